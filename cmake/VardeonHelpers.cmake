@@ -1,0 +1,27 @@
+# vardeon_add_test(NAME <name> SOURCES <files...> [LIBS <targets...>] [ENV <VAR=value...>] [TIMEOUT <s>])
+# One QtTest executable registered in CTest. Every test gets its own TMPDIR so that
+# parallel runs never share temporary files, shared memory keys or sockets.
+function(vardeon_add_test)
+  cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;ENV" ${ARGN})
+  add_executable(${T_NAME} ${T_SOURCES})
+  set_target_properties(${T_NAME} PROPERTIES AUTOMOC ON AUTORCC ON)
+  target_link_libraries(${T_NAME} PRIVATE Qt5::Test vardeon_testsupport ${T_LIBS})
+  set(tmp "${CMAKE_BINARY_DIR}/test-tmp/${T_NAME}")
+  file(MAKE_DIRECTORY "${tmp}")
+  add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  set_tests_properties(${T_NAME} PROPERTIES
+    TIMEOUT ${T_TIMEOUT}
+    ENVIRONMENT "TMPDIR=${tmp};QT_QPA_PLATFORM=offscreen;VARDEON_TEST_SOURCE_DIR=${CMAKE_SOURCE_DIR};${T_ENV}")
+endfunction()
+
+# vardeon_add_bench(NAME <name> SOURCES <files...> [LIBS <targets...>])
+# Benchmarks are plain executables, never registered in CTest.
+function(vardeon_add_bench)
+  cmake_parse_arguments(B "" "NAME" "SOURCES;LIBS" ${ARGN})
+  add_executable(${B_NAME} ${B_SOURCES})
+  set_target_properties(${B_NAME} PROPERTIES AUTOMOC ON AUTORCC ON RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bench")
+  target_link_libraries(${B_NAME} PRIVATE ${B_LIBS})
+endfunction()

@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Installs what the build needs, only when it is missing: a second run touches no network.
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+
+# Debian packages, one per line.
+packages=(
+  cmake
+  ninja-build
+  g++
+  pkg-config
+  qtbase5-dev
+  qtbase5-dev-tools
+  qtdeclarative5-dev
+  qtquickcontrols2-5-dev
+  qml-module-qtquick2
+  qml-module-qtquick-window2
+  qml-module-qtquick-controls2
+  qml-module-qtquick-layouts
+  qml-module-qtqml-models2
+  qml-module-qtgraphicaleffects
+  qml-module-qttest
+  libssl-dev
+  openssl
+  libpng-dev
+  libcpp-httplib-dev
+  dbus-daemon
+  dbus-bin
+  nodejs
+  npm
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+  if [[ "$status" != "install ok installed" ]]; then
+    # npm may come with nodejs from another source; only ask for it when no npm is on PATH.
+    if [[ "$p" == npm ]] && command -v npm >/dev/null 2>&1; then continue; fi
+    if [[ "$p" == nodejs ]] && command -v node >/dev/null 2>&1; then continue; fi
+    missing+=("$p")
+  fi
+done
+if ((${#missing[@]})); then
+  echo "setup: installing ${missing[*]}"
+  if [[ $(id -u) -ne 0 ]]; then
+    echo "setup: run as root (or install: ${missing[*]})" >&2
+    exit 1
+  fi
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# Third-party web assets and the Rubik font, pinned in assets/package-lock.json.
+assets="$here/assets"
+stamp="$assets/node_modules/.vardeon-lock"
+if [[ ! -f "$stamp" ]] || ! cmp -s "$assets/package-lock.json" "$stamp"; then
+  echo "setup: fetching assets"
+  (cd "$assets" && npm ci --ignore-scripts --no-audit --no-fund --loglevel=error)
+  cp "$assets/package-lock.json" "$stamp"
+fi

@@ -1,0 +1,69 @@
+#include "platformpaths.h"
+#include "tempappdir.h"
+
+#include <QCoreApplication>
+#include <QtTest>
+
+class TestPlatform : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void applicationDirOverride()
+    {
+        const QString real = QCoreApplication::applicationDirPath();
+        {
+            TempAppDir app;
+            QVERIFY(app.isValid());
+            QCOMPARE(PlatformPaths::applicationDir(), app.appDir());
+        }
+        QCOMPARE(PlatformPaths::applicationDir(), real);
+    }
+
+    void devicePaths_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("relative");
+        QTest::newRow("frame buffer") << "/dev/fb0" << "/dev/fb0";
+        QTest::newRow("scripts") << "/home/olvenra/scripts/wifi.sh" << "/home/olvenra/scripts/wifi.sh";
+        QTest::newRow("folder with slash") << "/etc/dbus-1/system.d/" << "/etc/dbus-1/system.d";
+        QTest::newRow("relative stays") << "conf/x" << "";
+    }
+
+    void devicePaths()
+    {
+        QFETCH(QString, input);
+        QFETCH(QString, relative);
+        TempAppDir app;
+        const QString resolved = PlatformPaths::devicePath(input);
+        if (relative.isEmpty())
+            QCOMPARE(resolved, input);
+        else
+            QCOMPARE(resolved, app.deviceRoot() + relative);
+    }
+
+    void toolsOnlyFromDeviceBin_data()
+    {
+        QTest::addColumn<QString>("tool");
+        QTest::newRow("plain") << "reboot";
+        QTest::newRow("absolute") << "/sbin/reboot";
+        QTest::newRow("escape") << "../../sbin/reboot";
+    }
+
+    void toolsOnlyFromDeviceBin()
+    {
+        QFETCH(QString, tool);
+        TempAppDir app;
+        QCOMPARE(PlatformPaths::deviceTool(tool), app.deviceRoot() + "/bin/reboot");
+    }
+
+    void unsetRootFallsBackToApplicationFolder()
+    {
+        TempAppDir app;
+        qunsetenv("VARDEON_DEVICE_ROOT");
+        QCOMPARE(PlatformPaths::deviceRoot(), app.appDir() + "/device-root");
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPlatform)
+#include "tst_platform.moc"

@@ -1,0 +1,54 @@
+#include "tempappdir.h"
+
+#include "platformpaths.h"
+
+#include <QDir>
+#include <QFile>
+
+TempAppDir::TempAppDir()
+{
+    if (!m_dir.isValid())
+        return;
+    QDir().mkpath(appDir());
+    QDir().mkpath(deviceRoot() + QStringLiteral("/bin"));
+    m_hadRoot = qEnvironmentVariableIsSet("VARDEON_DEVICE_ROOT");
+    m_previousRoot = qgetenv("VARDEON_DEVICE_ROOT");
+    qputenv("VARDEON_DEVICE_ROOT", QFile::encodeName(deviceRoot()));
+    PlatformPaths::setApplicationDir(appDir());
+}
+
+TempAppDir::~TempAppDir()
+{
+    PlatformPaths::setApplicationDir(QString());
+    if (m_hadRoot)
+        qputenv("VARDEON_DEVICE_ROOT", m_previousRoot);
+    else
+        qunsetenv("VARDEON_DEVICE_ROOT");
+}
+
+QString TempAppDir::appDir() const
+{
+    return m_dir.path() + QStringLiteral("/app");
+}
+
+QString TempAppDir::deviceRoot() const
+{
+    return m_dir.path() + QStringLiteral("/device");
+}
+
+QString TempAppDir::filePath(const QString &relative) const
+{
+    return appDir() + QLatin1Char('/') + relative;
+}
+
+bool TempAppDir::installTool(const QString &tool, const QByteArray &script) const
+{
+    QFile file(deviceRoot() + QStringLiteral("/bin/") + tool);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    if (file.write(script) != script.size())
+        return false;
+    file.close();
+    return file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                               | QFileDevice::ReadGroup | QFileDevice::ExeGroup);
+}
