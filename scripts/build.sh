@@ -7,4 +7,4 @@ bash "$here/scripts/setup.sh"
 if [[ ! -f "$build/build.ninja" ]]; then
   cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 fi
-cmake --build "$build" -j "$(nproc)"
+cmake --build "$build" -j "${VARDEON_JOBS:-$(nproc)}"
