@@ -1,0 +1,39 @@
+#pragma once
+
+// The statistics store: device statistics in an INI file ("conf/Vardeon_stats.ini"), keys
+// without a group. Used from the GUI thread, the device back end's thread and pool tasks:
+// every operation runs under the store's mutex, so a read never sees half of a write.
+
+#include <QMutex>
+#include <QObject>
+#include <QSettings>
+#include <QVariant>
+
+class EPaperStats : public QObject
+{
+    Q_OBJECT
+
+public:
+    EPaperStats(const QString &path, QSettings::Format format, QObject *parent = nullptr);
+
+    // Writes value only when it differs from the stored one (so an unchanged value does not
+    // mark the file as changed).
+    void setValue(const QString &key, const QVariant &value);
+    QVariant value(const QString &key, const QVariant &defaultValue = QVariant());
+    // Writes pending changes and reads what others changed.
+    void sync();
+
+    QString fileName() const { return m_settings.fileName(); }
+
+    // "<program folder>/conf/Vardeon_stats.ini"; name as for RMUserSettings (the web manager
+    // passes "Vardeon" to reach the tablet application's file).
+    static QString defaultPath(const QString &name = QString());
+
+private:
+    void protectNewFile();
+
+    QSettings m_settings;
+    QMutex m_mutex;
+};
+
+extern EPaperStats *epaper_stats;

@@ -1,0 +1,237 @@
+#include "rmusersettings.h"
+
+#include "platformpaths.h"
+#include "vocabulary.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QMutexLocker>
+#include <QSaveFile>
+#include <QTextStream>
+
+RMUserSettings *epaper_settings = nullptr;
+bool RMUserSettings::requestNewObj = false;
+
+namespace {
+
+const QString Separator = QStringLiteral("::");
+
+// A value is written on one line: backslash, line feed and carriage return are escaped, so
+// a multi-line value can neither cut itself off nor inject a second entry. Values without
+// those characters stay byte-identical.
+QString escapeValue(const QString &value)
+{
+    QString out;
+    out.reserve(value.size());
+    for (const QChar c : value) {
+        if (c == QLatin1Char('\\'))
+            out += QLatin1String("\\\\");
+        else if (c == QLatin1Char('\n'))
+            out += QLatin1String("\\n");
+        else if (c == QLatin1Char('\r'))
+            out += QLatin1String("\\r");
+        else
+            out += c;
+    }
+    return out;
+}
+
+QString unescapeValue(const QString &value)
+{
+    if (!value.contains(QLatin1Char('\\')))
+        return value;
+    QString out;
+    out.reserve(value.size());
+    for (int i = 0; i < value.size(); ++i) {
+        const QChar c = value.at(i);
+        if (c != QLatin1Char('\\') || i + 1 == value.size()) {
+            out += c;
+            continue;
+        }
+        const QChar next = value.at(i + 1);
+        if (next == QLatin1Char('\\'))
+            out += QLatin1Char('\\');
+        else if (next == QLatin1Char('n'))
+            out += QLatin1Char('\n');
+        else if (next == QLatin1Char('r'))
+            out += QLatin1Char('\r');
+        else {
+            // Not one of ours: keep it as written.
+            out += c;
+            continue;
+        }
+        ++i;
+    }
+    return out;
+}
+
+} // namespace
+
+RMUserSettings::Value &RMUserSettings::Value::operator=(const QString &value)
+{
+    QString::operator=(value);
+    m_store->setValue(m_key, value);
+    return *this;
+}
+
+QString RMUserSettings::programDir(const QString &name)
+{
+    const QString own = PlatformPaths::applicationDir();
+    if (name.isEmpty())
+        return own;
+    return QDir::cleanPath(own + QStringLiteral("/../../%1/bin").arg(name));
+}
+
+RMUserSettings::RMUserSettings(const QString &name, QObject *parent)
+    : QObject(parent)
+{
+    qDebug() << "RMUserSettings::RMUserSettings()";
+    requestNewObj = false;
+    m_confDir = programDir(name) + QStringLiteral("/conf");
+    m_filePath = m_confDir + QStringLiteral("/Vardeon.cbin");
+    makePrivateDirectory(m_confDir);
+    qInfo().noquote() << "user settings path: " << m_filePath;
+    readSettings();
+}
+
+RMUserSettings::~RMUserSettings()
+{
+    QMutexLocker locker(&m_mutex);
+    qDebug() << "RMUserSettings::~RMUserSettings()";
+    requestNewObj = true;
+}
+
+RMUserSettings *RMUserSettings::instance()
+{
+    static RMUserSettings *rmSettingObj = nullptr;
+    if (!rmSettingObj || requestNewObj) {
+        rmSettingObj = new RMUserSettings();
+        requestNewObj = false;
+    }
+    return rmSettingObj;
+}
+
+RMUserSettings::Value RMUserSettings::operator[](const QString &key)
+{
+    QMutexLocker locker(&m_mutex);
+    auto it = m_values.find(key);
+    if (it == m_values.end())
+        it = m_values.insert(key, QString());
+    return Value(this, key, it.value());
+}
+
+void RMUserSettings::setValue(const QString &key, const QString &value)
+{
+    QMutexLocker locker(&m_mutex);
+    m_values.insert(key, value);
+}
+
+void RMUserSettings::store()
+{
+    QMutexLocker locker(&m_mutex);
+    writeSettings();
+}
+
+void RMUserSettings::sync()
+{
+    readSettings();
+}
+
+void RMUserSettings::erase(const QString &key)
+{
+    QMutexLocker locker(&m_mutex);
+    m_values.remove(key);
+}
+
+void RMUserSettings::logoutApp()
+{
+    keepOnly({SETTINGS_KEYS_TO_STR.value(STORE_CODE), SETTINGS_KEYS_TO_STR.value(FACILITY_CODE),
+              SETTINGS_KEYS_TO_STR.value(UNIT_CODE), SETTINGS_KEYS_TO_STR.value(TIME_ZONE),
+              SETTINGS_KEYS_TO_STR.value(UUID_CODE), SETTINGS_KEYS_TO_STR.value(STORE_NAME),
+              SETTINGS_KEYS_TO_STR.value(WIFI_MAC_ADDRESS), SETTINGS_KEYS_TO_STR.value(MOBILE_URL)});
+}
+
+void RMUserSettings::appBackFromLoginToConfig()
+{
+    keepOnly({SETTINGS_KEYS_TO_STR.value(UUID_CODE), SETTINGS_KEYS_TO_STR.value(TIME_ZONE),
+              SETTINGS_KEYS_TO_STR.value(AUTO_PRINT_ORDER), SETTINGS_KEYS_TO_STR.value(WIFI_MAC_ADDRESS),
+              SETTINGS_KEYS_TO_STR.value(MOBILE_URL)});
+}
+
+void RMUserSettings::reconfigureApp()
+{
+    keepOnly({SETTINGS_KEYS_TO_STR.value(USER_CODE), SETTINGS_KEYS_TO_STR.value(TIME_ZONE),
+              SETTINGS_KEYS_TO_STR.value(WIFI_MAC_ADDRESS), SETTINGS_KEYS_TO_STR.value(MOBILE_URL)});
+}
+
+void RMUserSettings::keepOnly(const QStringList &keptKeys)
+{
+    QMutexLocker locker(&m_mutex);
+    for (auto it = m_values.begin(); it != m_values.end();) {
+        if (keptKeys.contains(it.key()))
+            ++it;
+        else
+            it = m_values.erase(it);
+    }
+    writeSettings();
+}
+
+void RMUserSettings::clearSettingsFile()
+{
+    QMutexLocker locker(&m_mutex);
+    m_values.clear();
+    writeSettings();
+}
+
+void RMUserSettings::stopManager()
+{
+    // Returns once a write that is running on another thread has finished.
+    QMutexLocker locker(&m_mutex);
+}
+
+void RMUserSettings::deviceRestarting(QString message)
+{
+    Q_UNUSED(message)
+    m_restarting.storeRelease(1);
+}
+
+void RMUserSettings::readSettings()
+{
+    QMutexLocker locker(&m_mutex);
+    QFile file(m_filePath);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return;
+    QTextStream in(&file);
+    in.setCodec("UTF-8");
+    QString line;
+    while (in.readLineInto(&line)) {
+        const int split = line.indexOf(Separator);
+        if (split < 0)
+            continue;
+        m_values.insert(line.left(split), unescapeValue(line.mid(split + Separator.size())));
+    }
+}
+
+void RMUserSettings::writeSettings()
+{
+    if (m_restarting.loadAcquire())
+        return;
+    // Written beside the old file and renamed over it: a power loss leaves either the old or
+    // the new settings, never an empty or half-written file (an empty one would make the
+    // application mint a new device identity and lose every encrypted file).
+    QSaveFile file(m_filePath);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
+        return;
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QByteArray bytes;
+    for (auto it = m_values.cbegin(); it != m_values.cend(); ++it) {
+        if (it.value().isEmpty())
+            continue;
+        bytes += (it.key() + Separator + escapeValue(it.value())).toUtf8();
+        bytes += '\n';
+    }
+    // A short write is not committed: the old file stays as it was.
+    if (file.write(bytes) == bytes.size())
+        file.commit();
+}

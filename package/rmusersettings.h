@@ -1,0 +1,87 @@
+#pragma once
+
+// The user settings store: key and text pairs of the device's configuration and login state,
+// kept in "conf/Vardeon.cbin" below the tablet application's folder as "key::value" lines.
+//
+// Safe from every thread: each operation that touches the values or the file holds the one
+// mutex for its whole run. Values reach the file only at store() (or a partial reset), and
+// nothing is written at all once deviceRestarting() has been received.
+
+#include <QAtomicInteger>
+#include <QHash>
+#include <QMutex>
+#include <QObject>
+#include <QString>
+
+class RMUserSettings : public QObject
+{
+    Q_OBJECT
+
+public:
+    // What operator[] returns: a copy of the value taken under the store's mutex, usable as a
+    // QString; assigning to it replaces the value in the store (under the mutex).
+    class Value : public QString
+    {
+    public:
+        Value(RMUserSettings *store, const QString &key, const QString &value)
+            : QString(value)
+            , m_store(store)
+            , m_key(key)
+        {
+        }
+        Value(const Value &) = default;
+        Value &operator=(const QString &value);
+        Value &operator=(const Value &value) { return *this = static_cast<const QString &>(value); }
+        Value &operator=(const char *value) { return *this = QString::fromUtf8(value); }
+
+    private:
+        RMUserSettings *m_store;
+        QString m_key;
+    };
+
+    // name empty: this program's own settings. name N: the settings of the program N
+    // installed beside this one as <root>/<program>/bin (the web manager passes "Vardeon").
+    explicit RMUserSettings(const QString &name = QString(), QObject *parent = nullptr);
+    ~RMUserSettings() override;
+
+    // The process-wide store; a new one after the previous one was destroyed.
+    static RMUserSettings *instance();
+
+    // The value of key; a key that is not present is added with the empty value (in memory).
+    Value operator[](const QString &key);
+
+    void store();
+    // Reads the file again: its entries replace the values in memory, keys only in memory stay.
+    void sync();
+    void erase(const QString &key);
+    void logoutApp();
+    void appBackFromLoginToConfig();
+    void reconfigureApp();
+    void clearSettingsFile();
+
+    QString filePath() const { return m_filePath; }
+    QString confDir() const { return m_confDir; }
+
+    // The folder of the program whose settings a store named name opens.
+    static QString programDir(const QString &name);
+
+public slots:
+    void stopManager();
+    void deviceRestarting(QString message);
+
+private:
+    void readSettings();
+    void writeSettings(); // mutex held by the caller
+    void keepOnly(const QStringList &keptKeys);
+    void setValue(const QString &key, const QString &value);
+
+    QString m_confDir;
+    QString m_filePath;
+    QHash<QString, QString> m_values;
+    QAtomicInteger<int> m_restarting {0};
+    mutable QMutex m_mutex;
+
+    static bool requestNewObj;
+};
+
+extern RMUserSettings *epaper_settings;
