@@ -1,0 +1,40 @@
+#include "epframebuffer.h"
+
+#include <QMutexLocker>
+
+EPFrameBuffer::EPFrameBuffer()
+    : m_image(Width, Height, QImage::Format_RGB32)
+{
+    m_image.fill(Qt::white);
+}
+
+EPFrameBuffer *EPFrameBuffer::instance()
+{
+    static EPFrameBuffer frameBuffer;
+    return &frameBuffer;
+}
+
+void EPFrameBuffer::sendUpdate(QRect rect, WaveformMode waveform, UpdateMode mode, bool sync)
+{
+    EPFrameBuffer *fb = instance();
+    QMutexLocker locker(&fb->m_mutex);
+    fb->m_updates.append(Update{rect, waveform, mode, sync});
+}
+
+QVector<EPFrameBuffer::Update> EPFrameBuffer::updates() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_updates;
+}
+
+void EPFrameBuffer::clearUpdates()
+{
+    QMutexLocker locker(&m_mutex);
+    m_updates.clear();
+}
+
+void EPFrameBuffer::reset()
+{
+    clearUpdates();
+    m_image.fill(Qt::white);
+}

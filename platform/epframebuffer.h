@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QImage>
+#include <QMutex>
+#include <QObject>
+#include <QRect>
+#include <QVector>
+
+// Host stand-in for the e-paper kit's frame buffer: an in-memory panel image (white at
+// start) that the ink is painted on, and a log of every refresh request so tests can see
+// which rectangles the panel was asked to redraw. The tablet build links the kit instead.
+class EPFrameBuffer : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum WaveformMode { Initialize = 0, Mono = 1, Grayscale = 2, HighQualityGrayscale = 3 };
+    Q_ENUM(WaveformMode)
+    enum UpdateMode { PartialUpdate = 0, FullUpdate = 1 };
+    Q_ENUM(UpdateMode)
+
+    struct Update {
+        QRect rect;
+        WaveformMode waveform;
+        UpdateMode mode;
+        bool sync;
+    };
+
+    static constexpr int Width = 1404;
+    static constexpr int Height = 1872;
+
+    static EPFrameBuffer *instance();
+
+    QImage *framebuffer() { return &m_image; }
+
+    // Asks the panel to redraw rect from the frame-buffer image.
+    static void sendUpdate(QRect rect, WaveformMode waveform, UpdateMode mode, bool sync = false);
+
+    // What the stand-in was asked to refresh since the last clearUpdates().
+    QVector<Update> updates() const;
+    void clearUpdates();
+    // Back to a white panel with no recorded updates.
+    void reset();
+
+private:
+    EPFrameBuffer();
+
+    QImage m_image;
+    mutable QMutex m_mutex;
+    QVector<Update> m_updates;
+};

@@ -1,0 +1,7 @@
+#include "restartnotifier.h"
+
+RestartNotifier *RestartNotifier::instance()
+{
+    static RestartNotifier notifier;
+    return &notifier;
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QObject>
+
+// Tells the objects that outlive an in-process restart (the order manager, the log writer)
+// when an application object comes and goes. Timers and network managers belong to the
+// event loop of one application object: a survivor stops them on applicationEnding() and
+// starts or recreates them on applicationStarted(), so it keeps working in the next pass.
+class RestartNotifier : public QObject
+{
+    Q_OBJECT
+
+public:
+    static RestartNotifier *instance();
+
+signals:
+    // A new application object stands; its event loop is about to run.
+    void applicationStarted();
+    // The event loop has ended; the application object is about to be destroyed.
+    void applicationEnding();
+
+private:
+    RestartNotifier() = default;
+};

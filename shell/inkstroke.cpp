@@ -1,0 +1,52 @@
+#include "inkstroke.h"
+
+#include "epframebuffer.h"
+
+#include <QPainter>
+#include <QPen>
+
+#include <cmath>
+
+void InkStroke::draw()
+{
+    {
+        QPainter painter(EPFrameBuffer::instance()->framebuffer());
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.setPen(QPen(Qt::black, 2, Qt::SolidLine, Qt::RoundCap));
+        painter.drawPath(m_path);
+    }
+    EPFrameBuffer::sendUpdate(update_rectangle(m_path), EPFrameBuffer::Mono, EPFrameBuffer::PartialUpdate, false);
+    m_path = QPainterPath(m_path.currentPosition());
+}
+
+void InkStroke::renderPoint(QEvent::Type type, const QPoint &point)
+{
+    switch (type) {
+    case QEvent::TabletPress:
+        start(point);
+        break;
+    case QEvent::TabletMove:
+        lineTo(point);
+        draw();
+        break;
+    case QEvent::TabletRelease:
+        draw();
+        break;
+    default:
+        break;
+    }
+}
+
+QRect InkStroke::update_rectangle(const QPainterPath &path)
+{
+    const QRectF r = path.controlPointRect();
+    return QRect(QPoint(int(std::floor(r.x())) - 1, int(std::floor(r.y())) - 1),
+                 QPoint(int(std::ceil(r.x() + r.width())) + 1, int(std::ceil(r.y() + r.height())) + 1));
+}
+
+QPoint penScreenPoint(const QRect &windowGeometry, const QPointF &globalPos)
+{
+    const double w = windowGeometry.right() - windowGeometry.left() + 1;
+    const double h = windowGeometry.bottom() - windowGeometry.top() + 1;
+    return QPoint(int(globalPos.y() / h * w), int((1.0 - globalPos.x() / w) * h));
+}

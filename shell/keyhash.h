@@ -1,0 +1,11 @@
+#pragma once
+// Temporary until the shared vocabulary is available.
+#include <QCryptographicHash>
+#include <QString>
+inline QString generateKeyHash(const QString &key, const QString &salt, QCryptographicHash::Algorithm algorithm)
+{
+    QCryptographicHash hash(algorithm);
+    hash.addData(key.toUtf8());
+    hash.addData(salt.toUtf8());
+    return QString::fromLatin1(hash.result().toHex());
+}

@@ -1,0 +1,36 @@
+#include "snapshot.h"
+
+#include "fbsnapshot.h"
+#include "platformpaths.h"
+
+#include <QDebug>
+#include <QFile>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+QString pngpath()
+{
+    return PlatformPaths::devicePath(QStringLiteral("/tmp/fb.png"));
+}
+
+bool exists(const QString &path)
+{
+    // A plain open without O_CREAT: QFile's read-write mode would create an empty file.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
+void remove_fb_png()
+{
+    qDebug() << "Removing framebuffer image";
+    QFile::remove(pngpath());
+}
+
+int fb2png_defaults()
+{
+    return fb2png_exec("fb2png", PlatformPaths::devicePath(QStringLiteral("/dev/fb0")), pngpath());
+}

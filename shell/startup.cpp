@@ -1,0 +1,275 @@
+#include "startup.h"
+
+#include "buspolicy.h"
+#include "controller.h"
+#include "platformpaths.h"
+#include "qtenvironment.h"
+#include "restartnotifier.h"
+#include "shellfacade.h"
+#include "snapshot.h"
+#include "tabletwindow.h"
+#include "vardeonguard.h"
+#include "view.h"
+#include "yomokeyboard.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDebug>
+#include <QFile>
+#include <QFont>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QQuickItem>
+#include <QScreen>
+#include <QThreadPool>
+#include <QTimer>
+
+#include <memory>
+
+#include <dirent.h>
+#include <unistd.h>
+
+// Resources of a static library are registered by hand (outside any namespace).
+static void initResources()
+{
+    Q_INIT_RESOURCE(shell);
+    Q_INIT_RESOURCE(qml);
+}
+
+namespace {
+
+const QString qt_version = QString::fromLatin1(qVersion());
+const QString BuildQtVersion = QStringLiteral("5.11.3");
+const QString ServiceName = QStringLiteral("com.olvenra.vardeon");
+const QString BusConnectionName = QStringLiteral("vardeon-system-bus");
+constexpr int RestartExitCode = 2;
+constexpr int StartupFailure = 1;
+constexpr int ShowWindowDelayMs = 1000;
+
+void registerQmlTypes()
+{
+    qmlRegisterType<YomoKeyboard>("YomoKeyboard", 1, 0, "YomoKeyboard");
+    qmlRegisterType<TabletWindow>("EPaper", 1, 0, "TabletWindow");
+}
+
+// Installs the bus policy when the file is missing. False only when the policy itself
+// cannot be read from the program's resources.
+bool installBusPolicy(const QString &resource)
+{
+    if (exists(confpath()))
+        return true;
+    QFile source(resource);
+    if (!source.open(QIODevice::ReadOnly)) {
+        qWarning() << "Unable to open dbus configuration file";
+        return false;
+    }
+    const QByteArray policy = source.readAll() + '\n';
+    QFile target(confpath());
+    if (target.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        target.write(policy);
+    target.close();
+    BusPolicy::reloadSystemBus();
+    return true;
+}
+
+// The objects of one pass, destroyed in reverse order of construction.
+struct Pass {
+    std::unique_ptr<QGuiApplication> application;
+    std::unique_ptr<QDBusConnection> bus;
+    std::unique_ptr<Controller> controller;
+    std::unique_ptr<QQmlApplicationEngine> engine;
+    std::unique_ptr<View> view;
+
+    ~Pass()
+    {
+        view.reset();
+        engine.reset();
+        controller.reset();
+        if (bus) {
+            bus.reset();
+            QDBusConnection::disconnectFromBus(BusConnectionName);
+        }
+        application.reset();
+    }
+};
+
+int runPass(int &argc, char **argv, const StartupOptions &options)
+{
+    setupQtEnvironment();
+    registerQmlTypes();
+
+    Pass pass;
+    pass.application = std::make_unique<QGuiApplication>(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Vardeon"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Olvenra"));
+    QCoreApplication::setOrganizationDomain(QStringLiteral("Pendrith"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("1.0.198 MVP"));
+    initResources();
+
+    if (!installBusPolicy(options.policyResource))
+        return StartupFailure;
+
+    if (exists(pngpath()))
+        remove_fb_png();
+    qDebug() << "Generating png from framebuffer...";
+    const int snapshot = fb2png_defaults();
+    if (snapshot != 0) {
+        qDebug() << "Failed:" << snapshot;
+        return StartupFailure;
+    }
+
+    pass.bus = std::make_unique<QDBusConnection>(
+        QDBusConnection::connectToBus(QDBusConnection::SystemBus, BusConnectionName));
+    if (!pass.bus->isConnected()) {
+        qWarning() << "Failed to connect to system bus." << pass.bus->lastError().message();
+        return StartupFailure;
+    }
+    const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> registration =
+        pass.bus->interface()->registerService(ServiceName, QDBusConnectionInterface::DontQueueService,
+                                               QDBusConnectionInterface::DontAllowReplacement);
+    if (!registration.isValid()) {
+        qWarning() << registration.error().message();
+        return StartupFailure;
+    }
+    // A valid reply may still say that another connection owns the name.
+    if (registration.value() != QDBusConnectionInterface::ServiceRegistered) {
+        qWarning() << "Service name" << ServiceName << "is owned by another program";
+        return StartupFailure;
+    }
+    qDebug() << "Successfully registered com.olvenra.vardeon service";
+
+    pass.controller = std::make_unique<Controller>(pass.application.get());
+    if (!pass.bus->registerObject(QStringLiteral("/"), pass.application.get(), QDBusConnection::ExportAdaptors))
+        qWarning() << "Failed to register object";
+
+    qInstallMessageHandler(messageHandler);
+
+    qInfo() << "Starting Vardeon";
+    std::unique_ptr<ShellFacade> facade = std::make_unique<ShellFacade>();
+    tablet_adapter = facade.get();
+    struct FacadeRelease {
+        std::unique_ptr<ShellFacade> &facade;
+        ~FacadeRelease()
+        {
+            // The facade goes first; pool tasks of the surviving order manager may still use
+            // the stores, so they finish before the stores are deleted.
+            facade.reset();
+            tablet_adapter = nullptr;
+            QThreadPool::globalInstance()->waitForDone();
+        }
+    } facadeRelease{facade};
+
+    installAppDefaultFont();
+
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    pass.engine = std::make_unique<QQmlApplicationEngine>();
+    pass.view = std::make_unique<View>(pass.engine.get(), pass.controller.get(), screen);
+
+    QQmlContext *context = pass.view->rootContext();
+    context->setContextProperty(QStringLiteral("screenGeometry"), screen);
+    context->setContextProperty(QStringLiteral("applicationDirPath"),
+                                QStringLiteral("%1/data/").arg(PlatformPaths::applicationDir()));
+    context->setContextProperty(QStringLiteral("tabletAdapter"), tablet_adapter);
+    context->setContextProperty(QStringLiteral("tabletView"), pass.view.get());
+    context->setContextProperty(QStringLiteral("EPD_DEVELOPER_MODE"), 0);
+    context->setContextProperty(QStringLiteral("WARN_BATTERY_LEVEL"), 20);
+    context->setContextProperty(QStringLiteral("LOW_BATTERY_LEVEL"), 15);
+    context->setContextProperty(QStringLiteral("CRITICAL_BATTERY_LEVEL"), 12);
+    pass.view->setSource(options.qmlSource);
+
+    QQuickItem *root = pass.view->rootObject();
+    if (!root || root->children().isEmpty()) {
+        qDebug() << "Nothing to display";
+        return StartupFailure;
+    }
+
+    QObject::connect(pass.engine.get(), &QQmlEngine::quit, pass.application.get(), &QCoreApplication::quit);
+
+    auto *keyboard = root->findChild<YomoKeyboard *>(QStringLiteral("yomokeyboard"));
+    if (!keyboard) {
+        qDebug() << "No yomokeyboard";
+        return StartupFailure;
+    }
+    keyboard->setView(pass.view.get());
+    keyboard->setConnection(*pass.bus);
+    if (!pass.bus->registerObject(QStringLiteral("/yomokeyboard"), keyboard,
+                                  QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals)) {
+        qCritical() << "Unable to register yomokeyboard at DBus";
+        return StartupFailure;
+    }
+
+    qDebug() << "PID: " << QCoreApplication::applicationPid();
+    qDebug() << "Files open: " << get_num_fds();
+
+    View *view = pass.view.get();
+    QTimer::singleShot(ShowWindowDelayMs, view, [view] {
+        qDebug() << "Showing main window";
+        view->show();
+    });
+
+    emit RestartNotifier::instance()->applicationStarted();
+    qDebug() << "Starting main event loop";
+    const int code = QGuiApplication::exec();
+    emit RestartNotifier::instance()->applicationEnding();
+    return code;
+}
+
+} // namespace
+
+QString confpath()
+{
+    return BusPolicy::policyFolder() + QStringLiteral("com.olvenra.vardeon.conf");
+}
+
+int runApplication(int &argc, char **argv, const StartupOptions &options)
+{
+    if (qt_version != BuildQtVersion)
+        qDebug().noquote() << "Version mismatch, Runtime: " + qt_version + ", Build: " + BuildQtVersion;
+
+    VardeonGuard guard(QStringLiteral("VardeonApplication"));
+    if (!guard.tryToRun()) {
+        qInfo() << "another instance of application is running, make sure it is closed";
+        return 0;
+    }
+
+    for (;;) {
+        const int code = runPass(argc, argv, options);
+        if (code != RestartExitCode)
+            return code;
+    }
+}
+
+void messageHandler(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    Q_UNUSED(context)
+    // TODO(log writer)
+    Q_UNUSED(type)
+    fprintf(stderr, "%s\n", qPrintable(text));
+}
+
+void installAppDefaultFont()
+{
+    const int id = QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/Rubik-Regular.ttf"));
+    const QStringList families = QFontDatabase::applicationFontFamilies(id);
+    if (families.isEmpty()) {
+        qWarning() << "installAppDefaultFont: the bundled font could not be loaded";
+        return;
+    }
+    qInfo() << "installAppDefaultFont:" << families.first();
+    QGuiApplication::setFont(QFont(families.first()));
+}
+
+int get_num_fds()
+{
+    const QByteArray path = QStringLiteral("/proc/%1/fd/").arg(getpid()).toLocal8Bit();
+    DIR *dir = opendir(path.constData());
+    if (!dir)
+        return 0;
+    int count = 0;
+    while (readdir(dir))
+        ++count;
+    closedir(dir);
+    return count;
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+#include <QtGlobal>
+
+class QMessageLogContext;
+
+// The entry point of the tablet application: claims the single-instance guard, then builds,
+// runs and tears down the whole application, again and again while the event loop ends
+// with exit code 2 (the facade's in-process restart).
+struct StartupOptions {
+    // Where the bus policy installed on first start comes from.
+    QString policyResource = QStringLiteral(":/com.olvenra.vardeon.conf");
+    // The root QML document.
+    QUrl qmlSource = QUrl(QStringLiteral("qrc:/main.qml"));
+};
+
+// 0: normal end, or another instance runs; 1: a start-up failure; otherwise the loop's code.
+int runApplication(int &argc, char **argv, const StartupOptions &options = StartupOptions());
+
+// Sends every diagnostic of every thread to the process's one log writer.
+void messageHandler(QtMsgType type, const QMessageLogContext &context, const QString &text);
+
+// Makes the bundled Rubik font the application font.
+void installAppDefaultFont();
+
+// Entries of /proc/<pid>/fd/ ("." and ".." included), for the start-up log.
+int get_num_fds();
+
+// The installed bus policy file.
+QString confpath();

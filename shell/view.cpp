@@ -1,0 +1,141 @@
+#include "view.h"
+
+#include "controller.h"
+#include "shellfacade.h"
+#include "snapshot.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QQuickItem>
+#include <QSurfaceFormat>
+#include <QTabletEvent>
+#include <QTouchEvent>
+
+View::View(QQmlEngine *engine, Controller *controller, QRect screen)
+    : QQuickView(engine, nullptr)
+    , m_controller(controller)
+{
+    QSurfaceFormat surface = format();
+    surface.setAlphaBufferSize(8);
+    surface.setRenderableType(QSurfaceFormat::OpenGL);
+    setFormat(surface);
+    setColor(Qt::transparent);
+    setFlags(flags() | Qt::FramelessWindowHint);
+    setGeometry(screen);
+}
+
+void View::setMinPoint(const QPoint &min)
+{
+    m_minPoint = min;
+    emit minPointChanged(min);
+}
+
+void View::setMaxPoint(const QPoint &max)
+{
+    m_maxPoint = max;
+    emit maxPointChanged(max);
+}
+
+void View::setInkEnabled(bool enabled)
+{
+    m_inkEnabled = enabled;
+    emit inkEnabledChanged(enabled);
+}
+
+QPoint View::event_position(const QTabletEvent *event) const
+{
+    return penScreenPoint(geometry(), event->globalPosF());
+}
+
+void View::processTabletEvent(QTabletEvent *event)
+{
+    // One refresh clock for the whole process, as the pen only ever writes in one place.
+    static QElapsedTimer draw_delay;
+    processPenEvent(this, event->type(), event_position(event), draw_delay);
+}
+
+void View::draw()
+{
+    m_stroke.draw();
+}
+
+void View::onRenderInkPoint(QTabletEvent::Type eventType, QPoint pos)
+{
+    qInfo() << QDateTime::currentDateTime() << "drawing point" << pos;
+    m_stroke.renderPoint(eventType, pos);
+}
+
+bool View::event(QEvent *e)
+{
+    e->accept();
+    switch (e->type()) {
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel:
+        qDebug() << e;
+        if (m_controller)
+            m_controller->emitableTouchEvent(static_cast<QTouchEvent *>(e));
+        break;
+    case QEvent::TabletPress:
+    case QEvent::TabletMove:
+    case QEvent::TabletRelease:
+    case QEvent::TabletEnterProximity:
+    case QEvent::TabletLeaveProximity:
+        processTabletEvent(static_cast<QTabletEvent *>(e));
+        if (m_controller)
+            m_controller->emitableTabletEvent(static_cast<QTabletEvent *>(e));
+        break;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+        qDebug() << e;
+        if (m_controller)
+            m_controller->emitableMouseEvent(static_cast<QMouseEvent *>(e));
+        break;
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease: {
+        auto *key = static_cast<QKeyEvent *>(e);
+        // Only type and key code: the text may be a password typed on the keyboard.
+        qDebug() << "Key event" << key->type() << key->key();
+        if (key->key() == Qt::Key_PowerOff) {
+            if (key->type() == QEvent::KeyPress) {
+                m_powerKeyTimer.start();
+            } else if (m_powerKeyTimer.isValid()) {
+                // A release without a press seen (at start, or a second release) says
+                // nothing about how long the key was held, so it is not reported.
+                const qint64 held = m_powerKeyTimer.elapsed();
+                m_powerKeyTimer.invalidate();
+                if (tablet_adapter)
+                    emit tablet_adapter->powerButtonPressed(held);
+            }
+        }
+        if (m_controller)
+            m_controller->emitableKeyEvent(key);
+        break;
+    }
+    case QEvent::Quit:
+        if (m_controller)
+            m_controller->quit();
+        break;
+    default:
+        break;
+    }
+    return QQuickView::event(e);
+}
+
+void View::reloadBackground()
+{
+    qDebug() << "Generating png from framebuffer...";
+    const int status = fb2png_defaults();
+    if (status != 0)
+        qDebug() << "Failed:" << status;
+    QQuickItem *root = rootObject();
+    if (!root)
+        return;
+    if (QQuickItem *background = root->findChild<QQuickItem *>(QStringLiteral("background")))
+        QMetaObject::invokeMethod(background, "reload");
+}

@@ -1,0 +1,180 @@
+#include "childprocess.h"
+#include "logcapture.h"
+#include "vardeonguard.h"
+#include "vardeonipc.h"
+#include "keyhash.h"
+
+#include <QProcess>
+#include <QSharedMemory>
+#include <QtTest>
+
+#include <signal.h>
+
+namespace {
+const QString Application = QStringLiteral("Vardeon");
+const QString Updater = QStringLiteral("VardeonUpdater");
+const QString GuardKey = QStringLiteral("VardeonApplication");
+} // namespace
+
+class TestChannel : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void messageBytesInSegment_data();
+    void messageBytesInSegment();
+    void updaterMessageIsReadOnce_data();
+    void updaterMessageIsReadOnce();
+    void lastWriteWins();
+    void writeWhilePeerHoldsSegmentIsDropped();
+    void readWithoutPeerMessageIsQuiet();
+
+    void secondGuardIsRefused();
+    void secondApplicationExitsZero();
+    void guardOfKilledProcessIsCleared();
+};
+
+void TestChannel::messageBytesInSegment_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("abc") << QStringLiteral("abc") << QByteArray::fromHex("00000006006100620063");
+    QTest::newRow("empty") << QString::fromLatin1("") << QByteArray::fromHex("00000000");
+    QTest::newRow("non-latin") << QStringLiteral("\u00e9\u20ac") << QByteArray::fromHex("0000000400e920ac");
+}
+
+void TestChannel::messageBytesInSegment()
+{
+    QFETCH(QString, message);
+    QFETCH(QByteArray, bytes);
+    VardeonIPC channel(Updater, Application);
+    channel.IPCWrite(message);
+
+    QSharedMemory segment(generateKeyHash(Application, QStringLiteral("_ipcMemKey"), QCryptographicHash::Sha1));
+    QVERIFY(segment.attach(QSharedMemory::ReadOnly));
+    QCOMPARE(segment.size(), bytes.size());
+    QCOMPARE(QByteArray(static_cast<const char *>(segment.constData()), segment.size()), bytes);
+}
+
+void TestChannel::updaterMessageIsReadOnce_data()
+{
+    QTest::addColumn<bool>("percentage");
+    QTest::newRow("message") << false;
+    QTest::newRow("percentage") << true;
+}
+
+void TestChannel::updaterMessageIsReadOnce()
+{
+    QFETCH(bool, percentage);
+    LineProcess updater(QStringLiteral(FAKE_UPDATER));
+    QVERIFY(updater.start());
+    QCOMPARE(updater.ask(percentage ? "percent 42" : "send UPDATE_AVAILABLE 1.0.199"), QStringLiteral("sent"));
+
+    VardeonIPC channel(Updater, Application);
+    LogCapture log;
+    const QString first = percentage ? channel.IPCReadPercentage(false) : channel.IPCRead(false);
+    QCOMPARE(first, percentage ? QStringLiteral("42") : QStringLiteral("UPDATE_AVAILABLE 1.0.199"));
+    QCOMPARE(log.count(QtInfoMsg, percentage ? "IPC VardeonPercent Read percentage message:"
+                                             : "IPC Vardeon Read message:"),
+             1);
+    QCOMPARE(percentage ? channel.IPCReadPercentage(false) : channel.IPCRead(false), QString());
+
+    // The other direction: the updater reads what the application wrote, once.
+    channel.IPCWrite(QStringLiteral("INSTALL"));
+    QCOMPARE(updater.ask("read"), QStringLiteral("read:INSTALL"));
+    QCOMPARE(updater.ask("read"), QStringLiteral("read:"));
+}
+
+void TestChannel::lastWriteWins()
+{
+    VardeonIPC channel(Updater, Application);
+    channel.IPCWrite(QStringLiteral("first"));
+    channel.IPCWrite(QStringLiteral("second"));
+
+    LineProcess updater(QStringLiteral(FAKE_UPDATER));
+    QVERIFY(updater.start());
+    QCOMPARE(updater.ask("read"), QStringLiteral("read:second"));
+
+    QCOMPARE(updater.ask("send one"), QStringLiteral("sent"));
+    QCOMPARE(updater.ask("send two"), QStringLiteral("sent"));
+    QCOMPARE(channel.IPCRead(true), QStringLiteral("two"));
+}
+
+void TestChannel::writeWhilePeerHoldsSegmentIsDropped()
+{
+    VardeonIPC channel(Updater, Application);
+    channel.IPCWrite(QStringLiteral("first"));
+
+    LineProcess updater(QStringLiteral(FAKE_UPDATER));
+    QVERIFY(updater.start());
+    QCOMPARE(updater.ask("hold"), QStringLiteral("held"));
+
+    LogCapture log;
+    channel.IPCWrite(QStringLiteral("second"));
+    QCOMPARE(log.count(QtInfoMsg, "IPC Vardeon Unable to create shared memory segment."), 1);
+    QCOMPARE(log.count(QtInfoMsg, "IPC Vardeon sending message:"), 0);
+
+    // The updater was the last one attached: both messages are gone with the segment.
+    QCOMPARE(updater.ask("unhold"), QStringLiteral("released"));
+    QCOMPARE(updater.ask("read"), QStringLiteral("read:"));
+
+    // The channel works again once the segment is free.
+    channel.IPCWrite(QStringLiteral("third"));
+    QCOMPARE(updater.ask("read"), QStringLiteral("read:third"));
+}
+
+void TestChannel::readWithoutPeerMessageIsQuiet()
+{
+    VardeonIPC channel(Updater, Application);
+    LogCapture log;
+    QCOMPARE(channel.IPCRead(false), QString());
+    QCOMPARE(channel.IPCReadPercentage(false), QString());
+    QVERIFY(log.messages().isEmpty());
+}
+
+void TestChannel::secondGuardIsRefused()
+{
+    VardeonGuard first(GuardKey);
+    QVERIFY(first.tryToRun());
+    VardeonGuard second(GuardKey);
+    QVERIFY(second.isAnotherRunning());
+    QVERIFY(!second.tryToRun());
+    // The refused guard leaves the running one's claim in place.
+    QVERIFY(VardeonGuard(GuardKey).isAnotherRunning());
+    first.release();
+    QVERIFY(!VardeonGuard(GuardKey).isAnotherRunning());
+}
+
+void TestChannel::secondApplicationExitsZero()
+{
+    LineProcess holder(QStringLiteral(GUARD_HOLDER));
+    QVERIFY(holder.start());
+    QCOMPARE(holder.readLine(), QStringLiteral("claimed"));
+
+    QProcess second;
+    second.start(QStringLiteral(VARDEON_BINARY), QStringList());
+    QVERIFY(second.waitForFinished(30000));
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.exitCode(), 0);
+    QVERIFY(second.readAllStandardError().contains("another instance of application is running, make sure it is closed"));
+
+    // The first instance still holds the guard.
+    QVERIFY(VardeonGuard(GuardKey).isAnotherRunning());
+}
+
+void TestChannel::guardOfKilledProcessIsCleared()
+{
+    {
+        LineProcess holder(QStringLiteral(GUARD_HOLDER));
+        QVERIFY(holder.start());
+        QCOMPARE(holder.readLine(), QStringLiteral("claimed"));
+        ::kill(pid_t(holder.process().processId()), SIGKILL);
+        QVERIFY(holder.process().waitForFinished(10000));
+        QCOMPARE(holder.process().exitStatus(), QProcess::CrashExit);
+    }
+    VardeonGuard next(GuardKey);
+    QVERIFY(next.tryToRun());
+}
+
+QTEST_GUILESS_MAIN(TestChannel)
+#include "tst_channel.moc"

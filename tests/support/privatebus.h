@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+// A private dbus-daemon set up like the system bus (default-deny policy, EXTERNAL
+// authentication) that also reads the policy files of the device root's
+// etc/dbus-1/system.d/. While it lives, DBUS_SYSTEM_BUS_ADDRESS points at it.
+class PrivateBus
+{
+public:
+    explicit PrivateBus(const QString &deviceRoot);
+    ~PrivateBus();
+
+    PrivateBus(const PrivateBus &) = delete;
+    PrivateBus &operator=(const PrivateBus &) = delete;
+
+    bool isValid() const { return m_valid; }
+    QString address() const { return m_address; }
+    QString errorString() const { return m_error; }
+    // The folder whose policy files the bus reads.
+    QString policyFolder() const { return m_policyFolder; }
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_daemon;
+    QString m_address;
+    QString m_policyFolder;
+    QString m_error;
+    QByteArray m_previousAddress;
+    bool m_hadAddress = false;
+    bool m_valid = false;
+};
