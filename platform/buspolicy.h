@@ -5,7 +5,7 @@
 // The system bus's policy folder and its reload after a policy file was added.
 namespace BusPolicy {
 
-// "<device root>/etc/dbus-1/system.d/" (the real folder on the tablet).
+// "<device root>/etc/dbus-1/system.d" (the real folder on the tablet), without a final "/".
 QString policyFolder();
 
 // Makes the system bus read its policy files again and waits until it has. The tablet

@@ -1,5 +1,8 @@
 #include "shellfacade.h"
 
+#include "epaperstats.h"
+#include "rmusersettings.h"
+
 #include <QCoreApplication>
 
 ShellFacade *tablet_adapter = nullptr;
@@ -7,6 +10,9 @@ ShellFacade *tablet_adapter = nullptr;
 ShellFacade::ShellFacade(QObject *parent)
     : QObject(parent)
 {
+    // The process-wide stores of this pass; the entry point deletes them after the facade.
+    epaper_settings = RMUserSettings::instance();
+    epaper_stats = new EPaperStats(EPaperStats::defaultPath(), QSettings::IniFormat);
 }
 
 ShellFacade::~ShellFacade() = default;

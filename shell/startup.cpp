@@ -2,9 +2,12 @@
 
 #include "buspolicy.h"
 #include "controller.h"
+#include "epaperstats.h"
+#include "logger.h"
 #include "platformpaths.h"
 #include "qtenvironment.h"
 #include "restartnotifier.h"
+#include "rmusersettings.h"
 #include "shellfacade.h"
 #include "snapshot.h"
 #include "tabletwindow.h"
@@ -154,10 +157,15 @@ int runPass(int &argc, char **argv, const StartupOptions &options)
         ~FacadeRelease()
         {
             // The facade goes first; pool tasks of the surviving order manager may still use
-            // the stores, so they finish before the stores are deleted.
+            // the stores, so they finish before the stores are deleted. The next pass's
+            // facade creates new ones.
             facade.reset();
             tablet_adapter = nullptr;
             QThreadPool::globalInstance()->waitForDone();
+            delete epaper_settings;
+            epaper_settings = nullptr;
+            delete epaper_stats;
+            epaper_stats = nullptr;
         }
     } facadeRelease{facade};
 
@@ -220,7 +228,7 @@ int runPass(int &argc, char **argv, const StartupOptions &options)
 
 QString confpath()
 {
-    return BusPolicy::policyFolder() + QStringLiteral("com.olvenra.vardeon.conf");
+    return BusPolicy::policyFolder() + QStringLiteral("/com.olvenra.vardeon.conf");
 }
 
 int runApplication(int &argc, char **argv, const StartupOptions &options)
@@ -243,10 +251,7 @@ int runApplication(int &argc, char **argv, const StartupOptions &options)
 
 void messageHandler(QtMsgType type, const QMessageLogContext &context, const QString &text)
 {
-    Q_UNUSED(context)
-    // TODO(log writer)
-    Q_UNUSED(type)
-    fprintf(stderr, "%s\n", qPrintable(text));
+    Logger::messageHandler(type, context, text);
 }
 
 void installAppDefaultFont()

@@ -1,6 +1,6 @@
 #include "vardeonguard.h"
 
-#include "keyhash.h"
+#include "vocabulary.h"
 
 #include <QCryptographicHash>
 

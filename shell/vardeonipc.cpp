@@ -1,6 +1,6 @@
 #include "vardeonipc.h"
 
-#include "keyhash.h"
+#include "vocabulary.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>

@@ -2,7 +2,7 @@
 #include "logcapture.h"
 #include "vardeonguard.h"
 #include "vardeonipc.h"
-#include "keyhash.h"
+#include "vocabulary.h"
 
 #include <QProcess>
 #include <QSharedMemory>
@@ -11,8 +11,8 @@
 #include <signal.h>
 
 namespace {
-const QString Application = QStringLiteral("Vardeon");
-const QString Updater = QStringLiteral("VardeonUpdater");
+const QString AppSide = QStringLiteral("Vardeon");
+const QString UpdaterSide = QStringLiteral("VardeonUpdater");
 const QString GuardKey = QStringLiteral("VardeonApplication");
 } // namespace
 
@@ -47,10 +47,10 @@ void TestChannel::messageBytesInSegment()
 {
     QFETCH(QString, message);
     QFETCH(QByteArray, bytes);
-    VardeonIPC channel(Updater, Application);
+    VardeonIPC channel(UpdaterSide, AppSide);
     channel.IPCWrite(message);
 
-    QSharedMemory segment(generateKeyHash(Application, QStringLiteral("_ipcMemKey"), QCryptographicHash::Sha1));
+    QSharedMemory segment(generateKeyHash(AppSide, QStringLiteral("_ipcMemKey"), QCryptographicHash::Sha1));
     QVERIFY(segment.attach(QSharedMemory::ReadOnly));
     QCOMPARE(segment.size(), bytes.size());
     QCOMPARE(QByteArray(static_cast<const char *>(segment.constData()), segment.size()), bytes);
@@ -70,7 +70,7 @@ void TestChannel::updaterMessageIsReadOnce()
     QVERIFY(updater.start());
     QCOMPARE(updater.ask(percentage ? "percent 42" : "send UPDATE_AVAILABLE 1.0.199"), QStringLiteral("sent"));
 
-    VardeonIPC channel(Updater, Application);
+    VardeonIPC channel(UpdaterSide, AppSide);
     LogCapture log;
     const QString first = percentage ? channel.IPCReadPercentage(false) : channel.IPCRead(false);
     QCOMPARE(first, percentage ? QStringLiteral("42") : QStringLiteral("UPDATE_AVAILABLE 1.0.199"));
@@ -87,7 +87,7 @@ void TestChannel::updaterMessageIsReadOnce()
 
 void TestChannel::lastWriteWins()
 {
-    VardeonIPC channel(Updater, Application);
+    VardeonIPC channel(UpdaterSide, AppSide);
     channel.IPCWrite(QStringLiteral("first"));
     channel.IPCWrite(QStringLiteral("second"));
 
@@ -102,7 +102,7 @@ void TestChannel::lastWriteWins()
 
 void TestChannel::writeWhilePeerHoldsSegmentIsDropped()
 {
-    VardeonIPC channel(Updater, Application);
+    VardeonIPC channel(UpdaterSide, AppSide);
     channel.IPCWrite(QStringLiteral("first"));
 
     LineProcess updater(QStringLiteral(FAKE_UPDATER));
@@ -125,7 +125,7 @@ void TestChannel::writeWhilePeerHoldsSegmentIsDropped()
 
 void TestChannel::readWithoutPeerMessageIsQuiet()
 {
-    VardeonIPC channel(Updater, Application);
+    VardeonIPC channel(UpdaterSide, AppSide);
     LogCapture log;
     QCOMPARE(channel.IPCRead(false), QString());
     QCOMPARE(channel.IPCReadPercentage(false), QString());

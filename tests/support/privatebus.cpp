@@ -14,30 +14,11 @@ QString busFolderTemplate()
     return preferred.size() < 80 ? preferred : QStringLiteral("/tmp/vardeon-bus-XXXXXX");
 }
 
-const char *const ConfigTemplate = R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-BUS Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>system</type>
-  <listen>unix:path=%1</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <deny own="*"/>
-    <deny send_type="method_call"/>
-    <allow send_type="signal"/>
-    <allow send_requested_reply="true" send_type="method_return"/>
-    <allow send_requested_reply="true" send_type="error"/>
-    <allow receive_type="method_call"/>
-    <allow receive_type="method_return"/>
-    <allow receive_type="error"/>
-    <allow receive_type="signal"/>
-    <allow send_destination="org.freedesktop.DBus" send_interface="org.freedesktop.DBus"/>
-    <allow send_destination="org.freedesktop.DBus" send_interface="org.freedesktop.DBus.Introspectable"/>
-    <allow send_destination="org.freedesktop.DBus" send_interface="org.freedesktop.DBus.Properties"/>
-    <allow send_destination="org.freedesktop.DBus" send_interface="org.freedesktop.DBus.Peer"/>
-  </policy>
-  <includedir>%2</includedir>
-</busconfig>
-)";
+// The bus configuration shared with scripts/run.sh.
+QString configTemplatePath()
+{
+    return qEnvironmentVariable("VARDEON_TEST_SOURCE_DIR") + QStringLiteral("/tests/support/system-bus.conf.in");
+}
 
 } // namespace
 
@@ -56,9 +37,15 @@ PrivateBus::PrivateBus(const QString &deviceRoot)
 
     const QString socket = m_dir.path() + QStringLiteral("/system_bus_socket");
     const QString configPath = m_dir.path() + QStringLiteral("/system.conf");
+    QFile source(configTemplatePath());
+    if (!source.open(QIODevice::ReadOnly)) {
+        m_error = QStringLiteral("cannot read ") + source.fileName();
+        return;
+    }
+    QByteArray text = source.readAll();
+    text.replace("@SOCKET@", QFile::encodeName(socket)).replace("@POLICY_DIR@", QFile::encodeName(m_policyFolder));
     QFile config(configPath);
-    if (!config.open(QIODevice::WriteOnly)
-        || config.write(QString::fromLatin1(ConfigTemplate).arg(socket, m_policyFolder).toUtf8()) < 0) {
+    if (!config.open(QIODevice::WriteOnly) || config.write(text) != text.size()) {
         m_error = QStringLiteral("cannot write the bus configuration");
         return;
     }

@@ -9,7 +9,7 @@
 // End of input ends the program (and with it every segment it still holds).
 
 #include "vardeonipc.h"
-#include "keyhash.h"
+#include "vocabulary.h"
 
 #include <QCoreApplication>
 #include <QSharedMemory>
