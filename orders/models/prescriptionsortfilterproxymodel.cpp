@@ -1,0 +1,56 @@
+#include "prescriptionsortfilterproxymodel.h"
+
+#include "proxyfilters.h"
+
+namespace {
+// Columns of ViewerModel.
+enum Column { PatientNameColumn = 0, PageAddressColumn = 3, UnitColumn = 6, AdmissionColumn = 16, SyncColumn = 18 };
+}
+
+PrescriptionSortFilterProxyModel::PrescriptionSortFilterProxyModel(QObject *parent)
+    : QSortFilterProxyModel(parent)
+{
+}
+
+bool PrescriptionSortFilterProxyModel::checkUnitAvailable(const QString &unit) const
+{
+    return ProxyFilters::containsUnlessAll(m_unit, ProxyFilters::allUnits, unit);
+}
+
+bool PrescriptionSortFilterProxyModel::checkOrderCatAvailable(const bool &admission) const
+{
+    return ProxyFilters::categoryMatches(m_orderCategory, admission);
+}
+
+QString PrescriptionSortFilterProxyModel::filterunit()
+{
+    return m_unit;
+}
+
+void PrescriptionSortFilterProxyModel::setFilterUnit(const QString &unit)
+{
+    m_unit = unit;
+}
+
+void PrescriptionSortFilterProxyModel::showDesyncedOnly(const bool &show)
+{
+    m_desyncedOnly = show;
+}
+
+void PrescriptionSortFilterProxyModel::setFilteredOrders(const QString &filteredOrder)
+{
+    m_orderCategory = filteredOrder;
+}
+
+bool PrescriptionSortFilterProxyModel::filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const
+{
+    using namespace ProxyFilters;
+    const QAbstractItemModel *source = sourceModel();
+    const QRegExp filter = filterRegExp();
+    const bool textPasses = textMatches(filter, cell(source, sourceRow, PatientNameColumn, sourceParent).toString())
+        || textMatches(filter, cell(source, sourceRow, PageAddressColumn, sourceParent).toString());
+    return textPasses
+        && checkUnitAvailable(cell(source, sourceRow, UnitColumn, sourceParent).toString())
+        && checkOrderCatAvailable(cell(source, sourceRow, AdmissionColumn, sourceParent).toBool())
+        && syncMatches(m_desyncedOnly, cell(source, sourceRow, SyncColumn, sourceParent).toBool());
+}
