@@ -1,0 +1,168 @@
+#include "asyncdownloader.h"
+
+#include "platformpaths.h"
+#include "tlsconfiguration.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMetaEnum>
+#include <QNetworkRequest>
+#include <QSaveFile>
+
+namespace {
+// With no data at all for this long a transfer is given up; a slow but moving one is not.
+constexpr int kStallTimeoutMs = 60000;
+}
+
+AsyncDownloader::AsyncDownloader(const QString &folder, QObject *parent)
+    : QObject(parent)
+    , m_baseFolder(QStringLiteral("%1/data/").arg(PlatformPaths::applicationDir()) + folder)
+    , m_dataFolder(QDir::cleanPath(PlatformPaths::applicationDir() + QStringLiteral("/data")))
+    , m_userAgent("Mozilla/5.0 (Windows NT 6.1; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
+                  "Chrome/62.0.3202.94 Safari/537.36")
+{
+    QDir().mkpath(m_baseFolder);
+}
+
+AsyncDownloader::~AsyncDownloader()
+{
+    // Replies die with the manager; their unfinished temporary files are discarded.
+    for (auto it = m_transfers.begin(); it != m_transfers.end(); ++it) {
+        it.key()->disconnect(this);
+        it->file->cancelWriting();
+    }
+}
+
+void AsyncDownloader::downloadFile(const QUrl &url, const QString &fileName, const QString &key, bool force)
+{
+    QDir().mkpath(m_baseFolder);
+    const QString path = m_baseFolder + QLatin1Char('/') + fileName;
+
+    const QString target = QDir::cleanPath(path);
+    if (!target.startsWith(m_dataFolder + QLatin1Char('/'))) {
+        qWarning() << "download refused, target outside the data folder:" << fileName;
+        emit failed(path, key, QStringLiteral("target outside the data folder"));
+        return;
+    }
+    if (QFileInfo::exists(path) && !force) {
+        emit downloaded(path, key);
+        return;
+    }
+    if (!url.isValid()) {
+        qWarning() << "invalid URL detected," << url;
+        return;
+    }
+    if (QNetworkReply *running = m_byPath.value(target)) {
+        m_transfers[running].keys.append(key);
+        return;
+    }
+    qInfo() << "downloading file:" << url;
+    qInfo() << "downloading path:" << path;
+
+    auto *file = new QSaveFile(path, this);
+    if (!file->open(QIODevice::WriteOnly)) {
+        delete file;
+        return;
+    }
+    QNetworkRequest request(url);
+    request.setRawHeader("User-Agent", m_userAgent);
+    request.setSslConfiguration(TlsConfiguration::forServer());
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setTransferTimeout(kStallTimeoutMs);
+    QNetworkReply *reply = m_manager.get(request);
+    m_transfers.insert(reply, Transfer{file, path, {key}});
+    m_byPath.insert(target, reply);
+
+    connect(reply, &QNetworkReply::finished, this, &AsyncDownloader::fileDownloaded);
+    connect(reply, &QNetworkReply::errorOccurred, this, &AsyncDownloader::error);
+    connect(reply, &QNetworkReply::uploadProgress, this, &AsyncDownloader::onUploadProgress);
+    connect(reply, &QNetworkReply::downloadProgress, this, &AsyncDownloader::onDownloadProgress);
+    connect(reply, &QNetworkReply::readyRead, this, &AsyncDownloader::onReadyRead);
+}
+
+void AsyncDownloader::onReadyRead()
+{
+    auto *reply = qobject_cast<QNetworkReply *>(sender());
+    auto it = m_transfers.find(reply);
+    if (it == m_transfers.end())
+        return;
+    it->file->write(reply->readAll());
+}
+
+void AsyncDownloader::onUploadProgress(qlonglong bytesSent, qlonglong bytesTotal)
+{
+    qDebug() << "AsyncDownloader::onUploadProgress:" << bytesSent << ", from:" << bytesTotal;
+    emit uploadProgress(bytesSent, bytesTotal);
+}
+
+void AsyncDownloader::onDownloadProgress(qlonglong bytesReceived, qlonglong bytesTotal)
+{
+    qDebug() << "AsyncDownloader::onDownloadProgress:" << bytesReceived << ", from:" << bytesTotal;
+    emit downloadProgress(bytesReceived, bytesTotal);
+}
+
+void AsyncDownloader::error(QNetworkReply::NetworkError network_error)
+{
+    auto *reply = qobject_cast<QNetworkReply *>(sender());
+    if (!m_transfers.contains(reply))
+        return;
+    qCritical() << "error in downloading file requested with id:"
+                << QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(network_error);
+    fail(reply, reply->errorString());
+}
+
+void AsyncDownloader::fileDownloaded()
+{
+    auto *reply = qobject_cast<QNetworkReply *>(sender());
+    auto it = m_transfers.find(reply);
+    if (it == m_transfers.end())
+        return;
+    if (reply->error() != QNetworkReply::NoError) {
+        qCritical() << "error in downloading file requested:" << reply->errorString();
+        fail(reply, reply->errorString());
+        return;
+    }
+    // Only a 2xx answer carries the file; anything else (an unfollowed redirect, say) is no file.
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status < 200 || status > 299) {
+        const QString text = QStringLiteral("unexpected HTTP status %1").arg(status);
+        qCritical() << "error in downloading file requested:" << text;
+        fail(reply, text);
+        return;
+    }
+    it->file->write(reply->readAll());
+    if (!it->file->commit()) {
+        qCritical() << "error in downloading file requested:" << it->file->errorString();
+        it->file->deleteLater();
+        it->file = nullptr;
+        fail(reply, QStringLiteral("the file could not be written"));
+        return;
+    }
+    it->file->deleteLater();
+    const Transfer transfer = *it;
+    forget(reply);
+    for (const QString &key : transfer.keys) {
+        qDebug() << "downloaded file:" << key << ", local path:" << transfer.path;
+        emit downloaded(transfer.path, key);
+    }
+}
+
+void AsyncDownloader::fail(QNetworkReply *reply, const QString &errorText)
+{
+    const Transfer transfer = m_transfers.value(reply);
+    if (transfer.file) {
+        transfer.file->cancelWriting();
+        transfer.file->deleteLater();
+    }
+    forget(reply);
+    for (const QString &key : transfer.keys)
+        emit failed(transfer.path, key, errorText);
+}
+
+void AsyncDownloader::forget(QNetworkReply *reply)
+{
+    const Transfer transfer = m_transfers.take(reply);
+    m_byPath.remove(QDir::cleanPath(transfer.path));
+    reply->disconnect(this);
+    reply->deleteLater();
+}

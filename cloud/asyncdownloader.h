@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QHash>
+#include <QMap>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QObject>
+#include <QStringList>
+#include <QUrl>
+
+class QSaveFile;
+
+// Fetches files named by server URLs into a folder of the data folder and reports each one by
+// a signal carrying the full local path first and the caller's key second.
+//
+// A download is written to a temporary file beside its target and renamed into place only when
+// the server answered 2xx and every byte arrived, so a file that exists is always complete and
+// "exists" can safely mean "downloaded". Two requests for one target share one transfer.
+class AsyncDownloader : public QObject
+{
+    Q_OBJECT
+public:
+    explicit AsyncDownloader(const QString &folder, QObject *parent = nullptr);
+    ~AsyncDownloader() override;
+
+    // fileName is relative to the downloader's folder and may reach a neighbouring folder of the
+    // data folder ("../commandQueue/x.tar.gz"), never outside the data folder.
+    void downloadFile(const QUrl &url, const QString &fileName, const QString &key, bool force);
+
+    QString baseFolder() const { return m_baseFolder; }
+
+signals:
+    // Both carry the full local path first and the caller's key second.
+    void failed(QString file_name, QString file_path, QString error_string);
+    void downloaded(QString file_name, QString file_path);
+    void uploadProgress(qlonglong bytesSent, qlonglong bytesTotal);
+    void downloadProgress(qlonglong bytesReceived, qlonglong bytesTotal);
+
+private slots:
+    void fileDownloaded();
+    void error(QNetworkReply::NetworkError network_error);
+    void onUploadProgress(qlonglong bytesSent, qlonglong bytesTotal);
+    void onDownloadProgress(qlonglong bytesReceived, qlonglong bytesTotal);
+    void onReadyRead();
+
+private:
+    struct Transfer {
+        QSaveFile *file = nullptr;
+        QString path;
+        QStringList keys;
+    };
+    void fail(QNetworkReply *reply, const QString &errorText);
+    void forget(QNetworkReply *reply);
+
+    QString m_baseFolder;
+    QString m_dataFolder;
+    QNetworkAccessManager m_manager;
+    QMap<QNetworkReply *, Transfer> m_transfers;
+    QHash<QString, QNetworkReply *> m_byPath;
+    QByteArray m_userAgent;
+};

@@ -1,0 +1,232 @@
+// The process queue and its scheduler, the stores and the cache files, the facade's defaults.
+#include "cloudapiengine.h"
+
+#include "epaperstats.h"
+#include "filemanager.h"
+#include "rmusersettings.h"
+#include "platformpaths.h"
+
+#include <QDir>
+
+const QString CloudApiEngine::kAppVersion = QStringLiteral("1.0.198 MVP");
+const QString CloudApiEngine::kAppVersionType = QStringLiteral("MVP");
+const QString CloudApiEngine::kOnlineText = QStringLiteral("Internet is Connected");
+const QString CloudApiEngine::kOfflineMessage =
+    QStringLiteral("The Internet connection appears to be offline, please try again later.");
+
+namespace {
+constexpr int kMaxCallsInFlight = 2;
+constexpr int kQueueRetryMs = 10000;
+constexpr int kDeviceReportMs = 300000;
+constexpr int kOfflineDeferrals = 3;
+} // namespace
+
+CloudApiEngine::CloudApiEngine(QObject *parent)
+    : QObject(parent)
+    , dataDir(QStringLiteral("%1/data/").arg(PlatformPaths::applicationDir()))
+    , downloader(QStringLiteral("/forms"))
+{
+    qRegisterMetaType<Priority>("Priority");
+    qRegisterMetaType<APIPROCESS>("APIPROCESS");
+    qRegisterMetaType<CloudState>("CloudState");
+    qRegisterMetaType<ActivitySwitcher>("ActivitySwitcher");
+    qRegisterMetaType<ReconfigureTarget>("ReconfigureTarget");
+    qRegisterMetaType<processItem>("processItem");
+    qRegisterMetaType<QVector<LuCodeRow>>("QVector<LuCodeRow>");
+
+    makePrivateDirectory(dataDir);
+    connect(this, &CloudApiEngine::forceApiQueueStart, this, &CloudApiEngine::onForceApiQueueStart,
+            Qt::UniqueConnection);
+    connect(this, &CloudApiEngine::setLUCodeProxyModel, this, &CloudApiEngine::onSetLUCodeProxyModel,
+            Qt::UniqueConnection);
+    connect(&networkManager, &QNetworkAccessManager::finished, this, &CloudApiEngine::processFinished,
+            Qt::UniqueConnection);
+}
+
+CloudApiEngine::~CloudApiEngine()
+{
+    // Replies still in flight go with the network manager; none of them may reach a handler of
+    // a half-destroyed object.
+    networkManager.disconnect(this);
+}
+
+// ---- Settings, statistics and cache files --------------------------------------------------------
+
+QString CloudApiEngine::setting(SettingsKeys key)
+{
+    return epaper_settings ? QString((*epaper_settings)[SETTINGS_KEYS_TO_STR.value(key)]) : QString();
+}
+
+void CloudApiEngine::setSetting(SettingsKeys key, const QString &value)
+{
+    if (epaper_settings)
+        (*epaper_settings)[SETTINGS_KEYS_TO_STR.value(key)] = value;
+}
+
+void CloudApiEngine::storeSettings()
+{
+    if (epaper_settings)
+        epaper_settings->store();
+}
+
+QString CloudApiEngine::statistic(StatisticsKeys key)
+{
+    return epaper_stats ? epaper_stats->value(STATISTICS_KEYS_TO_STR.value(key)).toString() : QString();
+}
+
+void CloudApiEngine::setStatistic(StatisticsKeys key, const QVariant &value)
+{
+    if (epaper_stats)
+        epaper_stats->setValue(STATISTICS_KEYS_TO_STR.value(key), value);
+}
+
+bool CloudApiEngine::cacheExists(const QString &relative) const
+{
+    return FileManager::file_exists(dataPath(relative));
+}
+
+QJsonDocument CloudApiEngine::loadCache(const QString &relative) const
+{
+    return FileManager::loadJson(dataPath(relative), true);
+}
+
+void CloudApiEngine::saveCache(const QJsonDocument &document, const QString &relative) const
+{
+    FileManager::saveJson(document, dataPath(relative), true, QString());
+}
+
+// ---- Queue and scheduler -----------------------------------------------------------------------
+
+bool CloudApiEngine::addProcess(Priority priority, APIPROCESS process, QString arg1, QString arg2)
+{
+    return addProcess(priority, process, arg1, arg2, QString());
+}
+
+bool CloudApiEngine::addProcess(Priority priority, APIPROCESS process, QString arg1, QString arg2, QString arg3)
+{
+    // Passwords never reach the log: the arguments that carry one are written empty.
+    QString shown1 = arg1;
+    QString shown2 = arg2;
+    if (process == CHECK_VALID_USER || (process == UPDATE_USER && arg1 == QLatin1String("Password")))
+        shown2.clear();
+    if (process == RESET_PASSWORD)
+        shown1.clear();
+    if (process == CHANE_PASSWORD) {
+        shown1.clear();
+        shown2.clear();
+    }
+    qDebug().noquote() << QStringLiteral("Queuing api process=%1,priority=%2,arg1=%3,arg2=%4,arg3=%5")
+                              .arg(APIPROCESS_TO_STR.value(process), PRIORITY_TO_STR.value(priority), shown1,
+                                   shown2, arg3);
+    emit switchActivityCheckInterval(true, Adapter);
+
+    const processItem item{priority, process, arg1, arg2, arg3};
+    if (apiQueue.contains(priority, item)) {
+        qInfo() << "Item already exist in queue, bypass insertion";
+        return false;
+    }
+    apiQueue.insert(priority, item);
+    qDebug() << "api queued waiting for its turn, remaining items in queue=" << apiQueue.size()
+             << ", items in process=" << runningProcesses.size();
+    emit forceApiQueueStart();
+    return true;
+}
+
+void CloudApiEngine::onForceApiQueueStart()
+{
+    if (apiQueue.isEmpty() || runningProcesses.size() >= kMaxCallsInFlight)
+        return;
+    qInfo() << "Force api processes to start immediately";
+    startNextProcess();
+}
+
+void CloudApiEngine::startNextProcess()
+{
+    // An item dropped without a request (no endpoint, a process that sends nothing) is followed
+    // at once by the next one, as if its reply had come, so the queue never waits on nothing.
+    for (;;) {
+        if (runningProcesses.size() >= kMaxCallsInFlight)
+            return;
+        apiQueueTimer.stop();
+        if (api_calls_scheduled())
+            return;
+        emit pendingApiCallsFinished(false);
+        changeInternetState(SYNC_DOWNLOAD, false);
+
+        const processItem item = apiQueue.dequeue();
+        qInfo().noquote() << getTimeStamp() << "Sync service: Calling process:" << APIPROCESS_TO_STR.value(item.process)
+                          << ", Priority:" << PRIORITY_TO_STR.value(item.priority);
+        qDebug() << "remaining items in queue=" << apiQueue.size() << ", items in process=" << runningProcesses.size();
+
+        if (item.process != PRINT_FILE && setting(MOBILE_URL).isEmpty()) {
+            qDebug() << "can not call api, empty mobile URL";
+            continue;
+        }
+        QNetworkReply *reply = sendRequest(item);
+        if (!reply)
+            continue;
+        runningProcesses.insert(reply, item);
+        return;
+    }
+}
+
+bool CloudApiEngine::api_calls_scheduled()
+{
+    if (apiQueue.isEmpty()) {
+        if (runningProcesses.isEmpty())
+            emit pendingApiCallsFinished(true);
+        changeInternetState(SYNC_FINISHED, false);
+        emit switchActivityCheckInterval(false, Adapter);
+        if (!apiQueueTimer.isActive())
+            apiQueueTimer.start(kQueueRetryMs);
+        m_failedAttempts = 0;
+        return true;
+    }
+    if (m_lastInternetDown == kOnlineText)
+        return false;
+    if (m_failedAttempts >= kOfflineDeferrals)
+        return false;
+    emit pendingApiCallsFinished(false);
+    ++m_failedAttempts;
+    qWarning() << "There are api calls in queue however internet is inactive, retry after " << kQueueRetryMs;
+    apiQueueTimer.setSingleShot(true);
+    apiQueueTimer.start(kQueueRetryMs);
+    return true;
+}
+
+void CloudApiEngine::startSyncProcesses()
+{
+    qInfo() << "TabletAdapter::startSyncProcesses";
+    connect(&deviceHealthTimer, &QTimer::timeout, this, &CloudApiEngine::updateDeviceHealth_api,
+            Qt::UniqueConnection);
+    connect(&apiQueueTimer, &QTimer::timeout, this, &CloudApiEngine::startNextProcess, Qt::UniqueConnection);
+    deviceHealthTimer.start(kDeviceReportMs);
+    apiQueueTimer.setSingleShot(true);
+    apiQueueTimer.start(kQueueRetryMs);
+}
+
+// ---- The facade half's defaults ----------------------------------------------------------------
+
+void CloudApiEngine::changeInternetState(CloudState, bool) {}
+void CloudApiEngine::updateDeviceHealth_api() {}
+void CloudApiEngine::updateDeviceHealth(Priority) {}
+void CloudApiEngine::userValidatedSuccessfully() {}
+void CloudApiEngine::setDefaultPrinter(QString) {}
+void CloudApiEngine::updateUserProfilePage() {}
+void CloudApiEngine::changeCentralUpdateEnabled(bool) {}
+void CloudApiEngine::changeCentralPrintEnabled(bool) {}
+
+QString CloudApiEngine::getLockStatus()
+{
+    return statistic(LOCK_STATUS);
+}
+
+void CloudApiEngine::prepareResidentList(QString, bool) {}
+void CloudApiEngine::getResidentsPage(int) {}
+void CloudApiEngine::parseResidentDetailJsonDocument(QJsonDocument, Priority) {}
+void CloudApiEngine::parsePatientOrderDetailsJsonDocument(QJsonDocument) {}
+void CloudApiEngine::parsePatientNextPrevJsonDocument(QJsonDocument, QString) {}
+void CloudApiEngine::prepareBinderAdmission() {}
+void CloudApiEngine::prepareBinderPrescription() {}
+void CloudApiEngine::prepareBinderViewer() {}
+void CloudApiEngine::fillLuCodeModel(const QVector<LuCodeRow> &) {}

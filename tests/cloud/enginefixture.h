@@ -1,0 +1,124 @@
+#pragma once
+
+// What every engine test needs: a temporary program folder with the two stores, the fake care
+// server, and an engine whose facade half records what the engine asked of it.
+
+#include "cloudapiengine.h"
+#include "epaperstats.h"
+#include "fakecareserver.h"
+#include "rmusersettings.h"
+#include "tempappdir.h"
+
+#include <QList>
+#include <QPair>
+#include <QScopedPointer>
+#include <QSignalSpy>
+#include <QStringList>
+
+class RecordingEngine : public CloudApiEngine
+{
+    Q_OBJECT
+public:
+    using CloudApiEngine::CloudApiEngine;
+
+    QList<CloudState> states;
+    QStringList calls;   // facade operations the engine called, with their arguments
+    QVector<LuCodeRow> luRows;
+
+    void changeInternetState(CloudState state, bool) override { states.append(state); }
+    void userValidatedSuccessfully() override { calls << QStringLiteral("userValidatedSuccessfully"); }
+    void setDefaultPrinter(QString name) override { calls << QStringLiteral("setDefaultPrinter:") + name; }
+    void updateUserProfilePage() override { calls << QStringLiteral("updateUserProfilePage"); }
+    void updateDeviceHealth(Priority p) override { calls << QStringLiteral("updateDeviceHealth:%1").arg(int(p)); }
+    void changeCentralUpdateEnabled(bool on) override { calls << QStringLiteral("centralUpdate:%1").arg(on); }
+    void changeCentralPrintEnabled(bool on) override { calls << QStringLiteral("centralPrint:%1").arg(on); }
+    void prepareResidentList(QString page, bool update) override
+    {
+        calls << QStringLiteral("prepareResidentList:%1:%2").arg(page).arg(update);
+    }
+    void getResidentsPage(int page) override { calls << QStringLiteral("getResidentsPage:%1").arg(page); }
+    void parseResidentDetailJsonDocument(QJsonDocument, Priority p) override
+    {
+        calls << QStringLiteral("parseResidentDetail:%1").arg(int(p));
+    }
+    void parsePatientOrderDetailsJsonDocument(QJsonDocument) override { calls << QStringLiteral("parseOrderDetails"); }
+    void parsePatientNextPrevJsonDocument(QJsonDocument, QString code) override
+    {
+        calls << QStringLiteral("parseNextPrev:") + code;
+    }
+    void prepareBinderAdmission() override { calls << QStringLiteral("prepareBinderAdmission"); }
+    void prepareBinderPrescription() override { calls << QStringLiteral("prepareBinderPrescription"); }
+    void prepareBinderViewer() override { calls << QStringLiteral("prepareBinderViewer"); }
+
+    // Test access to the engine's state.
+    using CloudApiEngine::buildRequest;
+    using CloudApiEngine::dataPath;
+    using CloudApiEngine::loadCache;
+    using CloudApiEngine::saveCache;
+    RMQueue<processItem> &queue() { return apiQueue; }
+    QTimer &queueTimer() { return apiQueueTimer; }
+    QMap<QString, QString> &stores() { return storeCodes; }
+    QMap<QString, QString> &facilityMap() { return facilityCodes; }
+    QJsonArray &residentSummaries() { return m_patientsInfoList; }
+    QString &email() { return forgotPasswordEmail; }
+    QString &otp() { return forgotPasswordOtp; }
+    bool &restartFlag() { return restartNotReported; }
+    QString &lock() { return lockTime; }
+    bool &versionDownloading() { return newVersionDownloading; }
+    QStringList paperCodes() const
+    {
+        return {prescriptionPaperTypeCode, admissionPaper1VersionCode, admissionPaper1TypeCode,
+                admissionPaper2VersionCode, admissionPaper2TypeCode};
+    }
+    void runScheduler() { QMetaObject::invokeMethod(this, "startNextProcess", Qt::DirectConnection); }
+    AsyncDownloader &fileDownloader() { return downloader; }
+
+protected:
+    void fillLuCodeModel(const QVector<LuCodeRow> &rows) override { luRows = rows; }
+};
+
+// A fresh program folder with its stores and a started fake server; the engine comes last so it
+// sees the folder.
+class EngineFixture
+{
+public:
+    explicit EngineFixture(FakeCareServer::Certificate certificate = FakeCareServer::Certificate::Trusted)
+    {
+        epaper_settings = RMUserSettings::instance();
+        epaper_stats = new EPaperStats(app.filePath(QStringLiteral("conf/Vardeon_stats.ini")), QSettings::IniFormat);
+        started = server.start(certificate);
+        set(MOBILE_URL, server.url().toString());
+        set(UUID_CODE, QStringLiteral("uuid-1"));
+        set(WIFI_MAC_ADDRESS, QStringLiteral("aa:bb:cc:dd:ee:ff"));
+        engine.reset(new RecordingEngine);
+        engine->setLastInternetDown(CloudApiEngine::kOnlineText);
+    }
+    ~EngineFixture()
+    {
+        engine.reset();
+        delete epaper_stats;
+        epaper_stats = nullptr;
+        delete epaper_settings;   // the next instance() builds a fresh store
+        epaper_settings = nullptr;
+    }
+
+    static void set(SettingsKeys key, const QString &value) { (*epaper_settings)[SETTINGS_KEYS_TO_STR.value(key)] = value; }
+    static QString get(SettingsKeys key) { return (*epaper_settings)[SETTINGS_KEYS_TO_STR.value(key)]; }
+    static QString stat(StatisticsKeys key) { return epaper_stats->value(STATISTICS_KEYS_TO_STR.value(key)).toString(); }
+    static void setStat(StatisticsKeys key, const QString &v) { epaper_stats->setValue(STATISTICS_KEYS_TO_STR.value(key), v); }
+
+    // Queues one call and waits until its reply has been handled.
+    bool call(Priority priority, APIPROCESS process, const QString &a1 = QString(), const QString &a2 = QString(),
+              const QString &a3 = QString())
+    {
+        QSignalSpy done(engine.data(), &CloudApiEngine::apiResponseReceived);
+        if (!engine->addProcess(priority, process, a1, a2, a3))
+            return false;
+        return done.count() > 0 || done.wait(15000);
+    }
+
+    TempAppDir app;
+    FakeCareServer server;
+    bool started = false;
+    QScopedPointer<RecordingEngine> engine;
+};
