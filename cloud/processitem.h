@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cloudmetatypes.h"
 #include "vocabulary.h"
 
 #include <QHash>

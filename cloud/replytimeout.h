@@ -15,6 +15,9 @@ public:
     static void set(QNetworkReply *reply, int ms, bool enabled);
     ~ReplyTimeout() override;
 
+    // Whether the countdown is running (it never is on a reply that had already finished).
+    bool isArmed() const { return m_timer.isActive(); }
+
 protected:
     void timerEvent(QTimerEvent *event) override;
 

@@ -1,0 +1,260 @@
+// The queue of server calls: serving order, the duplicate rule, at most two calls in flight, the
+// offline deferrals, the idle poll, dropped items, and the reply time-out.
+#include "enginefixture.h"
+#include "logcapture.h"
+#include "replytimeout.h"
+
+#include <QNetworkAccessManager>
+#include <QTest>
+
+namespace {
+
+QStringList describe(const QList<RMQueue<processItem>::Item> &items)
+{
+    QStringList out;
+    for (const auto &i : items)
+        out << PRIORITY_TO_STR.value(i.value.priority) + QLatin1Char(':') + i.value.arg1;
+    return out;
+}
+
+// Two calls that the server never answers keep both slots busy, so later calls stay queued.
+void occupyBothSlots(EngineFixture &f)
+{
+    f.server.setResponse("getAllUser", FakeCareServer::Response::hanging());
+    QSignalSpy received(&f.server, &FakeCareServer::requestReceived);
+    f.engine->addProcess(High, USERS, "busy1", "");
+    f.engine->addProcess(High, USERS, "busy2", "");
+    QTRY_COMPARE(received.count(), 2);
+}
+
+} // namespace
+
+class TstProcessQueue : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void queueKeepsServingOrder()
+    {
+        RMQueue<QString> q;
+        q.insert(High, "h");
+        q.insert(MidHigh, "m1");
+        q.insert(MidHigh, "m2");
+        q.insert(TotalSync, "t");
+        q.insert(MidHigh, "m3");
+        q.insert(DynamicSync, "d");
+        q.insert(High, "h2");
+        QStringList served;
+        while (!q.isEmpty())
+            served << q.dequeue();
+        QCOMPARE(served, (QStringList{"h", "h2", "m1", "m2", "m3", "t", "d"}));
+        QCOMPARE(q.size(), 0);
+    }
+
+    void waitingCallsAreOrderedByPriorityThenArrival()
+    {
+        EngineFixture f;
+        QVERIFY(f.started);
+        occupyBothSlots(f);
+        f.engine->addProcess(High, FACILITIES, "h", "");
+        f.engine->addProcess(MidHigh, FACILITIES, "m1", "");
+        f.engine->addProcess(MidHigh, FACILITIES, "m2", "");
+        f.engine->addProcess(TotalSync, FACILITIES, "t", "");
+        f.engine->addProcess(MidHigh, FACILITIES, "m3", "");
+        QCOMPARE(describe(f.engine->queuedItems()),
+                 (QStringList{"High:h", "MidHigh:m1", "MidHigh:m2", "MidHigh:m3", "TotalSync:t"}));
+        QCOMPARE(f.engine->callsInFlight(), 2);
+    }
+
+    void duplicatesAreRefusedAmongWaitingItemsOnly_data()
+    {
+        QTest::addColumn<int>("priority");
+        QTest::addColumn<QString>("arg1");
+        QTest::addColumn<QString>("arg3");
+        QTest::addColumn<bool>("queued");
+        QTest::newRow("identical") << int(TotalSync) << "P1" << "x" << false;
+        QTest::newRow("other priority") << int(MidHigh) << "P1" << "x" << true;
+        QTest::newRow("other third argument") << int(TotalSync) << "P1" << "y" << true;
+        QTest::newRow("equal to a call in flight") << int(High) << "busy1" << "" << true;
+    }
+
+    void duplicatesAreRefusedAmongWaitingItemsOnly()
+    {
+        QFETCH(int, priority);
+        QFETCH(QString, arg1);
+        QFETCH(QString, arg3);
+        QFETCH(bool, queued);
+        EngineFixture f;
+        QVERIFY(f.started);
+        occupyBothSlots(f);
+        QVERIFY(f.engine->addProcess(TotalSync, USERS, "P1", "", "x"));
+
+        LogCapture log;
+        QSignalSpy force(f.engine.data(), &CloudApiEngine::forceApiQueueStart);
+        QSignalSpy busy(f.engine.data(), &CloudApiEngine::switchActivityCheckInterval);
+        const int before = f.engine->queuedItems().size();
+        QCOMPARE(f.engine->addProcess(Priority(priority), USERS, arg1, "", arg3), queued);
+        QCOMPARE(f.engine->queuedItems().size(), before + (queued ? 1 : 0));
+        QCOMPARE(force.count(), queued ? 1 : 0);
+        QCOMPARE(log.count(QtInfoMsg, "Item already exist in queue, bypass insertion"), queued ? 0 : 1);
+        QCOMPARE(busy.count(), 1);
+        QCOMPARE(busy.first().at(0).toBool(), true);
+        QCOMPARE(busy.first().at(1).value<ActivitySwitcher>(), Adapter);
+    }
+
+    void atMostTwoCallsInFlight()
+    {
+        EngineFixture f;
+        QVERIFY(f.started);
+        f.server.setResponse("getAllUser", FakeCareServer::Response::accepted().delayed(300));
+        QSignalSpy received(&f.server, &FakeCareServer::requestReceived);
+        QSignalSpy replies(f.engine.data(), &CloudApiEngine::apiResponseReceived);
+        for (const char *arg : {"a", "b", "c"})
+            QVERIFY(f.engine->addProcess(High, USERS, arg, ""));
+        QTRY_COMPARE(received.count(), 2);
+        QCOMPARE(f.engine->callsInFlight(), 2);
+        QCOMPARE(f.engine->queuedItems().size(), 1);
+        QVERIFY(replies.wait());
+        QTRY_COMPARE(received.count(), 3);
+        QTRY_COMPARE(replies.count(), 3);
+        QCOMPARE(f.engine->callsInFlight(), 0);
+    }
+
+    void offlineDefersThreeTimesThenSends()
+    {
+        EngineFixture f;
+        QVERIFY(f.started);
+        f.engine->setLastInternetDown("2024-05-01 10:00:00");
+        LogCapture log;
+        const char *warning = "There are api calls in queue however internet is inactive, retry after";
+
+        QVERIFY(f.engine->addProcess(High, USERS, "", ""));
+        QCOMPARE(log.count(QtWarningMsg, warning), 1);
+        QVERIFY(f.engine->queueTimer().isActive());
+        QCOMPARE(f.engine->queueTimer().interval(), 10000);
+        f.engine->runScheduler();   // as the retry timer would
+        f.engine->runScheduler();
+        QCOMPARE(log.count(QtWarningMsg, warning), 3);
+        QCOMPARE(f.engine->callsInFlight(), 0);
+
+        QSignalSpy replies(f.engine.data(), &CloudApiEngine::apiResponseReceived);
+        f.engine->runScheduler();   // the fourth attempt sends
+        QCOMPARE(f.engine->callsInFlight(), 1);
+        QVERIFY(replies.wait());
+        QCOMPARE(f.server.requestCount(), 1);
+
+        // The queue was found empty after the reply, so the next offline period defers again.
+        QVERIFY(f.engine->addProcess(High, USERS, "next", ""));
+        QCOMPARE(log.count(QtWarningMsg, warning), 4);
+        QCOMPARE(f.engine->callsInFlight(), 0);
+    }
+
+    void idlePollReportsFinishedOnlyWithNothingInFlight()
+    {
+        EngineFixture f;
+        QVERIFY(f.started);
+        QSignalSpy pending(f.engine.data(), &CloudApiEngine::pendingApiCallsFinished);
+        f.engine->runScheduler();
+        QCOMPARE(pending.count(), 1);
+        QCOMPARE(pending.last().at(0).toBool(), true);
+        QCOMPARE(f.engine->states.last(), SYNC_FINISHED);
+        QVERIFY(f.engine->queueTimer().isActive());
+
+        f.server.setResponse("getAllUser", FakeCareServer::Response::hanging());
+        QSignalSpy received(&f.server, &FakeCareServer::requestReceived);
+        f.engine->addProcess(High, USERS, "", "");
+        QTRY_COMPARE(received.count(), 1);
+        pending.clear();
+        f.engine->states.clear();
+        f.engine->runScheduler();
+        QCOMPARE(f.engine->states, (QList<CloudState>{SYNC_FINISHED}));
+        for (const auto &args : pending)
+            QCOMPARE(args.at(0).toBool(), false);
+    }
+
+    // A call dropped without a request must not leave the queue waiting for a reply that will
+    // never come: the next one starts at once, and an empty queue reports itself finished.
+    void droppedCallsNeverStallTheQueue()
+    {
+        EngineFixture f;
+        QVERIFY(f.started);
+        EngineFixture::set(MOBILE_URL, QString());
+        LogCapture log;
+        QSignalSpy pending(f.engine.data(), &CloudApiEngine::pendingApiCallsFinished);
+        QSignalSpy busy(f.engine.data(), &CloudApiEngine::switchActivityCheckInterval);
+        f.engine->addProcess(High, USERS, "1", "");
+        f.engine->addProcess(High, USERS, "2", "");
+        f.engine->addProcess(High, PRINT_FILE, "3", "");
+        QCOMPARE(f.engine->queuedItems().size(), 0);
+        QCOMPARE(log.count(QtDebugMsg, "can not call api, empty mobile URL"), 2);
+        QCOMPARE(pending.last().at(0).toBool(), true);
+        QCOMPARE(busy.last().at(0).toBool(), false);
+        QCOMPARE(f.engine->states.last(), SYNC_FINISHED);
+        QCOMPARE(f.server.requestCount(), 0);
+
+        // With an endpoint, a call behind one that sends nothing goes out straight away.
+        EngineFixture::set(MOBILE_URL, f.server.url().toString());
+        f.server.setResponse("getAllUser", FakeCareServer::Response::hanging());
+        f.engine->addProcess(High, USERS, "busy", "");
+        QSignalSpy received(&f.server, &FakeCareServer::requestReceived);
+        f.engine->addProcess(High, GET_COMMAND_QUEUE, "", "");
+        QCOMPARE(f.engine->queuedItems().size(), 0);
+        f.engine->addProcess(High, LU_CODE, "", "");
+        QTRY_COMPARE(f.server.requestsFor("getLucode").size(), 1);
+    }
+
+    void replyTimeout_data()
+    {
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<bool>("aborted");
+        QTest::newRow("enabled") << true << true;
+        QTest::newRow("disabled") << false << false;
+    }
+
+    void replyTimeout()
+    {
+        QFETCH(bool, enabled);
+        QFETCH(bool, aborted);
+        FakeCareServer server;
+        QVERIFY(server.start());
+        server.setDefaultResponse(FakeCareServer::Response::hanging());
+        QNetworkAccessManager manager;
+        QNetworkRequest request(server.url());
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.setCaCertificates(tls.caCertificates() + QSslCertificate::fromPath(FakeCareServer::caFile()));
+        request.setSslConfiguration(tls);
+        QScopedPointer<QNetworkReply> reply(manager.get(request));
+        LogCapture log;
+        ReplyTimeout::set(reply.data(), 200, enabled);
+        QCOMPARE(reply->findChildren<ReplyTimeout *>().size(), enabled ? 1 : 0);
+        if (!enabled) {
+            QVERIFY(reply->isRunning());
+            return;
+        }
+        QSignalSpy finished(reply.data(), &QNetworkReply::finished);
+        QVERIFY(finished.wait());
+        QCOMPARE(log.count(QtInfoMsg, "replay timeout reached, aborting now"), aborted ? 1 : 0);
+        QCOMPARE(reply->error(), QNetworkReply::OperationCanceledError);
+        QVERIFY(!reply->findChild<ReplyTimeout *>()->isArmed());
+    }
+
+    void replyTimeoutOnAFinishedReplyNeverFires()
+    {
+        FakeCareServer server;
+        QVERIFY(server.start());
+        QNetworkAccessManager manager;
+        QNetworkRequest request(server.url());
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.setCaCertificates(tls.caCertificates() + QSslCertificate::fromPath(FakeCareServer::caFile()));
+        request.setSslConfiguration(tls);
+        QScopedPointer<QNetworkReply> reply(manager.get(request));
+        QSignalSpy finished(reply.data(), &QNetworkReply::finished);
+        QVERIFY(finished.wait());
+        ReplyTimeout::set(reply.data(), 1, true);
+        QCOMPARE(reply->findChildren<ReplyTimeout *>().size(), 1);
+        QVERIFY(!reply->findChild<ReplyTimeout *>()->isArmed());
+    }
+};
+
+QTEST_MAIN(TstProcessQueue)
+#include "tst_processqueue.moc"
