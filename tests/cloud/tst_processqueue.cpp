@@ -3,6 +3,7 @@
 #include "enginefixture.h"
 #include "logcapture.h"
 #include "replytimeout.h"
+#include "tlsconfiguration.h"
 
 #include <QNetworkAccessManager>
 #include <QTest>
@@ -25,6 +26,13 @@ void occupyBothSlots(EngineFixture &f)
     f.engine->addProcess(High, USERS, "busy1", "");
     f.engine->addProcess(High, USERS, "busy2", "");
     QTRY_COMPARE(received.count(), 2);
+}
+
+QNetworkReply *trustedGet(QNetworkAccessManager &manager, const QUrl &url)
+{
+    QNetworkRequest request(url);
+    request.setSslConfiguration(TlsConfiguration::forServer());
+    return manager.get(request);
 }
 
 } // namespace
@@ -219,11 +227,7 @@ private slots:
         QVERIFY(server.start());
         server.setDefaultResponse(FakeCareServer::Response::hanging());
         QNetworkAccessManager manager;
-        QNetworkRequest request(server.url());
-        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-        tls.setCaCertificates(tls.caCertificates() + QSslCertificate::fromPath(FakeCareServer::caFile()));
-        request.setSslConfiguration(tls);
-        QScopedPointer<QNetworkReply> reply(manager.get(request));
+        QScopedPointer<QNetworkReply> reply(trustedGet(manager, server.url()));
         LogCapture log;
         ReplyTimeout::set(reply.data(), 200, enabled);
         QCOMPARE(reply->findChildren<ReplyTimeout *>().size(), enabled ? 1 : 0);
@@ -243,11 +247,7 @@ private slots:
         FakeCareServer server;
         QVERIFY(server.start());
         QNetworkAccessManager manager;
-        QNetworkRequest request(server.url());
-        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-        tls.setCaCertificates(tls.caCertificates() + QSslCertificate::fromPath(FakeCareServer::caFile()));
-        request.setSslConfiguration(tls);
-        QScopedPointer<QNetworkReply> reply(manager.get(request));
+        QScopedPointer<QNetworkReply> reply(trustedGet(manager, server.url()));
         QSignalSpy finished(reply.data(), &QNetworkReply::finished);
         QVERIFY(finished.wait());
         ReplyTimeout::set(reply.data(), 1, true);
