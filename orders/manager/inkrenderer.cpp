@@ -1,0 +1,231 @@
+#include "inkrenderer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFont>
+#include <QFontDatabase>
+#include <QImage>
+#include <QLineF>
+#include <QMutexLocker>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointF>
+#include <QVector>
+#include <QtDebug>
+
+#include <array>
+
+namespace {
+
+// Pen states of the stroke rule; the values are those of the tablet events.
+constexpr int kPress = 92;
+constexpr int kMove = 87;
+constexpr int kRelease = 93;
+
+// Page units (720 x 932) to pixels; single-precision constants on purpose, they are part
+// of the file format's geometry.
+constexpr float kScaleX = 1.95f;
+constexpr float kScaleY = 1872.0f / 932.0f;
+
+// A jump longer than this (page units) between consecutive points starts a new stroke.
+constexpr double kMaxSegment = 100.0;
+
+struct InkElement {
+    bool valid = false;
+    QPointF point;
+};
+
+InkElement parseElement(const QStringRef &text)
+{
+    InkElement element;
+    const int blank = text.indexOf(QLatin1Char(' '));
+    if (blank < 0 || text.indexOf(QLatin1Char(' '), blank + 1) >= 0)
+        return element;
+    // A field that is not a number counts as 0.
+    const float x = text.left(blank).toFloat();
+    const float y = text.mid(blank + 1).toFloat();
+    element.valid = true;
+    element.point = QPointF(double(x), double(y));
+    return element;
+}
+
+// Builds the strokes. Inside a stroke every point is stored twice (segment end points),
+// so a point equal to neither neighbour ends its stroke.
+QPainterPath buildInkPath(const QString &inkPoints, bool *drawn)
+{
+    QPainterPath path;
+    *drawn = false;
+    if (inkPoints.isEmpty())
+        return path;
+    const QVector<QStringRef> parts = inkPoints.splitRef(QLatin1Char(','));
+    const int n = parts.size();
+    qInfo() << "points count:" << n;
+    QVector<InkElement> elements(n);
+    for (int i = 0; i < n; ++i)
+        elements[i] = parseElement(parts.at(i));
+
+    int state = kRelease;
+    for (int i = 0; i < n; ++i) {
+        const InkElement &element = elements.at(i);
+        if (!element.valid)
+            continue;
+        const QPointF cur = element.point;
+        const QPointF prev = (i > 0 && elements.at(i - 1).valid) ? elements.at(i - 1).point : QPointF(0, 0);
+        const QPointF next = (i + 1 < n && elements.at(i + 1).valid) ? elements.at(i + 1).point : QPointF(0, 0);
+        if (cur == QPointF(0, 0) && i <= 1)
+            continue;
+
+        bool endsStroke = false;
+        if (state == kRelease) {
+            state = kPress;
+        } else if (state == kPress) {
+            state = kMove;
+            // The second point of a stroke normally repeats in the next element. When it
+            // does not, the stroke was a single segment (a dot or a tick) and ends here;
+            // otherwise the next stroke's first point would be joined to it by a line.
+            endsStroke = cur != next;
+        } else if (cur != prev && cur != next) {
+            state = kRelease;
+        }
+
+        const double distance = QLineF(prev, cur).length();
+        const QPointF scaled(double(float(cur.x()) * kScaleX), double(float(cur.y()) * kScaleY));
+        if (i == n - 1) {
+            state = kRelease;
+            path.lineTo(scaled);
+        } else if (distance > kMaxSegment) {
+            path.moveTo(scaled);
+            state = kPress;
+        } else if (state == kPress) {
+            path.moveTo(scaled);
+        } else {
+            path.lineTo(scaled);
+            if (endsStroke)
+                state = kRelease;
+        }
+        *drawn = true;
+    }
+    return path;
+}
+
+void ensureRubikRegistered()
+{
+    static QMutex mutex;
+    static bool done = false;
+    QMutexLocker locker(&mutex);
+    if (done)
+        return;
+    done = true;
+    Q_INIT_RESOURCE(orderfonts);
+    if (QFontDatabase::addApplicationFont(QStringLiteral(":/orders/fonts/Rubik_400Regular.ttf")) < 0)
+        qWarning() << "the font Rubik could not be registered";
+}
+
+int intField(const QJsonObject &field, const QString &key)
+{
+    // Values are decimal integers held as JSON strings; any other type counts as 0.
+    return field.value(key).toString().toInt();
+}
+
+QFont rubik(int pointSize)
+{
+    QFont font(QStringLiteral("Rubik"));
+    if (pointSize > 0)
+        font.setPointSize(pointSize);
+    else
+        font.setPointSizeF(0.01); // a zero size: nothing legible, as the form asked
+    return font;
+}
+
+// The canvas every page is painted on: the form scaled to the panel, or transparency.
+QImage makeCanvas(const QString &background, bool *ok)
+{
+    *ok = true;
+    QImage blank(kPageImageWidth, kPageImageHeight, QImage::Format_ARGB32_Premultiplied);
+    if (background.isEmpty()) {
+        blank.fill(Qt::transparent);
+        return blank;
+    }
+    QImage form(background);
+    if (form.isNull()) {
+        *ok = false;
+        return QImage();
+    }
+    if (form.size() != blank.size())
+        form = form.scaled(kPageImageWidth, kPageImageHeight, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    // Palette and greyscale forms would turn blue ink grey: paint on a true-colour copy.
+    const QImage::Format format = form.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                         : QImage::Format_RGB32;
+    if (form.format() != format)
+        form = form.convertToFormat(format);
+    // Text sizes are in points: measure them against the same resolution as a blank page,
+    // whatever resolution the form image file declares.
+    form.setDotsPerMeterX(blank.dotsPerMeterX());
+    form.setDotsPerMeterY(blank.dotsPerMeterY());
+    return form;
+}
+
+} // namespace
+
+QMutex &renderOutputLock(const QString &outPath)
+{
+    static std::array<QMutex, 31> locks;
+    const QString key = QDir::cleanPath(QFileInfo(outPath).absoluteFilePath());
+    return locks[qHash(key) % locks.size()];
+}
+
+void parseInkPoints(const QString &outPath, const QString &inkPoints, const QString &background,
+                    const QString &sideText, const QJsonArray &fieldsData, const QJsonObject &metaData)
+{
+    qInfo() << "start parsing ink points";
+    bool drawn = false;
+    const QPainterPath path = buildInkPath(inkPoints, &drawn);
+    qInfo() << "finsih parsing ink points";
+    qInfo() << "start creating ink image";
+
+    bool canvasOk = false;
+    QImage canvas = makeCanvas(background, &canvasOk);
+
+    QMutexLocker outputLocker(&renderOutputLock(outPath));
+    QFile out(outPath);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || !canvasOk)
+        return;
+
+    if (drawn) {
+        qInfo() << "start draw process";
+        QPainter painter(&canvas);
+        QPen pen(background.isEmpty() ? QColor(Qt::black) : QColor(Qt::blue), 2.0, Qt::SolidLine,
+                 Qt::RoundCap, Qt::RoundJoin);
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(path);
+        qInfo() << "end draw process";
+    }
+
+    const bool hasFields = !fieldsData.isEmpty() && !metaData.isEmpty();
+    if (hasFields || !sideText.isEmpty()) {
+        ensureRubikRegistered();
+        QPainter painter(&canvas);
+        if (hasFields) {
+            for (const QJsonValue &value : fieldsData) {
+                const QJsonObject field = value.toObject();
+                painter.setFont(rubik(intField(field, QStringLiteral("font_size"))));
+                const int left = intField(field, QStringLiteral("paper_field_left")) * kPageImageWidth / 720;
+                const int top = intField(field, QStringLiteral("paper_field_top")) * kPageImageHeight / 932;
+                const QString text = metaData.value(field.value(QStringLiteral("paper_field_name")).toString()).toString();
+                painter.drawText(QRect(left, top, kPageImageWidth, 100), Qt::TextWordWrap, text);
+            }
+        }
+        if (!sideText.isEmpty()) {
+            painter.translate(1350, 1650);
+            painter.rotate(-90);
+            painter.setFont(rubik(11));
+            painter.drawText(QRect(0, 0, 600, 600), Qt::TextWordWrap, sideText);
+        }
+    }
+
+    canvas.save(&out, "PNG");
+    out.close();
+    qInfo() << "end creating ink image";
+}

@@ -1,0 +1,99 @@
+#include "orderfiles.h"
+
+#include "filemanager.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace OrderFiles {
+
+QString basePath(const QString &path)
+{
+    const int dot = path.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? path : path.left(dot);
+}
+
+bool isSafeNamePart(const QString &value)
+{
+    return !value.contains(QLatin1Char('/')) && !value.contains(QLatin1Char('\\'))
+        && !value.contains(QStringLiteral("..")) && !value.contains(QChar(0))
+        && !value.startsWith(QLatin1Char('.'));
+}
+
+bool isInsideFolder(const QString &path, const QString &folder)
+{
+    const QString dir = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    const QFileInfo info(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+    return info.absolutePath() == dir && !info.fileName().isEmpty();
+}
+
+namespace {
+
+bool flushToDisk(QFile &file)
+{
+    return file.flush() && ::fsync(file.handle()) == 0;
+}
+
+bool renameOver(const QString &from, const QString &to)
+{
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+} // namespace
+
+bool replaceFile(const QString &path, const QByteArray &data)
+{
+    const QString temp = path + tempSuffix();
+    QFile file(temp);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    const bool written = file.write(data) == data.size() && flushToDisk(file);
+    file.close();
+    if (!written || !renameOver(temp, path)) {
+        QFile::remove(temp);
+        return false;
+    }
+    return true;
+}
+
+bool replaceEncryptedFile(const QString &path, const QByteArray &data)
+{
+    const QString temp = path + tempSuffix();
+    if (!FileManager::saveFile(data, temp, true)) {
+        QFile::remove(temp);
+        return false;
+    }
+    QFile file(temp);
+    const bool synced = file.open(QIODevice::ReadWrite) && file.size() > 0 && flushToDisk(file);
+    file.close();
+    if (!synced || !renameOver(temp, path)) {
+        QFile::remove(temp);
+        return false;
+    }
+    return true;
+}
+
+bool appendChecked(const QString &path, const QByteArray &data)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
+        return false;
+    const bool ok = file.write(data) == data.size() && file.flush();
+    file.close();
+    return ok && file.error() == QFileDevice::NoError;
+}
+
+bool createEmpty(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite | QIODevice::Truncate | QIODevice::Text))
+        return false;
+    file.close();
+    return true;
+}
+
+} // namespace OrderFiles

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// File handling of the order files: the names of a page file set and writes that a
+// crash or a full disk cannot leave half done.
+namespace OrderFiles {
+
+// The path up to, not including, its last "." (the base of a page file set).
+QString basePath(const QString &path);
+
+// True when a value from the server or the resident's data may become (part of) a file
+// name: no "/", "\", "..", NUL and no leading ".". An empty value is allowed.
+bool isSafeNamePart(const QString &value);
+
+// True when path names an entry directly inside folder (after cleaning both).
+bool isInsideFolder(const QString &path, const QString &folder);
+
+// Replaces path with data: written to a temporary file beside it, flushed to the disk,
+// then renamed over path. Either the old or the new content survives a crash.
+bool replaceFile(const QString &path, const QByteArray &data);
+
+// The same for an encrypted file of the foundation's file layout.
+bool replaceEncryptedFile(const QString &path, const QByteArray &data);
+
+// Appends data and checks that all of it was written and flushed.
+bool appendChecked(const QString &path, const QByteArray &data);
+
+// Creates an empty file (an existing one is truncated).
+bool createEmpty(const QString &path);
+
+// Ending of the temporary files of replaceFile(); left-overs of a crash are removed.
+inline QString tempSuffix() { return QStringLiteral(".part"); }
+
+} // namespace OrderFiles

@@ -1,0 +1,68 @@
+#include "orderrequest.h"
+
+#include "ordersettings.h"
+#include "vocabulary.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QUrl>
+#include <QUrlQuery>
+
+namespace OrderRequest {
+
+namespace {
+
+QSslConfiguration sslConfiguration()
+{
+    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+    const QString extra = qEnvironmentVariable("VARDEON_EXTRA_CA_FILE");
+    if (!extra.isEmpty()) {
+        const QList<QSslCertificate> certificates = QSslCertificate::fromPath(extra, QSsl::Pem);
+        if (!certificates.isEmpty())
+            config.setCaCertificates(config.caCertificates() + certificates);
+    }
+    return config;
+}
+
+} // namespace
+
+QNetworkRequest build()
+{
+    QUrl url(OrderSettings::value(MOBILE_URL), QUrl::TolerantMode);
+    if (!url.isEmpty()) {
+        QUrlQuery query;
+        query.addQueryItem(QStringLiteral("action"), QStringLiteral("createOrder"));
+        url.setQuery(query);
+    }
+    QNetworkRequest request(url);
+    const QList<QPair<QByteArray, QString>> headers = {
+        {"appname", QStringLiteral("Vardeon")},
+        {"appver", QStringLiteral("1.0.198 MVP")},
+        {"vertype", QStringLiteral("MVP")},
+        {"machinecode", OrderSettings::value(UUID_CODE)},
+        {"machinetime", QDateTime::currentDateTime().toString(TIME_STAMP_FORMAT)},
+        {"timezone", OrderSettings::value(TIME_ZONE)},
+        {"macaddress", OrderSettings::value(WIFI_MAC_ADDRESS)},
+        {"ostype", QStringLiteral("Zediv")},
+    };
+    for (const auto &header : headers)
+        request.setRawHeader(header.first, header.second.toUtf8());
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
+    request.setSslConfiguration(sslConfiguration());
+    return request;
+}
+
+QByteArray encodeForm(const FormItems &items)
+{
+    QByteArray body;
+    for (const auto &item : items) {
+        if (!body.isEmpty())
+            body += '&';
+        body += QUrl::toPercentEncoding(item.first) + '=' + QUrl::toPercentEncoding(item.second);
+    }
+    return body;
+}
+
+} // namespace OrderRequest

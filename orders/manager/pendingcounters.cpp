@@ -1,0 +1,47 @@
+// The numbers of orders and print pages still waiting on the tablet.
+#include "transactionmanager.h"
+
+#include "ordersettings.h"
+#include "vocabulary.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+QString countText(int count)
+{
+    return count < 10 ? QStringLiteral("0%1").arg(count) : QString::number(count);
+}
+
+} // namespace
+
+void TransactionManager::updatePendingOrdersCounter()
+{
+    const QString dataDir = m_dataDir;
+    runTask([this, dataDir]() {
+        const int prescriptions = QDir(dataDir + QStringLiteral("prescriptionOrders"))
+                                      .entryList({QStringLiteral("*.sbin")}, QDir::Files).size();
+        const int admissions = QDir(dataDir + QStringLiteral("admissionOrders"))
+                                   .entryList({QStringLiteral("*.ajbin")}, QDir::Files).size();
+        const QFileInfoList pages = QDir(dataDir + QStringLiteral("printQueue/"))
+                                        .entryInfoList({QStringLiteral("*.png")}, QDir::Files);
+        const QString ordersText = countText(prescriptions + admissions);
+        const QString printText = countText(pages.size());
+        QJsonArray records;
+        for (const QFileInfo &page : pages) {
+            const QDateTime modified = page.lastModified();
+            QJsonObject record;
+            record[QStringLiteral("orderPath")] = page.absoluteFilePath();
+            record[QStringLiteral("orderDate")] = modified.toString(RESIDENT_DATE_FORMAT);
+            record[QStringLiteral("orderTime")] = modified.toString(TIME_FORMAT);
+            records.append(record);
+        }
+        OrderSettings::setStatistic(PENDING_ORDERS, ordersText);
+        OrderSettings::setStatistic(PENDING_PRINT_ORDERS, printText);
+        emit setPendingOrdersCount(ordersText);
+        emit setPendingPrintOrders(records);
+        emit setPendingPrescriptionCount(prescriptions);
+        emit setPendingAdmissionCount(admissions);
+    });
+}

@@ -1,0 +1,355 @@
+// Prescription pages: opening a page for writing, saving and sending it, discarding it,
+// and sending archived orders again.
+#include "transactionmanager.h"
+
+#include "filemanager.h"
+#include "inkpoints.h"
+#include "logger.h"
+#include "orderfiles.h"
+#include "orderrequest.h"
+#include "ordersettings.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QtDebug>
+
+namespace {
+
+const QString kConnected = QStringLiteral("Internet is Connected");
+
+QString batteryHealth()
+{
+    int health = OrderSettings::statistic(BATTERY_HEALTH, QStringLiteral("100")).toString().toInt();
+    if (health > 100)
+        health -= 100;
+    return QString::number(health);
+}
+
+} // namespace
+
+void TransactionManager::onBlankPrescriptionViewed(QString metaData, QString paperTypeCode)
+{
+    qInfo() << "TransactionManager::onBlankPrescriptionViewed()";
+    if (m_dataDir.isEmpty()) {
+        qWarning() << "The application directory is empty";
+        return;
+    }
+    if (metaData.isEmpty() || paperTypeCode.isEmpty()) {
+        qWarning() << "The patient meta data or paper type code is empty";
+        return;
+    }
+    const QString patientCode = getValueFromJsonObjString(metaData, QStringLiteral("patient_code"));
+    if (!OrderFiles::isSafeNamePart(patientCode) || !OrderFiles::isSafeNamePart(paperTypeCode)) {
+        qWarning() << "The patient code or paper type code cannot be used in a file name";
+        return;
+    }
+    discardCurrectPrescriptionOrder();
+
+    QDir().mkpath(prescriptionFolder());
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString base = prescriptionFolder() + QLatin1Char('/') + patientCode + QLatin1Char('_') + paperTypeCode
+        + now.toString(FILE_DATE_TIME_FORMAT);
+    m_vdfwFile = base + QStringLiteral(".swbin");
+    m_vdfFile = base + QStringLiteral(".sbin");
+    m_overlayGeneration.fetch_add(1);
+
+    if (OrderFiles::createEmpty(m_vdfwFile))
+        qInfo() << "TransactionManager::The .swbin file file was successfully created" << m_vdfwFile;
+    else
+        qWarning() << "The vdfw file file can not be created";
+
+    const QString stamp = now.toString(TIME_STAMP_FORMAT);
+    QJsonObject pageInfo;
+    pageInfo[QStringLiteral("paper_type_code")] = paperTypeCode;
+    pageInfo[QStringLiteral("page_info_code")] = m_vdfFile;
+    pageInfo[QStringLiteral("user_code")] = OrderSettings::value(USER_CODE);
+    pageInfo[QStringLiteral("page_trn_dt")] = stamp;
+    pageInfo[QStringLiteral("dt_last_used")] = stamp;
+    pageInfo[QStringLiteral("dis_dt_last_used")] = stamp;
+    if (OrderFiles::replaceEncryptedFile(base + QStringLiteral(".bbin"), QJsonDocument(pageInfo).toJson(QJsonDocument::Compact)))
+        qInfo() << "onBlankPrescriptionViewed bg file data added";
+    if (OrderFiles::replaceEncryptedFile(base + QStringLiteral(".mbin"), metaData.toUtf8()))
+        qInfo() << "onBlankPrescriptionViewed mf file data added";
+}
+
+void TransactionManager::onSyncPrescriptionViewed(QString metaData, QString pageInfoCode, QJsonObject patientOrder)
+{
+    qInfo() << "TransactionManager::onSyncPrescriptionViewed()";
+    if (m_dataDir.isEmpty() || metaData.isEmpty()) {
+        qWarning() << "The application directory or patient info code is empty";
+        return;
+    }
+    if (pageInfoCode.isEmpty() || !OrderFiles::isSafeNamePart(pageInfoCode)) {
+        qWarning() << "The page info code cannot be used as a file name";
+        return;
+    }
+    QDir().mkpath(prescriptionFolder());
+    const QString base = prescriptionFolder() + QLatin1Char('/') + pageInfoCode;
+    m_vdfwFile = base + QStringLiteral(".swbin");
+    m_vdfFile = base + QStringLiteral(".sbin");
+    m_overlayGeneration.fetch_add(1);
+    if (!OrderFiles::createEmpty(m_vdfwFile)) {
+        qWarning() << "The vdfw file file can not be created";
+        return;
+    }
+    patientOrder[QStringLiteral("user_code")] = OrderSettings::value(USER_CODE);
+    patientOrder[QStringLiteral("page_trn_dt")] = QDateTime::currentDateTime().toString(TIME_STAMP_FORMAT);
+    if (!OrderFiles::replaceEncryptedFile(base + QStringLiteral(".bbin"),
+                                          QJsonDocument(patientOrder).toJson(QJsonDocument::Compact)))
+        return;
+    if (OrderFiles::replaceEncryptedFile(base + QStringLiteral(".mbin"), metaData.toUtf8()))
+        qInfo() << "end creating transaction files";
+}
+
+void TransactionManager::onUnsyncPrescriptionViewed(QString pageInfoCodeLegacy, QString vdfFile)
+{
+    qInfo() << "TransactionManager::onUnsyncPrescriptionViewed()";
+    if (!OrderFiles::isInsideFolder(vdfFile, prescriptionFolder()) || !OrderFiles::isSafeNamePart(pageInfoCodeLegacy)) {
+        qWarning() << "The archived order is not a file of the prescription orders folder";
+        return;
+    }
+    const QString working = OrderFiles::basePath(vdfFile) + QStringLiteral(".swbin");
+    m_vdfwFile = working;
+    if (!OrderFiles::createEmpty(working)) {
+        qWarning() << "The vdfw file file can not be created";
+        return;
+    }
+    m_vdfFile = vdfFile;
+    renderCurrentPrescriptionPage(pageInfoCodeLegacy, false);
+}
+
+void TransactionManager::clearPrescriptionOrder(QString vdfFile, bool currentSessionOnly)
+{
+    qInfo() << "TransactionManager::clearPrescriptionOrder()";
+    if (vdfFile.isEmpty())
+        return;
+    if (!OrderFiles::isInsideFolder(vdfFile, prescriptionFolder())) {
+        qWarning() << "refusing to delete order files outside the prescription orders folder";
+        return;
+    }
+    const QString base = OrderFiles::basePath(vdfFile);
+    deleteFile(base + QStringLiteral(".swbin"));
+    auto removeWithLog = [](const QString &path) {
+        if (QFile::exists(path)) {
+            qInfo() << "removing:" << path;
+            deleteFile(path);
+        }
+    };
+    if (QFile::exists(vdfFile)) {
+        qInfo() << "vdf file exist check for user decession";
+        if (currentSessionOnly)
+            return;
+        TransactionLock::tryUnlock(base);
+        deleteFile(vdfFile);
+        removeWithLog(base + QStringLiteral(".bbin"));
+        removeWithLog(base + QStringLiteral(".mbin"));
+        emit discardTransactionsRelates(vdfFile);
+        return;
+    }
+    qInfo() << "vdf file does not exist delete reseduals";
+    TransactionLock::tryUnlock(base);
+    removeWithLog(base + QStringLiteral(".bbin"));
+    removeWithLog(base + QStringLiteral(".mbin"));
+}
+
+void TransactionManager::discardCurrectPrescriptionOrder()
+{
+    clearPrescriptionOrder(m_vdfFile, true);
+}
+
+void TransactionManager::discardPrescriptionOrder(QString VDFFile)
+{
+    if (!OrderFiles::isSafeNamePart(VDFFile)) {
+        qWarning() << "refusing to discard an order outside the prescription orders folder";
+        return;
+    }
+    clearPrescriptionOrder(QDir(prescriptionFolder()).path() + QLatin1Char('/') + VDFFile, true);
+}
+
+// Moves the ink written since the page was opened into the committed ink file. The new
+// committed file replaces the old one in one step, and the working file is removed only
+// once that is on the disk: a crash or a full disk leaves the ink in one of the two.
+bool TransactionManager::commitWorkingInk()
+{
+    const QString working = FileManager::readFile(m_vdfwFile, false, false);
+    if (working.isEmpty()) {
+        // Nothing new; an existing committed file stays as it is, a missing one is not
+        // created (an empty order would never leave the tablet).
+        deleteFile(m_vdfwFile);
+        return true;
+    }
+    QFile committedFile(m_vdfFile);
+    if (committedFile.exists() && !committedFile.open(QIODevice::ReadOnly)) {
+        qWarning() << "The vdfFile file can not be opened";
+        return false;
+    }
+    QByteArray committed = committedFile.isOpen() ? committedFile.readAll() : QByteArray();
+    committedFile.close();
+    if (!working.startsWith(QLatin1Char(',')))
+        committed += ',';
+    committed += working.toUtf8();
+    if (!OrderFiles::replaceFile(m_vdfFile, committed)) {
+        qWarning() << "The vdfFile file can not be opened";
+        return false;
+    }
+    deleteFile(m_vdfwFile);
+    return true;
+}
+
+void TransactionManager::onSendPrescriptionOrder(bool printPrescriptionEnabled, QJsonArray paperTypeFieldsData,
+                                                 QJsonObject patientMetaData, QString pageAddress,
+                                                 QString pageInfoCodeLegacy, QString background)
+{
+    if (m_vdfFile.isEmpty()) {
+        qWarning() << "The vdfFile file can not be opened";
+        emit orderResponseHasError(false);
+        return;
+    }
+    if (!commitWorkingInk()) {
+        // The ink stays in the working file and the page stays open for writing.
+        return;
+    }
+    m_vdfwFile.clear();
+    createPrescriptionOrder(m_vdfFile, printPrescriptionEnabled, false, paperTypeFieldsData, patientMetaData,
+                            pageAddress, pageInfoCodeLegacy, background);
+}
+
+void TransactionManager::createPrescriptionOrder(QString vdfwFile, bool printEnabled, bool resend,
+                                                 QJsonArray paperTypeFieldsData, QJsonObject patientMetaData,
+                                                 QString pageAddress, QString pageInfoCodeLegacy, QString background)
+{
+    const QString base = OrderFiles::basePath(vdfwFile);
+    const QString ink = FileManager::readFile(vdfwFile, false, false).trimmed();
+    if (ink.isEmpty()) {
+        qWarning() << ".sbin file is empty, nothing to send";
+        // Nothing was written: no empty order is kept on the tablet. The open page keeps
+        // its information files until the editor discards it.
+        if (QFile::exists(vdfwFile)) {
+            TransactionLock::tryUnlock(base);
+            deleteFile(vdfwFile);
+            if (resend) {
+                deleteFile(base + QStringLiteral(".bbin"));
+                deleteFile(base + QStringLiteral(".mbin"));
+                emit discardTransactionsRelates(vdfwFile);
+            }
+        }
+        if (!resend)
+            emit orderResponseHasError(false);
+        return;
+    }
+    if (OrderSettings::value(MOBILE_URL).isEmpty()) {
+        qWarning() << "The application directory is empty, or mobile url is not  valid";
+        // The page is kept as an archived order; it goes out once the server is known.
+        if (!resend) {
+            emit orderResponseHasError(true);
+            emit prescriptionOrderArchived(vdfwFile);
+        }
+        return;
+    }
+
+    const QString health = batteryHealth();
+    const QString pageInfo = FileManager::readFile(base + QStringLiteral(".bbin"), true, false);
+    const QString metaData = FileManager::readFile(base + QStringLiteral(".mbin"), true, false);
+    TransactionLock::tryLock(base);
+
+    const QString patientCode = getValueFromJsonObjString(metaData, QStringLiteral("patient_code"));
+    const QString pageAddressValue = getValueFromJsonObjString(pageInfo, QStringLiteral("page_address"));
+    const QString pageInfoCode = getValueFromJsonObjString(pageInfo, QStringLiteral("page_info_code"));
+    const QString paperTypeCode = getValueFromJsonObjString(pageInfo, QStringLiteral("paper_type_code"));
+    const QString pageTrnDt = getValueFromJsonObjString(pageInfo, QStringLiteral("page_trn_dt"));
+    const QString userCode = getValueFromJsonObjString(pageInfo, QStringLiteral("user_code"));
+    qInfo() << "queuing transaction with user_code=" << userCode;
+
+    OrderRequest::FormItems form;
+    form << qMakePair(QStringLiteral("machine_code"), OrderSettings::value(UUID_CODE))
+         << qMakePair(QStringLiteral("user_code"), userCode)
+         << qMakePair(QStringLiteral("facility_code"), OrderSettings::value(FACILITY_CODE))
+         << qMakePair(QStringLiteral("role_type"), OrderSettings::value(ROLE_TYPE))
+         << qMakePair(QStringLiteral("page_info_code"), pageInfoCode)
+         << qMakePair(QStringLiteral("page_address"), pageAddressValue);
+    if (!metaData.isEmpty())
+        form << qMakePair(QStringLiteral("metadata"), metaData);
+    form << qMakePair(QStringLiteral("paper_type_code"), paperTypeCode)
+         << qMakePair(QStringLiteral("file_data"), InkPoints::uploadText(ink))
+         << qMakePair(QStringLiteral("patient_code"), patientCode)
+         << qMakePair(QStringLiteral("unit_code"), OrderSettings::value(UNIT_CODE))
+         << qMakePair(QStringLiteral("page_trn_dt"), pageTrnDt)
+         << qMakePair(QStringLiteral("battery_health"), health)
+         << qMakePair(QStringLiteral("with_patient"), QStringLiteral("1"))
+         << qMakePair(QStringLiteral("batch_code"), QStringLiteral("20210204031414523652"))
+         << qMakePair(QStringLiteral("doctor_code"), QStringLiteral("DC2020060808070001"))
+         << qMakePair(QStringLiteral("is_verbal"), QStringLiteral("1"))
+         << qMakePair(QStringLiteral("is_stylus"), QStringLiteral("1"));
+    // The resident's data and the page information stay out of the log: codes and sizes only.
+    qInfo() << "TransactionManager::paper_type_code:" << paperTypeCode;
+    qInfo() << "TransactionManager::meta_data:" << metaData.size() << "characters";
+    qInfo() << "TransactionManager::imageData:" << pageInfo.size() << "characters";
+    qInfo() << "TransactionManager::patient_code:" << patientCode;
+    qInfo() << "TransactionManager::page_info_code:" << pageInfoCode;
+    qInfo() << "TransactionManager::page_address:" << pageAddressValue;
+
+    emit switchActivityCheckInterval(true, Transaction);
+    if (printEnabled) {
+        if (background.startsWith(QLatin1String("file:///")))
+            background.remove(0, int(qstrlen("file:///")));
+        totalRenderCurrentPrescriptionPage(paperTypeFieldsData, patientMetaData, pageAddress, pageInfoCodeLegacy,
+                                           background);
+    }
+    addOrder(OrderRequest::build(), OrderRequest::encodeForm(form), PRESCRIPTION, vdfwFile, pageInfoCode, resend,
+             false);
+}
+
+void TransactionManager::resumeArchivedOrders()
+{
+    if (m_lastInternetDown != kConnected)
+        return;
+
+    QDir prescriptions(prescriptionFolder());
+    const QStringList working = prescriptions.entryList({QStringLiteral("*.swbin")}, QDir::Files);
+    for (const QFileInfo &info : prescriptions.entryInfoList({QStringLiteral("*.sbin")}, QDir::Files)) {
+        const QString abs = info.absoluteFilePath();
+        const QString base = OrderFiles::basePath(abs);
+        qInfo() << "orderPath" << base;
+        if (working.contains(OrderFiles::basePath(info.fileName()) + QStringLiteral(".swbin"))) {
+            qInfo() << QStringLiteral("skip sending order %1, transaction is open for editing").arg(info.fileName());
+            continue;
+        }
+        if (TransactionLock::isLocked(base)) {
+            qInfo() << QStringLiteral("skip sending order %1, transaction is in send queue").arg(info.fileName());
+            continue;
+        }
+        qInfo() << "resend archived order file:" << abs;
+        const QString metaData = FileManager::readFile(base + QStringLiteral(".mbin"), true, false).trimmed();
+        emit removeArchivedPrescriptionOrder(getValueFromJsonObjString(metaData, QStringLiteral("patient_code")), abs);
+        createPrescriptionOrder(abs, false, true, QJsonArray(), QJsonObject(), QString(), QString(), QString());
+    }
+
+    QDir admissions(m_dataDir + QStringLiteral("admissionOrders"));
+    for (const QFileInfo &info : admissions.entryInfoList({QStringLiteral("*.ajbin")}, QDir::Files)) {
+        const QString abs = info.absoluteFilePath();
+        if (TransactionLock::isLocked(abs))
+            continue;
+        const QJsonObject book = FileManager::loadJson(abs, true).object();
+        const QJsonArray pages = book.value(QStringLiteral("bookData")).toArray();
+        bool open = false;
+        for (const QJsonValue &page : pages) {
+            const QString operating = page.toObject().value(QStringLiteral("operating_ink_File")).toString();
+            if (!operating.isEmpty() && QFile::exists(operating)) {
+                qInfo() << QStringLiteral("skipping sending admission book due to open page %1, book is open for editing")
+                               .arg(operating);
+                open = true;
+                break;
+            }
+        }
+        if (open)
+            continue;
+        const QJsonObject cover = book.value(QStringLiteral("bookCover")).toObject();
+        qInfo() << "resend admission book:" << cover.value(QStringLiteral("book_no")).toString();
+        if (!QMetaObject::invokeMethod(this, "startSendingAdmissionBook", Qt::DirectConnection,
+                                       Q_ARG(QJsonObject, cover), Q_ARG(QJsonArray, pages), Q_ARG(bool, true),
+                                       Q_ARG(bool, false)))
+            qWarning() << "admission books cannot be sent by this build";
+    }
+}

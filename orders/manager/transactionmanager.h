@@ -1,0 +1,174 @@
+#pragma once
+
+#include "localprintmanager.h"
+#include "transactionitem.h"
+#include "vocabulary.h"
+
+#include <QEvent>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QMutex>
+#include <QNetworkAccessManager>
+#include <QObject>
+#include <QPoint>
+#include <QString>
+#include <QTimer>
+#include <QWaitCondition>
+
+#include <atomic>
+#include <functional>
+
+class QNetworkReply;
+
+// The order manager: keeps every handwritten page as files in the data folder, captures
+// the pen into them, renders pages, and sends each page to the care server as one order,
+// one request at a time; orders that fail stay on the tablet and are sent again later.
+//
+// One process-wide object (instance()) on the GUI thread. It survives the in-process
+// restart of the application; the facade connects to it again.
+class TransactionManager : public QObject
+{
+    Q_OBJECT
+
+public:
+    static TransactionManager *instance();
+
+    // dataDir is the root of all order files and ends with "/". The application uses
+    // instance(), which passes "<program folder>/data/"; tests build their own.
+    explicit TransactionManager(const QString &dataDir);
+    ~TransactionManager() override;
+
+    void addOrder(const QNetworkRequest &request, const QByteArray &body, const TRANSACTION_TYPE &type,
+                  const QString &path, const QString &orderId, const bool &resend, const bool &isLastPage);
+
+    QString dataDir() const { return m_dataDir; }
+
+    // Time-outs of order requests (ms): while the connection text says the internet is
+    // connected, and otherwise. A stalled transfer must never hold the queue.
+    void setOrderTimeouts(int onlineMs, int offlineMs);
+
+signals:
+    void syncWithServer();
+    void admissionRendered(const int &pageIndex, const QString &admissionPageName, const bool &isRefresh,
+                           const bool &notify);
+    void prescriptionRendered(bool isRefresh);
+    void orderReadyForPrint(QString filePath);
+    void discardTransactionsRelates(QString vdfFile);
+    void switchActivityCheckInterval(bool busy, ActivitySwitcher switcher);
+    void prescriptionOrderArchived(QString vdfFile);
+    void admissionOrderArchived(QString book_no);
+    void removeArchivedPrescriptionOrder(QString patientCode, QString vdfFile);
+    void changeInternetState(const CloudState &state, const bool &forceState = false);
+    void orderResponseHasError(bool hasError);
+    void admissionOrderResponseHasError(bool hasError);
+    void transactionSuccess(QString orderUniqueId);
+    void printTestFile(QString ip, QString port);
+    void pendingOrdersFinished(bool finished);
+    void setPendingPrintOrders(const QJsonArray &pending_print_orders);
+    void setPendingOrdersCount(const QString &pending_orders);
+    void setPendingPrescriptionCount(int count);
+    void setPendingAdmissionCount(int count);
+    void removePrinterPage(QString file_path, bool remove_all);
+    void printPageSuccess(bool success, QString filePath);
+
+public slots:
+    // Prescription page files.
+    void onSyncPrescriptionViewed(QString metaData, QString pageInfoCode, QJsonObject patientOrder);
+    void onUnsyncPrescriptionViewed(QString pageInfoCodeLegacy, QString vdfFile);
+    void onBlankPrescriptionViewed(QString metaData, QString paperTypeCode);
+    void clearPrescriptionOrder(QString vdfFile, bool currentSessionOnly = true);
+    void discardCurrectPrescriptionOrder();
+    void discardPrescriptionOrder(QString VDFFile);
+
+    // Ink capture.
+    void imageAreaClicked(const QPoint &mousePos, const QEvent::Type &eventType);
+    void epaper_tablet_event(const QPoint &mousePos, const QEvent::Type &eventType);
+    void setImgDimension(float scaleX, float scaleY);
+    QString prepareInkPoints(const QString &vdfw, const QString &vdf, const QString &pageInfoCodeLegacy);
+
+    // Prescription orders.
+    void createPrescriptionOrder(QString vdfwFile, bool printEnabled = false, bool resend = false,
+                                 QJsonArray paperTypeFieldsData = QJsonArray(),
+                                 QJsonObject patientMetaData = QJsonObject(), QString pageAddress = QString(),
+                                 QString pageInfoCodeLegacy = QString(), QString background = QString());
+    void onSendPrescriptionOrder(bool printPrescriptionEnabled = false,
+                                 QJsonArray paperTypeFieldsData = QJsonArray(),
+                                 QJsonObject patientMetaData = QJsonObject(), QString pageAddress = QString(),
+                                 QString pageInfoCodeLegacy = QString(), QString background = QString());
+    void resumeArchivedOrders();
+
+    // Page rendering.
+    void renderCurrentPrescriptionPage(const QString &pageInfoCodeLegacy, const bool &isRefresh);
+    void renderCurrentAdmissionPage(const QString &pageInfoCodeLegacy, const QString &inkFile,
+                                    const int &currentPageIndex, const bool &isRefresh, const bool &notify = true);
+    void keepCurrentInkPage(const int &currentPageIndex);
+    void totalRenderCurrentPrescriptionPage(const QJsonArray &paperTypeFieldsData, const QJsonObject &patientMetaData,
+                                            const QString &pageAddress, const QString &pageInfoCodeLegacy,
+                                            const QString &background);
+    void totalRenderCurrentAdmissionBook();
+    void processOrderForPrint(const QJsonArray &paperTypeFieldsData, const QJsonObject &patientMetaData,
+                              const QString &pageAddress, const QString &pageInfoCodeLegacy,
+                              const QString &background, const QString &vdfw, const QString &vdf,
+                              const QString &outFileName);
+
+    // Send queue, relays, counters.
+    void startNextOrder();
+    void setLastInternetDown(QString lastDown);
+    void setOperatingWiFi(QJsonObject wifiObj);
+    void enableWifi(bool enable);
+    void updatePendingOrdersCounter();
+    void finishPendingTransactionsThenSleep(bool status);
+    void onPrinterEnabled(bool enable);
+
+    // The admission book operations (sendAdmissionBook, startSendingAdmissionBook,
+    // admissionBookNavigate, addLegacyPagesToAdmissionBook, discardAdmissionOrder,
+    // resetInkPin, removeArchivedAdmissionBook) live in their own source file.
+
+private:
+    void orderFinished();
+    void handlePrescriptionSuccess(const TRANSACTION_ITEM &item);
+    void handlePrescriptionFailure(const TRANSACTION_ITEM &item);
+    void handleAdmissionOutcome(const TRANSACTION_ITEM &item, bool success);
+    void startBookCleanUp(const QString &bookNo, bool success);
+    bool isQueued(const QString &path) const;
+    bool commitWorkingInk();
+    void recoverInterruptedSaves();
+    void armReplyTimeout(QNetworkReply *reply);
+    QString prescriptionFolder() const;
+    QString printName(const QString &prefix, const QString &suffix) const;
+
+    // Pool tasks of this object; the destructor waits for them.
+    void runTask(std::function<void()> task);
+    void waitForTasks();
+
+    QString m_dataDir;
+    QString m_vdfwFile;
+    QString m_vdfFile;
+    QJsonObject m_bookCover;
+    QJsonArray m_bookPages;
+    float m_scaleX = 0;
+    float m_scaleY = 0;
+    int m_lastX = -1;
+    int m_lastY = -1;
+    QString m_lastInkPoint;
+    bool m_sentSinceDrain = false;
+    QNetworkAccessManager m_network;
+    QList<TRANSACTION_ITEM> m_queue;
+    QNetworkReply *m_reply = nullptr;
+    TRANSACTION_ITEM m_currentOrder;
+    LocalPrintManager m_printManager;
+    QString m_lastInternetDown;
+    QJsonObject m_operatingWiFi;
+    QTimer m_queueTimer;
+
+    int m_onlineTimeoutMs = 60000;
+    int m_offlineTimeoutMs = 10000;
+
+    // The newest overlay render of the open prescription page; older renders are stale.
+    std::atomic<quint64> m_overlayGeneration{0};
+
+    QMutex m_taskMutex;
+    QWaitCondition m_tasksDone;
+    int m_runningTasks = 0;
+};
