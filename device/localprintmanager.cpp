@@ -1,7 +1,6 @@
 #include "localprintmanager.h"
 
 #include "filemanager.h"
-#include "logger.h"
 #include "epaperstats.h"
 #include "rmusersettings.h"
 
@@ -44,18 +43,19 @@ QString setting(SettingsKeys key)
     return epaper_settings ? (*epaper_settings)[SETTINGS_KEYS_TO_STR.value(key)] : QString();
 }
 
-void initResources()
+} // namespace
+
+// Outside any namespace: the resource's init function is a global symbol.
+static void initPrintResources()
 {
     Q_INIT_RESOURCE(printresources);
 }
-
-} // namespace
 
 LocalPrintManager::LocalPrintManager(QString dataDir, QObject *parent)
     : QObject(parent)
     , dataDir(std::move(dataDir))
 {
-    initResources();
+    initPrintResources();
     retryTimer.setSingleShot(true);
     retryTimer.setInterval(kRetryCycleMs);
     connect(&retryTimer, &QTimer::timeout, this, &LocalPrintManager::retryFailedPrint);

@@ -16,6 +16,12 @@
 
 #include <array>
 
+// Outside any namespace: the resource's init function is a global symbol.
+static void initOrderFonts()
+{
+    Q_INIT_RESOURCE(orderfonts);
+}
+
 namespace {
 
 // Pen states of the stroke rule; the values are those of the tablet events.
@@ -117,7 +123,7 @@ void ensureRubikRegistered()
     if (done)
         return;
     done = true;
-    Q_INIT_RESOURCE(orderfonts);
+    initOrderFonts();
     if (QFontDatabase::addApplicationFont(QStringLiteral(":/orders/fonts/Rubik_400Regular.ttf")) < 0)
         qWarning() << "the font Rubik could not be registered";
 }

@@ -1,7 +1,5 @@
 #include "orderfiles.h"
 
-#include "filemanager.h"
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -54,23 +52,6 @@ bool replaceFile(const QString &path, const QByteArray &data)
     const bool written = file.write(data) == data.size() && flushToDisk(file);
     file.close();
     if (!written || !renameOver(temp, path)) {
-        QFile::remove(temp);
-        return false;
-    }
-    return true;
-}
-
-bool replaceEncryptedFile(const QString &path, const QByteArray &data)
-{
-    const QString temp = path + tempSuffix();
-    if (!FileManager::saveFile(data, temp, true)) {
-        QFile::remove(temp);
-        return false;
-    }
-    QFile file(temp);
-    const bool synced = file.open(QIODevice::ReadWrite) && file.size() > 0 && flushToDisk(file);
-    file.close();
-    if (!synced || !renameOver(temp, path)) {
         QFile::remove(temp);
         return false;
     }

@@ -21,9 +21,6 @@ bool isInsideFolder(const QString &path, const QString &folder);
 // then renamed over path. Either the old or the new content survives a crash.
 bool replaceFile(const QString &path, const QByteArray &data);
 
-// The same for an encrypted file of the foundation's file layout.
-bool replaceEncryptedFile(const QString &path, const QByteArray &data);
-
 // Appends data and checks that all of it was written and flushed.
 bool appendChecked(const QString &path, const QByteArray &data);
 

@@ -119,7 +119,7 @@ void TransactionManager::processOrderForPrint(const QJsonArray &paperTypeFieldsD
         qWarning() << "a print page name cannot be used as a file name";
         return;
     }
-    QDir().mkpath(m_dataDir + QStringLiteral("printQueue"));
+    makePrivateDirectory(m_dataDir + QStringLiteral("printQueue"));
     runTask([=]() {
         const QString path = m_dataDir + QStringLiteral("printQueue/") + outFileName;
         TransactionLock::tryLock(path);

@@ -4,7 +4,6 @@
 
 #include "filemanager.h"
 #include "inkpoints.h"
-#include "logger.h"
 #include "orderfiles.h"
 #include "orderrequest.h"
 #include "ordersettings.h"
@@ -47,7 +46,7 @@ void TransactionManager::onBlankPrescriptionViewed(QString metaData, QString pap
     }
     discardCurrectPrescriptionOrder();
 
-    QDir().mkpath(prescriptionFolder());
+    makePrivateDirectory(prescriptionFolder());
     const QDateTime now = QDateTime::currentDateTime();
     const QString base = prescriptionFolder() + QLatin1Char('/') + patientCode + QLatin1Char('_') + paperTypeCode
         + now.toString(FILE_DATE_TIME_FORMAT);
@@ -68,9 +67,9 @@ void TransactionManager::onBlankPrescriptionViewed(QString metaData, QString pap
     pageInfo[QStringLiteral("page_trn_dt")] = stamp;
     pageInfo[QStringLiteral("dt_last_used")] = stamp;
     pageInfo[QStringLiteral("dis_dt_last_used")] = stamp;
-    if (OrderFiles::replaceEncryptedFile(base + QStringLiteral(".bbin"), QJsonDocument(pageInfo).toJson(QJsonDocument::Compact)))
+    if (FileManager::saveFile(QJsonDocument(pageInfo).toJson(QJsonDocument::Compact), base + QStringLiteral(".bbin"), true))
         qInfo() << "onBlankPrescriptionViewed bg file data added";
-    if (OrderFiles::replaceEncryptedFile(base + QStringLiteral(".mbin"), metaData.toUtf8()))
+    if (FileManager::saveFile(metaData.toUtf8(), base + QStringLiteral(".mbin"), true))
         qInfo() << "onBlankPrescriptionViewed mf file data added";
 }
 
@@ -85,7 +84,7 @@ void TransactionManager::onSyncPrescriptionViewed(QString metaData, QString page
         qWarning() << "The page info code cannot be used as a file name";
         return;
     }
-    QDir().mkpath(prescriptionFolder());
+    makePrivateDirectory(prescriptionFolder());
     const QString base = prescriptionFolder() + QLatin1Char('/') + pageInfoCode;
     m_vdfwFile = base + QStringLiteral(".swbin");
     m_vdfFile = base + QStringLiteral(".sbin");
@@ -96,10 +95,10 @@ void TransactionManager::onSyncPrescriptionViewed(QString metaData, QString page
     }
     patientOrder[QStringLiteral("user_code")] = OrderSettings::value(USER_CODE);
     patientOrder[QStringLiteral("page_trn_dt")] = QDateTime::currentDateTime().toString(TIME_STAMP_FORMAT);
-    if (!OrderFiles::replaceEncryptedFile(base + QStringLiteral(".bbin"),
-                                          QJsonDocument(patientOrder).toJson(QJsonDocument::Compact)))
+    if (!FileManager::saveFile(QJsonDocument(patientOrder).toJson(QJsonDocument::Compact),
+                               base + QStringLiteral(".bbin"), true))
         return;
-    if (OrderFiles::replaceEncryptedFile(base + QStringLiteral(".mbin"), metaData.toUtf8()))
+    if (FileManager::saveFile(metaData.toUtf8(), base + QStringLiteral(".mbin"), true))
         qInfo() << "end creating transaction files";
 }
 

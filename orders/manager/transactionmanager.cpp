@@ -1,7 +1,6 @@
 #include "transactionmanager.h"
 
 #include "filemanager.h"
-#include "logger.h"
 #include "orderfiles.h"
 #include "platformpaths.h"
 

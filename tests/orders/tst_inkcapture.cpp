@@ -1,0 +1,189 @@
+// Pen capture into the working ink file and the joining of a page's ink sources.
+#include "filemanager.h"
+#include "orderstestenv.h"
+#include "transactionmanager.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QtTest>
+
+namespace {
+
+struct PenEvent {
+    QEvent::Type type;
+    QPoint pos;
+};
+
+using PenEvents = QList<PenEvent>;
+
+PenEvent press(int x, int y) { return {QEvent::TabletPress, QPoint(x, y)}; }
+PenEvent move(int x, int y) { return {QEvent::TabletMove, QPoint(x, y)}; }
+PenEvent release(int x, int y) { return {QEvent::TabletRelease, QPoint(x, y)}; }
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeFile(const QString &path, const QByteArray &data)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(data) == data.size();
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(PenEvents)
+
+class TestInkCapture : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void capture_data();
+    void capture();
+    void noPageOpenWritesNothing();
+    void strokesNeverJoin();
+    void prepareJoinsLegacyCommittedWorking();
+    void prepareWithoutFilesIsEmpty();
+
+private:
+    // The pen as the main window delivers it: press and release through the tablet
+    // event slot, moves through the image area slot.
+    void feed(const PenEvents &events);
+    QString openBlankPage();
+
+    OrdersTestEnv *m_env = nullptr;
+    TransactionManager *m_manager = nullptr;
+};
+
+void TestInkCapture::init()
+{
+    m_env = new OrdersTestEnv;
+    QVERIFY(m_env->isValid());
+    m_manager = new TransactionManager(m_env->dataDir());
+    m_manager->setImgDimension(0.51282054f, 0.49786323f);
+}
+
+void TestInkCapture::cleanup()
+{
+    delete m_manager;
+    m_manager = nullptr;
+    delete m_env;
+    m_env = nullptr;
+}
+
+void TestInkCapture::feed(const PenEvents &events)
+{
+    for (const PenEvent &event : events) {
+        if (event.type == QEvent::TabletMove)
+            m_manager->imageAreaClicked(event.pos, event.type);
+        else
+            m_manager->epaper_tablet_event(event.pos, event.type);
+    }
+}
+
+QString TestInkCapture::openBlankPage()
+{
+    m_manager->onBlankPrescriptionViewed(QStringLiteral("{\"patient_code\":\"P123\"}"), QStringLiteral("PT7"));
+    const QStringList working = QDir(m_env->prescriptionDir()).entryList({QStringLiteral("*.swbin")});
+    return working.size() == 1 ? m_env->prescriptionDir() + QLatin1Char('/') + working.first() : QString();
+}
+
+void TestInkCapture::capture_data()
+{
+    QTest::addColumn<PenEvents>("events");
+    QTest::addColumn<QByteArray>("bytes");
+
+    QTest::newRow("short moves dropped, release on last point")
+        << PenEvents{press(100, 100), move(101, 101), move(104, 100), release(104, 100)}
+        << QByteArray(",51.2821 49.7863,53.3333 49.7863");
+    QTest::newRow("interior points twice")
+        << PenEvents{press(100, 100), move(104, 100), move(200, 300), release(210, 300)}
+        << QByteArray(",51.2821 49.7863,53.3333 49.7863,53.3333 49.7863,102.564 149.359,102.564 149.359,107.692 149.359");
+    QTest::newRow("release one pixel away") << PenEvents{press(100, 100), release(101, 100)}
+                                            << QByteArray(",51.2821 49.7863,51.7949 49.7863");
+    QTest::newRow("release on the press pixel") << PenEvents{press(100, 100), release(100, 100)} << QByteArray();
+    QTest::newRow("press near (-1,-1) dropped") << PenEvents{press(0, 0), move(50, 60)}
+                                               << QByteArray(",25.641 29.8718,25.641 29.8718");
+    QTest::newRow("panel corner and outside the area") << PenEvents{press(-5, 10), release(1404, 1872)}
+                                                       << QByteArray(",-2.5641 4.97863,720 932");
+    QTest::newRow("two strokes") << PenEvents{press(100, 100), release(104, 100), press(200, 300), release(210, 300)}
+                                 << QByteArray(",51.2821 49.7863,53.3333 49.7863,102.564 149.359,107.692 149.359");
+}
+
+void TestInkCapture::capture()
+{
+    QFETCH(PenEvents, events);
+    QFETCH(QByteArray, bytes);
+    const QString working = openBlankPage();
+    QVERIFY(!working.isEmpty());
+    feed(events);
+    QCOMPARE(readAll(working), bytes);
+}
+
+void TestInkCapture::noPageOpenWritesNothing()
+{
+    feed({press(100, 100), move(150, 150), release(200, 200)});
+    QVERIFY(QDir(m_env->prescriptionDir()).entryList(QDir::Files).isEmpty());
+
+    // The moves without a page did not move the last position: the first move after the
+    // page opens is measured from the press, as always.
+    const QString working = openBlankPage();
+    feed({move(101, 100), release(101, 100)});
+    QCOMPARE(readAll(working), QByteArray(",51.7949 49.7863,51.7949 49.7863"));
+}
+
+void TestInkCapture::strokesNeverJoin()
+{
+    const QString working = openBlankPage();
+    feed({press(100, 100), move(110, 100), release(120, 100)});
+    // A move arriving after the release (no press) starts from nothing, not from the
+    // last stroke's end.
+    feed({move(300, 300), move(310, 300)});
+    const QList<QByteArray> elements = readAll(working).split(',');
+    // Stroke 1: A,B,B,C. Stroke 2 (no press): D,D,D,E.
+    QCOMPARE(elements.size(), 1 + 4 + 4);
+    QCOMPARE(elements.at(5), elements.at(6));
+    QVERIFY(elements.at(4) != elements.at(5));
+}
+
+void TestInkCapture::prepareJoinsLegacyCommittedWorking()
+{
+    const QString dir = m_env->prescriptionDir();
+    QDir().mkpath(dir);
+    QDir().mkpath(m_env->dataDir() + QStringLiteral("forms"));
+    QVERIFY(writeFile(dir + QStringLiteral("/X.sbin"), ",1 2,3 4"));
+    QVERIFY(writeFile(dir + QStringLiteral("/X.swbin"), ",5 6,7 8"));
+    const QJsonObject reply{{QStringLiteral("responseData"),
+                             QJsonObject{{QStringLiteral("patientMetadata"),
+                                          QJsonArray{QJsonObject{{QStringLiteral("file_data"), QStringLiteral("0 1,0 2")}},
+                                                     QJsonObject{{QStringLiteral("file_data"), QStringLiteral("9 10,11 12")}}}}}}};
+    QVERIFY(FileManager::saveJson(QJsonDocument(reply), m_env->dataDir() + QStringLiteral("forms/CODE7.jbin"), true));
+
+    const QString ink = m_manager->prepareInkPoints(dir + QStringLiteral("/X.swbin"), dir + QStringLiteral("/X.sbin"),
+                                                    QStringLiteral("CODE7"));
+    QCOMPARE(ink, QStringLiteral("9 10,11 12,,1 2,3 4,,5 6,7 8"));
+    QCOMPARE(ink.split(QLatin1Char(',')).size(), 8);
+
+    QCOMPARE(m_manager->prepareInkPoints(dir + QStringLiteral("/X.swbin"), dir + QStringLiteral("/none.sbin"), QString()),
+             QStringLiteral(",5 6,7 8"));
+    // A code that is no plain file name never reaches the file system.
+    QCOMPARE(m_manager->prepareInkPoints(QString(), QString(), QStringLiteral("../forms/CODE7")), QString());
+}
+
+void TestInkCapture::prepareWithoutFilesIsEmpty()
+{
+    const QString dir = m_env->prescriptionDir();
+    QCOMPARE(m_manager->prepareInkPoints(dir + QStringLiteral("/a.swbin"), dir + QStringLiteral("/a.sbin"),
+                                         QStringLiteral("MISSING")),
+             QString());
+}
+
+QTEST_MAIN(TestInkCapture)
+#include "tst_inkcapture.moc"
