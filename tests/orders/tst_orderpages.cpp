@@ -1,0 +1,382 @@
+// The file set of a prescription page: opening, saving without a server, discarding.
+#include "filemanager.h"
+#include "orderstestenv.h"
+#include "transactionmanager.h"
+#include "vocabulary.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+const QString kMeta = QStringLiteral("{\"patient_code\":\"P123\",\"patient_name\":\"Ada + Bo\"}");
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeFile(const QString &path, const QByteArray &data)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(data) == data.size();
+}
+
+} // namespace
+
+class TestOrderPages : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void blankPageCreatesItsSet();
+    void blankPageWithoutPatientCode();
+    void blankPageRefusesUnsafeNames_data();
+    void blankPageRefusesUnsafeNames();
+    void blankPageDiscardsPreviousPage();
+    void serverPageOpenedTwice();
+    void serverPageWithoutMetaDataChangesNothing();
+    void clearOrder_data();
+    void clearOrder();
+    void discardKeepsArchivedInk();
+    void discardStaysInsideFolder();
+    void reopenWithUncreatableWorkingFile();
+    void saveMovesWorkingInkIntoCommitted_data();
+    void saveMovesWorkingInkIntoCommitted();
+    void saveWithoutInkKeepsNothing();
+    void saveWithoutServerKeepsArchivedOrder();
+    void saveThatCannotCommitKeepsInk();
+    void startupFinishesInterruptedSave();
+
+private:
+    QStringList files() const;
+    QString base(const QString &name) const { return m_env->prescriptionDir() + QLatin1Char('/') + name; }
+    void write(int x0, int y0);
+
+    OrdersTestEnv *m_env = nullptr;
+    TransactionManager *m_manager = nullptr;
+};
+
+void TestOrderPages::init()
+{
+    m_env = new OrdersTestEnv;
+    QVERIFY(m_env->isValid());
+    m_env->setSetting(SETTINGS_KEYS_TO_STR.value(USER_CODE), QStringLiteral("U42"));
+    m_manager = new TransactionManager(m_env->dataDir());
+    m_manager->setImgDimension(0.51282054f, 0.49786323f);
+}
+
+void TestOrderPages::cleanup()
+{
+    delete m_manager;
+    m_manager = nullptr;
+    delete m_env;
+    m_env = nullptr;
+}
+
+QStringList TestOrderPages::files() const
+{
+    return QDir(m_env->prescriptionDir()).entryList(QDir::Files, QDir::Name);
+}
+
+void TestOrderPages::write(int x0, int y0)
+{
+    m_manager->epaper_tablet_event(QPoint(x0, y0), QEvent::TabletPress);
+    m_manager->imageAreaClicked(QPoint(x0 + 10, y0), QEvent::TabletMove);
+    m_manager->epaper_tablet_event(QPoint(x0 + 20, y0 + 5), QEvent::TabletRelease);
+}
+
+void TestOrderPages::blankPageCreatesItsSet()
+{
+    m_manager->onBlankPrescriptionViewed(kMeta, QStringLiteral("PT7"));
+    const QStringList names = files();
+    QCOMPARE(names.size(), 3);
+    const QRegularExpression pattern(QStringLiteral("^P123_PT7_\\d{4}_\\d\\d_\\d\\d_\\d\\d_\\d\\d_\\d\\d\\.(bbin|mbin|swbin)$"));
+    QString stem;
+    for (const QString &name : names) {
+        QVERIFY2(pattern.match(name).hasMatch(), qPrintable(name));
+        const QString thisStem = name.left(name.lastIndexOf(QLatin1Char('.')));
+        QVERIFY(stem.isEmpty() || stem == thisStem);
+        stem = thisStem;
+    }
+    QCOMPARE(readAll(base(stem + QStringLiteral(".swbin"))), QByteArray());
+
+    const QJsonObject info = FileManager::loadJson(base(stem + QStringLiteral(".bbin")), true).object();
+    QCOMPARE(info.value(QStringLiteral("page_info_code")).toString(), base(stem + QStringLiteral(".sbin")));
+    QCOMPARE(info.value(QStringLiteral("paper_type_code")).toString(), QStringLiteral("PT7"));
+    QCOMPARE(info.value(QStringLiteral("user_code")).toString(), QStringLiteral("U42"));
+    const QString opened = info.value(QStringLiteral("page_trn_dt")).toString();
+    QVERIFY(QDateTime::fromString(opened, TIME_STAMP_FORMAT).isValid());
+    QCOMPARE(info.value(QStringLiteral("dt_last_used")).toString(), opened);
+    QCOMPARE(info.value(QStringLiteral("dis_dt_last_used")).toString(), opened);
+    // The stamp in the name is the moment of the page information.
+    QCOMPARE(stem.right(20), QDateTime::fromString(opened, TIME_STAMP_FORMAT).toString(FILE_DATE_TIME_FORMAT));
+    QCOMPARE(FileManager::readFile(base(stem + QStringLiteral(".mbin")), true), kMeta);
+}
+
+void TestOrderPages::blankPageWithoutPatientCode()
+{
+    m_manager->onBlankPrescriptionViewed(QStringLiteral("{\"patient_name\":\"X\"}"), QStringLiteral("PT7"));
+    const QStringList names = files();
+    QCOMPARE(names.size(), 3);
+    for (const QString &name : names)
+        QVERIFY(name.startsWith(QStringLiteral("_PT7_")));
+}
+
+void TestOrderPages::blankPageRefusesUnsafeNames_data()
+{
+    QTest::addColumn<QString>("patientCode");
+    QTest::addColumn<QString>("paperType");
+    QTest::newRow("slash in code") << QStringLiteral("../../conf/x") << QStringLiteral("PT7");
+    QTest::newRow("backslash") << QStringLiteral("a\\b") << QStringLiteral("PT7");
+    QTest::newRow("dot dot") << QStringLiteral("P..1") << QStringLiteral("PT7");
+    QTest::newRow("leading dot") << QStringLiteral(".hidden") << QStringLiteral("PT7");
+    QTest::newRow("slash in paper type") << QStringLiteral("P1") << QStringLiteral("x/../../y");
+}
+
+void TestOrderPages::blankPageRefusesUnsafeNames()
+{
+    QFETCH(QString, patientCode);
+    QFETCH(QString, paperType);
+    const QString meta = QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("patient_code"), patientCode}}).toJson());
+    m_manager->onBlankPrescriptionViewed(meta, paperType);
+    QVERIFY(files().isEmpty());
+    QCOMPARE(QDir(m_env->dataDir()).entryList(QDir::Files), QStringList());
+    // The pen has no page to write to.
+    write(100, 100);
+    QVERIFY(files().isEmpty());
+}
+
+void TestOrderPages::blankPageDiscardsPreviousPage()
+{
+    m_manager->onBlankPrescriptionViewed(kMeta, QStringLiteral("PT1"));
+    write(100, 100);
+    const QStringList first = files();
+    QCOMPARE(first.size(), 3);
+    QVERIFY(writeFile(base(first.first().left(first.first().lastIndexOf('.')) + QStringLiteral(".lock")), ""));
+    m_manager->onBlankPrescriptionViewed(kMeta, QStringLiteral("PT2"));
+    for (const QString &name : files())
+        QVERIFY2(name.startsWith(QStringLiteral("P123_PT2_")), qPrintable(name));
+
+    // A committed page loses only its working ink.
+    m_manager->onSyncPrescriptionViewed(kMeta, QStringLiteral("PIC9"), QJsonObject());
+    QVERIFY(writeFile(base(QStringLiteral("PIC9.sbin")), ",1 2,3 4"));
+    write(100, 100);
+    m_manager->onBlankPrescriptionViewed(kMeta, QStringLiteral("PT3"));
+    QVERIFY(!QFile::exists(base(QStringLiteral("PIC9.swbin"))));
+    for (const char *ending : {".sbin", ".bbin", ".mbin"})
+        QVERIFY(QFile::exists(base(QStringLiteral("PIC9") + QLatin1String(ending))));
+}
+
+void TestOrderPages::serverPageOpenedTwice()
+{
+    const QJsonObject order{{QStringLiteral("page_info_code"), QStringLiteral("PIC1")},
+                            {QStringLiteral("page_address"), QStringLiteral("B1/P4")},
+                            {QStringLiteral("user_code"), QStringLiteral("server")}};
+    m_manager->onSyncPrescriptionViewed(kMeta, QStringLiteral("PIC1"), order);
+    write(100, 100);
+    QVERIFY(!readAll(base(QStringLiteral("PIC1.swbin"))).isEmpty());
+    QVERIFY(writeFile(base(QStringLiteral("PIC1.sbin")), ",9 9,8 8"));
+
+    m_manager->onSyncPrescriptionViewed(QStringLiteral("{\"patient_code\":\"P777\"}"), QStringLiteral("PIC1"), order);
+    QCOMPARE(readAll(base(QStringLiteral("PIC1.swbin"))), QByteArray());
+    QCOMPARE(readAll(base(QStringLiteral("PIC1.sbin"))), QByteArray(",9 9,8 8"));
+    const QJsonObject info = FileManager::loadJson(base(QStringLiteral("PIC1.bbin")), true).object();
+    QCOMPARE(info.value(QStringLiteral("page_address")).toString(), QStringLiteral("B1/P4"));
+    QCOMPARE(info.value(QStringLiteral("user_code")).toString(), QStringLiteral("U42"));
+    QVERIFY(!info.value(QStringLiteral("page_trn_dt")).toString().isEmpty());
+    QCOMPARE(FileManager::readFile(base(QStringLiteral("PIC1.mbin")), true), QStringLiteral("{\"patient_code\":\"P777\"}"));
+}
+
+void TestOrderPages::serverPageWithoutMetaDataChangesNothing()
+{
+    m_manager->onSyncPrescriptionViewed(QString(), QStringLiteral("PIC1"), QJsonObject());
+    QVERIFY(files().isEmpty());
+    for (const QString code : {"../PIC", ".PIC", "A/B"}) {
+        m_manager->onSyncPrescriptionViewed(kMeta, code, QJsonObject());
+        QVERIFY(files().isEmpty());
+    }
+}
+
+void TestOrderPages::clearOrder_data()
+{
+    QTest::addColumn<bool>("committed");
+    QTest::addColumn<bool>("currentSessionOnly");
+    QTest::addColumn<QStringList>("left");
+    QTest::addColumn<bool>("signalled");
+    QTest::newRow("sent page") << true << false << QStringList() << true;
+    QTest::newRow("committed, this session only") << true << true
+                                                  << QStringList{"S.bbin", "S.lock", "S.mbin", "S.sbin"} << false;
+    QTest::newRow("never committed") << false << false << QStringList() << false;
+    QTest::newRow("never committed, session only") << false << true << QStringList() << false;
+}
+
+void TestOrderPages::clearOrder()
+{
+    QFETCH(bool, committed);
+    QFETCH(bool, currentSessionOnly);
+    QFETCH(QStringList, left);
+    QFETCH(bool, signalled);
+    QDir().mkpath(m_env->prescriptionDir());
+    QStringList endings{".swbin", ".bbin", ".mbin", ".lock"};
+    if (committed)
+        endings << QStringLiteral(".sbin");
+    for (const QString &ending : endings)
+        QVERIFY(writeFile(base(QStringLiteral("S") + ending), "x"));
+    QSignalSpy discarded(m_manager, &TransactionManager::discardTransactionsRelates);
+    m_manager->clearPrescriptionOrder(base(QStringLiteral("S.sbin")), currentSessionOnly);
+    QCOMPARE(files(), left);
+    QCOMPARE(discarded.size(), signalled ? 1 : 0);
+    if (signalled)
+        QCOMPARE(discarded.first().first().toString(), base(QStringLiteral("S.sbin")));
+
+    m_manager->clearPrescriptionOrder(QString(), false);
+    QCOMPARE(files(), left);
+}
+
+void TestOrderPages::discardKeepsArchivedInk()
+{
+    QDir().mkpath(m_env->prescriptionDir());
+    for (const char *ending : {".sbin", ".swbin", ".bbin", ".mbin", ".lock"})
+        QVERIFY(writeFile(base(QStringLiteral("ABC") + QLatin1String(ending)), "x"));
+    m_manager->discardPrescriptionOrder(QStringLiteral("ABC.vdf"));
+    QCOMPARE(files(), QStringList{QStringLiteral("ABC.sbin")});
+}
+
+void TestOrderPages::discardStaysInsideFolder()
+{
+    QDir().mkpath(m_env->prescriptionDir());
+    const QString outside = m_env->dataDir() + QStringLiteral("precious.bbin");
+    QVERIFY(writeFile(outside, "keep"));
+    m_manager->discardPrescriptionOrder(QStringLiteral("../precious.vdf"));
+    m_manager->clearPrescriptionOrder(m_env->dataDir() + QStringLiteral("precious.sbin"), false);
+    QVERIFY(QFile::exists(outside));
+}
+
+void TestOrderPages::reopenWithUncreatableWorkingFile()
+{
+    m_manager->onSyncPrescriptionViewed(kMeta, QStringLiteral("OPEN"), QJsonObject());
+    QDir().mkpath(base(QStringLiteral("ARCH.swbin"))); // a folder where the file should go
+    QVERIFY(writeFile(base(QStringLiteral("ARCH.sbin")), ",1 1,2 2"));
+    QSignalSpy rendered(m_manager, &TransactionManager::prescriptionRendered);
+    m_manager->onUnsyncPrescriptionViewed(QString(), base(QStringLiteral("ARCH.sbin")));
+    // The page open before is still the one that gets discarded.
+    m_manager->discardCurrectPrescriptionOrder();
+    QVERIFY(!QFile::exists(base(QStringLiteral("OPEN.bbin"))));
+    QVERIFY(QFile::exists(base(QStringLiteral("ARCH.sbin"))));
+    QVERIFY(!rendered.wait(200));
+}
+
+void TestOrderPages::saveMovesWorkingInkIntoCommitted_data()
+{
+    QTest::addColumn<QByteArray>("committed");
+    QTest::addColumn<QByteArray>("working");
+    QTest::addColumn<QByteArray>("result");
+    QTest::newRow("new page") << QByteArray() << QByteArray(",1 2,3 4") << QByteArray(",1 2,3 4");
+    QTest::newRow("working without comma") << QByteArray() << QByteArray("1 2,3 4") << QByteArray(",1 2,3 4");
+    QTest::newRow("appended to archived ink") << QByteArray(",1 2,3 4") << QByteArray(",5 6,7 8")
+                                              << QByteArray(",1 2,3 4,5 6,7 8");
+}
+
+void TestOrderPages::saveMovesWorkingInkIntoCommitted()
+{
+    QFETCH(QByteArray, committed);
+    QFETCH(QByteArray, working);
+    QFETCH(QByteArray, result);
+    m_manager->onSyncPrescriptionViewed(kMeta, QStringLiteral("PIC2"), QJsonObject());
+    if (!committed.isEmpty())
+        QVERIFY(writeFile(base(QStringLiteral("PIC2.sbin")), committed));
+    QVERIFY(writeFile(base(QStringLiteral("PIC2.swbin")), working));
+    m_manager->onSendPrescriptionOrder();
+    QCOMPARE(readAll(base(QStringLiteral("PIC2.sbin"))), result);
+    // Once committed, the page no longer looks open for editing.
+    QVERIFY(!QFile::exists(base(QStringLiteral("PIC2.swbin"))));
+    // Pen events after the save have no page to go to.
+    write(300, 300);
+    QCOMPARE(readAll(base(QStringLiteral("PIC2.sbin"))), result);
+}
+
+void TestOrderPages::saveWithoutInkKeepsNothing()
+{
+    m_env->setSetting(SETTINGS_KEYS_TO_STR.value(MOBILE_URL), QStringLiteral("https://127.0.0.1:1/api"));
+    m_manager->onBlankPrescriptionViewed(kMeta, QStringLiteral("PT7"));
+    QSignalSpy outcome(m_manager, &TransactionManager::orderResponseHasError);
+    // A tap: press and release on one pixel.
+    m_manager->epaper_tablet_event(QPoint(50, 50), QEvent::TabletPress);
+    m_manager->epaper_tablet_event(QPoint(50, 50), QEvent::TabletRelease);
+    m_manager->onSendPrescriptionOrder();
+    QCOMPARE(outcome.size(), 1);
+    QCOMPARE(outcome.first().first().toBool(), false);
+    QVERIFY(QDir(m_env->prescriptionDir()).entryList({QStringLiteral("*.sbin"), QStringLiteral("*.lock")}).isEmpty());
+    m_manager->discardCurrectPrescriptionOrder();
+    QVERIFY(files().isEmpty());
+
+    // A committed file of white space only is no order either: it is removed when found.
+    QVERIFY(writeFile(base(QStringLiteral("WS.sbin")), "  \n"));
+    m_manager->setLastInternetDown(QStringLiteral("Internet is Connected"));
+    QSignalSpy discarded(m_manager, &TransactionManager::discardTransactionsRelates);
+    m_manager->resumeArchivedOrders();
+    QVERIFY(files().isEmpty());
+    QCOMPARE(discarded.size(), 1);
+}
+
+void TestOrderPages::saveWithoutServerKeepsArchivedOrder()
+{
+    m_manager->onBlankPrescriptionViewed(kMeta, QStringLiteral("PT7"));
+    write(100, 100);
+    QSignalSpy outcome(m_manager, &TransactionManager::orderResponseHasError);
+    QSignalSpy archived(m_manager, &TransactionManager::prescriptionOrderArchived);
+    m_manager->onSendPrescriptionOrder();
+    QCOMPARE(outcome.size(), 1);
+    QCOMPARE(outcome.first().first().toBool(), true);
+    QCOMPARE(archived.size(), 1);
+    const QString sbin = archived.first().first().toString();
+    QVERIFY(!readAll(sbin).isEmpty());
+    QVERIFY(!TransactionLock::isLocked(sbin.left(sbin.lastIndexOf('.'))));
+}
+
+void TestOrderPages::saveThatCannotCommitKeepsInk()
+{
+    m_manager->onSyncPrescriptionViewed(kMeta, QStringLiteral("FULL"), QJsonObject());
+    write(100, 100);
+    const QByteArray ink = readAll(base(QStringLiteral("FULL.swbin")));
+    QVERIFY(!ink.isEmpty());
+    QDir().mkpath(base(QStringLiteral("FULL.sbin"))); // the committed file cannot be replaced
+    QSignalSpy outcome(m_manager, &TransactionManager::orderResponseHasError);
+    m_manager->onSendPrescriptionOrder();
+    QCOMPARE(readAll(base(QStringLiteral("FULL.swbin"))), ink);
+    QVERIFY(outcome.isEmpty());
+    // The page is still open: more ink goes to the same working file.
+    write(300, 300);
+    QVERIFY(readAll(base(QStringLiteral("FULL.swbin"))).size() > ink.size());
+}
+
+void TestOrderPages::startupFinishesInterruptedSave()
+{
+    QDir().mkpath(m_env->prescriptionDir());
+    // Committed, but the process ended before its working file was removed.
+    QVERIFY(writeFile(base(QStringLiteral("A.sbin")), ",1 1,2 2,3 3,4 4"));
+    QVERIFY(writeFile(base(QStringLiteral("A.swbin")), ",3 3,4 4"));
+    // Opened again and left empty.
+    QVERIFY(writeFile(base(QStringLiteral("B.sbin")), ",1 1,2 2"));
+    QVERIFY(writeFile(base(QStringLiteral("B.swbin")), ""));
+    // Written on and never saved: the ink stays.
+    QVERIFY(writeFile(base(QStringLiteral("C.sbin")), ",1 1,2 2"));
+    QVERIFY(writeFile(base(QStringLiteral("C.swbin")), ",7 7,8 8"));
+    // A replacement that never finished.
+    QVERIFY(writeFile(base(QStringLiteral("D.sbin.part")), ",1 1"));
+    QVERIFY(writeFile(base(QStringLiteral("D.lock")), ""));
+    TransactionManager restarted(m_env->dataDir());
+    QCOMPARE(files(), (QStringList{"A.sbin", "B.sbin", "C.sbin", "C.swbin"}));
+}
+
+QTEST_MAIN(TestOrderPages)
+#include "tst_orderpages.moc"
