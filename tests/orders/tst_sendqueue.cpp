@@ -1,0 +1,382 @@
+// The send queue against a stand-in care server: the request, the outcomes, the order of
+// sending, and the resume of archived orders.
+#include "fakecareserver.h"
+#include "epaperstats.h"
+#include "filemanager.h"
+#include "orderstestenv.h"
+#include "transactionmanager.h"
+#include "vocabulary.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+using Response = FakeCareServer::Response;
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeFile(const QString &path, const QByteArray &data)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(data) == data.size();
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(FakeCareServer::Response)
+
+class TestSendQueue : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void requestEnvelopeAndExactBody();
+    void outcomes_data();
+    void outcomes();
+    void pagesGoOneAfterAnother();
+    void resumeSkipsOpenAndQueuedOrders();
+    void resendSuccessDoesNotReportToEditor();
+    void inkWrittenWhileQueuedSurvives_data();
+    void inkWrittenWhileQueuedSurvives();
+    void pageSavedTwiceWhileQueued();
+    void stalledTransferTimesOutWhileOnline();
+    void wifiOffEndsOrderInFlight();
+
+private:
+    QString base(const QString &name) const { return m_env->prescriptionDir() + QLatin1Char('/') + name; }
+    // Opens the server page code, writes one stroke at y and saves it.
+    void writeAndSave(const QString &code, int y);
+    // Waits for n more replies to be judged.
+    bool waitForReplies(int n);
+    void archive(const QString &name, const QString &patientCode);
+
+    OrdersTestEnv *m_env = nullptr;
+    FakeCareServer *m_server = nullptr;
+    TransactionManager *m_manager = nullptr;
+    QSignalSpy *m_states = nullptr;
+    int m_judged = 0;
+};
+
+void TestSendQueue::init()
+{
+    m_env = new OrdersTestEnv;
+    m_server = new FakeCareServer;
+    QVERIFY(m_server->start());
+    m_server->setDefaultResponse(Response::accepted());
+    m_env->setSetting(SETTINGS_KEYS_TO_STR.value(MOBILE_URL), m_server->url().toString() + QStringLiteral("?token=old&x=1"));
+    m_env->setSetting(SETTINGS_KEYS_TO_STR.value(USER_CODE), QStringLiteral("U42"));
+    m_manager = new TransactionManager(m_env->dataDir());
+    m_manager->setImgDimension(0.51282054f, 0.49786323f);
+    m_manager->setLastInternetDown(QStringLiteral("Internet is Connected"));
+    m_states = new QSignalSpy(m_manager, &TransactionManager::changeInternetState);
+    m_judged = 0;
+}
+
+void TestSendQueue::cleanup()
+{
+    delete m_states;
+    delete m_manager;
+    delete m_server;
+    delete m_env;
+}
+
+bool TestSendQueue::waitForReplies(int n)
+{
+    auto judged = [this]() {
+        int count = 0;
+        for (const QList<QVariant> &state : *m_states) {
+            const int value = state.at(0).toInt();
+            count += (value == ONLINE || value == OFFLINE) ? 1 : 0;
+        }
+        return count;
+    };
+    const int target = m_judged + n;
+    QElapsedTimer timer;
+    timer.start();
+    while (judged() < target && timer.elapsed() < 10000)
+        m_states->wait(100);
+    m_judged = judged();
+    return m_judged == target;
+}
+
+void TestSendQueue::writeAndSave(const QString &code, int y)
+{
+    m_manager->onSyncPrescriptionViewed(QStringLiteral("{\"patient_code\":\"P1\"}"), code,
+                                        QJsonObject{{QStringLiteral("page_info_code"), code}});
+    m_manager->epaper_tablet_event(QPoint(100, y), QEvent::TabletPress);
+    m_manager->epaper_tablet_event(QPoint(200, y), QEvent::TabletRelease);
+    m_manager->onSendPrescriptionOrder();
+}
+
+void TestSendQueue::archive(const QString &name, const QString &patientCode)
+{
+    QDir().mkpath(m_env->prescriptionDir());
+    QVERIFY(writeFile(base(name + QStringLiteral(".sbin")), ",1 1,2 2"));
+    QVERIFY(FileManager::saveFile(QJsonDocument(QJsonObject{{QStringLiteral("page_info_code"), name}}).toJson(),
+                                  base(name + QStringLiteral(".bbin")), true));
+    QVERIFY(FileManager::saveFile(QStringLiteral("{\"patient_code\":\"%1\"}").arg(patientCode).toUtf8(),
+                                  base(name + QStringLiteral(".mbin")), true));
+}
+
+void TestSendQueue::requestEnvelopeAndExactBody()
+{
+    m_env->setSetting(SETTINGS_KEYS_TO_STR.value(FACILITY_CODE), QStringLiteral("F 1"));
+    m_env->setSetting(SETTINGS_KEYS_TO_STR.value(ROLE_TYPE), QStringLiteral("N"));
+    m_env->setSetting(SETTINGS_KEYS_TO_STR.value(UNIT_CODE), QStringLiteral("U/7"));
+    m_env->setSetting(SETTINGS_KEYS_TO_STR.value(TIME_ZONE), QStringLiteral("America/Toronto"));
+    epaper_stats->setValue(STATISTICS_KEYS_TO_STR.value(BATTERY_HEALTH), QStringLiteral("187"));
+    QDir().mkpath(m_env->prescriptionDir());
+    const QString sbin = base(QStringLiteral("PIC5.sbin"));
+    QVERIFY(writeFile(sbin, " ,1 2,3 4\n"));
+    const QJsonObject info{{QStringLiteral("page_info_code"), QStringLiteral("PIC5")},
+                           {QStringLiteral("page_address"), QStringLiteral("B 2/P 9")},
+                           {QStringLiteral("paper_type_code"), QStringLiteral("PT7")},
+                           {QStringLiteral("page_trn_dt"), QStringLiteral("2021-02-04 03:14:14")},
+                           {QStringLiteral("user_code"), QStringLiteral("U42")}};
+    QVERIFY(FileManager::saveFile(QJsonDocument(info).toJson(QJsonDocument::Compact), base(QStringLiteral("PIC5.bbin")), true));
+    const QByteArray meta = "{\"patient_code\":\"P1\",\"note\":\"2+2=4 & more?\"}";
+    QVERIFY(FileManager::saveFile(meta, base(QStringLiteral("PIC5.mbin")), true));
+
+    m_manager->createPrescriptionOrder(sbin);
+    QVERIFY(waitForReplies(1));
+    QCOMPARE(m_server->requestCount(), 1);
+    const FakeCareServer::Request request = m_server->requests().first();
+    QCOMPARE(request.method, QByteArray("POST"));
+    QCOMPARE(request.path, QStringLiteral("/api/index.php"));
+    QCOMPARE(request.rawQuery, QByteArray("action=createOrder"));
+
+    const QList<QByteArray> eight{"appname", "appver", "vertype", "machinecode", "machinetime", "timezone", "macaddress", "ostype"};
+    QList<QByteArray> seen;
+    for (const auto &header : request.headers) {
+        if (eight.contains(header.first.toLower()))
+            seen << header.first.toLower();
+    }
+    QCOMPARE(seen, eight);
+    QCOMPARE(request.header("appname"), QByteArray("Vardeon"));
+    QCOMPARE(request.header("appver"), QByteArray("1.0.198 MVP"));
+    QCOMPARE(request.header("vertype"), QByteArray("MVP"));
+    QCOMPARE(request.header("machinecode"), QByteArray("4f1c2a7e-test-device"));
+    QVERIFY(QDateTime::fromString(QString::fromUtf8(request.header("machinetime")), TIME_STAMP_FORMAT).isValid());
+    QCOMPARE(request.header("timezone"), QByteArray("America/Toronto"));
+    QCOMPARE(request.header("macaddress"), QByteArray("02:00:00:00:00:01"));
+    QCOMPARE(request.header("ostype"), QByteArray("Zediv"));
+    QCOMPARE(request.header("content-type"), QByteArray("application/x-www-form-urlencoded"));
+
+    const QByteArray expected =
+        "machine_code=4f1c2a7e-test-device&user_code=U42&facility_code=F%201&role_type=N&page_info_code=PIC5"
+        "&page_address=B%202%2FP%209"
+        "&metadata=%7B%22patient_code%22%3A%22P1%22%2C%22note%22%3A%222%2B2%3D4%20%26%20more%3F%22%7D"
+        "&paper_type_code=PT7&file_data=1%202%2C3%204&patient_code=P1&unit_code=U%2F7"
+        "&page_trn_dt=2021-02-04%2003%3A14%3A14&battery_health=87&with_patient=1&batch_code=20210204031414523652"
+        "&doctor_code=DC2020060808070001&is_verbal=1&is_stylus=1";
+    QCOMPARE(request.body, expected);
+    // A form decoder gets the resident's data back unchanged.
+    QCOMPARE(request.bodyItem(QStringLiteral("metadata")).toUtf8(), meta);
+}
+
+void TestSendQueue::outcomes_data()
+{
+    QTest::addColumn<Response>("response");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("yes") << Response::envelope(QStringLiteral("yes")) << true;
+    QTest::newRow("Yes") << Response::envelope(QStringLiteral("Yes")) << false;
+    QTest::newRow("HTTP 500 carrying yes") << Response::httpError(500, "{\"success\":\"yes\"}") << false;
+    QTest::newRow("not JSON") << Response::raw("<html>busy</html>") << false;
+    QTest::newRow("connection closed mid-body") << Response::cut("{\"success\":\"yes\",\"message\":\"OK\"}") << false;
+    QTest::newRow("no answer") << Response::hanging() << false;
+}
+
+void TestSendQueue::outcomes()
+{
+    QFETCH(Response, response);
+    QFETCH(bool, accepted);
+    m_server->setDefaultResponse(response);
+    m_manager->setOrderTimeouts(500, 500);
+    QSignalSpy success(m_manager, &TransactionManager::transactionSuccess);
+    QSignalSpy editor(m_manager, &TransactionManager::orderResponseHasError);
+    QSignalSpy archived(m_manager, &TransactionManager::prescriptionOrderArchived);
+    QSignalSpy discarded(m_manager, &TransactionManager::discardTransactionsRelates);
+    QSignalSpy synced(m_manager, &TransactionManager::syncWithServer);
+
+    writeAndSave(QStringLiteral("PIC1"), 100);
+    QVERIFY(waitForReplies(1));
+    const QString sbin = base(QStringLiteral("PIC1.sbin"));
+    QCOMPARE(m_states->at(0).at(0).toInt(), int(SYNC_UPLOAD));
+    QCOMPARE(m_states->at(1).at(0).toInt(), int(accepted ? ONLINE : OFFLINE));
+    QCOMPARE(m_states->at(1).at(1).toBool(), true);
+    QCOMPARE(editor.size(), 1);
+    QCOMPARE(editor.first().first().toBool(), !accepted);
+    QVERIFY(!TransactionLock::isLocked(base(QStringLiteral("PIC1"))));
+    QVERIFY(!QFile::exists(base(QStringLiteral("PIC1.swbin"))));
+    if (accepted) {
+        QCOMPARE(success.size(), 1);
+        QCOMPARE(success.first().first().toString(), QStringLiteral("PIC1"));
+        QCOMPARE(discarded.size(), 1);
+        QCOMPARE(discarded.first().first().toString(), sbin);
+        QVERIFY(QDir(m_env->prescriptionDir()).entryList(QDir::Files).isEmpty());
+        QCOMPARE(archived.size(), 0);
+    } else {
+        QCOMPARE(success.size(), 0);
+        QCOMPARE(archived.size(), 1);
+        QCOMPARE(archived.first().first().toString(), sbin);
+        QCOMPARE(QDir(m_env->prescriptionDir()).entryList(QDir::Files),
+                 (QStringList{"PIC1.bbin", "PIC1.mbin", "PIC1.sbin"}));
+    }
+    // The drain is reported once.
+    QTRY_COMPARE(synced.size(), 1);
+    QCOMPARE(m_states->last().at(0).toInt(), int(SYNC_FINISHED));
+}
+
+void TestSendQueue::pagesGoOneAfterAnother()
+{
+    m_server->setDefaultResponse(Response::accepted().delayed(150));
+    QSignalSpy synced(m_manager, &TransactionManager::syncWithServer);
+    QList<int> repliesJudgedAtRequest;
+    connect(m_server, &FakeCareServer::requestReceived, this, [&]() {
+        int judged = 0;
+        for (const QList<QVariant> &state : *m_states)
+            judged += state.at(0).toInt() == ONLINE ? 1 : 0;
+        repliesJudgedAtRequest << judged;
+    });
+    writeAndSave(QStringLiteral("PA"), 100);
+    writeAndSave(QStringLiteral("PB"), 200);
+    writeAndSave(QStringLiteral("PC"), 300);
+    QVERIFY(waitForReplies(3));
+    QCOMPARE(repliesJudgedAtRequest, (QList<int>{0, 1, 2}));
+    QStringList order;
+    for (const FakeCareServer::Request &request : m_server->requests())
+        order << request.bodyItem(QStringLiteral("page_info_code"));
+    QCOMPARE(order, (QStringList{"PA", "PB", "PC"}));
+    QTRY_COMPARE(synced.size(), 1);
+    QVERIFY(!synced.wait(300));
+}
+
+void TestSendQueue::resumeSkipsOpenAndQueuedOrders()
+{
+    archive(QStringLiteral("D"), QStringLiteral("PD"));
+    archive(QStringLiteral("a"), QStringLiteral("PA"));
+    archive(QStringLiteral("B"), QStringLiteral("PB"));
+    archive(QStringLiteral("C"), QStringLiteral("PC"));
+    QVERIFY(writeFile(base(QStringLiteral("B.swbin")), ""));   // open for editing
+    QVERIFY(writeFile(base(QStringLiteral("C.lock")), ""));    // in the send queue
+    QSignalSpy removed(m_manager, &TransactionManager::removeArchivedPrescriptionOrder);
+
+    m_manager->setLastInternetDown(QStringLiteral("2024-01-01 10:00:00"));
+    m_manager->resumeArchivedOrders();
+    QVERIFY(removed.isEmpty());
+
+    m_manager->setLastInternetDown(QStringLiteral("Internet is Connected"));
+    m_manager->resumeArchivedOrders();
+    m_manager->resumeArchivedOrders(); // the queued ones carry their marker now
+    QVERIFY(waitForReplies(2));
+    QCOMPARE(removed.size(), 2);
+    QCOMPARE(removed.at(0).at(0).toString(), QStringLiteral("PA"));
+    QCOMPARE(removed.at(0).at(1).toString(), base(QStringLiteral("a.sbin")));
+    QCOMPARE(removed.at(1).at(0).toString(), QStringLiteral("PD"));
+    QStringList sent;
+    for (const FakeCareServer::Request &request : m_server->requests())
+        sent << request.bodyItem(QStringLiteral("page_info_code"));
+    QCOMPARE(sent, (QStringList{"a", "D"}));
+    QCOMPARE(QDir(m_env->prescriptionDir()).entryList({QStringLiteral("*.sbin")}), (QStringList{"B.sbin", "C.sbin"}));
+}
+
+void TestSendQueue::resendSuccessDoesNotReportToEditor()
+{
+    archive(QStringLiteral("R"), QStringLiteral("PR"));
+    QSignalSpy editor(m_manager, &TransactionManager::orderResponseHasError);
+    QSignalSpy success(m_manager, &TransactionManager::transactionSuccess);
+    m_manager->resumeArchivedOrders();
+    QVERIFY(waitForReplies(1));
+    QCOMPARE(success.size(), 1);
+    QVERIFY(editor.isEmpty());
+}
+
+void TestSendQueue::inkWrittenWhileQueuedSurvives_data()
+{
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("order accepted") << true;
+    QTest::newRow("order refused") << false;
+}
+
+void TestSendQueue::inkWrittenWhileQueuedSurvives()
+{
+    QFETCH(bool, accepted);
+    m_server->setDefaultResponse((accepted ? Response::accepted() : Response::refused()).delayed(300));
+    writeAndSave(QStringLiteral("PX"), 100);
+    // While the order is on its way, the nurse opens the page again and writes.
+    QTRY_COMPARE(m_server->requestCount(), 1);
+    m_manager->onSyncPrescriptionViewed(QStringLiteral("{\"patient_code\":\"P1\"}"), QStringLiteral("PX"), QJsonObject());
+    m_manager->epaper_tablet_event(QPoint(100, 600), QEvent::TabletPress);
+    m_manager->epaper_tablet_event(QPoint(200, 600), QEvent::TabletRelease);
+    const QByteArray newInk = readAll(base(QStringLiteral("PX.swbin")));
+    QVERIFY(!newInk.isEmpty());
+    QVERIFY(waitForReplies(1));
+    QCOMPARE(readAll(base(QStringLiteral("PX.swbin"))), newInk);
+    QVERIFY(QFile::exists(base(QStringLiteral("PX.bbin"))));
+    QVERIFY(QFile::exists(base(QStringLiteral("PX.mbin"))));
+    QCOMPARE(QFile::exists(base(QStringLiteral("PX.sbin"))), !accepted);
+
+    // Saving it sends the new ink (and, after a refusal, the earlier ink with it).
+    m_server->setDefaultResponse(Response::accepted());
+    m_manager->onSendPrescriptionOrder();
+    QVERIFY(waitForReplies(1));
+    const QString sent = m_server->requests().last().bodyItem(QStringLiteral("file_data"));
+    QVERIFY(sent.endsWith(QString::fromUtf8(newInk.mid(1))));
+    QCOMPARE(sent.count(QLatin1Char(',')), accepted ? 1 : 3);
+    QVERIFY(QDir(m_env->prescriptionDir()).entryList(QDir::Files).isEmpty());
+}
+
+void TestSendQueue::pageSavedTwiceWhileQueued()
+{
+    m_server->setDefaultResponse(Response::accepted().delayed(200));
+    writeAndSave(QStringLiteral("PY"), 100);
+    writeAndSave(QStringLiteral("PY"), 400);
+    QVERIFY(waitForReplies(1));
+    // The first order is done, the second still owns the page's files.
+    QVERIFY(QFile::exists(base(QStringLiteral("PY.sbin"))));
+    QVERIFY(QFile::exists(base(QStringLiteral("PY.bbin"))));
+    QVERIFY(waitForReplies(1));
+    QCOMPARE(m_server->requests().last().bodyItem(QStringLiteral("file_data")).count(QLatin1Char(',')), 3);
+    QVERIFY(QDir(m_env->prescriptionDir()).entryList(QDir::Files).isEmpty());
+}
+
+void TestSendQueue::stalledTransferTimesOutWhileOnline()
+{
+    m_server->setDefaultResponse(Response::hanging());
+    m_manager->setOrderTimeouts(400, 60000);
+    QSignalSpy archived(m_manager, &TransactionManager::prescriptionOrderArchived);
+    writeAndSave(QStringLiteral("PS"), 100);
+    QVERIFY(waitForReplies(1));
+    QCOMPARE(archived.size(), 1);
+    // The queue is free again: the next page goes out and is judged.
+    m_server->setDefaultResponse(Response::accepted());
+    writeAndSave(QStringLiteral("PT"), 100);
+    QVERIFY(waitForReplies(1));
+    QCOMPARE(m_states->at(m_states->size() - 2).at(0).toInt(), int(ONLINE));
+}
+
+void TestSendQueue::wifiOffEndsOrderInFlight()
+{
+    m_server->setDefaultResponse(Response::hanging());
+    QSignalSpy archived(m_manager, &TransactionManager::prescriptionOrderArchived);
+    writeAndSave(QStringLiteral("PW"), 100);
+    QTRY_COMPARE(m_server->requestCount(), 1);
+    m_manager->enableWifi(false);
+    QCOMPARE(archived.size(), 1);
+    QVERIFY(QFile::exists(base(QStringLiteral("PW.sbin"))));
+    QVERIFY(!TransactionLock::isLocked(base(QStringLiteral("PW"))));
+}
+
+QTEST_MAIN(TestSendQueue)
+#include "tst_sendqueue.moc"
