@@ -2,6 +2,7 @@
 
 #include "filemanager.h"
 #include "epaperstats.h"
+#include "replytimeout.h"
 #include "rmusersettings.h"
 
 #include <QDateTime>
@@ -14,7 +15,6 @@
 #include <QMetaEnum>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QPointer>
 #include <QUrl>
 #include <QtDebug>
 
@@ -194,13 +194,7 @@ void LocalPrintManager::startNextProcess()
             epaper_stats->setValue(STATISTICS_KEYS_TO_STR.value(LAST_PRINT_DATE),
                                    QDateTime::currentDateTime().toString(TIME_STAMP_FORMAT));
         currentPrintProcessReply = networkManager.post(QNetworkRequest(url), body);
-        QPointer<QNetworkReply> guarded(currentPrintProcessReply);
-        QTimer::singleShot(m_shortTimeouts ? kShortTimeoutMs : kTimeoutMs, currentPrintProcessReply, [guarded]() {
-            if (guarded && guarded->isRunning()) {
-                qInfo() << "replay timeout reached, aborting now";
-                guarded->abort();
-            }
-        });
+        ReplyTimeout::set(currentPrintProcessReply, m_shortTimeouts ? kShortTimeoutMs : kTimeoutMs, true);
         qInfo() << QStringLiteral("Page sent to printer %1, size %2, retries %3")
                        .arg(path, sizeText(file->size()))
                        .arg(currentProcessItem.retries);

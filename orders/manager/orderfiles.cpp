@@ -1,5 +1,7 @@
 #include "orderfiles.h"
 
+#include "safefilename.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -17,9 +19,7 @@ QString basePath(const QString &path)
 
 bool isSafeNamePart(const QString &value)
 {
-    return !value.contains(QLatin1Char('/')) && !value.contains(QLatin1Char('\\'))
-        && !value.contains(QStringLiteral("..")) && !value.contains(QChar(0))
-        && !value.startsWith(QLatin1Char('.'));
+    return value.isEmpty() || SafeFileName::isSafe(value);
 }
 
 bool isInsideFolder(const QString &path, const QString &folder)

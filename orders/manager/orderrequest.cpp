@@ -1,32 +1,14 @@
 #include "orderrequest.h"
 
 #include "ordersettings.h"
+#include "tlsconfiguration.h"
 #include "vocabulary.h"
 
 #include <QDateTime>
-#include <QFile>
-#include <QSslCertificate>
-#include <QSslConfiguration>
 #include <QUrl>
 #include <QUrlQuery>
 
 namespace OrderRequest {
-
-namespace {
-
-QSslConfiguration sslConfiguration()
-{
-    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
-    const QString extra = qEnvironmentVariable("VARDEON_EXTRA_CA_FILE");
-    if (!extra.isEmpty()) {
-        const QList<QSslCertificate> certificates = QSslCertificate::fromPath(extra, QSsl::Pem);
-        if (!certificates.isEmpty())
-            config.setCaCertificates(config.caCertificates() + certificates);
-    }
-    return config;
-}
-
-} // namespace
 
 QNetworkRequest build()
 {
@@ -50,7 +32,7 @@ QNetworkRequest build()
     for (const auto &header : headers)
         request.setRawHeader(header.first, header.second.toUtf8());
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
-    request.setSslConfiguration(sslConfiguration());
+    request.setSslConfiguration(TlsConfiguration::forServer());
     return request;
 }
 

@@ -3,6 +3,7 @@
 #include "filemanager.h"
 #include "orderfiles.h"
 #include "platformpaths.h"
+#include "replytimeout.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,7 +11,6 @@
 #include <QMetaObject>
 #include <QMutexLocker>
 #include <QNetworkReply>
-#include <QPointer>
 #include <QTimer>
 #include <QtConcurrent>
 #include <QtDebug>
@@ -161,14 +161,9 @@ bool TransactionManager::isQueued(const QString &path) const
 
 void TransactionManager::armReplyTimeout(QNetworkReply *reply)
 {
-    const int ms = m_lastInternetDown == kConnected ? m_onlineTimeoutMs : m_offlineTimeoutMs;
-    QPointer<QNetworkReply> guarded(reply);
-    QTimer::singleShot(ms, reply, [guarded]() {
-        if (guarded && guarded->isRunning()) {
-            qInfo() << "replay timeout reached, aborting now";
-            guarded->abort();
-        }
-    });
+    // Also while online: a stalled transfer must not hold the one request in flight, nor
+    // the sleep handshake that waits for the queue to drain.
+    ReplyTimeout::set(reply, m_lastInternetDown == kConnected ? m_onlineTimeoutMs : m_offlineTimeoutMs, true);
 }
 
 void TransactionManager::startNextOrder()
