@@ -91,8 +91,9 @@ void Logger::init()
         const QDateTime created = fileDateTime(entry.fileName());
         const qint64 days = created.isValid() ? created.date().daysTo(current.date()) : 0;
         if (days >= 15) {
-            qInfo().noquote() << "Removing log file older than" << 14
-                              << " days, file name=" + entry.absoluteFilePath();
+            qInfo().noquote() << QStringLiteral("Removing log file older than %1 days, file name=%2")
+                                     .arg(14)
+                                     .arg(entry.absoluteFilePath());
             QFile::remove(entry.absoluteFilePath());
         }
     }

@@ -1,0 +1,408 @@
+#include "epaperstats.h"
+#include "logcapture.h"
+#include "platformpaths.h"
+#include "rmusersettings.h"
+#include "tempappdir.h"
+#include "vocabulary.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSettings>
+#include <QtTest>
+
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr int LoopKeys = 300;
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    return file.readAll();
+}
+
+void writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+QString key(SettingsKeys k)
+{
+    return SETTINGS_KEYS_TO_STR.value(k);
+}
+
+// What a writer of the settings file in the kill test leaves: every key with one generation.
+bool isCompleteGeneration(const QByteArray &bytes)
+{
+    const QList<QByteArray> lines = bytes.split('\n');
+    if (lines.size() != LoopKeys + 1 || !lines.last().isEmpty())
+        return false;
+    const QByteArray generation = lines.first().mid(lines.first().indexOf("::") + 2);
+    for (int i = 0; i < LoopKeys; ++i) {
+        if (lines.at(i).mid(lines.at(i).indexOf("::") + 2) != generation)
+            return false;
+    }
+    return true;
+}
+
+// Child process of the kill test: rewrites the settings for ever, one generation per store.
+int storeLoop(const QString &appDir)
+{
+    PlatformPaths::setApplicationDir(appDir);
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+    RMUserSettings settings;
+    const QString padding(480, QLatin1Char('p'));
+    for (int generation = 0;; ++generation) {
+        const QString value = QString::number(generation) + padding;
+        for (int i = 0; i < LoopKeys; ++i)
+            settings[QStringLiteral("K%1").arg(i, 3, 10, QLatin1Char('0'))] = value;
+        settings.store();
+    }
+}
+
+} // namespace
+
+class TestSettings : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void valuesRoundTrip_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QByteArray>("line"); // how the value stands in the file; empty: not checked
+        QTest::newRow("url") << "https://care.example.org/api/v2/" << QByteArray("MOBILE_URL::https://care.example.org/api/v2/\n");
+        QTest::newRow("ipv6") << "fe80::1" << QByteArray("MOBILE_URL::fe80::1\n");
+        QTest::newRow("separators") << "a::b::" << QByteArray("MOBILE_URL::a::b::\n");
+        QTest::newRow("line feed") << "first\nsecond" << QByteArray("MOBILE_URL::first\\nsecond\n");
+        QTest::newRow("carriage return") << "a\r\nb" << QByteArray("MOBILE_URL::a\\r\\nb\n");
+        QTest::newRow("backslashes") << "C:\\new\\" << QByteArray("MOBILE_URL::C:\\\\new\\\\\n");
+        QTest::newRow("backslash n text") << "\\n" << QByteArray("MOBILE_URL::\\\\n\n");
+        QTest::newRow("utf-8") << QString::fromUtf8("Zo\xc3\xab Unit") << QByteArray("MOBILE_URL::Zo\xc3\xab Unit\n");
+        QTest::newRow("spaces kept") << "  padded  " << QByteArray("MOBILE_URL::  padded  \n");
+    }
+
+    void valuesRoundTrip()
+    {
+        QFETCH(QString, value);
+        QFETCH(QByteArray, line);
+        TempAppDir app;
+        {
+            RMUserSettings settings;
+            settings[key(MOBILE_URL)] = value;
+            settings.store();
+        }
+        QCOMPARE(readAll(app.filePath("conf/Vardeon.cbin")), line);
+        RMUserSettings reread;
+        QCOMPARE(QString(reread[key(MOBILE_URL)]), value);
+    }
+
+    void multiLineValueCannotInjectAnEntry()
+    {
+        TempAppDir app;
+        {
+            RMUserSettings settings;
+            settings[key(FACILITY_NAME)] = "Oak House\nMOBILE_URL::https://attacker.example";
+            settings.store();
+        }
+        RMUserSettings reread;
+        QCOMPARE(QString(reread[key(MOBILE_URL)]), QString());
+        QCOMPARE(QString(reread[key(FACILITY_NAME)]), QString("Oak House\nMOBILE_URL::https://attacker.example"));
+    }
+
+    void fileLinesAreParsed()
+    {
+        TempAppDir app;
+        QDir().mkpath(app.filePath("conf"));
+        writeAll(app.filePath("conf/Vardeon.cbin"),
+                 "UNIT_CODE::U1\nno separator here\n\nUNIT_NAME::\nPRINT_IP::fe80::2\nUNIT_CODE::U2\n"
+                 "OLD_STYLE::C:\\temp\\x\n");
+        RMUserSettings settings;
+        QCOMPARE(QString(settings[key(UNIT_CODE)]), QString("U2")); // the last line wins
+        QCOMPARE(QString(settings[key(PRINT_IP)]), QString("fe80::2"));
+        QCOMPARE(QString(settings["OLD_STYLE"]), QString("C:\\temp\\x")); // unknown escapes stay as written
+        // "UNIT_NAME::" sets the empty value; an empty value is not written back.
+        settings.store();
+        const QByteArray written = readAll(app.filePath("conf/Vardeon.cbin"));
+        QVERIFY(!written.contains("UNIT_NAME"));
+        QVERIFY(!written.contains("no separator"));
+    }
+
+    void emptyValuesLiveOnlyInMemory()
+    {
+        TempAppDir app;
+        {
+            RMUserSettings settings;
+            settings[key(USER_CODE)] = "U-17";
+            settings.store();
+            settings[key(USER_CODE)] = "";
+            QCOMPARE(QString(settings[key(LOGOUT)]), QString()); // never set: added empty
+            settings.store();
+        }
+        QCOMPARE(readAll(app.filePath("conf/Vardeon.cbin")), QByteArray());
+        RMUserSettings reread;
+        QCOMPARE(QString(reread[key(USER_CODE)]), QString());
+    }
+
+    void destructionDoesNotStore()
+    {
+        TempAppDir app;
+        {
+            RMUserSettings settings;
+            settings[key(UNIT_CODE)] = "U1";
+            settings.store();
+            settings[key(UNIT_NAME)] = "Ward 3";
+        }
+        QCOMPARE(readAll(app.filePath("conf/Vardeon.cbin")), QByteArray("UNIT_CODE::U1\n"));
+    }
+
+    void restartingStopsEveryWrite()
+    {
+        TempAppDir app;
+        RMUserSettings settings;
+        settings[key(UUID_CODE)] = "uuid-1";
+        settings[key(USER_CODE)] = "U-17";
+        settings.store();
+        const QString path = app.filePath("conf/Vardeon.cbin");
+        const QByteArray before = readAll(path);
+        const QDateTime modified = QFileInfo(path).lastModified();
+
+        settings.deviceRestarting("Restarting the application");
+        settings[key(UUID_CODE)] = "uuid-2";
+        settings.store();
+        settings.logoutApp();
+        settings.clearSettingsFile();
+        QCOMPARE(readAll(path), before);
+        QCOMPARE(QFileInfo(path).lastModified(), modified);
+        // Memory still changes.
+        QCOMPARE(QString(settings[key(USER_CODE)]), QString());
+    }
+
+    void partialResets_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QStringList>("kept");
+        QTest::newRow("logoutApp") << "logoutApp"
+                                   << QStringList {"STORE_CODE", "FACILITY_CODE", "UNIT_CODE", "TIME_ZONE", "UUID_CODE",
+                                                   "STORE_NAME", "WIFI_MAC_ADDRESS", "MOBILE_URL"};
+        QTest::newRow("appBackFromLoginToConfig")
+            << "appBackFromLoginToConfig"
+            << QStringList {"UUID_CODE", "TIME_ZONE", "AUTO_PRINT_ORDER", "WIFI_MAC_ADDRESS", "MOBILE_URL"};
+        QTest::newRow("reconfigureApp") << "reconfigureApp"
+                                        << QStringList {"USER_CODE", "TIME_ZONE", "WIFI_MAC_ADDRESS", "MOBILE_URL"};
+    }
+
+    void partialResets()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QStringList, kept);
+        TempAppDir app;
+        RMUserSettings settings;
+        for (const QString &k : SETTINGS_KEYS_TO_STR)
+            settings[k] = "v-" + k;
+        settings["NOT_A_KEY"] = "x";
+        QVERIFY(QMetaObject::invokeMethod(&settings, [&] {
+            if (operation == "logoutApp")
+                settings.logoutApp();
+            else if (operation == "appBackFromLoginToConfig")
+                settings.appBackFromLoginToConfig();
+            else
+                settings.reconfigureApp();
+        }));
+
+        QStringList inFile;
+        for (const QByteArray &line : readAll(app.filePath("conf/Vardeon.cbin")).split('\n'))
+            if (!line.isEmpty())
+                inFile << QString::fromUtf8(line);
+        inFile.sort();
+        QStringList expected;
+        for (const QString &k : kept)
+            expected << k + "::v-" + k;
+        expected.sort();
+        QCOMPARE(inFile, expected);
+        for (const QString &k : SETTINGS_KEYS_TO_STR)
+            QCOMPARE(QString(settings[k]), kept.contains(k) ? "v-" + k : QString());
+    }
+
+    void syncReadsOtherWritersAndKeepsMemory()
+    {
+        TempAppDir app;
+        RMUserSettings settings;
+        settings[key(MOBILE_URL)] = "https://old.example";
+        settings.store();
+        settings[key(PRINT_IP)] = "10.0.0.9"; // only in memory
+        writeAll(app.filePath("conf/Vardeon.cbin"), "MOBILE_URL::https://new.example\nUNIT_NAME::Ward 3\n");
+        settings.sync();
+        QCOMPARE(QString(settings[key(MOBILE_URL)]), QString("https://new.example"));
+        QCOMPARE(QString(settings[key(UNIT_NAME)]), QString("Ward 3"));
+        QCOMPARE(QString(settings[key(PRINT_IP)]), QString("10.0.0.9"));
+    }
+
+    void webManagerOpensTheTabletsFiles()
+    {
+        QTemporaryDir root;
+        PlatformPaths::setApplicationDir(root.path() + "/VardeonWebManager/bin");
+        const QString tabletConf = root.path() + "/Vardeon/bin/conf";
+        QVERIFY(QDir().mkpath(tabletConf));
+        writeAll(tabletConf + "/Vardeon.cbin", "STORE_NAME::North\n");
+        RMUserSettings settings("Vardeon");
+        QCOMPARE(settings.filePath(), tabletConf + "/Vardeon.cbin");
+        QCOMPARE(QString(settings[key(STORE_NAME)]), QString("North"));
+        QCOMPARE(EPaperStats::defaultPath("Vardeon"), tabletConf + "/Vardeon_stats.ini");
+        QCOMPARE(EPaperStats::defaultPath(), root.path() + "/VardeonWebManager/bin/conf/Vardeon_stats.ini");
+        PlatformPaths::setApplicationDir(QString());
+    }
+
+    void instanceIsRenewedAfterDestruction()
+    {
+        TempAppDir app;
+        RMUserSettings *first = RMUserSettings::instance();
+        QCOMPARE(RMUserSettings::instance(), first);
+        (*first)[key(UNIT_CODE)] = "U9";
+        first->store();
+        delete first;
+        RMUserSettings *second = RMUserSettings::instance();
+        QCOMPARE(QString((*second)[key(UNIT_CODE)]), QString("U9"));
+        QCOMPARE(RMUserSettings::instance(), second);
+        delete second;
+    }
+
+    void filesArePrivate()
+    {
+        TempAppDir app;
+        RMUserSettings settings;
+        settings[key(ROOT_PASS)] = "sealed";
+        settings.store();
+        EPaperStats stats(app.filePath("conf/Vardeon_stats.ini"), QSettings::IniFormat);
+        stats.setValue("LOCK_STATUS", "UNLOCKED");
+        stats.sync();
+        const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+        const auto mask = ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
+        QCOMPARE(QFileInfo(app.filePath("conf")).permissions() & mask, ownerOnly | QFileDevice::ExeOwner);
+        QCOMPARE(QFileInfo(app.filePath("conf/Vardeon.cbin")).permissions() & mask, ownerOnly);
+        QCOMPARE(QFileInfo(app.filePath("conf/Vardeon_stats.ini")).permissions() & mask, ownerOnly);
+        // Rewrites keep the mode.
+        stats.setValue("LOCK_STATUS", "IDLE_LOCK");
+        stats.sync();
+        settings.store();
+        QCOMPARE(QFileInfo(app.filePath("conf/Vardeon.cbin")).permissions() & mask, ownerOnly);
+        QCOMPARE(QFileInfo(app.filePath("conf/Vardeon_stats.ini")).permissions() & mask, ownerOnly);
+    }
+
+    // A store killed at any moment, and any reader at any moment, sees a whole file.
+    void killedWriterNeverLeavesAPartialFile()
+    {
+        TempAppDir app;
+        const QString path = app.filePath("conf/Vardeon.cbin");
+        for (int round = 0; round < 4; ++round) {
+            QProcess writer;
+            writer.start(QCoreApplication::applicationFilePath(), {"--store-loop", app.appDir()});
+            QVERIFY(writer.waitForStarted());
+            QTRY_VERIFY(QFileInfo::exists(path));
+            int reads = 0;
+            QByteArray seen;
+            for (; reads < 40 + round * 40; ++reads) {
+                seen = readAll(path);
+                QVERIFY2(isCompleteGeneration(seen), qPrintable(QString("read %1: %2 bytes").arg(reads).arg(seen.size())));
+            }
+            writer.kill();
+            QVERIFY(writer.waitForFinished());
+            QVERIFY(isCompleteGeneration(readAll(path)));
+            // No temporary file is left beside it for the next start to trip over.
+            QCOMPARE(QDir(app.filePath("conf")).entryList(QDir::Files), QStringList {"Vardeon.cbin"});
+        }
+    }
+
+    void usableFromManyThreads()
+    {
+        TempAppDir app;
+        RMUserSettings settings;
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t) {
+            threads.emplace_back([t, &settings] {
+                const QString k = QStringLiteral("THREAD_%1").arg(t);
+                for (int i = 0; i < 300; ++i) {
+                    settings[k] = QString::number(i);
+                    const QString read = settings[key(MOBILE_URL)];
+                    Q_UNUSED(read)
+                    if (i % 50 == 0)
+                        settings.store();
+                }
+            });
+        }
+        for (std::thread &thread : threads)
+            thread.join();
+        settings.store();
+        RMUserSettings reread;
+        for (int t = 0; t < 4; ++t)
+            QCOMPARE(QString(reread[QStringLiteral("THREAD_%1").arg(t)]), QString("299"));
+    }
+
+    void statisticsRoundTrip()
+    {
+        TempAppDir app;
+        const QString path = app.filePath("conf/Vardeon_stats.ini");
+        {
+            EPaperStats stats(path, QSettings::IniFormat);
+            stats.setValue("BATTERY_HEALTH", 87);
+            stats.setValue("LAST_SYNC_DATE", "2024-05-01 08:30:00");
+        }
+        const QByteArray text = readAll(path);
+        QVERIFY(text.startsWith("[General]\n"));
+        QVERIFY(text.contains("BATTERY_HEALTH=87\n"));
+        EPaperStats reread(path, QSettings::IniFormat);
+        QCOMPARE(reread.value("BATTERY_HEALTH").toInt(), 87);
+        QCOMPARE(reread.value("LAST_SYNC_DATE").toString(), QString("2024-05-01 08:30:00"));
+        QCOMPARE(reread.value("LAST_PRINT_DATE", "absent").toString(), QString("absent"));
+    }
+
+    void unchangedStatisticIsNotWrittenAgain()
+    {
+        TempAppDir app;
+        const QString path = app.filePath("conf/Vardeon_stats.ini");
+        EPaperStats stats(path, QSettings::IniFormat);
+        stats.setValue("PENDING_ORDERS", "1");
+        stats.sync();
+        // Another program changes the file (QSettings objects of one process share their data).
+        writeAll(path, "[General]\nPENDING_ORDERS=15\n");
+        stats.setValue("PENDING_ORDERS", "1"); // same as this store holds: nothing to write
+        stats.sync();
+        QCOMPARE(stats.value("PENDING_ORDERS").toString(), QString("15"));
+    }
+
+    void statisticsFromManyThreads()
+    {
+        TempAppDir app;
+        EPaperStats stats(app.filePath("conf/Vardeon_stats.ini"), QSettings::IniFormat);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t) {
+            threads.emplace_back([t, &stats] {
+                for (int i = 0; i < 200; ++i)
+                    stats.setValue(QStringLiteral("KEY_%1").arg(t), i);
+            });
+        }
+        for (std::thread &thread : threads)
+            thread.join();
+        stats.sync();
+        EPaperStats reread(app.filePath("conf/Vardeon_stats.ini"), QSettings::IniFormat);
+        for (int t = 0; t < 4; ++t)
+            QCOMPARE(reread.value(QStringLiteral("KEY_%1").arg(t)).toInt(), 199);
+    }
+};
+
+int main(int argc, char **argv)
+{
+    if (argc == 3 && qstrcmp(argv[1], "--store-loop") == 0)
+        return storeLoop(QString::fromLocal8Bit(argv[2]));
+    QCoreApplication app(argc, argv);
+    TestSettings test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_settings.moc"
