@@ -80,7 +80,9 @@ void Logger::init()
     }
 
     const QString filePath = m_logDir + fileName;
-    if (!m_file.isOpen() || m_file.fileName() != filePath || m_toStandardError)
+    // Also reopen a file of the same name that was deleted while open (a new one within the
+    // same second gets the same name).
+    if (!m_file.isOpen() || m_file.fileName() != filePath || m_toStandardError || !QFileInfo::exists(filePath))
         openFile(filePath);
 
     // Retention: files whose creation day lies 15 or more calendar days back.

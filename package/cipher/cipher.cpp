@@ -10,6 +10,7 @@
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 
+#include <array>
 #include <cstring>
 
 static_assert(sizeof(VARDEON_CIPHER_AUTH_LABEL) - 1 == 14, "the authentication label has 14 characters");
@@ -20,6 +21,78 @@ namespace {
 QString limitText()
 {
     return QString::number(double(Cipher::MaxEncodedLength), 'g', 6);
+}
+
+// Base64 (RFC 4648, padded) of n bytes into out, which holds 4 * ceil(n / 3) characters.
+// Files of several megabytes go through here twice per round trip, hence the plain loops.
+void encodeBase64(const unsigned char *in, size_t n, char *out)
+{
+    const char *alphabet = Cipher::b;
+    size_t i = 0;
+    for (; i + 3 <= n; i += 3, out += 4) {
+        const unsigned v = unsigned(in[i]) << 16 | unsigned(in[i + 1]) << 8 | in[i + 2];
+        out[0] = alphabet[v >> 18];
+        out[1] = alphabet[(v >> 12) & 63];
+        out[2] = alphabet[(v >> 6) & 63];
+        out[3] = alphabet[v & 63];
+    }
+    if (i < n) {
+        const bool two = n - i == 2;
+        const unsigned v = unsigned(in[i]) << 16 | (two ? unsigned(in[i + 1]) << 8 : 0u);
+        out[0] = alphabet[v >> 18];
+        out[1] = alphabet[(v >> 12) & 63];
+        out[2] = two ? alphabet[(v >> 6) & 63] : '=';
+        out[3] = '=';
+    }
+}
+
+QByteArray toBase64(const QByteArray &bytes)
+{
+    QByteArray text(int((size_t(bytes.size()) + 2) / 3 * 4), Qt::Uninitialized);
+    encodeBase64(reinterpret_cast<const unsigned char *>(bytes.constData()), size_t(bytes.size()), text.data());
+    return text;
+}
+
+// Decodes text in the form that encodeBase64 writes (alphabet only, length a multiple of 4,
+// "=" only as the final padding). Anything else (line breaks, say) is left to Qt's decoder,
+// which skips characters outside the alphabet.
+QByteArray fromBase64(const QByteArray &text)
+{
+    static const auto values = [] {
+        std::array<signed char, 256> table;
+        table.fill(-1);
+        for (int i = 0; i < 64; ++i)
+            table[size_t(static_cast<unsigned char>(Cipher::b[i]))] = static_cast<signed char>(i);
+        return table;
+    }();
+    const int length = text.size();
+    if (length % 4 != 0)
+        return QByteArray::fromBase64(text);
+    const auto *in = reinterpret_cast<const unsigned char *>(text.constData());
+    const int padding = length == 0 ? 0 : (in[length - 1] == '=') + (length > 1 && in[length - 2] == '=');
+    QByteArray bytes(length / 4 * 3 - padding, Qt::Uninitialized);
+    auto *out = reinterpret_cast<unsigned char *>(bytes.data());
+    const int full = padding ? length - 4 : length;
+    int bad = 0;
+    int i = 0;
+    for (; i < full; i += 4, out += 3) {
+        const int a = values[in[i]], b = values[in[i + 1]], c = values[in[i + 2]], d = values[in[i + 3]];
+        bad |= a | b | c | d;
+        const unsigned v = unsigned(a) << 18 | unsigned(b) << 12 | unsigned(c) << 6 | unsigned(d);
+        out[0] = static_cast<unsigned char>(v >> 16);
+        out[1] = static_cast<unsigned char>(v >> 8);
+        out[2] = static_cast<unsigned char>(v);
+    }
+    if (padding) {
+        const int a = values[in[i]], b = values[in[i + 1]], c = padding == 1 ? values[in[i + 2]] : 0;
+        bad |= a | b | c;
+        const unsigned v = unsigned(a) << 18 | unsigned(b) << 12 | unsigned(c) << 6;
+        out[0] = static_cast<unsigned char>(v >> 16);
+        if (padding == 1)
+            out[1] = static_cast<unsigned char>(v >> 8);
+    }
+    // A negative table value (a character outside the alphabet) sets the sign bit.
+    return bad < 0 ? QByteArray::fromBase64(text) : bytes;
 }
 
 QByteArray hmac(const QByteArray &key, const char *data, int length)
@@ -105,7 +178,7 @@ QByteArray Cipher::data_double_encrypt(const QString &uuid, const QString &mac_a
         = CipherInternal::sealRaw(decodedText, encKey, authKey, openssl_random_pseudo_bytes(IvLength).left(IvLength));
     if (sealed.isEmpty())
         return QByteArray();
-    return raw_return ? sealed : sealed.toBase64();
+    return raw_return ? sealed : toBase64(sealed);
 }
 
 QByteArray Cipher::data_double_decrypt(const QString &uuid, const QString &mac_add,
@@ -120,7 +193,7 @@ QByteArray Cipher::data_double_decrypt(const QString &uuid, const QString &mac_a
         return QByteArray();
     }
     // Qt's decoder skips characters outside the alphabet, so a line break does no harm.
-    const QByteArray sealed = raw_input ? base64EncodedText : QByteArray::fromBase64(base64EncodedText);
+    const QByteArray sealed = raw_input ? base64EncodedText : fromBase64(base64EncodedText);
     const QByteArray deviceKey = CipherInternal::deviceKey(uuid, mac_add);
     const QByteArray authKey = CipherInternal::deriveKey(deviceKey, CipherInternal::authenticationLabel());
     const QByteArray encKey = CipherInternal::deriveKey(deviceKey, CipherInternal::encryptionLabel());
@@ -225,26 +298,8 @@ QByteArray Cipher::openssl_random_pseudo_bytes(int length)
 
 std::string Cipher::base64_encode(const std::string &in)
 {
-    std::string out;
-    out.reserve((in.size() + 2) / 3 * 4);
-    size_t i = 0;
-    for (; i + 3 <= in.size(); i += 3) {
-        const unsigned v = (unsigned char)in[i] << 16 | (unsigned char)in[i + 1] << 8 | (unsigned char)in[i + 2];
-        out.push_back(b[(v >> 18) & 63]);
-        out.push_back(b[(v >> 12) & 63]);
-        out.push_back(b[(v >> 6) & 63]);
-        out.push_back(b[v & 63]);
-    }
-    const size_t rest = in.size() - i;
-    if (rest) {
-        unsigned v = (unsigned char)in[i] << 16;
-        if (rest == 2)
-            v |= (unsigned char)in[i + 1] << 8;
-        out.push_back(b[(v >> 18) & 63]);
-        out.push_back(b[(v >> 12) & 63]);
-        out.push_back(rest == 2 ? b[(v >> 6) & 63] : '=');
-        out.push_back('=');
-    }
+    std::string out((in.size() + 2) / 3 * 4, '\0');
+    encodeBase64(reinterpret_cast<const unsigned char *>(in.data()), in.size(), out.data());
     return out;
 }
 

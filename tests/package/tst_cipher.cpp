@@ -246,7 +246,10 @@ private slots:
     void roundTrips_data()
     {
         QTest::addColumn<QByteArray>("plain");
+        // Stored forms of 49, 50 and 51 bytes: Base64 with two, one and no padding characters.
         QTest::newRow("one byte") << QByteArray("x");
+        QTest::newRow("two bytes") << QByteArray("xy");
+        QTest::newRow("three bytes") << QByteArray("xyz");
         QTest::newRow("zero bytes inside") << QByteArray("a\0b\0\0c", 6);
         QTest::newRow("block and a half") << QByteArray(24, 'q');
         QTest::newRow("json") << QByteArray(R"({"users":[{"name":"Ann","pin":"9911"}]})");
@@ -281,6 +284,17 @@ private slots:
         sealed.insert(20, "\n");
         sealed.append("\r\n");
         QCOMPARE(Cipher::data_double_decrypt(Uuid, Mac, sealed), QByteArray("care data"));
+        sealed.insert(8, "\n ");
+        QCOMPARE(Cipher::data_double_decrypt(Uuid, Mac, sealed), QByteArray("care data"));
+    }
+
+    void foreignCharacterInsideBase64Fails()
+    {
+        QByteArray sealed = Cipher::data_double_encrypt(Uuid, Mac, "care data");
+        sealed[10] = '*'; // skipped by the decoder: every later byte shifts
+        LogCapture log;
+        QVERIFY(Cipher::data_double_decrypt(Uuid, Mac, sealed).isEmpty());
+        QCOMPARE(log.count(QtWarningMsg, "Decryption authentication failed"), 1);
     }
 
     void keyInputs_data()

@@ -1,4 +1,5 @@
 #include "epaperstats.h"
+#include "filebytes.h"
 #include "logcapture.h"
 #include "platformpaths.h"
 #include "rmusersettings.h"
@@ -17,20 +18,6 @@
 namespace {
 
 constexpr int LoopKeys = 300;
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    file.open(QIODevice::ReadOnly);
-    return file.readAll();
-}
-
-void writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
 
 QString key(SettingsKeys k)
 {
@@ -98,7 +85,7 @@ private slots:
             settings[key(MOBILE_URL)] = value;
             settings.store();
         }
-        QCOMPARE(readAll(app.filePath("conf/Vardeon.cbin")), line);
+        QCOMPARE(readFileBytes(app.filePath("conf/Vardeon.cbin")), line);
         RMUserSettings reread;
         QCOMPARE(QString(reread[key(MOBILE_URL)]), value);
     }
@@ -120,16 +107,16 @@ private slots:
     {
         TempAppDir app;
         QDir().mkpath(app.filePath("conf"));
-        writeAll(app.filePath("conf/Vardeon.cbin"),
+        QVERIFY(writeFileBytes(app.filePath("conf/Vardeon.cbin"),
                  "UNIT_CODE::U1\nno separator here\n\nUNIT_NAME::\nPRINT_IP::fe80::2\nUNIT_CODE::U2\n"
-                 "OLD_STYLE::C:\\temp\\x\n");
+                 "OLD_STYLE::C:\\temp\\x\n"));
         RMUserSettings settings;
         QCOMPARE(QString(settings[key(UNIT_CODE)]), QString("U2")); // the last line wins
         QCOMPARE(QString(settings[key(PRINT_IP)]), QString("fe80::2"));
         QCOMPARE(QString(settings["OLD_STYLE"]), QString("C:\\temp\\x")); // unknown escapes stay as written
         // "UNIT_NAME::" sets the empty value; an empty value is not written back.
         settings.store();
-        const QByteArray written = readAll(app.filePath("conf/Vardeon.cbin"));
+        const QByteArray written = readFileBytes(app.filePath("conf/Vardeon.cbin"));
         QVERIFY(!written.contains("UNIT_NAME"));
         QVERIFY(!written.contains("no separator"));
     }
@@ -145,7 +132,7 @@ private slots:
             QCOMPARE(QString(settings[key(LOGOUT)]), QString()); // never set: added empty
             settings.store();
         }
-        QCOMPARE(readAll(app.filePath("conf/Vardeon.cbin")), QByteArray());
+        QCOMPARE(readFileBytes(app.filePath("conf/Vardeon.cbin")), QByteArray());
         RMUserSettings reread;
         QCOMPARE(QString(reread[key(USER_CODE)]), QString());
     }
@@ -159,7 +146,7 @@ private slots:
             settings.store();
             settings[key(UNIT_NAME)] = "Ward 3";
         }
-        QCOMPARE(readAll(app.filePath("conf/Vardeon.cbin")), QByteArray("UNIT_CODE::U1\n"));
+        QCOMPARE(readFileBytes(app.filePath("conf/Vardeon.cbin")), QByteArray("UNIT_CODE::U1\n"));
     }
 
     void restartingStopsEveryWrite()
@@ -170,7 +157,7 @@ private slots:
         settings[key(USER_CODE)] = "U-17";
         settings.store();
         const QString path = app.filePath("conf/Vardeon.cbin");
-        const QByteArray before = readAll(path);
+        const QByteArray before = readFileBytes(path);
         const QDateTime modified = QFileInfo(path).lastModified();
 
         settings.deviceRestarting("Restarting the application");
@@ -178,7 +165,7 @@ private slots:
         settings.store();
         settings.logoutApp();
         settings.clearSettingsFile();
-        QCOMPARE(readAll(path), before);
+        QCOMPARE(readFileBytes(path), before);
         QCOMPARE(QFileInfo(path).lastModified(), modified);
         // Memory still changes.
         QCOMPARE(QString(settings[key(USER_CODE)]), QString());
@@ -217,7 +204,7 @@ private slots:
         }));
 
         QStringList inFile;
-        for (const QByteArray &line : readAll(app.filePath("conf/Vardeon.cbin")).split('\n'))
+        for (const QByteArray &line : readFileBytes(app.filePath("conf/Vardeon.cbin")).split('\n'))
             if (!line.isEmpty())
                 inFile << QString::fromUtf8(line);
         inFile.sort();
@@ -237,7 +224,7 @@ private slots:
         settings[key(MOBILE_URL)] = "https://old.example";
         settings.store();
         settings[key(PRINT_IP)] = "10.0.0.9"; // only in memory
-        writeAll(app.filePath("conf/Vardeon.cbin"), "MOBILE_URL::https://new.example\nUNIT_NAME::Ward 3\n");
+        QVERIFY(writeFileBytes(app.filePath("conf/Vardeon.cbin"), "MOBILE_URL::https://new.example\nUNIT_NAME::Ward 3\n"));
         settings.sync();
         QCOMPARE(QString(settings[key(MOBILE_URL)]), QString("https://new.example"));
         QCOMPARE(QString(settings[key(UNIT_NAME)]), QString("Ward 3"));
@@ -250,7 +237,7 @@ private slots:
         PlatformPaths::setApplicationDir(root.path() + "/VardeonWebManager/bin");
         const QString tabletConf = root.path() + "/Vardeon/bin/conf";
         QVERIFY(QDir().mkpath(tabletConf));
-        writeAll(tabletConf + "/Vardeon.cbin", "STORE_NAME::North\n");
+        QVERIFY(writeFileBytes(tabletConf + "/Vardeon.cbin", "STORE_NAME::North\n"));
         RMUserSettings settings("Vardeon");
         QCOMPARE(settings.filePath(), tabletConf + "/Vardeon.cbin");
         QCOMPARE(QString(settings[key(STORE_NAME)]), QString("North"));
@@ -308,12 +295,12 @@ private slots:
             int reads = 0;
             QByteArray seen;
             for (; reads < 40 + round * 40; ++reads) {
-                seen = readAll(path);
+                seen = readFileBytes(path);
                 QVERIFY2(isCompleteGeneration(seen), qPrintable(QString("read %1: %2 bytes").arg(reads).arg(seen.size())));
             }
             writer.kill();
             QVERIFY(writer.waitForFinished());
-            QVERIFY(isCompleteGeneration(readAll(path)));
+            QVERIFY(isCompleteGeneration(readFileBytes(path)));
             // No temporary file is left beside it for the next start to trip over.
             QCOMPARE(QDir(app.filePath("conf")).entryList(QDir::Files), QStringList {"Vardeon.cbin"});
         }
@@ -353,7 +340,7 @@ private slots:
             stats.setValue("BATTERY_HEALTH", 87);
             stats.setValue("LAST_SYNC_DATE", "2024-05-01 08:30:00");
         }
-        const QByteArray text = readAll(path);
+        const QByteArray text = readFileBytes(path);
         QVERIFY(text.startsWith("[General]\n"));
         QVERIFY(text.contains("BATTERY_HEALTH=87\n"));
         EPaperStats reread(path, QSettings::IniFormat);
@@ -370,7 +357,7 @@ private slots:
         stats.setValue("PENDING_ORDERS", "1");
         stats.sync();
         // Another program changes the file (QSettings objects of one process share their data).
-        writeAll(path, "[General]\nPENDING_ORDERS=15\n");
+        QVERIFY(writeFileBytes(path, "[General]\nPENDING_ORDERS=15\n"));
         stats.setValue("PENDING_ORDERS", "1"); // same as this store holds: nothing to write
         stats.sync();
         QCOMPARE(stats.value("PENDING_ORDERS").toString(), QString("15"));
