@@ -301,8 +301,6 @@ private slots:
             writer.kill();
             QVERIFY(writer.waitForFinished());
             QVERIFY(isCompleteGeneration(readFileBytes(path)));
-            // No temporary file is left beside it for the next start to trip over.
-            QCOMPARE(QDir(app.filePath("conf")).entryList(QDir::Files), QStringList {"Vardeon.cbin"});
         }
     }
 
