@@ -19,7 +19,8 @@ namespace {
 
 constexpr QFileDevice::Permissions PrivateFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
-struct DeviceKey {
+struct DeviceKey
+{
     bool valid = false;
     QString uuid;
     QString mac;
@@ -128,8 +129,8 @@ QJsonDocument FileManager::loadJson(const QString &path, const bool &decrypt)
     return QJsonDocument::fromJson(bytes);
 }
 
-bool FileManager::saveJson(const QJsonDocument &document, const QString &path, const bool &encrypt,
-                           const QString &suffix)
+bool FileManager::saveJson(
+    const QJsonDocument &document, const QString &path, const bool &encrypt, const QString &suffix)
 {
     QByteArray bytes;
     if (encrypt) {
@@ -161,7 +162,8 @@ QString FileManager::readFile(const QString &path, const bool &decrypt, const bo
         return QString();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        qWarning().noquote() << QStringLiteral("Can not open the file ") + path + QStringLiteral(" for reading");
+        qWarning().noquote() << QStringLiteral("Can not open the file ") + path
+                + QStringLiteral(" for reading");
         return QString();
     }
     const QByteArray raw = file.readAll();
@@ -185,7 +187,8 @@ QStringList FileManager::readStringListFromFile(const QString &path, const bool 
         return lines;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        qWarning().noquote() << QStringLiteral("Can not open the file ") + path + QStringLiteral(" for reading");
+        qWarning().noquote() << QStringLiteral("Can not open the file ") + path
+                + QStringLiteral(" for reading");
         return lines;
     }
     QTextStream in(&file);
@@ -223,7 +226,8 @@ QString FileManager::readInkPointsFromFile(const QString &path, const bool &decr
     return metadata.last().toObject().value(QStringLiteral("file_data")).toString();
 }
 
-bool FileManager::insertObjIntoJsonArrayFile(const QString &path, const QJsonObject &object, const bool &encrypted)
+bool FileManager::insertObjIntoJsonArrayFile(
+    const QString &path, const QJsonObject &object, const bool &encrypted)
 {
     QJsonArray array;
     if (QFileInfo::exists(path))
@@ -233,8 +237,8 @@ bool FileManager::insertObjIntoJsonArrayFile(const QString &path, const QJsonObj
     return saveJson(QJsonDocument(array), path, encrypted);
 }
 
-void FileManager::removeObjectFromJsonArrayFile(const QString &path, const QString &value, const bool &encrypted,
-                                                const QString &key)
+void FileManager::removeObjectFromJsonArrayFile(
+    const QString &path, const QString &value, const bool &encrypted, const QString &key)
 {
     if (!QFileInfo::exists(path))
         return;
@@ -249,8 +253,8 @@ void FileManager::removeObjectFromJsonArrayFile(const QString &path, const QStri
         saveJson(QJsonDocument(kept), path, encrypted);
 }
 
-void FileManager::removeArchivedAdmissionBookFromJsonArrayFile(const QString &path, const QString &bookNumber,
-                                                               const bool &encrypted)
+void FileManager::removeArchivedAdmissionBookFromJsonArrayFile(
+    const QString &path, const QString &bookNumber, const bool &encrypted)
 {
     QJsonArray kept;
     for (const QJsonValue &element : loadArray(path, encrypted)) {
@@ -309,9 +313,8 @@ void TransactionLock::unLockAllFiles(const QString &folder)
     QDir dir(folder);
     if (!dir.exists())
         return;
-    const QFileInfoList markers
-        = dir.entryInfoList({QStringLiteral("*.lock")}, QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot,
-                            QDir::Name | QDir::IgnoreCase);
+    const QFileInfoList markers = dir.entryInfoList({ QStringLiteral("*.lock") },
+        QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
     for (const QFileInfo &marker : markers) {
         // A folder named like a marker is removed only when empty: a marker holds nothing.
         if (marker.isDir())

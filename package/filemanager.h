@@ -33,7 +33,7 @@ public:
     // Writes path + suffix: compact JSON encrypted, or indented plain JSON. True only when
     // every byte was written and the file replaced; on any failure the old file stays.
     static bool saveJson(const QJsonDocument &document, const QString &path, const bool &encrypt,
-                         const QString &suffix = QString());
+        const QString &suffix = QString());
     // True only when every byte was written and the file replaced.
     static bool saveFile(const QByteArray &data, const QString &path, const bool &encrypt);
     // The file as UTF-8 text (up to the first zero byte); empty on any failure. With
@@ -47,14 +47,15 @@ public:
     // "file_data" of the last element of responseData.patientMetadata; empty when missing.
     static QString readInkPointsFromFile(const QString &path, const bool &decrypt);
     // Appends object to the array file unless an equal element is there; true when saved.
-    static bool insertObjIntoJsonArrayFile(const QString &path, const QJsonObject &object, const bool &encrypted);
+    static bool insertObjIntoJsonArrayFile(
+        const QString &path, const QJsonObject &object, const bool &encrypted);
     // Drops every element whose member key reads value; deletes the file when none is left.
-    static void removeObjectFromJsonArrayFile(const QString &path, const QString &value, const bool &encrypted,
-                                              const QString &key);
+    static void removeObjectFromJsonArrayFile(
+        const QString &path, const QString &value, const bool &encrypted, const QString &key);
     // Drops every element whose bookCover.book_no reads bookNumber; deletes the file when
     // none is left.
-    static void removeArchivedAdmissionBookFromJsonArrayFile(const QString &path, const QString &bookNumber,
-                                                             const bool &encrypted);
+    static void removeArchivedAdmissionBookFromJsonArrayFile(
+        const QString &path, const QString &bookNumber, const bool &encrypted);
 
 public slots:
     QString loadFile(QString fileName);

@@ -70,7 +70,7 @@ void Logger::init()
 
     const QDir::Filters filters = QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot;
     const QDir::SortFlags order = QDir::Name | QDir::IgnoreCase;
-    const QStringList logs = dir.entryList({QStringLiteral("*.log")}, filters, order);
+    const QStringList logs = dir.entryList({ QStringLiteral("*.log") }, filters, order);
     for (const QString &entry : logs) {
         if (entry.startsWith(prefix + today, Qt::CaseInsensitive)) {
             fileName = entry;
@@ -82,11 +82,12 @@ void Logger::init()
     const QString filePath = m_logDir + fileName;
     // Also reopen a file of the same name that was deleted while open (a new one within the
     // same second gets the same name).
-    if (!m_file.isOpen() || m_file.fileName() != filePath || m_toStandardError || !QFileInfo::exists(filePath))
+    if (!m_file.isOpen() || m_file.fileName() != filePath || m_toStandardError
+        || !QFileInfo::exists(filePath))
         openFile(filePath);
 
     // Retention: files whose creation day lies 15 or more calendar days back.
-    const QFileInfoList all = dir.entryInfoList({QStringLiteral("*.log")}, filters, order);
+    const QFileInfoList all = dir.entryInfoList({ QStringLiteral("*.log") }, filters, order);
     for (const QFileInfo &entry : all) {
         if (!entry.fileName().startsWith(m_name + QLatin1Char('_'), Qt::CaseInsensitive))
             continue;

@@ -78,7 +78,7 @@ private:
     QString m_confDir;
     QString m_filePath;
     QHash<QString, QString> m_values;
-    QAtomicInteger<int> m_restarting {0};
+    QAtomicInteger<int> m_restarting { 0 };
     mutable QMutex m_mutex;
 
     static bool requestNewObj;

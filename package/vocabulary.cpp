@@ -80,12 +80,12 @@ bool deleteDirectory(const QString &path)
     }
     const bool removed = dir.removeRecursively();
     qDebug().noquote() << QStringLiteral("Directory %1 deletion operation ").arg(path)
-                           + QLatin1String(removed ? "finished successfully" : "failed");
+            + QLatin1String(removed ? "finished successfully" : "failed");
     return removed;
 }
 
-void excuteShellCommand(const QString &program, const QStringList &arguments, QString &out, QString &err,
-                        const int &waitMs)
+void excuteShellCommand(
+    const QString &program, const QStringList &arguments, QString &out, QString &err, const int &waitMs)
 {
     out.clear();
     err.clear();
@@ -153,8 +153,9 @@ QJsonObject jsonObjectFromString(const QString &text)
     const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError) {
         // The text may carry resident data: log where and why it failed, never the text.
-        qDebug().noquote() << getTimeStamp() << "can not form json object, wrong input:" << error.errorString()
-                 << "at offset" << error.offset;
+        qDebug().noquote() << getTimeStamp()
+                           << "can not form json object, wrong input:" << error.errorString() << "at offset"
+                           << error.offset;
         return QJsonObject();
     }
     if (!document.isObject()) {

@@ -34,11 +34,11 @@ QByteArray jsonOfSize(int bytes)
     QJsonArray residents;
     QByteArray json;
     for (int i = 0; json.size() < bytes; ++i) {
-        residents.append(QJsonObject {{"patient_code", QStringLiteral("P%1").arg(i, 6, 10, QLatin1Char('0'))},
-                                      {"name", QStringLiteral("Resident %1").arg(i)},
-                                      {"unit", "North Wing"},
-                                      {"dob", "01/02/1940"},
-                                      {"ink", QStringLiteral("%1,%2;%3,%4;").arg(i).arg(i * 3).arg(i * 5).arg(i * 7)}});
+        residents.append(
+            QJsonObject { { "patient_code", QStringLiteral("P%1").arg(i, 6, 10, QLatin1Char('0')) },
+                { "name", QStringLiteral("Resident %1").arg(i) }, { "unit", "North Wing" },
+                { "dob", "01/02/1940" },
+                { "ink", QStringLiteral("%1,%2;%3,%4;").arg(i).arg(i * 3).arg(i * 5).arg(i * 7) } });
         if (i % 256 == 0)
             json = QJsonDocument(residents).toJson(QJsonDocument::Compact);
     }
@@ -61,20 +61,20 @@ double medianMs(int repetitions, const std::function<void()> &work)
 // One plain AES-256-CTR pass and one HMAC-SHA256 pass, nothing else.
 void baselinePass(const QByteArray &data, QByteArray &out)
 {
-    static const unsigned char key[32] = {1, 2, 3};
-    static const unsigned char iv[16] = {4, 5, 6};
+    static const unsigned char key[32] = { 1, 2, 3 };
+    static const unsigned char iv[16] = { 4, 5, 6 };
     EVP_CIPHER_CTX *context = EVP_CIPHER_CTX_new();
     int written = 0;
     EVP_EncryptInit_ex2(context, EVP_aes_256_ctr(), key, iv, nullptr);
     EVP_EncryptUpdate(context, reinterpret_cast<unsigned char *>(out.data()), &written,
-                      reinterpret_cast<const unsigned char *>(data.constData()), data.size());
+        reinterpret_cast<const unsigned char *>(data.constData()), data.size());
     EVP_CIPHER_CTX_free(context);
 
     EVP_MAC *mac = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
     EVP_MAC_CTX *macContext = EVP_MAC_CTX_new(mac);
     char digest[] = "SHA256";
-    const OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0),
-                                 OSSL_PARAM_construct_end()};
+    const OSSL_PARAM params[]
+        = { OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0), OSSL_PARAM_construct_end() };
     unsigned char tag[32];
     size_t tagLength = 0;
     EVP_MAC_init(macContext, key, sizeof key, params);
@@ -93,8 +93,8 @@ int main(int argc, char **argv)
     const int repetitions = 15;
     bool withinTarget = true;
     std::printf("%-6s %12s %12s %12s %10s %10s %12s\n", "size", "baseline ms", "encrypt ms", "decrypt ms",
-                "enc ratio", "dec ratio", "round trip");
-    for (const int mib : {1, 3}) {
+        "enc ratio", "dec ratio", "round trip");
+    for (const int mib : { 1, 3 }) {
         const QByteArray json = jsonOfSize(mib * 1024 * 1024);
         QByteArray scratch(json.size(), Qt::Uninitialized);
         QByteArray sealed = Cipher::data_double_encrypt(Uuid, Mac, json);
@@ -115,9 +115,10 @@ int main(int argc, char **argv)
         const double decRatio = decrypt / baseline;
         const double roundTrip = (encrypt + decrypt) / (2 * baseline);
         std::printf("%3d MiB %12.3f %12.3f %12.3f %9.2fx %9.2fx %11.2fx\n", mib, baseline, encrypt, decrypt,
-                    encRatio, decRatio, roundTrip);
+            encRatio, decRatio, roundTrip);
         withinTarget = withinTarget && roundTrip <= 2.0 && plain == json;
     }
-    std::printf("target: round trip at most 2.00x of two baseline passes: %s\n", withinTarget ? "met" : "MISSED");
+    std::printf(
+        "target: round trip at most 2.00x of two baseline passes: %s\n", withinTarget ? "met" : "MISSED");
     return 0;
 }

@@ -16,7 +16,7 @@ const EVP_CIPHER *aes256Ctr()
 
 // CTR is its own inverse: encryption and decryption are the same keystream XOR.
 int runCtr(const unsigned char *in, int length, const unsigned char *key, const unsigned char *iv,
-           unsigned char *out, bool encrypt)
+    unsigned char *out, bool encrypt)
 {
     if (length < 0 || !aes256Ctr()) {
         aes_sha256_ctr::handleErrors();
@@ -43,13 +43,13 @@ int runCtr(const unsigned char *in, int length, const unsigned char *key, const 
 } // namespace
 
 int aes_sha256_ctr::encrypt(const unsigned char *plaintext, int length, const unsigned char *key,
-                            const unsigned char *iv, unsigned char *out)
+    const unsigned char *iv, unsigned char *out)
 {
     return runCtr(plaintext, length, key, iv, out, true);
 }
 
 int aes_sha256_ctr::decrypt(const unsigned char *ciphertext, int length, const unsigned char *key,
-                            const unsigned char *iv, unsigned char *out)
+    const unsigned char *iv, unsigned char *out)
 {
     return runCtr(ciphertext, length, key, iv, out, false);
 }

@@ -10,8 +10,8 @@ public:
     // Both return the number of bytes written to out (equal to length), or -1 after any
     // failure of the EVP interface (logged by handleErrors). out must hold length bytes.
     static int encrypt(const unsigned char *plaintext, int length, const unsigned char *key,
-                       const unsigned char *iv, unsigned char *out);
+        const unsigned char *iv, unsigned char *out);
     static int decrypt(const unsigned char *ciphertext, int length, const unsigned char *key,
-                       const unsigned char *iv, unsigned char *out);
+        const unsigned char *iv, unsigned char *out);
     static void handleErrors();
 };

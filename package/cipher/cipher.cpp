@@ -49,7 +49,8 @@ void encodeBase64(const unsigned char *in, size_t n, char *out)
 QByteArray toBase64(const QByteArray &bytes)
 {
     QByteArray text(int((size_t(bytes.size()) + 2) / 3 * 4), Qt::Uninitialized);
-    encodeBase64(reinterpret_cast<const unsigned char *>(bytes.constData()), size_t(bytes.size()), text.data());
+    encodeBase64(
+        reinterpret_cast<const unsigned char *>(bytes.constData()), size_t(bytes.size()), text.data());
     return text;
 }
 
@@ -129,7 +130,7 @@ QByteArray encryptionLabel()
 }
 
 QByteArray sealRaw(const QByteArray &plaintext, const QByteArray &encryptionKey,
-                   const QByteArray &authenticationKey, const QByteArray &iv)
+    const QByteArray &authenticationKey, const QByteArray &iv)
 {
     if (encryptionKey.size() != 32 || authenticationKey.size() != 32 || iv.size() != Cipher::IvLength)
         return QByteArray();
@@ -137,14 +138,14 @@ QByteArray sealRaw(const QByteArray &plaintext, const QByteArray &encryptionKey,
     QByteArray sealed(Cipher::HeaderLength + plaintext.size(), Qt::Uninitialized);
     sealed.replace(Cipher::TagLength, Cipher::IvLength, iv);
     auto *bytes = reinterpret_cast<unsigned char *>(sealed.data());
-    const int written = aes_sha256_ctr::encrypt(reinterpret_cast<const unsigned char *>(plaintext.constData()),
-                                                plaintext.size(),
-                                                reinterpret_cast<const unsigned char *>(encryptionKey.constData()),
-                                                bytes + Cipher::TagLength, bytes + Cipher::HeaderLength);
+    const int written
+        = aes_sha256_ctr::encrypt(reinterpret_cast<const unsigned char *>(plaintext.constData()),
+            plaintext.size(), reinterpret_cast<const unsigned char *>(encryptionKey.constData()),
+            bytes + Cipher::TagLength, bytes + Cipher::HeaderLength);
     if (written != plaintext.size())
         return QByteArray();
-    if (hmac_sha256(authenticationKey.constData(), size_t(authenticationKey.size()), bytes + Cipher::TagLength,
-                    size_t(Cipher::IvLength + plaintext.size()), bytes, Cipher::TagLength)
+    if (hmac_sha256(authenticationKey.constData(), size_t(authenticationKey.size()),
+            bytes + Cipher::TagLength, size_t(Cipher::IvLength + plaintext.size()), bytes, Cipher::TagLength)
         != size_t(Cipher::TagLength))
         return QByteArray();
     return sealed;
@@ -160,13 +161,14 @@ int Cipher::maxPlaintextLength(bool raw_return)
     return (MaxEncodedLength / 4) * 3 - HeaderLength;
 }
 
-QByteArray Cipher::data_double_encrypt(const QString &uuid, const QString &mac_add, const QByteArray &decodedText,
-                                       bool raw_return)
+QByteArray Cipher::data_double_encrypt(
+    const QString &uuid, const QString &mac_add, const QByteArray &decodedText, bool raw_return)
 {
     if (decodedText.isEmpty())
         return QByteArray();
     if (decodedText.size() > maxPlaintextLength(raw_return)) {
-        qCritical().noquote() << QStringLiteral("requesting encryption for data with length=%1, max length allowed=%2")
+        qCritical().noquote() << QStringLiteral(
+            "requesting encryption for data with length=%1, max length allowed=%2")
                                      .arg(decodedText.size())
                                      .arg(limitText());
         return QByteArray();
@@ -174,20 +176,21 @@ QByteArray Cipher::data_double_encrypt(const QString &uuid, const QString &mac_a
     const QByteArray deviceKey = CipherInternal::deviceKey(uuid, mac_add);
     const QByteArray authKey = CipherInternal::deriveKey(deviceKey, CipherInternal::authenticationLabel());
     const QByteArray encKey = CipherInternal::deriveKey(deviceKey, CipherInternal::encryptionLabel());
-    const QByteArray sealed
-        = CipherInternal::sealRaw(decodedText, encKey, authKey, openssl_random_pseudo_bytes(IvLength).left(IvLength));
+    const QByteArray sealed = CipherInternal::sealRaw(
+        decodedText, encKey, authKey, openssl_random_pseudo_bytes(IvLength).left(IvLength));
     if (sealed.isEmpty())
         return QByteArray();
     return raw_return ? sealed : toBase64(sealed);
 }
 
-QByteArray Cipher::data_double_decrypt(const QString &uuid, const QString &mac_add,
-                                       const QByteArray &base64EncodedText, bool raw_input)
+QByteArray Cipher::data_double_decrypt(
+    const QString &uuid, const QString &mac_add, const QByteArray &base64EncodedText, bool raw_input)
 {
     if (base64EncodedText.isEmpty())
         return QByteArray();
     if (base64EncodedText.size() > MaxEncodedLength) {
-        qCritical().noquote() << QStringLiteral("requesting decryption for data with length=%1, max length allowed=%2")
+        qCritical().noquote() << QStringLiteral(
+            "requesting decryption for data with length=%1, max length allowed=%2")
                                      .arg(base64EncodedText.size())
                                      .arg(limitText());
         return QByteArray();
@@ -200,7 +203,8 @@ QByteArray Cipher::data_double_decrypt(const QString &uuid, const QString &mac_a
 
     const QByteArray tag = sealed.left(TagLength);
     const int restLength = qMax(0, sealed.size() - TagLength);
-    const QByteArray expected = hmac(authKey, sealed.constData() + qMin(sealed.size(), TagLength), restLength);
+    const QByteArray expected
+        = hmac(authKey, sealed.constData() + qMin(sealed.size(), TagLength), restLength);
     if (expected.isEmpty() || !hashEquals(tag, expected) || restLength < IvLength) {
         qWarning() << "Decryption authentication failed";
         return QByteArray();
@@ -211,8 +215,8 @@ QByteArray Cipher::data_double_decrypt(const QString &uuid, const QString &mac_a
         return plain;
     const auto *in = reinterpret_cast<const unsigned char *>(sealed.constData());
     const int written = aes_sha256_ctr::decrypt(in + HeaderLength, cipherLength,
-                                                reinterpret_cast<const unsigned char *>(encKey.constData()),
-                                                in + TagLength, reinterpret_cast<unsigned char *>(plain.data()));
+        reinterpret_cast<const unsigned char *>(encKey.constData()), in + TagLength,
+        reinterpret_cast<unsigned char *>(plain.data()));
     if (written != cipherLength)
         return QByteArray();
     return plain;
@@ -289,7 +293,7 @@ QByteArray Cipher::openssl_random_pseudo_bytes(int length)
         bytes[i] = char((quint64(system->generate()) * 255u) >> 32);
     if (bytes.size() > 16)
         system->generate(reinterpret_cast<quint32 *>(bytes.data() + 16),
-                         reinterpret_cast<quint32 *>(bytes.data() + 16) + (bytes.size() - 16) / 4);
+            reinterpret_cast<quint32 *>(bytes.data() + 16) + (bytes.size() - 16) / 4);
     // A length that is not a multiple of 4: the last bytes one by one.
     for (int i = 16 + ((bytes.size() - 16) / 4) * 4; i < bytes.size(); ++i)
         bytes[i] = char(system->generate() & 0xff);

@@ -43,12 +43,12 @@ public:
 public slots:
     // The encrypted form of decodedText; empty for empty input, a refused size or an OpenSSL
     // failure.
-    static QByteArray data_double_encrypt(const QString &uuid, const QString &mac_add,
-                                          const QByteArray &decodedText, bool raw_return = false);
+    static QByteArray data_double_encrypt(
+        const QString &uuid, const QString &mac_add, const QByteArray &decodedText, bool raw_return = false);
     // The plaintext; empty for empty or too long input and for anything that fails
     // authentication (a damaged file, another device's key).
     static QByteArray data_double_decrypt(const QString &uuid, const QString &mac_add,
-                                          const QByteArray &base64EncodedText, bool raw_input = false);
+        const QByteArray &base64EncodedText, bool raw_input = false);
     // MD5 (RFC 1321) of the UTF-8 bytes, as 32 lower-case hexadecimal characters.
     static QByteArray cipher_md5_encrypt(const QString &decryptedData);
     // Base64 of the UTF-8 bytes of the trimmed text.
@@ -78,5 +78,5 @@ QByteArray authenticationLabel();
 QByteArray encryptionLabel();
 // tag | iv | AES-256-CTR(plaintext) with the given keys and IV (16 bytes); empty on failure.
 QByteArray sealRaw(const QByteArray &plaintext, const QByteArray &encryptionKey,
-                   const QByteArray &authenticationKey, const QByteArray &iv);
+    const QByteArray &authenticationKey, const QByteArray &iv);
 } // namespace CipherInternal

@@ -63,8 +63,8 @@ void Sha256Calculate(const void *buffer, uint32_t size, SHA256_HASH *digest)
     Sha256Finalise(&context, digest);
 }
 
-size_t hmac_sha256(const void *key, size_t keyLength, const void *data, size_t dataLength, void *out,
-                   size_t outLength)
+size_t hmac_sha256(
+    const void *key, size_t keyLength, const void *data, size_t dataLength, void *out, size_t outLength)
 {
     EVP_MAC *mac = hmacAlgorithm();
     if (!mac)
@@ -82,8 +82,8 @@ size_t hmac_sha256(const void *key, size_t keyLength, const void *data, size_t d
     unsigned char mac32[SHA256_HASH_SIZE];
     size_t length = 0;
     const bool ok = EVP_MAC_init(context, keyLength ? static_cast<const unsigned char *>(key) : &noKey,
-                                 keyLength, params)
-        == 1
+                        keyLength, params)
+            == 1
         && EVP_MAC_update(context, static_cast<const unsigned char *>(data), dataLength) == 1
         && EVP_MAC_final(context, mac32, &length, sizeof mac32) == 1 && length == SHA256_HASH_SIZE;
     EVP_MAC_CTX_free(context);

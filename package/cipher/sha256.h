@@ -9,13 +9,15 @@ struct evp_md_ctx_st;
 
 #define SHA256_HASH_SIZE 32
 
-struct SHA256_HASH {
+struct SHA256_HASH
+{
     uint8_t bytes[SHA256_HASH_SIZE];
 };
 
 // Incremental digest state. Owns its OpenSSL context and releases it on destruction, so a
 // context that is never finalised does not leak.
-struct Sha256Context {
+struct Sha256Context
+{
     Sha256Context() = default;
     ~Sha256Context();
     Sha256Context(const Sha256Context &) = delete;
@@ -37,5 +39,5 @@ void Sha256Calculate(const void *buffer, uint32_t size, SHA256_HASH *digest);
 // HMAC-SHA256 of data under key (a key longer than the 64-byte block is hashed first, as
 // RFC 2104 says). Copies min(outLength, 32) bytes of the MAC to out and returns that count;
 // 0 when OpenSSL failed.
-size_t hmac_sha256(const void *key, size_t keyLength, const void *data, size_t dataLength, void *out,
-                   size_t outLength);
+size_t hmac_sha256(
+    const void *key, size_t keyLength, const void *data, size_t dataLength, void *out, size_t outLength);

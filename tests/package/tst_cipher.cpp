@@ -28,9 +28,9 @@ QByteArray aesCtr(const QByteArray &in, const QByteArray &key, const QByteArray 
 {
     QByteArray out(in.size(), '\0');
     const int n = aes_sha256_ctr::encrypt(reinterpret_cast<const unsigned char *>(in.constData()), in.size(),
-                                          reinterpret_cast<const unsigned char *>(key.constData()),
-                                          reinterpret_cast<const unsigned char *>(iv.constData()),
-                                          reinterpret_cast<unsigned char *>(out.data()));
+        reinterpret_cast<const unsigned char *>(key.constData()),
+        reinterpret_cast<const unsigned char *>(iv.constData()),
+        reinterpret_cast<unsigned char *>(out.data()));
     return n == in.size() ? out : QByteArray("failed");
 }
 
@@ -78,17 +78,19 @@ private slots:
                            << hex("5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843");
         QTest::newRow("3") << QByteArray(20, '\xaa') << QByteArray(50, '\xdd')
                            << hex("773ea91e36800e46854db8ebd09181a72959098b3ef8c122d9635514ced565fe");
-        QTest::newRow("4") << hex("0102030405060708090a0b0c0d0e0f10111213141516171819") << QByteArray(50, '\xcd')
+        QTest::newRow("4") << hex("0102030405060708090a0b0c0d0e0f10111213141516171819")
+                           << QByteArray(50, '\xcd')
                            << hex("82558a389a443c0ea4cc819899f2083a85f0faa3e578f8077a2e3ff46729665b");
         QTest::newRow("5 truncated") << QByteArray(20, '\x0c') << QByteArray("Test With Truncation")
                                      << hex("a3b6167473100ee06e0c796c2955552b");
-        QTest::newRow("6 long key") << QByteArray(131, '\xaa')
-                                    << QByteArray("Test Using Larger Than Block-Size Key - Hash Key First")
-                                    << hex("60e431591ee0b67f0d8a26aacbf5b77f8e0bc6213728c5140546040f0ee37f54");
+        QTest::newRow("6 long key")
+            << QByteArray(131, '\xaa') << QByteArray("Test Using Larger Than Block-Size Key - Hash Key First")
+            << hex("60e431591ee0b67f0d8a26aacbf5b77f8e0bc6213728c5140546040f0ee37f54");
         QTest::newRow("7 long key and data")
             << QByteArray(131, '\xaa')
-            << QByteArray("This is a test using a larger than block-size key and a larger than block-size data. "
-                          "The key needs to be hashed before being used by the HMAC algorithm.")
+            << QByteArray(
+                   "This is a test using a larger than block-size key and a larger than block-size data. "
+                   "The key needs to be hashed before being used by the HMAC algorithm.")
             << hex("9b09ffa71b942fcb27635fbcd5b0e944bfdc63644f0713938a7f51535c3a35e2");
     }
 
@@ -99,8 +101,8 @@ private slots:
         QFETCH(QByteArray, mac);
         unsigned char out[32] = {};
         QCOMPARE(hmac_sha256(key.constData(), size_t(key.size()), data.constData(), size_t(data.size()), out,
-                             size_t(mac.size())),
-                 size_t(mac.size()));
+                     size_t(mac.size())),
+            size_t(mac.size()));
         QCOMPARE(QByteArray(reinterpret_cast<const char *>(out), mac.size()).toHex(), mac.toHex());
         if (mac.size() == 32) {
             const std::string viaInterface
@@ -114,7 +116,7 @@ private slots:
         SHA256_HASH digest;
         Sha256Calculate("abc", 3, &digest);
         QCOMPARE(QByteArray(reinterpret_cast<const char *>(digest.bytes), 32).toHex(),
-                 QByteArray("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
+            QByteArray("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
 
         // Incremental, over a context that is used twice.
         Sha256Context context;
@@ -125,7 +127,7 @@ private slots:
             Sha256Update(&context, message.constData() + 5, uint32_t(message.size() - 5));
             Sha256Finalise(&context, &digest);
             QCOMPARE(QByteArray(reinterpret_cast<const char *>(digest.bytes), 32).toHex(),
-                     QByteArray("248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"));
+                QByteArray("248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"));
         }
     }
 
@@ -138,11 +140,13 @@ private slots:
         QTest::newRow("a") << "a" << QByteArray("0cc175b9c0f1b6a831c399e269772661");
         QTest::newRow("abc") << "abc" << QByteArray("900150983cd24fb0d6963f7d28e17f72");
         QTest::newRow("message digest") << "message digest" << QByteArray("f96b697d7cb7938d525a2f31aaf161d0");
-        QTest::newRow("alphabet") << "abcdefghijklmnopqrstuvwxyz" << QByteArray("c3fcd3d76192e4007dfb496cca67e13b");
+        QTest::newRow("alphabet") << "abcdefghijklmnopqrstuvwxyz"
+                                  << QByteArray("c3fcd3d76192e4007dfb496cca67e13b");
         QTest::newRow("alphanumeric") << "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789"
                                       << QByteArray("d174ab98d277d9f5a5611c2c9f419d9f");
-        QTest::newRow("digits") << "12345678901234567890123456789012345678901234567890123456789012345678901234567890"
-                                << QByteArray("57edf4a22be3c955ac49da2e2107b67a");
+        QTest::newRow("digits")
+            << "12345678901234567890123456789012345678901234567890123456789012345678901234567890"
+            << QByteArray("57edf4a22be3c955ac49da2e2107b67a");
     }
 
     void md5KnownAnswers()
@@ -177,7 +181,8 @@ private slots:
 
     void base64Details()
     {
-        QCOMPARE(QByteArray(Cipher::b), QByteArray("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/"));
+        QCOMPARE(QByteArray(Cipher::b),
+            QByteArray("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/"));
         // Decoding stops at the first character outside the alphabet.
         QCOMPARE(Cipher::base64_decode("Zm9v!Zm9v"), std::string("foo"));
         // The text form encodes the UTF-8 bytes of the trimmed text.
@@ -186,8 +191,14 @@ private slots:
 
     void hexConversions()
     {
-        QCOMPARE(Cipher::bin2hex(std::string("\x00\xff" "A", 3)), std::string("00ff41"));
-        QCOMPARE(Cipher::hex2bin("00FF41"), std::string("\x00\xff" "A", 3));
+        QCOMPARE(Cipher::bin2hex(std::string("\x00\xff"
+                                             "A",
+                     3)),
+            std::string("00ff41"));
+        QCOMPARE(Cipher::hex2bin("00FF41"),
+            std::string("\x00\xff"
+                        "A",
+                3));
         QCOMPARE(Cipher::hex2bin("abc"), std::string());
         QCOMPARE(Cipher::hex2bin("zz"), std::string());
     }
@@ -316,14 +327,15 @@ private slots:
         QFETCH(bool, sameKey);
         LogCapture log;
         const QByteArray sealed = Cipher::data_double_encrypt(Uuid, Mac, "pin file");
-        QCOMPARE(Cipher::data_double_decrypt(uuid, mac, sealed), sameKey ? QByteArray("pin file") : QByteArray());
+        QCOMPARE(
+            Cipher::data_double_decrypt(uuid, mac, sealed), sameKey ? QByteArray("pin file") : QByteArray());
         QCOMPARE(log.count(QtWarningMsg, "Decryption authentication failed"), sameKey ? 0 : 1);
     }
 
     void tamperedFormsFail_data()
     {
         QTest::addColumn<int>("position"); // byte changed in the raw form; -1: cut the last byte
-        QTest::addColumn<int>("keep");     // bytes kept from the start; 0 keeps all
+        QTest::addColumn<int>("keep"); // bytes kept from the start; 0 keeps all
         QTest::newRow("tag first") << 0 << 0;
         QTest::newRow("tag last") << 31 << 0;
         QTest::newRow("iv first") << 32 << 0;
@@ -375,10 +387,11 @@ private slots:
         const QByteArray sealed = Cipher::data_double_encrypt(Uuid, Mac, plain, raw);
         if (!accepted) {
             QVERIFY(sealed.isEmpty());
-            QCOMPARE(log.count(QtCriticalMsg,
-                               QString("requesting encryption for data with length=%1, max length allowed=4.608e+06")
-                                   .arg(length)),
-                     1);
+            QCOMPARE(
+                log.count(QtCriticalMsg,
+                    QString("requesting encryption for data with length=%1, max length allowed=4.608e+06")
+                        .arg(length)),
+                1);
             return;
         }
         QCOMPARE(sealed.size(), 4608000);
@@ -390,9 +403,10 @@ private slots:
     {
         LogCapture log;
         QVERIFY(Cipher::data_double_decrypt(Uuid, Mac, QByteArray(4608001, 'A')).isEmpty());
-        QCOMPARE(log.count(QtCriticalMsg, "requesting decryption for data with length=4608001, max length "
-                                          "allowed=4.608e+06"),
-                 1);
+        QCOMPARE(log.count(QtCriticalMsg,
+                     "requesting decryption for data with length=4608001, max length "
+                     "allowed=4.608e+06"),
+            1);
     }
 
     void evpFailureIsReported()
@@ -412,7 +426,8 @@ private slots:
                 for (int i = 0; i < 50; ++i) {
                     const QByteArray plain = QByteArray::number(t * 1000 + i).repeated(100);
                     const QByteArray mac = QByteArray::number(t);
-                    if (Cipher::data_double_decrypt(Uuid, mac, Cipher::data_double_encrypt(Uuid, mac, plain)) != plain)
+                    if (Cipher::data_double_decrypt(Uuid, mac, Cipher::data_double_encrypt(Uuid, mac, plain))
+                        != plain)
                         ++failures[size_t(t)];
                 }
             });

@@ -1,6 +1,6 @@
 #include "cipher.h"
-#include "filemanager.h"
 #include "filebytes.h"
+#include "filemanager.h"
 #include "logcapture.h"
 #include "rmusersettings.h"
 #include "tempappdir.h"
@@ -23,7 +23,7 @@ const QString Mac = QStringLiteral("b8:27:eb:aa:01:02");
 
 QJsonObject record(const QString &id)
 {
-    return QJsonObject {{"id", id}, {"resident", "Ann Example"}};
+    return QJsonObject { { "id", id }, { "resident", "Ann Example" } };
 }
 
 // Makes every write beyond limit bytes fail in this process, as a full disk would.
@@ -84,7 +84,8 @@ private slots:
     void jsonRoundTrip()
     {
         QFETCH(bool, encrypted);
-        const QJsonDocument document(QJsonObject {{"facility", QString::fromUtf8("Zo\xc3\xab House")}, {"units", 3}});
+        const QJsonDocument document(
+            QJsonObject { { "facility", QString::fromUtf8("Zo\xc3\xab House") }, { "units", 3 } });
         QVERIFY(FileManager::saveJson(document, path("facilities"), encrypted, ".jbin"));
         const QByteArray stored = readFileBytes(path("facilities.jbin"));
         if (encrypted) {
@@ -111,18 +112,19 @@ private slots:
         QVERIFY(log.messages().isEmpty());
 
         // Another device's key: authentication fails, the document reads as missing.
-        QVERIFY(writeFileBytes(path("foreign.jbin"), Cipher::data_double_encrypt(Uuid, "other-mac", "{\"a\":1}")));
+        QVERIFY(writeFileBytes(
+            path("foreign.jbin"), Cipher::data_double_encrypt(Uuid, "other-mac", "{\"a\":1}")));
         QVERIFY(FileManager::loadJson(path("foreign.jbin"), true).isNull());
         QCOMPARE(log.count(QtWarningMsg, "Decryption authentication failed"), 1);
     }
 
     void refusedEncryptionKeepsTheOldFile()
     {
-        QVERIFY(FileManager::saveJson(QJsonDocument(QJsonArray {1}), path("big.jbin"), true));
+        QVERIFY(FileManager::saveJson(QJsonDocument(QJsonArray { 1 }), path("big.jbin"), true));
         const QByteArray before = readFileBytes(path("big.jbin"));
         LogCapture log;
         // Compact JSON of 3,500,000+ bytes: its encrypted form could never be read back.
-        const QJsonDocument tooBig(QJsonArray {QString(3500000, QLatin1Char('x'))});
+        const QJsonDocument tooBig(QJsonArray { QString(3500000, QLatin1Char('x')) });
         QVERIFY(!FileManager::saveJson(tooBig, path("big.jbin"), true));
         QCOMPARE(log.count(QtCriticalMsg, "requesting encryption for data with length="), 1);
         QCOMPARE(readFileBytes(path("big.jbin")), before);
@@ -149,14 +151,15 @@ private slots:
         {
             FileSizeLimit limit(8192);
             QVERIFY(!FileManager::saveFile(QByteArray(20000, 'n'), path("order.sbin"), false));
-            QVERIFY(!FileManager::saveJson(QJsonDocument(QJsonArray {QString(20000, 'n')}), path("order.jbin"), false));
+            QVERIFY(!FileManager::saveJson(
+                QJsonDocument(QJsonArray { QString(20000, 'n') }), path("order.jbin"), false));
             QVERIFY(FileManager::saveFile(QByteArray(100, 's'), path("small.sbin"), false));
         }
         QCOMPARE(log.count(QtWarningMsg, "file can not be written"), 2);
         QCOMPARE(readFileBytes(path("order.sbin")), old);
         QCOMPARE(readFileBytes(path("order.jbin")), old);
         QCOMPARE(QDir(path("")).entryList(QDir::Files),
-                 (QStringList {"order.jbin", "order.sbin", "small.sbin"})); // no temporary file left
+            (QStringList { "order.jbin", "order.sbin", "small.sbin" })); // no temporary file left
     }
 
     void saveFileWritesBytes_data()
@@ -220,7 +223,7 @@ private slots:
     {
         QVERIFY(writeFileBytes(path("ssids.txt"), "HomeNet\n\nCare Wing 2\r\n\nGuest\n"));
         QCOMPARE(FileManager::readStringListFromFile(path("ssids.txt"), false),
-                 (QStringList {"HomeNet", "Care Wing 2", "Guest"}));
+            (QStringList { "HomeNet", "Care Wing 2", "Guest" }));
         QVERIFY(QFile::exists(path("ssids.txt")));
         QCOMPARE(FileManager::readStringListFromFile(path("ssids.txt"), true).size(), 3);
         QVERIFY(!QFile::exists(path("ssids.txt")));
@@ -252,7 +255,8 @@ private slots:
     {
         QTest::addColumn<QByteArray>("json");
         QTest::addColumn<QString>("ink");
-        QTest::newRow("last of two") << QByteArray(R"({"responseData":{"patientMetadata":[{"file_data":"1,2;"},
+        QTest::newRow("last of two") << QByteArray(
+            R"({"responseData":{"patientMetadata":[{"file_data":"1,2;"},
                                                    {"file_data":"3,4;"}]}})")
                                      << "3,4;";
         QTest::newRow("empty array") << QByteArray(R"({"responseData":{"patientMetadata":[]}})") << "";
@@ -276,24 +280,25 @@ private slots:
         QVERIFY(FileManager::insertObjIntoJsonArrayFile(file, record("2"), true));
         const QByteArray before = readFileBytes(file);
         QVERIFY(FileManager::insertObjIntoJsonArrayFile(file, record("1"), true)); // equal: one copy kept
-        QVERIFY(readFileBytes(file) != before);                                          // but written again
-        QCOMPARE(FileManager::loadJson(file, true).array(), (QJsonArray {record("1"), record("2")}));
+        QVERIFY(readFileBytes(file) != before); // but written again
+        QCOMPARE(FileManager::loadJson(file, true).array(), (QJsonArray { record("1"), record("2") }));
 
         // A file that does not hold an array is replaced by a one-element array.
         QVERIFY(writeFileBytes(path("odd.jbin"), "{\"x\":1}"));
         QVERIFY(FileManager::insertObjIntoJsonArrayFile(path("odd.jbin"), record("3"), false));
-        QCOMPARE(FileManager::loadJson(path("odd.jbin"), false).array(), QJsonArray {record("3")});
+        QCOMPARE(FileManager::loadJson(path("odd.jbin"), false).array(), QJsonArray { record("3") });
     }
 
     void arrayFileRemove()
     {
         const QString file = path("pending.ajbin");
-        for (const QString id : {"1", "2", "1"})
-            FileManager::insertObjIntoJsonArrayFile(file, QJsonObject {{"id", id}, {"n", id + "x"}}, true);
-        FileManager::insertObjIntoJsonArrayFile(file, QJsonObject {{"id", 1}}, true);
+        for (const QString id : { "1", "2", "1" })
+            FileManager::insertObjIntoJsonArrayFile(
+                file, QJsonObject { { "id", id }, { "n", id + "x" } }, true);
+        FileManager::insertObjIntoJsonArrayFile(file, QJsonObject { { "id", 1 } }, true);
         FileManager::removeObjectFromJsonArrayFile(file, "1", true, "id");
         QCOMPARE(FileManager::loadJson(file, true).array(),
-                 (QJsonArray {QJsonObject {{"id", "2"}, {"n", "2x"}}, QJsonObject {{"id", 1}}}));
+            (QJsonArray { QJsonObject { { "id", "2" }, { "n", "2x" } }, QJsonObject { { "id", 1 } } }));
 
         LogCapture log;
         FileManager::removeObjectFromJsonArrayFile(file, "2", true, "id");
@@ -310,12 +315,13 @@ private slots:
     {
         const QString file = path("archivedBooks.ajbin");
         auto book = [](const QString &number) {
-            return QJsonObject {{"bookCover", QJsonObject {{"book_no", number}}}, {"bookData", QJsonArray()}};
+            return QJsonObject { { "bookCover", QJsonObject { { "book_no", number } } },
+                { "bookData", QJsonArray() } };
         };
         FileManager::insertObjIntoJsonArrayFile(file, book("B-1"), true);
         FileManager::insertObjIntoJsonArrayFile(file, book("B-2"), true);
         FileManager::removeArchivedAdmissionBookFromJsonArrayFile(file, "B-1", true);
-        QCOMPARE(FileManager::loadJson(file, true).array(), QJsonArray {book("B-2")});
+        QCOMPARE(FileManager::loadJson(file, true).array(), QJsonArray { book("B-2") });
 
         LogCapture log;
         FileManager::removeArchivedAdmissionBookFromJsonArrayFile(file, "B-2", true);
@@ -352,7 +358,9 @@ private slots:
         QVERIFY(!TransactionLock::isLocked(order));
 
         QVERIFY(!TransactionLock::tryLock(path("missing/x.png")));
-        QCOMPARE(log.count(QtWarningMsg, "Unable to create transaction lock for file: " + path("missing/x.png.lock")), 1);
+        QCOMPARE(log.count(QtWarningMsg,
+                     "Unable to create transaction lock for file: " + path("missing/x.png.lock")),
+            1);
     }
 
     void unlockAllMarkersOfAFolder()
@@ -364,7 +372,7 @@ private slots:
         QVERIFY(writeFileBytes(folder + "/page2.png.LOCK", ""));
         LogCapture log;
         TransactionLock::unLockAllFiles(folder);
-        QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList {"page1.png"});
+        QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList { "page1.png" });
         QCOMPARE(log.count(QtInfoMsg, "lock released on file " + folder + "/page1.png.lock"), 1);
         QCOMPARE(log.count(QtInfoMsg, "lock released on file " + folder + "/page2.png.LOCK"), 1);
         log.clear();

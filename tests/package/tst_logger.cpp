@@ -16,11 +16,12 @@ namespace {
 
 const QRegularExpression LinePattern(
     QStringLiteral(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3} \[(DEBUG|INFO|WARNING|ERROR|FATAL)\] )"));
-const QRegularExpression FileNamePattern(QStringLiteral(R"(^Vardeon_1\.0\.198 MVP_\d{4}_\d\d_\d\d_\d\d_\d\d_\d\d\.log$)"));
+const QRegularExpression FileNamePattern(
+    QStringLiteral(R"(^Vardeon_1\.0\.198 MVP_\d{4}_\d\d_\d\d_\d\d_\d\d_\d\d\.log$)"));
 
 QStringList logFiles(const QString &appDir)
 {
-    return QDir(appDir + "/logs").entryList({"*.log"}, QDir::Files, QDir::Name);
+    return QDir(appDir + "/logs").entryList({ "*.log" }, QDir::Files, QDir::Name);
 }
 
 QStringList linesOf(const QString &path)
@@ -41,7 +42,8 @@ void touch(const QString &path)
 }
 
 // A clock that the test moves by hand.
-struct FixedClock {
+struct FixedClock
+{
     explicit FixedClock(const QDateTime &start)
     {
         *current() = start;
@@ -81,8 +83,9 @@ private slots:
         logger.log(QtCriticalMsg, "critical text: fe80::1");
         logger.log(QtFatalMsg, "fatal text");
         const QStringList lines = linesOf(logger.getLogFileName());
-        const QStringList levels = {"DEBUG", "INFO", "WARNING", "ERROR", "FATAL"};
-        const QStringList texts = {"debug text", "info text", "warning text", "critical text: fe80::1", "fatal text"};
+        const QStringList levels = { "DEBUG", "INFO", "WARNING", "ERROR", "FATAL" };
+        const QStringList texts
+            = { "debug text", "info text", "warning text", "critical text: fe80::1", "fatal text" };
         QCOMPARE(lines.size(), 5);
         for (int i = 0; i < lines.size(); ++i) {
             const QRegularExpressionMatch match = LinePattern.match(lines.at(i));
@@ -97,16 +100,17 @@ private slots:
     {
         TempAppDir app;
         QProcess probe;
-        probe.start(LOG_PROBE_PATH, {app.appDir(), "first run"});
+        probe.start(LOG_PROBE_PATH, { app.appDir(), "first run" });
         QVERIFY(probe.waitForFinished());
         QCOMPARE(probe.exitCode(), 0);
-        probe.start(LOG_PROBE_PATH, {app.appDir(), "second run"});
+        probe.start(LOG_PROBE_PATH, { app.appDir(), "second run" });
         QVERIFY(probe.waitForFinished());
         const QStringList files = logFiles(app.appDir());
         QCOMPARE(files.size(), 1);
         QVERIFY(FileNamePattern.match(files.first()).hasMatch());
         // Messages raised inside the handler go to the standard error stream.
-        QVERIFY(probe.readAllStandardError().contains("Selecting exisitng log file: " + files.first().toUtf8()));
+        QVERIFY(
+            probe.readAllStandardError().contains("Selecting exisitng log file: " + files.first().toUtf8()));
 
         const QStringList lines = linesOf(app.appDir() + "/logs/" + files.first());
         QCOMPARE(lines.size(), 4);
@@ -122,7 +126,7 @@ private slots:
         TempAppDir app;
         touch(app.appDir() + "/logs"); // a file where the folder should be
         QProcess probe;
-        probe.start(LOG_PROBE_PATH, {app.appDir(), "still visible"});
+        probe.start(LOG_PROBE_PATH, { app.appDir(), "still visible" });
         QVERIFY(probe.waitForFinished());
         const QByteArray err = probe.readAllStandardError();
         QVERIFY(err.contains(" Failed to open log file. "));
@@ -143,13 +147,14 @@ private slots:
         logger.log(QtInfoMsg, "after midnight");
         PlatformPaths::setApplicationDir(QString());
 
-        QCOMPARE(logFiles(appDir), (QStringList {"Vardeon_1.0.198 MVP_2024_05_01_23_59_59.log",
-                                                 "Vardeon_1.0.198 MVP_2024_05_02_00_00_00.log"}));
+        QCOMPARE(logFiles(appDir),
+            (QStringList { "Vardeon_1.0.198 MVP_2024_05_01_23_59_59.log",
+                "Vardeon_1.0.198 MVP_2024_05_02_00_00_00.log" }));
         const QStringList first = linesOf(appDir + "/logs/Vardeon_1.0.198 MVP_2024_05_01_23_59_59.log");
         QCOMPARE(first.size(), 2);
         QVERIFY(first.at(0).startsWith("2024-05-01T23:59:59.500 [INFO] before midnight"));
         QCOMPARE(linesOf(appDir + "/logs/Vardeon_1.0.198 MVP_2024_05_02_00_00_00.log"),
-                 QStringList {"2024-05-02T00:00:00.100 [INFO] after midnight"});
+            QStringList { "2024-05-02T00:00:00.100 [INFO] after midnight" });
     }
 
     void retentionCountsCalendarDays()
@@ -164,8 +169,8 @@ private slots:
         };
         const QStringList kept = {
             "Vardeon_1.0.198 MVP_2024_05_06_00_00_00.log", // 14 days
-            "Vardeon_1.0.198 MVP_not_a_date.log",          // unreadable date: never deleted
-            "Other_1.0_2020_01_01_00_00_00.log",           // another program's file
+            "Vardeon_1.0.198 MVP_not_a_date.log", // unreadable date: never deleted
+            "Other_1.0_2020_01_01_00_00_00.log", // another program's file
             "Vardeon_1.0.198 MVP_2024_01_01_00_00_00.txt", // not a log file
         };
         for (const QString &name : doomed + kept)
@@ -201,7 +206,8 @@ private slots:
         for (int t = 0; t < 8; ++t) {
             threads.emplace_back([t, &logger] {
                 for (int i = 0; i < 1000; ++i)
-                    logger.log(QtDebugMsg, QStringLiteral("thread %1 line %2 %3").arg(t).arg(i).arg(QString(40, 'x')));
+                    logger.log(QtDebugMsg,
+                        QStringLiteral("thread %1 line %2 %3").arg(t).arg(i).arg(QString(40, 'x')));
             });
         }
         for (std::thread &thread : threads)

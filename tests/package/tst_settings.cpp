@@ -64,14 +64,16 @@ private slots:
     {
         QTest::addColumn<QString>("value");
         QTest::addColumn<QByteArray>("line"); // how the value stands in the file; empty: not checked
-        QTest::newRow("url") << "https://care.example.org/api/v2/" << QByteArray("MOBILE_URL::https://care.example.org/api/v2/\n");
+        QTest::newRow("url") << "https://care.example.org/api/v2/"
+                             << QByteArray("MOBILE_URL::https://care.example.org/api/v2/\n");
         QTest::newRow("ipv6") << "fe80::1" << QByteArray("MOBILE_URL::fe80::1\n");
         QTest::newRow("separators") << "a::b::" << QByteArray("MOBILE_URL::a::b::\n");
         QTest::newRow("line feed") << "first\nsecond" << QByteArray("MOBILE_URL::first\\nsecond\n");
         QTest::newRow("carriage return") << "a\r\nb" << QByteArray("MOBILE_URL::a\\r\\nb\n");
         QTest::newRow("backslashes") << "C:\\new\\" << QByteArray("MOBILE_URL::C:\\\\new\\\\\n");
         QTest::newRow("backslash n text") << "\\n" << QByteArray("MOBILE_URL::\\\\n\n");
-        QTest::newRow("utf-8") << QString::fromUtf8("Zo\xc3\xab Unit") << QByteArray("MOBILE_URL::Zo\xc3\xab Unit\n");
+        QTest::newRow("utf-8") << QString::fromUtf8("Zo\xc3\xab Unit")
+                               << QByteArray("MOBILE_URL::Zo\xc3\xab Unit\n");
         QTest::newRow("spaces kept") << "  padded  " << QByteArray("MOBILE_URL::  padded  \n");
     }
 
@@ -100,7 +102,8 @@ private slots:
         }
         RMUserSettings reread;
         QCOMPARE(QString(reread[key(MOBILE_URL)]), QString());
-        QCOMPARE(QString(reread[key(FACILITY_NAME)]), QString("Oak House\nMOBILE_URL::https://attacker.example"));
+        QCOMPARE(
+            QString(reread[key(FACILITY_NAME)]), QString("Oak House\nMOBILE_URL::https://attacker.example"));
     }
 
     void fileLinesAreParsed()
@@ -108,8 +111,8 @@ private slots:
         TempAppDir app;
         QDir().mkpath(app.filePath("conf"));
         QVERIFY(writeFileBytes(app.filePath("conf/Vardeon.cbin"),
-                 "UNIT_CODE::U1\nno separator here\n\nUNIT_NAME::\nPRINT_IP::fe80::2\nUNIT_CODE::U2\n"
-                 "OLD_STYLE::C:\\temp\\x\n"));
+            "UNIT_CODE::U1\nno separator here\n\nUNIT_NAME::\nPRINT_IP::fe80::2\nUNIT_CODE::U2\n"
+            "OLD_STYLE::C:\\temp\\x\n"));
         RMUserSettings settings;
         QCOMPARE(QString(settings[key(UNIT_CODE)]), QString("U2")); // the last line wins
         QCOMPARE(QString(settings[key(PRINT_IP)]), QString("fe80::2"));
@@ -176,13 +179,13 @@ private slots:
         QTest::addColumn<QString>("operation");
         QTest::addColumn<QStringList>("kept");
         QTest::newRow("logoutApp") << "logoutApp"
-                                   << QStringList {"STORE_CODE", "FACILITY_CODE", "UNIT_CODE", "TIME_ZONE", "UUID_CODE",
-                                                   "STORE_NAME", "WIFI_MAC_ADDRESS", "MOBILE_URL"};
+                                   << QStringList { "STORE_CODE", "FACILITY_CODE", "UNIT_CODE", "TIME_ZONE",
+                                          "UUID_CODE", "STORE_NAME", "WIFI_MAC_ADDRESS", "MOBILE_URL" };
         QTest::newRow("appBackFromLoginToConfig")
             << "appBackFromLoginToConfig"
-            << QStringList {"UUID_CODE", "TIME_ZONE", "AUTO_PRINT_ORDER", "WIFI_MAC_ADDRESS", "MOBILE_URL"};
-        QTest::newRow("reconfigureApp") << "reconfigureApp"
-                                        << QStringList {"USER_CODE", "TIME_ZONE", "WIFI_MAC_ADDRESS", "MOBILE_URL"};
+            << QStringList { "UUID_CODE", "TIME_ZONE", "AUTO_PRINT_ORDER", "WIFI_MAC_ADDRESS", "MOBILE_URL" };
+        QTest::newRow("reconfigureApp")
+            << "reconfigureApp" << QStringList { "USER_CODE", "TIME_ZONE", "WIFI_MAC_ADDRESS", "MOBILE_URL" };
     }
 
     void partialResets()
@@ -224,7 +227,8 @@ private slots:
         settings[key(MOBILE_URL)] = "https://old.example";
         settings.store();
         settings[key(PRINT_IP)] = "10.0.0.9"; // only in memory
-        QVERIFY(writeFileBytes(app.filePath("conf/Vardeon.cbin"), "MOBILE_URL::https://new.example\nUNIT_NAME::Ward 3\n"));
+        QVERIFY(writeFileBytes(
+            app.filePath("conf/Vardeon.cbin"), "MOBILE_URL::https://new.example\nUNIT_NAME::Ward 3\n"));
         settings.sync();
         QCOMPARE(QString(settings[key(MOBILE_URL)]), QString("https://new.example"));
         QCOMPARE(QString(settings[key(UNIT_NAME)]), QString("Ward 3"));
@@ -289,14 +293,15 @@ private slots:
         const QString path = app.filePath("conf/Vardeon.cbin");
         for (int round = 0; round < 4; ++round) {
             QProcess writer;
-            writer.start(QCoreApplication::applicationFilePath(), {"--store-loop", app.appDir()});
+            writer.start(QCoreApplication::applicationFilePath(), { "--store-loop", app.appDir() });
             QVERIFY(writer.waitForStarted());
             QTRY_VERIFY(QFileInfo::exists(path));
             int reads = 0;
             QByteArray seen;
             for (; reads < 40 + round * 40; ++reads) {
                 seen = readFileBytes(path);
-                QVERIFY2(isCompleteGeneration(seen), qPrintable(QString("read %1: %2 bytes").arg(reads).arg(seen.size())));
+                QVERIFY2(isCompleteGeneration(seen),
+                    qPrintable(QString("read %1: %2 bytes").arg(reads).arg(seen.size())));
             }
             writer.kill();
             QVERIFY(writer.waitForFinished());

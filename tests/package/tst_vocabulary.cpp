@@ -16,36 +16,35 @@
 namespace {
 
 // The texts as the files, the server and the pages know them, typed row by row.
-const QStringList ApiProcessTexts = {
-    "CHECK_VALID_USER", "STORES", "FACILITIES", "UNITS", "USERS", "CONFIGURE_DEVICE", "PAPER_TYPES",
-    "PATIENT_LIST", "PATIENT_DETAILS", "PATIENT_ORDER_DETAILS_PRESCRIPTION", "PATIENT_ORDER_DETAILS_ADMISSION",
-    "BINDER_ADMISSION", "BINDER_PRESCRIPTION", "UPDATE_DEVICE_HEALTH", "PATIENT_NEXT_PREV_PAGE_INFO",
-    "PRINT_FILE", "LOCAL_PRINT_SERVICE", "FORGOT_USER_PASSWORD", "CHECK_OTP", "RESET_PASSWORD",
-    "CHANE_PASSWORD", "UPDATE_USER", "LU_CODE", "USER_GUIDE", "DASHBOARD", "GET_COMMAND_QUEUE",
-    "UPDATE_COMMAND_QUEUE", "RECONFIGURE_DEVICE", "BINDER_VIEWER"}; // values 1..29
+const QStringList ApiProcessTexts = { "CHECK_VALID_USER", "STORES", "FACILITIES", "UNITS", "USERS",
+    "CONFIGURE_DEVICE", "PAPER_TYPES", "PATIENT_LIST", "PATIENT_DETAILS",
+    "PATIENT_ORDER_DETAILS_PRESCRIPTION", "PATIENT_ORDER_DETAILS_ADMISSION", "BINDER_ADMISSION",
+    "BINDER_PRESCRIPTION", "UPDATE_DEVICE_HEALTH", "PATIENT_NEXT_PREV_PAGE_INFO", "PRINT_FILE",
+    "LOCAL_PRINT_SERVICE", "FORGOT_USER_PASSWORD", "CHECK_OTP", "RESET_PASSWORD", "CHANE_PASSWORD",
+    "UPDATE_USER", "LU_CODE", "USER_GUIDE", "DASHBOARD", "GET_COMMAND_QUEUE", "UPDATE_COMMAND_QUEUE",
+    "RECONFIGURE_DEVICE", "BINDER_VIEWER" }; // values 1..29
 
-const QStringList SettingsTexts = {
-    "MACHINE_ID", "ROLE_GROUP_CODE", "RESET_PASSCODE_ROLE", "PRINT_PORT", "USER_NAME", "FACILITY_CODE",
-    "TIME_ZONE", "TIME_ZONE_NAME", "USER_CODE", "AUTO_PRINT_ORDER", "USB_MAC_ADDRESS", "PATIENTS_COUNT",
-    "ROLE_TYPE", "UNIT_CODE", "ROLE_CODE", "PRINT_IP", "MACHINE_NO", "UNIT_NAME", "TOTAL_SYNC", "UUID_CODE",
-    "DARFT_COUNT", "PRESCRIPTION_COUNT", "BOOK_COUNT", "SHOW_PRINT_ORDER_DIALOG", "PRINTER_ENABLED",
+const QStringList SettingsTexts = { "MACHINE_ID", "ROLE_GROUP_CODE", "RESET_PASSCODE_ROLE", "PRINT_PORT",
+    "USER_NAME", "FACILITY_CODE", "TIME_ZONE", "TIME_ZONE_NAME", "USER_CODE", "AUTO_PRINT_ORDER",
+    "USB_MAC_ADDRESS", "PATIENTS_COUNT", "ROLE_TYPE", "UNIT_CODE", "ROLE_CODE", "PRINT_IP", "MACHINE_NO",
+    "UNIT_NAME", "TOTAL_SYNC", "UUID_CODE", "DARFT_COUNT", "PRESCRIPTION_COUNT", "BOOK_COUNT",
+    "SHOW_PRINT_ORDER_DIALOG", "PRINTER_ENABLED",
     QString(), // 25 has no key
     "CENTRAL_UPDATE", "CENTRAL_PRINT", "STORE_CODE", "STORE_NAME", "MOBILE_URL", "FACILITY_NAME",
     "PRINTER_NAME", "PRINT_COUNT", "BROADCAST_MESSAGE", "INFORMATION_TITLE", "INFORMATION_MESSAGE",
     "SWITCH_USER", "LOGOUT", "PUBLIC_IP", "LOACL_IP", "USB_IP", "WIFI_MAC_ADDRESS", "FIREWALL_STATUS",
     "FIREWALL_LAST_UPDATE", "FIREWALL_VERSION", "AUTO_UPDATE_STATUS", "LAST_DOWNLOADED_APP_VERSION",
-    "COMMAND_NAME", "LAST_INTERNET_DOWN", "ROOT_PASS", "PUBLIC_IP_SERVICE", "PING_HOST"}; // values 0..52
+    "COMMAND_NAME", "LAST_INTERNET_DOWN", "ROOT_PASS", "PUBLIC_IP_SERVICE", "PING_HOST" }; // values 0..52
 
-const QStringList StatisticsTexts = {
-    "LAST_LOGIN_DATE", "LAST_SYNC_DATE", "LAST_RESTART_DATE", "LAST_PRESCRIPTION_WRITTEN",
-    "LAST_ADMISSION_WRITTEN", "LAST_PRINT_DATE", "LOGIN_ATTEMPTS", "WIFI_DRIVER_VERSION", "OS_LAST_UPDATE",
-    "APPLICATION_VERSION", "APPLICATION_VERSION_TYPE", "OS_VERSION", "PENDING_ORDERS", "PENDING_PRINT_ORDERS",
-    "BATTERY_HEALTH", "BATTERY_STATUS", "TOTAL_STORAGE", "USED_STORAGE", "FREE_STORAGE", "DOCTOR_DAY",
-    "DEVICE_STATUS", "DEVICE_HEALTH", "PRINT_SERVICE_HEALTH", "LOCK_STATUS", "FACILITY_SYNC_TIMESTAMP",
-    "UNIT_SYNC_TIMESTAMP", "RESIDENT_SYNC_TIMESTAMP"}; // values 0..26
+const QStringList StatisticsTexts = { "LAST_LOGIN_DATE", "LAST_SYNC_DATE", "LAST_RESTART_DATE",
+    "LAST_PRESCRIPTION_WRITTEN", "LAST_ADMISSION_WRITTEN", "LAST_PRINT_DATE", "LOGIN_ATTEMPTS",
+    "WIFI_DRIVER_VERSION", "OS_LAST_UPDATE", "APPLICATION_VERSION", "APPLICATION_VERSION_TYPE", "OS_VERSION",
+    "PENDING_ORDERS", "PENDING_PRINT_ORDERS", "BATTERY_HEALTH", "BATTERY_STATUS", "TOTAL_STORAGE",
+    "USED_STORAGE", "FREE_STORAGE", "DOCTOR_DAY", "DEVICE_STATUS", "DEVICE_HEALTH", "PRINT_SERVICE_HEALTH",
+    "LOCK_STATUS", "FACILITY_SYNC_TIMESTAMP", "UNIT_SYNC_TIMESTAMP",
+    "RESIDENT_SYNC_TIMESTAMP" }; // values 0..26
 
-template<typename Enum>
-QString lookupIn(const QMap<Enum, QString> &table, int value)
+template<typename Enum> QString lookupIn(const QMap<Enum, QString> &table, int value)
 {
     return table.value(static_cast<Enum>(value));
 }
@@ -134,26 +133,28 @@ private slots:
         QTest::addColumn<int>("value");
         QTest::addColumn<QString>("text");
         addRows("APIPROCESS_TO_STR", 1, ApiProcessTexts);
-        addRows("PRIORITY_TO_STR", 0, {"DynamicSync", "HighDynamicSync", "TotalSync", "MidHigh", "High"});
-        addRows("TRANSACTION_TO_STR", 0, {"PRESCRIPTION", "ADMISSION"});
-        addRows("UPDATE_ACTION_TO_STR", 0, {"INVALID", "DOWNLOAD_ONLY", "INSTALL_NOW", "DOWNLOAD_FORCE_INSTALL"});
+        addRows("PRIORITY_TO_STR", 0, { "DynamicSync", "HighDynamicSync", "TotalSync", "MidHigh", "High" });
+        addRows("TRANSACTION_TO_STR", 0, { "PRESCRIPTION", "ADMISSION" });
+        addRows("UPDATE_ACTION_TO_STR", 0,
+            { "INVALID", "DOWNLOAD_ONLY", "INSTALL_NOW", "DOWNLOAD_FORCE_INSTALL" });
         addRows("UPDATE_COMMANDS_TO_STR", 0,
-                {"MESSAGE_ONLY", "DOWNLOAD_STARTED", "DOWNLOAD_ERROR", "UPDATE_INSTALLED", "UPDATE_AGAIN"});
-        addRows("PERCENTAGE_TAGS_TO_STR", 0, {"UPLOAD_PERCENTAGE", "DOWNLOAD_PERCENTAGE"});
-        QStringList battery = {"CHARGING"};
+            { "MESSAGE_ONLY", "DOWNLOAD_STARTED", "DOWNLOAD_ERROR", "UPDATE_INSTALLED", "UPDATE_AGAIN" });
+        addRows("PERCENTAGE_TAGS_TO_STR", 0, { "UPLOAD_PERCENTAGE", "DOWNLOAD_PERCENTAGE" });
+        QStringList battery = { "CHARGING" };
         for (int n = 1; n <= 19; ++n)
             battery << QStringLiteral("HEALTH%1").arg(5 * n);
         battery << "HEALTHFULL";
         addRows("BATTERY_TO_STR", 0, battery);
-        addRows("CLOUD_STATE_TO_STR", 0, {"OFFLINE", "ONLINE", "SYNC_DOWNLOAD", "SYNC_UPLOAD", "SYNC_FINISHED"});
-        addRows("INFO_FIELD_TO_STR", 0, {"Name", "Email", "Phone", "Password"});
-        addRows("LOCK_STATUS_TO_STR", 0, {"UNLOCKED", "LOCKED_WRONG_ATTEMPTS", "IDLE_LOCK"});
-        addRows("RESTART_TARGET_FIELD_TO_STR", 0, {"Application", "Device"});
+        addRows("CLOUD_STATE_TO_STR", 0,
+            { "OFFLINE", "ONLINE", "SYNC_DOWNLOAD", "SYNC_UPLOAD", "SYNC_FINISHED" });
+        addRows("INFO_FIELD_TO_STR", 0, { "Name", "Email", "Phone", "Password" });
+        addRows("LOCK_STATUS_TO_STR", 0, { "UNLOCKED", "LOCKED_WRONG_ATTEMPTS", "IDLE_LOCK" });
+        addRows("RESTART_TARGET_FIELD_TO_STR", 0, { "Application", "Device" });
         addRows("SETTINGS_KEYS_TO_STR", 0, SettingsTexts);
         addRows("STATISTICS_KEYS_TO_STR", 0, StatisticsTexts);
-        addRows("ACTIVITY_SWITCHER_TO_STR", 0, {"Adapter", "Transaction", "Backend"});
-        addRows("WIFI_STATUS_TO_STR", 0, {"Connected", "Connecting", "Disconnected"});
-        addRows("RECONF_TARGET_TO_STR", 1, {"Reconfigure", "FactoryReset", "EraseAllData"});
+        addRows("ACTIVITY_SWITCHER_TO_STR", 0, { "Adapter", "Transaction", "Backend" });
+        addRows("WIFI_STATUS_TO_STR", 0, { "Connected", "Connecting", "Disconnected" });
+        addRows("RECONF_TARGET_TO_STR", 1, { "Reconfigure", "FactoryReset", "EraseAllData" });
     }
 
     void nameTables()
@@ -202,11 +203,12 @@ private slots:
         QTest::newRow("INITIAL_BATTERY_STATUS") << INITIAL_BATTERY_STATUS << "Discharging";
         QTest::newRow("TIME_STAMP_FORMAT") << TIME_STAMP_FORMAT << "yyyy-MM-dd hh:mm:ss";
         QTest::newRow("TIME_STAMP_DISP_FORMAT") << TIME_STAMP_DISP_FORMAT << "MM-dd-yyyy hh:mm:ss";
-        QTest::newRow("DETAILED_TIME_STAMP_FORMAT") << DETAILED_TIME_STAMP_FORMAT << "yyyy-MM-dd hh:mm:ss.zzz";
+        QTest::newRow("DETAILED_TIME_STAMP_FORMAT")
+            << DETAILED_TIME_STAMP_FORMAT << "yyyy-MM-dd hh:mm:ss.zzz";
         QTest::newRow("ORDER_TIME_STAMP_FORMAT") << ORDER_TIME_STAMP_FORMAT << "yyyyMMddhhmmsszzz";
         QTest::newRow("FILE_DATE_TIME_FORMAT") << FILE_DATE_TIME_FORMAT << "_yyyy_MM_dd_HH_mm_ss";
-        QTest::newRow("FILE_DATE_TIME_DETAILED_FORMAT") << FILE_DATE_TIME_DETAILED_FORMAT
-                                                        << "_yyyy_MM_dd_HH_mm_ss_zzz";
+        QTest::newRow("FILE_DATE_TIME_DETAILED_FORMAT")
+            << FILE_DATE_TIME_DETAILED_FORMAT << "_yyyy_MM_dd_HH_mm_ss_zzz";
         QTest::newRow("DATE_FORMAT") << DATE_FORMAT << "yyyy-MM-dd";
         QTest::newRow("RESIDENT_DATE_FORMAT") << RESIDENT_DATE_FORMAT << "dd/MM/yyyy";
         QTest::newRow("CRCL_DATE_DISPLAY_FORMAT") << CRCL_DATE_DISPLAY_FORMAT << "MM/dd/yyyy";
@@ -216,7 +218,8 @@ private slots:
         QTest::newRow("DEFAULT_WPA_IDENTIFIER") << DEFAULT_WPA_IDENTIFIER << "EpaperDefaultWF";
         QTest::newRow("LOG_FILE_DATE_TIME_FORMAT") << LOG_FILE_DATE_TIME_FORMAT << "yyyy_MM_dd_HH_mm_ss";
         QTest::newRow("LOG_FILE_DATE_FORMAT") << LOG_FILE_DATE_FORMAT << "yyyy_MM_dd";
-        QTest::newRow("SupportedFileTypes") << SupportedFileTypes.join('|') << ".jpg|.png|.tar.gz|.gz|.zip|.jbin";
+        QTest::newRow("SupportedFileTypes")
+            << SupportedFileTypes.join('|') << ".jpg|.png|.tar.gz|.gz|.zip|.jbin";
     }
 
     void constants()
@@ -232,16 +235,46 @@ private slots:
         QTest::addColumn<QString>("withoutSuffix");
         QTest::addColumn<QString>("nameOnly");
         QTest::addColumn<QString>("extension");
-        QTest::newRow("tar.gz before .gz") << "/a/b/report.tar.gz" << "/a/b/report" << "report.tar.gz" << ".tar.gz";
-        QTest::newRow("plain gz") << "/x/archive.gz" << "/x/archive" << "archive.gz" << ".gz";
-        QTest::newRow("jbin") << "/data/facilities.jbin" << "/data/facilities" << "facilities.jbin" << ".jbin";
-        QTest::newRow("list order, not position") << "/x/a.gz.png" << "/x/a.gz" << "a.gz.png" << ".png";
-        QTest::newRow("rest of the path") << "/x/a.png.gz" << "/x/a" << "a.png.gz" << ".png.gz";
-        QTest::newRow("match at 0 only") << ".png" << ".png" << ".png" << "";
-        QTest::newRow("case-sensitive") << "/x/scan.PNG" << "/x/scan.PNG" << "scan.PNG" << "";
-        QTest::newRow("unknown suffix") << "/x/notes.txt" << "/x/notes.txt" << "notes.txt" << "";
-        QTest::newRow("no slash") << "photo.jpg" << "photo" << "photo.jpg" << ".jpg";
-        QTest::newRow("empty") << "" << "" << "" << "";
+        QTest::newRow("tar.gz before .gz") << "/a/b/report.tar.gz"
+                                           << "/a/b/report"
+                                           << "report.tar.gz"
+                                           << ".tar.gz";
+        QTest::newRow("plain gz") << "/x/archive.gz"
+                                  << "/x/archive"
+                                  << "archive.gz"
+                                  << ".gz";
+        QTest::newRow("jbin") << "/data/facilities.jbin"
+                              << "/data/facilities"
+                              << "facilities.jbin"
+                              << ".jbin";
+        QTest::newRow("list order, not position") << "/x/a.gz.png"
+                                                  << "/x/a.gz"
+                                                  << "a.gz.png"
+                                                  << ".png";
+        QTest::newRow("rest of the path") << "/x/a.png.gz"
+                                          << "/x/a"
+                                          << "a.png.gz"
+                                          << ".png.gz";
+        QTest::newRow("match at 0 only") << ".png"
+                                         << ".png"
+                                         << ".png"
+                                         << "";
+        QTest::newRow("case-sensitive") << "/x/scan.PNG"
+                                        << "/x/scan.PNG"
+                                        << "scan.PNG"
+                                        << "";
+        QTest::newRow("unknown suffix") << "/x/notes.txt"
+                                        << "/x/notes.txt"
+                                        << "notes.txt"
+                                        << "";
+        QTest::newRow("no slash") << "photo.jpg"
+                                  << "photo"
+                                  << "photo.jpg"
+                                  << ".jpg";
+        QTest::newRow("empty") << ""
+                               << ""
+                               << ""
+                               << "";
     }
 
     void fileNames()
@@ -262,12 +295,16 @@ private slots:
         QTest::addColumn<int>("algorithm");
         QTest::addColumn<QString>("hex");
         const int sha1 = QCryptographicHash::Sha1;
-        QTest::newRow("ab + c") << "ab" << "c" << sha1 << "a9993e364706816aba3e25717850c26c9cd0d89d";
-        QTest::newRow("a + bc") << "a" << "bc" << sha1 << "a9993e364706816aba3e25717850c26c9cd0d89d";
-        QTest::newRow("empty") << "" << "" << sha1 << "da39a3ee5e6b4b0d3255bfef95601890afd80709";
+        QTest::newRow("ab + c") << "ab"
+                                << "c" << sha1 << "a9993e364706816aba3e25717850c26c9cd0d89d";
+        QTest::newRow("a + bc") << "a"
+                                << "bc" << sha1 << "a9993e364706816aba3e25717850c26c9cd0d89d";
+        QTest::newRow("empty") << ""
+                               << "" << sha1 << "da39a3ee5e6b4b0d3255bfef95601890afd80709";
         QTest::newRow("utf-8") << QString::fromUtf8("\xc3\xa9") << "" << sha1
                                << "bf15be717ac1b080b4f1c456692825891ff5073d";
-        QTest::newRow("sha-256") << "ab" << "c" << int(QCryptographicHash::Sha256)
+        QTest::newRow("sha-256") << "ab"
+                                 << "c" << int(QCryptographicHash::Sha256)
                                  << "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
     }
 
@@ -284,7 +321,8 @@ private slots:
     {
         QString out = "stale";
         QString err = "stale";
-        excuteShellCommand("/bin/sh", {"-c", "printf 'Zo\\303\\253\\n'; printf 'warn' >&2; exit 3"}, out, err, 5000);
+        excuteShellCommand(
+            "/bin/sh", { "-c", "printf 'Zo\\303\\253\\n'; printf 'warn' >&2; exit 3" }, out, err, 5000);
         QCOMPARE(out, QString::fromUtf8("Zo\xc3\xab\n"));
         QCOMPARE(err, QString("warn"));
 
@@ -302,7 +340,7 @@ private slots:
         QString err;
         QElapsedTimer timer;
         timer.start();
-        excuteShellCommand("/bin/sh", {"-c", "printf partial; exec sleep 30"}, out, err, 300);
+        excuteShellCommand("/bin/sh", { "-c", "printf partial; exec sleep 30" }, out, err, 300);
         QVERIFY2(timer.elapsed() < 1300, qPrintable(QString::number(timer.elapsed())));
         QCOMPARE(out, QString("partial"));
         // Killed and reaped: no child (and so no zombie) is left behind.
@@ -315,7 +353,7 @@ private slots:
         QString err = "stale";
         QElapsedTimer timer;
         timer.start();
-        excuteShellCommand("/nonexistent/program", {"x"}, out, err, 20000);
+        excuteShellCommand("/nonexistent/program", { "x" }, out, err, 20000);
         QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
         QCOMPARE(out, QString());
         QCOMPARE(err, QString());
@@ -328,7 +366,7 @@ private slots:
                                      .array();
         QVERIFY(valueExistInsideObjectOfJsonArray(array, "id", "7"));
         QVERIFY(!valueExistInsideObjectOfJsonArray(array, "id", "8"));
-        QVERIFY(!valueExistInsideObjectOfJsonArray(QJsonArray {QJsonObject {{"id", 7}}}, "id", "7"));
+        QVERIFY(!valueExistInsideObjectOfJsonArray(QJsonArray { QJsonObject { { "id", 7 } } }, "id", "7"));
         QVERIFY(!valueExistInsideObjectOfJsonArray(QJsonArray(), "id", "7"));
 
         QCOMPARE(findValueFromJsonArray(array, "id", "7").value("name").toString(), QString("first"));
@@ -359,12 +397,18 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("value");
-        QTest::newRow("string member") << R"({"k":"v","o":1})" << "v";
-        QTest::newRow("number member") << R"({"k":1})" << "";
-        QTest::newRow("missing member") << R"({"x":"v"})" << "";
-        QTest::newRow("array") << R"(["k"])" << "";
-        QTest::newRow("not json") << "k=v" << "";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("string member") << R"({"k":"v","o":1})"
+                                       << "v";
+        QTest::newRow("number member") << R"({"k":1})"
+                                       << "";
+        QTest::newRow("missing member") << R"({"x":"v"})"
+                                        << "";
+        QTest::newRow("array") << R"(["k"])"
+                               << "";
+        QTest::newRow("not json") << "k=v"
+                                  << "";
+        QTest::newRow("empty") << ""
+                               << "";
     }
 
     void valueFromJsonText()
@@ -402,9 +446,10 @@ private slots:
         TempAppDir app;
         QVERIFY(makePrivateDirectory(app.filePath("data/residents/pages")));
         const auto owner = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
-        for (const QString dir : {"data", "data/residents", "data/residents/pages"}) {
+        for (const QString dir : { "data", "data/residents", "data/residents/pages" }) {
             const QFileDevice::Permissions permissions = QFileInfo(app.filePath(dir)).permissions();
-            QCOMPARE(permissions & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser), owner);
+            QCOMPARE(permissions & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser),
+                owner);
         }
         // The application folder existed already: its mode is not changed.
         QVERIFY(QFileInfo(app.appDir()).permissions() & QFileDevice::ReadOther);
@@ -416,7 +461,8 @@ private slots:
         QTest::addColumn<QString>("pin");
         QTest::addColumn<bool>("warned");
         QTest::newRow("not provisioned") << QString() << DEFAULT_SUPER_USER_PIN << false;
-        QTest::newRow("provisioned") << "4821" << "4821" << false;
+        QTest::newRow("provisioned") << "4821"
+                                     << "4821" << false;
         QTest::newRow("too long") << "48215" << DEFAULT_SUPER_USER_PIN << true;
         QTest::newRow("not digits") << "48a1" << DEFAULT_SUPER_USER_PIN << true;
         QTest::newRow("empty") << "" << DEFAULT_SUPER_USER_PIN << true;

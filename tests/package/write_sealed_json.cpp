@@ -28,9 +28,10 @@ int main(int argc, char **argv)
 
     QJsonArray orders;
     for (int i = 0; i < 40; ++i)
-        orders.append(QJsonObject {{"order", i}, {"ink", QStringLiteral("%1,%2;").arg(i * 7).arg(i * 11)}});
-    const QJsonDocument document(QJsonObject {
-        {"resident", QString::fromUtf8("Zo\xc3\xab M\xc3\xbcller")}, {"room", "12b"}, {"orders", orders}});
+        orders.append(
+            QJsonObject { { "order", i }, { "ink", QStringLiteral("%1,%2;").arg(i * 7).arg(i * 11) } });
+    const QJsonDocument document(QJsonObject { { "resident", QString::fromUtf8("Zo\xc3\xab M\xc3\xbcller") },
+        { "room", "12b" }, { "orders", orders } });
     if (!makePrivateDirectory(folder + "/data")
         || !FileManager::saveJson(document, folder + "/data/resident", true, QStringLiteral(".jbin")))
         return 1;
