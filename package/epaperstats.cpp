@@ -1,6 +1,7 @@
 #include "epaperstats.h"
 
 #include "rmusersettings.h"
+#include "vocabulary.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -47,6 +48,7 @@ void EPaperStats::protectNewFile()
     const QString path = m_settings.fileName();
     if (QFileInfo::exists(path))
         return;
+    makePrivateDirectory(QFileInfo(path).path());
     m_settings.sync();
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }

@@ -5,7 +5,8 @@
 //   encrypt:  Cipher::data_double_encrypt (key derivation, IV, AES, HMAC, Base64, copies);
 //   decrypt:  Cipher::data_double_decrypt (Base64, key derivation, HMAC check, AES, copies).
 // Each encryption or decryption makes one AES and one HMAC pass, so each is compared with one
-// baseline pass; the round trip (encrypt + decrypt) with two. Target: at most 2.0x.
+// baseline pass; the round trip (encrypt + decrypt) with two. Target: at most 2.0x. The last
+// column, for the record, sets the whole round trip against a single baseline pass.
 // Times are the median of several repetitions.
 
 #include "cipher.h"
@@ -92,8 +93,8 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const int repetitions = 15;
     bool withinTarget = true;
-    std::printf("%-6s %12s %12s %12s %10s %10s %12s\n", "size", "baseline ms", "encrypt ms", "decrypt ms",
-        "enc ratio", "dec ratio", "round trip");
+    std::printf("%-6s %12s %12s %12s %10s %10s %12s %10s\n", "size", "baseline ms", "encrypt ms",
+        "decrypt ms", "enc ratio", "dec ratio", "round trip", "vs 1 pass");
     for (const int mib : { 1, 3 }) {
         const QByteArray json = jsonOfSize(mib * 1024 * 1024);
         QByteArray scratch(json.size(), Qt::Uninitialized);
@@ -114,8 +115,8 @@ int main(int argc, char **argv)
         const double encRatio = encrypt / baseline;
         const double decRatio = decrypt / baseline;
         const double roundTrip = (encrypt + decrypt) / (2 * baseline);
-        std::printf("%3d MiB %12.3f %12.3f %12.3f %9.2fx %9.2fx %11.2fx\n", mib, baseline, encrypt, decrypt,
-            encRatio, decRatio, roundTrip);
+        std::printf("%3d MiB %12.3f %12.3f %12.3f %9.2fx %9.2fx %11.2fx %9.2fx\n", mib, baseline, encrypt,
+            decrypt, encRatio, decRatio, roundTrip, (encrypt + decrypt) / baseline);
         withinTarget = withinTarget && roundTrip <= 2.0 && plain == json;
     }
     std::printf(

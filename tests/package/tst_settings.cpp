@@ -267,6 +267,11 @@ private slots:
     void filesArePrivate()
     {
         TempAppDir app;
+        {
+            // The statistics store may write first and create the folder.
+            EPaperStats first(app.filePath("conf/Vardeon_stats.ini"), QSettings::IniFormat);
+            first.setValue("LAST_RESTART_DATE", "2024-05-01 08:30:00");
+        }
         RMUserSettings settings;
         settings[key(ROOT_PASS)] = "sealed";
         settings.store();
