@@ -35,6 +35,7 @@ CloudApiEngine::CloudApiEngine(QObject *parent)
     qRegisterMetaType<QVector<LuCodeRow>>("QVector<LuCodeRow>");
 
     makePrivateDirectory(dataDir);
+    makePrivateDirectory(dataDir + QStringLiteral("residents"));   // resident detail cache
     connect(this, &CloudApiEngine::forceApiQueueStart, this, &CloudApiEngine::onForceApiQueueStart,
             Qt::UniqueConnection);
     connect(this, &CloudApiEngine::setLUCodeProxyModel, this, &CloudApiEngine::onSetLUCodeProxyModel,

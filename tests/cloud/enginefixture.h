@@ -34,7 +34,7 @@ public:
     void changeCentralPrintEnabled(bool on) override { calls << QStringLiteral("centralPrint:%1").arg(on); }
     void prepareResidentList(QString page, bool update) override
     {
-        calls << QStringLiteral("prepareResidentList:%1:%2").arg(page).arg(update);
+        calls << QStringLiteral("prepareResidentList:%1:%2").arg(page, update ? "true" : "false");
     }
     void getResidentsPage(int page) override { calls << QStringLiteral("getResidentsPage:%1").arg(page); }
     void parseResidentDetailJsonDocument(QJsonDocument, Priority p) override
@@ -57,7 +57,7 @@ public:
     using CloudApiEngine::saveCache;
     RMQueue<processItem> &queue() { return apiQueue; }
     QTimer &queueTimer() { return apiQueueTimer; }
-    QMap<QString, QString> &stores() { return storeCodes; }
+    QMap<QString, QString> &storeCodeMap() { return storeCodes; }
     QMap<QString, QString> &facilityMap() { return facilityCodes; }
     QJsonArray &residentSummaries() { return m_patientsInfoList; }
     QString &email() { return forgotPasswordEmail; }

@@ -1,0 +1,504 @@
+// What each reply leaves behind: cache files (and their content), result signals, follow-up calls,
+// the cloud state and the outcome reported to the pages.
+#include "enginefixture.h"
+#include "filemanager.h"
+#include "logcapture.h"
+
+#include <QFile>
+#include <QTcpServer>
+#include <QTest>
+
+namespace {
+
+using Response = FakeCareServer::Response;
+
+QByteArray compact(const QJsonObject &o)
+{
+    return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
+
+QJsonObject envelope(const QString &success, const QJsonObject &data, const QString &message = "msg")
+{
+    return QJsonObject{{"success", success}, {"message", message}, {"responseData", data}};
+}
+
+QString actionOf(APIPROCESS process)
+{
+    static const QMap<APIPROCESS, QString> actions = {
+        {CHECK_VALID_USER, "loginUser"}, {STORES, "getDrpStores"}, {FACILITIES, "getDrpFacility"},
+        {UNITS, "getDrpUnit"}, {USERS, "getAllUser"}, {CONFIGURE_DEVICE, "configureDevice"},
+        {PATIENT_LIST, "getResidentWithDetailList"}, {PATIENT_DETAILS, "getPatientDetails"},
+        {PATIENT_ORDER_DETAILS_PRESCRIPTION, "getPatientOrderDetail"},
+        {PATIENT_ORDER_DETAILS_ADMISSION, "getPatientOrderDetail"}, {BINDER_ADMISSION, "getOrderListByBook"},
+        {BINDER_PRESCRIPTION, "getOrderListBinder"}, {UPDATE_DEVICE_HEALTH, "unitHealthStatus"},
+        {LOCAL_PRINT_SERVICE, "getLocalPrintServices"}, {FORGOT_USER_PASSWORD, "forgotUserPassword"},
+        {CHECK_OTP, "checkOTP"}, {RESET_PASSWORD, "resetUserPassword"}, {CHANE_PASSWORD, "changePassword"},
+        {UPDATE_USER, "updateUser"}, {LU_CODE, "getLucode"}, {USER_GUIDE, "getEpaperUserGuide"},
+        {DASHBOARD, "getDashboard"}, {RECONFIGURE_DEVICE, "reconfigDevice"}, {BINDER_VIEWER, "getViewerBinder"},
+        {PATIENT_NEXT_PREV_PAGE_INFO, "getPatientNextPrevPageInfo"}, {PAPER_TYPES, "getDrpPaperType"}};
+    return actions.value(process);
+}
+
+QString closedPortUrl()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return QStringLiteral("https://127.0.0.1:%1/api/index.php").arg(port);
+}
+
+QString decrypted(const QString &path)
+{
+    return FileManager::readFile(path, true);
+}
+
+} // namespace
+
+class TstReplies : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void certificateDecidesOnlineAndCache_data()
+    {
+        QTest::addColumn<int>("certificate");
+        QTest::addColumn<bool>("trusted");
+        QTest::newRow("trusted") << int(FakeCareServer::Certificate::Trusted) << true;
+        QTest::newRow("unknown authority") << int(FakeCareServer::Certificate::UntrustedAuthority) << false;
+        QTest::newRow("wrong host name") << int(FakeCareServer::Certificate::WrongHost) << false;
+    }
+
+    void certificateDecidesOnlineAndCache()
+    {
+        QFETCH(int, certificate);
+        QFETCH(bool, trusted);
+        EngineFixture f{FakeCareServer::Certificate(certificate)};
+        QVERIFY(f.started);
+        const QJsonObject reply = envelope("yes", {{"storesData", QJsonArray{QJsonObject{{"store_code", "S1"}, {"store_name", "Main"}}}}});
+        f.server.setResponse("getDrpStores", Response::json(reply));
+        QSignalSpy outcome(f.engine.data(), &CloudApiEngine::apiResponseReceived);
+        QVERIFY(f.call(High, STORES));
+        QCOMPARE(f.engine->states.value(1), trusted ? ONLINE : OFFLINE);
+        QCOMPARE(outcome.first().at(0).toBool(), trusted);
+        const QString cache = f.engine->dataPath("houseStores.jbin");
+        QCOMPARE(QFile::exists(cache), trusted);
+        if (trusted) {
+            QCOMPARE(decrypted(cache).toUtf8(), compact(reply));
+            QVERIFY(!QFile(cache).readAll().contains("Main"));   // stored encrypted
+        } else {
+            QCOMPARE(f.server.requestCount(), 0);
+        }
+    }
+
+    void outcomeAndCloudState_data()
+    {
+        QTest::addColumn<int>("kind");   // 0 accepted, 1 refused, 2 not JSON, 3 HTTP 500, 4 closed mid-body
+        QTest::addColumn<bool>("apiSuccess");
+        QTest::addColumn<bool>("serverSuccess");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("state");
+        const QString offline = CloudApiEngine::kOfflineMessage;
+        QTest::newRow("accepted") << 0 << true << true << "fine" << int(ONLINE);
+        QTest::newRow("refused") << 1 << true << false << "nope" << int(ONLINE);
+        QTest::newRow("not json") << 2 << true << false << "" << int(ONLINE);
+        QTest::newRow("http 500") << 3 << false << false << offline << int(OFFLINE);
+        QTest::newRow("closed mid-body") << 4 << false << false << offline << int(OFFLINE);
+    }
+
+    void outcomeAndCloudState()
+    {
+        QFETCH(int, kind);
+        QFETCH(bool, apiSuccess);
+        QFETCH(bool, serverSuccess);
+        QFETCH(QString, message);
+        QFETCH(int, state);
+        EngineFixture f;
+        QVERIFY(f.started);
+        const Response responses[] = {Response::accepted({}, "fine"), Response::refused("nope"),
+                                      Response::raw("<html/>"), Response::httpError(500),
+                                      Response::cut(QByteArray(4096, 'x'))};
+        f.server.setResponse("getDrpUnit", responses[kind]);
+        QSignalSpy outcome(f.engine.data(), &CloudApiEngine::apiResponseReceived);
+        QVERIFY(f.call(MidHigh, UNITS, "F1"));
+        QCOMPARE(outcome.count(), 1);
+        const QList<QVariant> args = outcome.first();
+        QCOMPARE(args.at(0).toBool(), apiSuccess);
+        QCOMPARE(args.at(1).toBool(), serverSuccess);
+        QCOMPARE(args.at(2).toString(), QStringLiteral("UNITS"));
+        QCOMPARE(args.at(3).toInt(), int(MidHigh));
+        QCOMPARE(args.at(4).toString(), message);
+        QCOMPARE(f.engine->states, (QList<CloudState>{SYNC_DOWNLOAD, CloudState(state), SYNC_FINISHED}));
+        QCOMPARE(QFile::exists(f.engine->dataPath("houseUnits.jbin")), kind == 0);
+    }
+
+    // Which reply writes which cache file, and in which form.
+    void cacheFiles_data()
+    {
+        QTest::addColumn<int>("process");
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("success");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("content");   // "reply", "data", "patient" or "" for no file
+        QTest::addColumn<QString>("call");      // what the engine then did, or ""
+
+        auto row = [](const char *name, APIPROCESS p, QStringList args, QString success, QString file, QString content,
+                      QString call) { QTest::newRow(name) << int(p) << args << success << file << content << call; };
+        row("FACILITIES accepted", FACILITIES, {}, "yes", "houseFacilities.jbin", "reply", "");
+        row("FACILITIES refused", FACILITIES, {}, "no", "houseFacilities.jbin", "", "");
+        row("UNITS accepted", UNITS, {"F1"}, "yes", "houseUnits.jbin", "reply", "");
+        row("USERS accepted", USERS, {}, "yes", "users.jbin", "reply", "");
+        row("LOCAL_PRINT_SERVICE accepted", LOCAL_PRINT_SERVICE, {}, "yes", "localPrint.jbin", "reply",
+            "setDefaultPrinter:");
+        row("USER_GUIDE accepted", USER_GUIDE, {}, "yes", "UserGuide.jbin", "reply", "");
+        row("DASHBOARD accepted", DASHBOARD, {}, "yes", "Dashboard.jbin", "data", "");
+        row("DASHBOARD refused", DASHBOARD, {}, "no", "Dashboard.jbin", "", "");
+        row("PATIENT_LIST accepted", PATIENT_LIST, {"3"}, "yes", "residentList_3.jbin", "reply",
+            "prepareResidentList:3:true");
+        row("PATIENT_LIST refused", PATIENT_LIST, {"3"}, "no", "residentList_3.jbin", "", "");
+        row("PATIENT_DETAILS accepted", PATIENT_DETAILS, {"P1"}, "yes", "residents/P1.jbin", "patient",
+            "parseResidentDetail:4");
+        row("PATIENT_DETAILS unsafe code", PATIENT_DETAILS, {"../P1"}, "yes", "P1.jbin", "", "");
+        row("ORDER_DETAILS at High", PATIENT_ORDER_DETAILS_PRESCRIPTION, {"P1", "PG1"}, "yes", "forms/PG1.jbin",
+            "reply", "parseOrderDetails");
+        row("ORDER_DETAILS admission", PATIENT_ORDER_DETAILS_ADMISSION, {"", "PG2"}, "yes", "forms/PG2.jbin", "reply",
+            "parseOrderDetails");
+        row("ORDER_DETAILS unsafe page", PATIENT_ORDER_DETAILS_PRESCRIPTION, {"P1", ".hidden"}, "yes",
+            "forms/.hidden.jbin", "", "");
+        row("BINDER_ADMISSION accepted", BINDER_ADMISSION, {"2"}, "yes", "admissionList_2.jbin", "reply",
+            "prepareBinderAdmission");
+        row("BINDER_ADMISSION refused", BINDER_ADMISSION, {"2"}, "no", "admissionList_2.jbin", "", "");
+        row("BINDER_PRESCRIPTION refused still cached", BINDER_PRESCRIPTION, {"", "", "5"}, "no",
+            "prescriptionList_5.jbin", "reply", "prepareBinderPrescription");
+        row("BINDER_VIEWER refused still cached", BINDER_VIEWER, {"", "", "1"}, "no", "viewerList.jbin", "reply",
+            "prepareBinderViewer");
+        row("PATIENT_NEXT_PREV_PAGE_INFO accepted", PATIENT_NEXT_PREV_PAGE_INFO, {"P1", "2024-01-01"}, "yes", "", "",
+            "parseNextPrev:P1");
+    }
+
+    void cacheFiles()
+    {
+        QFETCH(int, process);
+        QFETCH(QStringList, args);
+        QFETCH(QString, success);
+        QFETCH(QString, file);
+        QFETCH(QString, content);
+        QFETCH(QString, call);
+        EngineFixture f;
+        QVERIFY(f.started);
+        const QJsonObject patient{{"name", "Ann"}, {"patient_code", "P1"}};
+        const QJsonObject data{{"patientData", QJsonArray{patient, QJsonObject{{"name", "Bob"}}}},
+                               {"draft_count", "4"},
+                               {"printServiceData", QJsonArray{}}};
+        const QJsonObject reply = envelope(success, data);
+        f.server.setResponse(actionOf(APIPROCESS(process)), Response::json(reply));
+        QVERIFY(f.call(High, APIPROCESS(process), args.value(0), args.value(1), args.value(2)));
+        if (!file.isEmpty()) {
+            const QString path = f.engine->dataPath(file);
+            QTRY_COMPARE(QFile::exists(path), !content.isEmpty());
+            if (content == "reply")
+                QCOMPARE(decrypted(path).toUtf8(), compact(reply));
+            else if (content == "data")
+                QCOMPARE(decrypted(path).toUtf8(), compact(data));
+            else if (content == "patient")
+                QCOMPARE(decrypted(path).toUtf8(), compact(patient));
+        }
+        if (!call.isEmpty())
+            QTRY_VERIFY2(f.engine->calls.contains(call) || f.engine->calls.join(',').startsWith(call),
+                         qPrintable(f.engine->calls.join(',')));
+        else if (content.isEmpty())
+            QVERIFY2(f.engine->calls.isEmpty(), qPrintable(f.engine->calls.join(',')));
+        // Nothing is ever written next to the data folder.
+        QVERIFY(!QFile::exists(f.app.filePath("P1.jbin")));
+    }
+
+    void patientListPagesOnAfterItsFileIsWritten()
+    {
+        EngineFixture f;
+        QVERIFY(f.started);
+        QVERIFY(f.call(High, PATIENT_LIST, "2"));
+        QTRY_COMPARE(f.engine->calls, (QStringList{"prepareResidentList:2:true", "getResidentsPage:2"}));
+        QVERIFY(QFile::exists(f.engine->dataPath("residentList_2.jbin")));
+    }
+
+    void residentDetailsWithoutPatientDataStoreAnEmptyObject()
+    {
+        EngineFixture f;
+        QVERIFY(f.started);
+        f.server.setResponse("getPatientDetails", Response::accepted({{"patientData", QJsonArray{}}}));
+        QVERIFY(f.call(TotalSync, PATIENT_DETAILS, "P9"));
+        QCOMPARE(decrypted(f.engine->dataPath("residents/P9.jbin")), QStringLiteral("{}"));
+        QCOMPARE(f.engine->calls, (QStringList{QStringLiteral("parseResidentDetail:%1").arg(int(TotalSync))}));
+    }
+
+    void orderDetailsInTheBackgroundAreOnlyCached()
+    {
+        EngineFixture f;
+        QVERIFY(f.started);
+        QVERIFY(f.call(TotalSync, PATIENT_ORDER_DETAILS_PRESCRIPTION, "", "PG7"));
+        QVERIFY(QFile::exists(f.engine->dataPath("forms/PG7.jbin")));
+        QVERIFY(f.engine->calls.isEmpty());
+    }
+
+    void orderDetailsThatFailDiscardTheOrder()
+    {
+        EngineFixture f;
+        QVERIFY(f.started);
+        f.server.setResponse("getPatientOrderDetail", Response::httpError(503));
+        QSignalSpy timeout(f.engine.data(), &CloudApiEngine::timeout);
+        QSignalSpy discard(f.engine.data(), &CloudApiEngine::discardPrescriptionOrder);
+        QVERIFY(f.call(High, PATIENT_ORDER_DETAILS_PRESCRIPTION, "P1", "PG3"));
+        QCOMPARE(timeout.count(), 1);
+        QCOMPARE(discard.count(), 1);
+        QCOMPARE(discard.first().at(0).toString(), QStringLiteral("PG3.vdf"));
+        QVERIFY(!QFile::exists(f.engine->dataPath("forms/PG3.jbin")));
+    }
+
+    void reconfigureIsNotifiedWhateverTheOutcome_data()
+    {
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("accepted") << false;
+        QTest::newRow("network error") << true;
+    }
+
+    void reconfigureIsNotifiedWhateverTheOutcome()
+    {
+        QFETCH(bool, fails);
+        EngineFixture f;
+        QVERIFY(f.started);
+        if (fails)
+            f.server.setDefaultResponse(Response::httpError(500));
+        QSignalSpy notify(f.engine.data(), &CloudApiEngine::notifyDeviceReconfigure);
+        QVERIFY(f.call(High, RECONFIGURE_DEVICE, "3"));
+        QCOMPARE(notify.count(), 1);
+        QCOMPARE(notify.first().at(0).value<ReconfigureTarget>(), EraseAllData);
+    }
+
+    // Result signals of the user operations, and the user list asked again afterwards.
+    void userOperations_data()
+    {
+        QTest::addColumn<int>("process");
+        QTest::addColumn<int>("kind");   // 0 accepted, 1 refused, 2 transport failure, 3 HTTP error
+        QTest::addColumn<bool>("success");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("usersQueued");
+        QTest::addColumn<bool>("loggedIn");
+        const QString offline = CloudApiEngine::kOfflineMessage;
+        QTest::newRow("login accepted") << int(CHECK_VALID_USER) << 0 << true << "welcome" << false << true;
+        QTest::newRow("login refused") << int(CHECK_VALID_USER) << 1 << false << "wrong" << false << false;
+        QTest::newRow("login offline") << int(CHECK_VALID_USER) << 2 << false << "" << false << true;
+        QTest::newRow("login server error is a refusal") << int(CHECK_VALID_USER) << 3 << false << "broken"
+                                                         << false << false;
+        QTest::newRow("otp sent") << int(FORGOT_USER_PASSWORD) << 0 << true << "welcome" << false << false;
+        QTest::newRow("otp not sent offline") << int(FORGOT_USER_PASSWORD) << 2 << false << offline << false << false;
+        QTest::newRow("otp checked") << int(CHECK_OTP) << 1 << false << "wrong" << false << false;
+        QTest::newRow("otp check offline") << int(CHECK_OTP) << 2 << false << "Error, can not check OTP" << false << false;
+        QTest::newRow("reset accepted") << int(RESET_PASSWORD) << 0 << true << "welcome" << true << false;
+        QTest::newRow("reset refused") << int(RESET_PASSWORD) << 1 << false << "wrong" << true << false;
+        QTest::newRow("reset offline") << int(RESET_PASSWORD) << 2 << false << "Error, can not reset password" << false
+                                       << false;
+        QTest::newRow("change accepted") << int(CHANE_PASSWORD) << 0 << true << "welcome" << true << false;
+        QTest::newRow("change refused") << int(CHANE_PASSWORD) << 1 << false << "wrong" << false << false;
+        QTest::newRow("change offline") << int(CHANE_PASSWORD) << 2 << false << "Error in requested password change."
+                                        << false << false;
+        QTest::newRow("profile accepted") << int(UPDATE_USER) << 0 << true << "welcome" << true << false;
+        QTest::newRow("profile offline") << int(UPDATE_USER) << 2 << false << offline << false << false;
+    }
+
+    void userOperations()
+    {
+        QFETCH(int, process);
+        QFETCH(int, kind);
+        QFETCH(bool, success);
+        QFETCH(QString, message);
+        QFETCH(bool, usersQueued);
+        QFETCH(bool, loggedIn);
+        EngineFixture f;
+        QVERIFY(f.started);
+        const QString action = actionOf(APIPROCESS(process));
+        const Response responses[] = {Response::accepted({}, "welcome"), Response::refused("wrong"),
+                                      Response::hanging(), Response::httpError(500, compact(envelope("no", {}, "broken")))};
+        f.server.setResponse(action, responses[kind]);
+        f.server.setResponse("getAllUser", Response::hanging());
+        if (kind == 2)   // nobody listens there: the connection is refused
+            EngineFixture::set(MOBILE_URL, closedPortUrl());
+
+        const QMap<int, const char *> signalOf = {
+            {CHECK_VALID_USER, SIGNAL(passwordValidationSuccess(bool, QString))},
+            {FORGOT_USER_PASSWORD, SIGNAL(otpSendingSuccess(bool, QString))},
+            {CHECK_OTP, SIGNAL(otpIsValid(bool, QString))},
+            {RESET_PASSWORD, SIGNAL(passResetSuccess(bool, QString))},
+            {CHANE_PASSWORD, SIGNAL(changePasswordResult(bool, QString))},
+            {UPDATE_USER, SIGNAL(editProfileInfoResult(bool, QString))}};
+        QSignalSpy result(f.engine.data(), signalOf.value(process));
+        QSignalSpy done(f.engine.data(), &CloudApiEngine::apiResponseReceived);
+        QVERIFY(f.engine->addProcess(High, APIPROCESS(process), "Password", "secret"));
+        QVERIFY(done.wait());
+
+        if (process == CHECK_VALID_USER && kind == 2) {
+            QCOMPARE(result.count(), 0);
+        } else {
+            QCOMPARE(result.count(), 1);
+            QCOMPARE(result.first().at(0).toBool(), success);
+            QCOMPARE(result.first().at(1).toString(), message);
+        }
+        QCOMPARE(f.engine->calls.contains("userValidatedSuccessfully"), loggedIn);
+        const bool queued = f.engine->callsInFlight() + f.engine->queuedItems().size() > 0;
+        QCOMPARE(queued, usersQueued);
+        QCOMPARE(f.engine->states.contains(OFFLINE), kind == 2);
+    }
+
+    void storesAreSortedAndAlwaysAnnounced_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("announcements");
+        QTest::newRow("new list") << 0 << 2;
+        QTest::newRow("refused") << 1 << 1;
+        QTest::newRow("network error") << 2 << 1;
+    }
+
+    void storesAreSortedAndAlwaysAnnounced()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, announcements);
+        EngineFixture f;
+        QVERIFY(f.started);
+        const QJsonArray stores{QJsonObject{{"store_code", "S2"}, {"store_name", "beta"}},
+                                QJsonObject{{"store_code", "S1"}, {"store_name", "Alpha"}},
+                                QJsonObject{{"store_code", "S3"}, {"store_name", "Zed"}}};
+        const Response responses[] = {Response::accepted({{"storesData", stores}}), Response::refused(),
+                                      Response::httpError(404)};
+        f.server.setResponse("getDrpStores", responses[kind]);
+        QSignalSpy changed(f.engine.data(), &CloudApiEngine::storesChanged);
+        QVERIFY(f.call(High, STORES));
+        QCOMPARE(changed.count(), announcements);
+        if (kind == 0) {
+            QCOMPARE(f.engine->property("stores").toStringList(), (QStringList{"Alpha", "Zed", "beta"}));
+            QCOMPARE(f.engine->storeCodeMap().value("beta"), QStringLiteral("S2"));
+        }
+    }
+
+    void configureDevice_data()
+    {
+        QTest::addColumn<bool>("withMachine");
+        QTest::newRow("machine given") << true;
+        QTest::newRow("no machine") << false;
+    }
+
+    void configureDevice()
+    {
+        QFETCH(bool, withMachine);
+        EngineFixture f;
+        QVERIFY(f.started);
+        EngineFixture::set(MACHINE_ID, "old-id");
+        EngineFixture::set(MACHINE_NO, "old-no");
+        // Master data arrives as text and is stored byte for byte, whatever it holds.
+        const QString master = QStringLiteral("PIN:1234\r\nZürich ✓ \"quoted\" \\ end\n");
+        QJsonObject data{{"systemSupportData", QJsonArray{QJsonObject{{"phone", "1"}}}},
+                         {"appData", QJsonArray{QJsonObject{{"version", "2"}}}},
+                         {"accessData", QJsonArray{QJsonObject{{"code", "A"}}}},
+                         {"masterData", master},
+                         {"home_timezone", "  america/ new   york "},
+                         {"printServiceData", QJsonArray{QJsonObject{{"tag_name", "P1"}, {"port", "9100"}}}}};
+        if (withMachine)
+            data.insert("machineData", QJsonArray{QJsonObject{{"id", "M7"}, {"machine_no", "T-007"}}});
+        f.server.setResponse("configureDevice", Response::accepted(data));
+        f.server.setResponse("getAllUser", Response::hanging());
+        QSignalSpy zone(f.engine.data(), &CloudApiEngine::setTimeZoneName);
+        QSignalSpy machineNo(f.engine.data(), &CloudApiEngine::machineNoChanged);
+        QVERIFY(f.call(High, CONFIGURE_DEVICE));
+
+        QFile masterFile(f.engine->dataPath("MasterData.bin"));
+        QVERIFY(masterFile.open(QIODevice::ReadOnly));
+        QCOMPARE(masterFile.readAll(), master.toUtf8());
+        QCOMPARE(decrypted(f.engine->dataPath("SystemSupportData.jbin")), QStringLiteral(R"([{"phone":"1"}])"));
+        QCOMPARE(decrypted(f.engine->dataPath("appData.jbin")), QStringLiteral(R"([{"version":"2"}])"));
+        QCOMPARE(decrypted(f.engine->dataPath("menuAccess.jbin")), QStringLiteral(R"([{"code":"A"}])"));
+        QCOMPARE(EngineFixture::get(MACHINE_ID), withMachine ? QStringLiteral("M7") : QStringLiteral("old-id"));
+        QCOMPARE(EngineFixture::get(MACHINE_NO), withMachine ? QStringLiteral("T-007") : QStringLiteral("old-no"));
+        QCOMPARE(f.engine->machineNo(), EngineFixture::get(MACHINE_NO));
+        QCOMPARE(machineNo.count(), 1);
+        QCOMPARE(zone.count(), withMachine ? 1 : 0);
+        if (withMachine)
+            QCOMPARE(zone.first().at(0).toString(), QStringLiteral("AMERICA/ NEW YORK"));
+        QCOMPARE(f.engine->availablePrintersNames(), QStringList{"P1"});
+        QTRY_COMPARE(f.server.requestsFor("getAllUser").size(), 1);
+        QCOMPARE(f.engine->calls.count("setDefaultPrinter:"), 1);
+    }
+
+    void deviceReportReply_data()
+    {
+        QTest::addColumn<int>("kind");   // 0 accepted, 1 refused, 2 not JSON
+        QTest::addColumn<bool>("serverSuccess");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("accepted") << 0 << true << "plan";
+        QTest::newRow("refused") << 1 << false << "later";
+        QTest::newRow("not json") << 2 << false << "Invalid health response";
+    }
+
+    void deviceReportReply()
+    {
+        QFETCH(int, kind);
+        QFETCH(bool, serverSuccess);
+        QFETCH(QString, message);
+        EngineFixture f;
+        QVERIFY(f.started);
+        EngineFixture::set(RESET_PASSCODE_ROLE, "ADM");
+        const Response responses[] = {Response::accepted({{"broadcast_msg", "hello"}}, "plan"), Response::refused("later"),
+                                      Response::raw("oops")};
+        f.server.setResponse("unitHealthStatus", responses[kind]);
+        QSignalSpy outcome(f.engine.data(), &CloudApiEngine::apiResponseReceived);
+        QSignalSpy syncDate(f.engine.data(), &CloudApiEngine::lastSyncDateChanged);
+        QVERIFY(f.call(DynamicSync, UPDATE_DEVICE_HEALTH));
+        QCOMPARE(outcome.first().at(1).toBool(), serverSuccess);
+        QCOMPARE(outcome.first().at(4).toString(), message);
+        QCOMPARE(syncDate.count(), 1);
+        QVERIFY(QDateTime::fromString(f.engine->lastSyncDate(), TIME_STAMP_DISP_FORMAT).isValid());
+        QCOMPARE(EngineFixture::stat(LAST_SYNC_DATE), f.engine->lastSyncDate());
+        QCOMPARE(EngineFixture::get(RESET_PASSCODE_ROLE).isEmpty(), serverSuccess);
+        QCOMPARE(f.engine->broadcastMsg(), serverSuccess ? QStringLiteral("hello") : QString());
+        QCOMPARE(f.engine->restartFlag(), false);
+    }
+
+    void luCodesReachTheModelFromTheBackground()
+    {
+        EngineFixture f;
+        QVERIFY(f.started);
+        const QJsonArray codes{QJsonObject{{"id", "1"}, {"lucode", "L1"}, {"lu_desc", "first"}},
+                               QJsonObject{{"id", "2"}, {"lucode", "L2"}, {"lu_desc", "second"}}};
+        f.server.setResponse("getLucode", Response::accepted({{"luCodeData", codes}}));
+        QSignalSpy proxy(f.engine.data(), &CloudApiEngine::setLUCodeProxyModel);
+        QVERIFY(f.call(MidHigh, LU_CODE));
+        QVERIFY(proxy.count() == 1 || proxy.wait());
+        QCOMPARE(f.engine->luRows.size(), 2);
+        QCOMPARE(f.engine->luRows.at(1).code, QStringLiteral("L2"));
+        QCOMPARE(f.engine->luRows.at(1).desc, QStringLiteral("second"));
+        QVERIFY(QFile::exists(f.engine->dataPath("LUCode.jbin")));
+
+        // The cached list is read again in the background, without a call.
+        f.engine->luRows.clear();
+        f.engine->getLUCode();
+        QVERIFY(proxy.wait());
+        QCOMPARE(f.engine->luRows.size(), 2);
+        QCOMPARE(f.server.requestsFor("getLucode").size(), 1);
+    }
+
+    void aReplyOfAnotherManagerIsIgnored()
+    {
+        EngineFixture f;
+        QVERIFY(f.started);
+        QNetworkAccessManager other;
+        QNetworkRequest request(f.server.url());
+        QScopedPointer<QNetworkReply> reply(other.get(request));
+        QSignalSpy outcome(f.engine.data(), &CloudApiEngine::apiResponseReceived);
+        QSignalSpy pending(f.engine.data(), &CloudApiEngine::pendingApiCallsFinished);
+        QMetaObject::invokeMethod(f.engine.data(), "processFinished", Q_ARG(QNetworkReply *, reply.data()));
+        QCOMPARE(outcome.count(), 0);
+        QCOMPARE(pending.count(), 0);
+        QVERIFY(f.engine->states.isEmpty());
+        reply->abort();
+    }
+};
+
+QTEST_MAIN(TstReplies)
+#include "tst_replies.moc"
