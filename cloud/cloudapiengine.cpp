@@ -35,7 +35,9 @@ CloudApiEngine::CloudApiEngine(QObject *parent)
     qRegisterMetaType<QVector<LuCodeRow>>("QVector<LuCodeRow>");
 
     makePrivateDirectory(dataDir);
-    makePrivateDirectory(dataDir + QStringLiteral("residents"));   // resident detail cache
+    // The folders the engine's own cache files and downloads go to.
+    makePrivateDirectory(dataDir + QStringLiteral("residents"));
+    makePrivateDirectory(dataDir + QStringLiteral("UserGuide"));
     connect(this, &CloudApiEngine::forceApiQueueStart, this, &CloudApiEngine::onForceApiQueueStart,
             Qt::UniqueConnection);
     connect(this, &CloudApiEngine::setLUCodeProxyModel, this, &CloudApiEngine::onSetLUCodeProxyModel,

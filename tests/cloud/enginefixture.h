@@ -117,6 +117,18 @@ public:
         return done.count() > 0 || done.wait(15000);
     }
 
+    // Two calls the server never answers take both request slots, so later calls stay queued
+    // where a test can read them. Their first argument starts with "busy".
+    void holdBothSlots()
+    {
+        server.setDefaultResponse(FakeCareServer::Response::hanging());
+        QSignalSpy received(&server, &FakeCareServer::requestReceived);
+        engine->addProcess(High, USERS, QStringLiteral("busy1"), QString());
+        engine->addProcess(High, USERS, QStringLiteral("busy2"), QString());
+        while (received.count() < 2 && received.wait()) {
+        }
+    }
+
     TempAppDir app;
     FakeCareServer server;
     bool started = false;

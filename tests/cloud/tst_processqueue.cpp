@@ -18,15 +18,6 @@ QStringList describe(const QList<RMQueue<processItem>::Item> &items)
     return out;
 }
 
-// Two calls that the server never answers keep both slots busy, so later calls stay queued.
-void occupyBothSlots(EngineFixture &f)
-{
-    f.server.setResponse("getAllUser", FakeCareServer::Response::hanging());
-    QSignalSpy received(&f.server, &FakeCareServer::requestReceived);
-    f.engine->addProcess(High, USERS, "busy1", "");
-    f.engine->addProcess(High, USERS, "busy2", "");
-    QTRY_COMPARE(received.count(), 2);
-}
 
 QNetworkReply *trustedGet(QNetworkAccessManager &manager, const QUrl &url)
 {
@@ -63,7 +54,7 @@ private slots:
     {
         EngineFixture f;
         QVERIFY(f.started);
-        occupyBothSlots(f);
+        f.holdBothSlots();
         f.engine->addProcess(High, FACILITIES, "h", "");
         f.engine->addProcess(MidHigh, FACILITIES, "m1", "");
         f.engine->addProcess(MidHigh, FACILITIES, "m2", "");
@@ -94,7 +85,7 @@ private slots:
         QFETCH(bool, queued);
         EngineFixture f;
         QVERIFY(f.started);
-        occupyBothSlots(f);
+        f.holdBothSlots();
         QVERIFY(f.engine->addProcess(TotalSync, USERS, "P1", "", "x"));
 
         LogCapture log;
