@@ -1,0 +1,620 @@
+// The web manager's HTTP layer: listener limits and robustness, request and response
+// handling, sessions, templates and static files.
+#include "filelogger.h"
+#include "httplistener.h"
+#include "httpsessionstore.h"
+#include "logcapture.h"
+#include "rawhttpclient.h"
+#include "staticfilecontroller.h"
+#include "templatecache.h"
+#include "testcertificates.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHttpMultiPart>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// Remembers the last request and answers with a small fixed page.
+class RecordingHandler : public HttpRequestHandler
+{
+public:
+    void service(HttpRequest &request, HttpResponse &response) override
+    {
+        {
+            QMutexLocker locker(&mutex);
+            last = request;
+            QIODevice *upload = request.getUploadedFile("file1");
+            lastUpload = upload ? upload->readAll() : QByteArray();
+            ++count;
+        }
+        if (request.getPath() == "/redirect") {
+            response.redirect("/elsewhere");
+            return;
+        }
+        if (request.getPath() == "/session" && store) {
+            HttpSession session = store->getSession(request, response, true);
+            response.write(session.getId(), true);
+            return;
+        }
+        if (request.getPath() != "/untyped")
+            response.setHeader("Content-Type", "text/plain");
+        response.setHeader("X-Test", "yes");
+        response.write("served", true);
+    }
+
+    QMutex mutex;
+    HttpRequest last;
+    QByteArray lastUpload;
+    int count = 0;
+    HttpSessionStore *store = nullptr;
+};
+
+// An ini file in a temporary folder, one group per call.
+class Config
+{
+public:
+    Config() : m_path(m_dir.path() + QStringLiteral("/test.ini")) {}
+    QSettings *group(const QString &name, const QVariantMap &values)
+    {
+        QSettings writer(m_path, QSettings::IniFormat);
+        writer.remove(name);
+        writer.beginGroup(name);
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            writer.setValue(it.key(), it.value());
+        writer.endGroup();
+        writer.sync();
+        auto *settings = new QSettings(m_path, QSettings::IniFormat, &m_owner);
+        settings->beginGroup(name);
+        return settings;
+    }
+    QString dir() const { return m_dir.path(); }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_path;
+    QObject m_owner;
+};
+
+QVariantMap listenerValues(int readTimeout = 3000)
+{
+    return {{"host", "127.0.0.1"}, {"port", 0}, {"maxThreads", 4}, {"readTimeout", readTimeout},
+            {"maxRequestSize", 16000}, {"maxMultiPartSize", 100000}};
+}
+
+bool writeFile(const QString &path, const QByteArray &data)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(data) == data.size();
+}
+
+} // namespace
+
+class TestWebHttp : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void requestIsParsed();
+    void multipartFieldsAndUploads();
+    void responseCarriesStatusHeadersAndRedirect();
+    void badInputIsRefusedAndServerKeepsServing_data();
+    void badInputIsRefusedAndServerKeepsServing();
+    void stalledClientIsDroppedAfterReadTimeout();
+    void tlsServesAndMarksSessionCookieSecure();
+    void portInUseIsReported();
+
+    void sessionsFollowTheirCookie();
+    void sessionsExpireAndRenew();
+
+    void templateFillsVariablesOnce_data();
+    void templateFillsVariablesOnce();
+    void templateLoopAndWarnings();
+    void templateLocaleFallback_data();
+    void templateLocaleFallback();
+    void templateCacheLoadsOncePerCacheTime();
+
+    void staticFiles_data();
+    void staticFiles();
+    void staticFilesAreCachedForCacheTime();
+    void fileLoggerCreatesPrivateEmptyFile();
+
+private:
+    void waitServing(HttpListener &listener)
+    {
+        // Accepting starts from the event loop; the first exchange proves it runs.
+        QCoreApplication::processEvents();
+        QVERIFY(rawHttpExchange(listener.serverPort(), rawHttpRequest("GET", "/ping")).complete);
+    }
+};
+
+void TestWebHttp::requestIsParsed()
+{
+    Config config;
+    RecordingHandler handler;
+    HttpListener listener(config.group("listener", listenerValues()), &handler);
+    QVERIFY(listener.isListening());
+    waitServing(listener);
+
+    const RawHttpReply reply = rawHttpExchange(
+        listener.serverPort(),
+        rawHttpRequest("POST", "/a%20b/c?x=1&y=two+words&x=3",
+                       {{"Content-Type", "application/x-www-form-urlencoded"},
+                        {"Cookie", "sessionid=abc; other=\"q\""},
+                        {"X-Mixed-Case", "Value"}},
+                       "uname=SUPER_USER&psw=12%2634"));
+    QVERIFY(reply.complete);
+    QCOMPARE(reply.status, 200);
+
+    QMutexLocker locker(&handler.mutex);
+    const HttpRequest &r = handler.last;
+    QCOMPARE(r.getMethod(), QByteArray("POST"));
+    QCOMPARE(r.getPath(), QByteArray("/a b/c"));
+    QCOMPARE(r.getVersion(), QByteArray("HTTP/1.1"));
+    QCOMPARE(r.getParameters("x"), (QList<QByteArray>{"1", "3"}));
+    QCOMPARE(r.getParameter("y"), QByteArray("two words"));
+    QCOMPARE(r.getParameter("psw"), QByteArray("12&34"));
+    QCOMPARE(r.getBodyParameterMap().value("uname"), QByteArray("SUPER_USER"));
+    QVERIFY(!r.getBodyParameterMap().contains("x"));
+    QCOMPARE(r.getCookie("sessionid"), QByteArray("abc"));
+    QCOMPARE(r.getCookie("other"), QByteArray("q"));
+    QCOMPARE(r.getHeader("X-MIXED-CASE"), QByteArray("Value"));
+    QVERIFY(r.getHeaderMap().contains("x-mixed-case"));
+    for (const QByteArray &name : r.getHeaderMap().keys())
+        QVERIFY2(name == name.toLower() && !name.startsWith("remote_") && !name.startsWith("local_"), name.constData());
+    QCOMPARE(r.getBody(), QByteArray("uname=SUPER_USER&psw=12%2634"));
+    QCOMPARE(r.getPeerAddress(), QHostAddress(QHostAddress::LocalHost));
+    QVERIFY(!r.isSecure());
+}
+
+void TestWebHttp::multipartFieldsAndUploads()
+{
+    Config config;
+    RecordingHandler handler;
+    HttpListener listener(config.group("listener", listenerValues()), &handler);
+    waitServing(listener);
+
+    QNetworkAccessManager manager;
+    auto *multipart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+    QHttpPart field;
+    field.setHeader(QNetworkRequest::ContentDispositionHeader, "form-data; name=\"action\"");
+    field.setBody("show");
+    QHttpPart file;
+    file.setHeader(QNetworkRequest::ContentDispositionHeader, "form-data; name=\"file1\"; filename=\"a.jpg\"");
+    file.setBody(QByteArray(70000, 'J'));
+    multipart->append(field);
+    multipart->append(file);
+    QNetworkReply *reply = manager.post(
+        QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:%1/file").arg(listener.serverPort()))), multipart);
+    multipart->setParent(reply);
+    QSignalSpy finished(reply, &QNetworkReply::finished);
+    QVERIFY(finished.wait(5000));
+    QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+    reply->deleteLater();
+
+    QMutexLocker locker(&handler.mutex);
+    QCOMPARE(handler.last.getParameter("action"), QByteArray("show"));
+    QCOMPARE(handler.last.getParameter("file1"), QByteArray("a.jpg"));
+    QCOMPARE(handler.lastUpload, QByteArray(70000, 'J'));
+    QVERIFY(!handler.last.getUploadedFile("action"));
+}
+
+void TestWebHttp::responseCarriesStatusHeadersAndRedirect()
+{
+    Config config;
+    RecordingHandler handler;
+    HttpListener listener(config.group("listener", listenerValues()), &handler);
+    waitServing(listener);
+
+    RawHttpReply reply = rawHttpExchange(listener.serverPort(), rawHttpRequest("GET", "/redirect"));
+    QCOMPARE(reply.status, 303);
+    QCOMPARE(reply.header("Location"), QByteArray("/elsewhere"));
+    QCOMPARE(reply.body, QByteArray("Redirect"));
+
+    reply = rawHttpExchange(listener.serverPort(), rawHttpRequest("GET", "/plain"));
+    QCOMPARE(reply.header("Content-Type"), QByteArray("text/plain"));
+    QCOMPARE(reply.header("X-Test"), QByteArray("yes"));
+    QCOMPARE(reply.body, QByteArray("served"));
+
+    // A handler that names no type sends none (an empty value), not a guessed text/plain.
+    reply = rawHttpExchange(listener.serverPort(), rawHttpRequest("GET", "/untyped"));
+    QCOMPARE(reply.header("Content-Type"), QByteArray());
+}
+
+void TestWebHttp::badInputIsRefusedAndServerKeepsServing_data()
+{
+    QTest::addColumn<QByteArray>("request");
+
+    QList<QPair<QByteArray, QByteArray>> manyHeaders;
+    for (int i = 0; i < 20; ++i)
+        manyHeaders.append(qMakePair("X-Filler-" + QByteArray::number(i), QByteArray(1000, 'h')));
+    QTest::newRow("header section over maxRequestSize") << rawHttpRequest("GET", "/x", manyHeaders);
+    QTest::newRow("one header line over the line limit") << rawHttpRequest("GET", "/x", {{"X-Long", QByteArray(9000, 'h')}});
+    QTest::newRow("body over maxRequestSize")
+        << rawHttpRequest("POST", "/x", {{"Content-Type", "application/x-www-form-urlencoded"}}, QByteArray(17000, 'b'));
+    QTest::newRow("announced body over maxRequestSize, not sent")
+        << QByteArray("POST /x HTTP/1.1\r\nHost: a\r\nContent-Length: 500000\r\n\r\nabc");
+    QTest::newRow("multipart over maxMultiPartSize")
+        << QByteArray("POST /x HTTP/1.1\r\nHost: a\r\nContent-Type: multipart/form-data; boundary=zz\r\n"
+                      "Content-Length: 200000\r\n\r\n--zz\r\n");
+    QTest::newRow("chunked body over maxRequestSize")
+        << QByteArray("POST /x HTTP/1.1\r\nHost: a\r\nTransfer-Encoding: chunked\r\n\r\n4e20\r\n")
+               + QByteArray(20000, 'c') + "\r\n0\r\n\r\n";
+    QTest::newRow("negative content length") << QByteArray("POST /x HTTP/1.1\r\nHost: a\r\nContent-Length: -5\r\n\r\n");
+    QTest::newRow("garbage request line") << QByteArray("GARBAGE\r\n\r\n");
+    QTest::newRow("request line without target") << QByteArray("GET\r\n\r\n");
+    QTest::newRow("unknown method") << QByteArray("BREW /pot HTTP/1.1\r\nHost: a\r\n\r\n");
+    QTest::newRow("binary bytes") << QByteArray("\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03\r\n\r\n", 16);
+    QTest::newRow("target over the line limit") << rawHttpRequest("GET", "/" + QByteArray(9000, 'a'));
+}
+
+void TestWebHttp::badInputIsRefusedAndServerKeepsServing()
+{
+    QFETCH(QByteArray, request);
+    Config config;
+    RecordingHandler handler;
+    HttpListener listener(config.group("listener", listenerValues()), &handler);
+    waitServing(listener);
+    const int servedBefore = handler.count;
+
+    const RawHttpReply reply = rawHttpExchange(listener.serverPort(), request, 5000);
+    QVERIFY(reply.connected);
+    QVERIFY2((reply.complete && reply.status >= 400 && reply.status < 500) || (reply.closed && reply.status == 0),
+             reply.head.constData());
+    QCOMPARE(handler.count, servedBefore); // never reached the handler
+
+    const RawHttpReply after = rawHttpExchange(listener.serverPort(), rawHttpRequest("GET", "/after"));
+    QVERIFY(after.complete);
+    QCOMPARE(after.status, 200);
+    QCOMPARE(after.body, QByteArray("served"));
+}
+
+void TestWebHttp::stalledClientIsDroppedAfterReadTimeout()
+{
+    Config config;
+    RecordingHandler handler;
+    HttpListener listener(config.group("listener", listenerValues(300)), &handler);
+    waitServing(listener);
+
+    // Half a request, then nothing: the server answers 400 or closes; it does not wait on.
+    const RawHttpReply reply = rawHttpExchange(listener.serverPort(), "GET /x HTTP/1.1\r\nHo", 8000);
+    QVERIFY((reply.complete && reply.status == 400) || reply.closed);
+
+    const RawHttpReply after = rawHttpExchange(listener.serverPort(), rawHttpRequest("GET", "/after"));
+    QCOMPARE(after.status, 200);
+}
+
+void TestWebHttp::tlsServesAndMarksSessionCookieSecure()
+{
+    TestCertificates certificates;
+    QVERIFY(certificates.isValid());
+    const TestCertificates::Identity identity = certificates.issue({QStringLiteral("127.0.0.1")});
+    QVERIFY(!identity.isNull());
+    Config config;
+    QVERIFY(writeFile(config.dir() + "/ssl/my.key", identity.key.toPem()));
+    QVERIFY(writeFile(config.dir() + "/ssl/my.cert", identity.certificate.toPem()));
+
+    HttpSessionStore store(config.group("sessions", {{"expirationTime", 60000}}));
+    RecordingHandler handler;
+    handler.store = &store;
+
+    QVariantMap values = listenerValues();
+    values.insert("sslKeyFile", "ssl/my.key");
+    values.insert("sslCertFile", "ssl/my.cert");
+    HttpListener tls(config.group("listener", values), &handler);
+    QVERIFY(tls.isListening());
+    QVERIFY(tls.isSecure());
+    const QList<QSslCertificate> trust{certificates.authorityCertificate()};
+    QCoreApplication::processEvents();
+
+    RawHttpReply reply = rawHttpExchange(tls.serverPort(), rawHttpRequest("GET", "/session"), 5000, trust);
+    QCOMPARE(reply.status, 200);
+    QByteArray cookie = reply.header("Set-Cookie");
+    QVERIFY2(cookie.startsWith("sessionid=" + reply.body), cookie.constData());
+    QVERIFY(cookie.contains("; Secure"));
+    QVERIFY(cookie.contains("; HttpOnly"));
+    QVERIFY(cookie.contains("; SameSite=Strict"));
+    {
+        QMutexLocker locker(&handler.mutex);
+        QVERIFY(handler.last.isSecure());
+    }
+
+    // Plain HTTP to the TLS port gets no answer in the clear.
+    reply = rawHttpExchange(tls.serverPort(), rawHttpRequest("GET", "/session"), 3000);
+    QVERIFY(reply.status == 0 || reply.status == 400);
+
+    // The same store over plain HTTP: no Secure flag, the rest unchanged.
+    HttpListener plain(config.group("listener", listenerValues()), &handler);
+    waitServing(plain);
+    reply = rawHttpExchange(plain.serverPort(), rawHttpRequest("GET", "/session"));
+    cookie = reply.header("Set-Cookie");
+    QVERIFY(!cookie.contains("Secure"));
+    QVERIFY(cookie.contains("; HttpOnly"));
+    QVERIFY(cookie.contains("; SameSite=Strict"));
+
+    // Key material that cannot be loaded: no listener at all, never a fallback to plain HTTP.
+    values.insert("sslKeyFile", "ssl/missing.key");
+    LogCapture log;
+    HttpListener broken(config.group("listener", values), &handler);
+    QVERIFY(!broken.isListening());
+    QVERIFY(log.contains(QStringLiteral("Cannot load SSL certificate")));
+}
+
+void TestWebHttp::portInUseIsReported()
+{
+    Config config;
+    RecordingHandler handler;
+    HttpListener first(config.group("listener", listenerValues()), &handler);
+    QVERIFY(first.isListening());
+    QVariantMap values = listenerValues();
+    values.insert("port", first.serverPort());
+    LogCapture log;
+    HttpListener second(config.group("listener", values), &handler);
+    QVERIFY(!second.isListening());
+    QCOMPARE(log.count(QtCriticalMsg, QStringLiteral("HttpListener: Cannot bind on port %1: ").arg(first.serverPort())), 1);
+}
+
+void TestWebHttp::sessionsFollowTheirCookie()
+{
+    Config config;
+    HttpSessionStore store(config.group("sessions", {{"expirationTime", 60000}, {"cookieName", "sessionid"},
+                                                     {"cookiePath", "/"}, {"cookieComment", "Identifies the user"}}));
+    HttpRequest anonymous("GET", "/", "HTTP/1.1", {});
+    HttpResponse first;
+    QVERIFY(store.getSession(anonymous, first, false).isNull());
+    QVERIFY(first.getCookies().isEmpty());
+
+    HttpSession created = store.getSession(anonymous, first, true);
+    QVERIFY(!created.isNull());
+    QCOMPARE(created.getId().size(), 32);
+    const HttpCookie cookie = first.getCookies().value("sessionid");
+    QCOMPARE(cookie.getValue(), created.getId());
+    QCOMPARE(cookie.toByteArray(), "sessionid=" + created.getId()
+                                       + "; Comment=Identifies the user; Max-Age=60; Path=/; HttpOnly; SameSite=Strict");
+    created.set("loggedInUser", "SUPER_USER");
+
+    // The same response asked again gets the session it already started.
+    QCOMPARE(store.getSession(anonymous, first, false).getId(), created.getId());
+
+    HttpRequest returning("GET", "/", "HTTP/1.1", {{"Cookie", "sessionid=" + created.getId()}});
+    HttpResponse second;
+    HttpSession found = store.getSession(returning, second, false);
+    QCOMPARE(found.getId(), created.getId());
+    QCOMPARE(found.get("loggedInUser").toString(), QStringLiteral("SUPER_USER"));
+
+    HttpRequest forged("GET", "/", "HTTP/1.1", {{"Cookie", "sessionid=0123456789abcdef0123456789abcdef"}});
+    HttpResponse third;
+    QVERIFY(store.getSession(forged, third, false).isNull());
+    const HttpSession fresh = store.getSession(forged, third, true);
+    QVERIFY(fresh.getId() != "0123456789abcdef0123456789abcdef"); // a client never picks its own id
+}
+
+void TestWebHttp::sessionsExpireAndRenew()
+{
+    Config config;
+    HttpSessionStore store(config.group("sessions", {{"expirationTime", 150}}));
+    HttpRequest anonymous("GET", "/", "HTTP/1.1", {});
+    HttpResponse response;
+    const HttpSession session = store.getSession(anonymous, response, true);
+    HttpRequest returning("GET", "/", "HTTP/1.1", {{"Cookie", "sessionid=" + session.getId()}});
+
+    HttpResponse renewed;
+    const HttpSession fresh = store.renewSession(returning, renewed);
+    QVERIFY(fresh.getId() != session.getId());
+    QCOMPARE(renewed.getCookies().value("sessionid").getValue(), fresh.getId());
+    QVERIFY(store.getSession(session.getId()).isNull()); // the old identifier is gone
+    QCOMPARE(store.sessionCount(), 1);
+
+    // Looking a session up counts as activity, so wait without touching it.
+    QTRY_COMPARE((store.removeExpiredSessions(), store.sessionCount()), 0);
+    QVERIFY(store.getSession(fresh.getId()).isNull());
+}
+
+void TestWebHttp::templateFillsVariablesOnce_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("plain") << "<p>{a}</p>" << "x" << "<p>x</p>";
+    QTest::newRow("twice") << "{a}-{a}" << "x" << "x-x";
+    QTest::newRow("escaped") << "<p>{a}</p>" << "<&\"'>" << "<p>&lt;&amp;&quot;&#39;&gt;</p>";
+    QTest::newRow("value holding a placeholder") << "{a}{b}" << "{b}" << "{b}B";
+    QTest::newRow("unknown placeholder kept") << "{a}{zz} {" << "x" << "x{zz} {";
+}
+
+void TestWebHttp::templateFillsVariablesOnce()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, value);
+    QFETCH(QString, expected);
+    Template page(text, QStringLiteral("t"));
+    page.setVariable(QStringLiteral("a"), value);
+    page.setVariable(QStringLiteral("b"), QStringLiteral("B"));
+    QCOMPARE(page.toString(), expected);
+}
+
+void TestWebHttp::templateLoopAndWarnings()
+{
+    Template page(QStringLiteral("<ul>{loop header}<li>{header.name}={header.value}</li>{end header}</ul>{path}"),
+                  QStringLiteral("demo-de"));
+    page.enableWarnings(true);
+    LogCapture log;
+    QCOMPARE(page.loop(QStringLiteral("header"), 2), 1);
+    page.setVariable(QStringLiteral("header0.name"), QStringLiteral("host"));
+    page.setVariable(QStringLiteral("header0.value"), QStringLiteral("a"));
+    page.setVariable(QStringLiteral("header1.name"), QStringLiteral("accept"));
+    page.setVariable(QStringLiteral("header1.value"), QStringLiteral("<b>"));
+    page.setVariable(QStringLiteral("path"), QStringLiteral("/template"));
+    QCOMPARE(page.toString(), QStringLiteral("<ul><li>host=a</li><li>accept=&lt;b&gt;</li></ul>/template"));
+    QVERIFY(log.entries().isEmpty() || log.count(QtWarningMsg, QStringLiteral("Template: missing")) == 0);
+
+    QCOMPARE(page.setVariable(QStringLiteral("nothere"), QStringLiteral("x")), 0);
+    QCOMPARE(page.loop(QStringLiteral("noloop"), 3), 0);
+    QCOMPARE(log.count(QtWarningMsg, QStringLiteral("Template: missing variable nothere in demo-de")), 1);
+    QCOMPARE(log.count(QtWarningMsg, QStringLiteral("Template: missing loop noloop in demo-de")), 1);
+
+    Template quiet(QStringLiteral("{a}"), QStringLiteral("q"));
+    quiet.setVariable(QStringLiteral("b"), QStringLiteral("x"));
+    QCOMPARE(log.count(QtWarningMsg, QStringLiteral("in q")), 0);
+}
+
+void TestWebHttp::templateLocaleFallback_data()
+{
+    QTest::addColumn<QString>("acceptLanguage");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("no header") << "" << "demo";
+    QTest::newRow("german") << "de-DE,de;q=0.9,en;q=0.8" << "demo-de";
+    QTest::newRow("exact locale first") << "fr-CA,de" << "demo-fr_CA";
+    QTest::newRow("second language") << "it,de;q=0.5" << "demo-de";
+    QTest::newRow("unknown language") << "ja" << "demo";
+    QTest::newRow("path elements ignored") << "../../secret,x/y" << "demo";
+}
+
+void TestWebHttp::templateLocaleFallback()
+{
+    QFETCH(QString, acceptLanguage);
+    QFETCH(QString, expected);
+    QTemporaryDir dir;
+    QVERIFY(writeFile(dir.path() + "/t/demo.tpl", "en"));
+    QVERIFY(writeFile(dir.path() + "/t/demo-de.tpl", "de"));
+    QVERIFY(writeFile(dir.path() + "/t/demo-fr_CA.tpl", "fr"));
+    QVERIFY(writeFile(dir.path() + "/secret.tpl", "secret"));
+    QVERIFY(QDir().mkpath(dir.path() + "/t/demo-..")); // so "demo-../../secret" would resolve if allowed
+    Config config;
+    TemplateLoader loader(config.group("templates", {{"path", dir.path() + "/t"}, {"suffix", ".tpl"}}));
+    const Template page = loader.getTemplate(QStringLiteral("demo"), acceptLanguage);
+    QCOMPARE(page.getSourceName(), expected);
+    QVERIFY(!page.toString().contains(QStringLiteral("secret")));
+}
+
+void TestWebHttp::templateCacheLoadsOncePerCacheTime()
+{
+    QTemporaryDir dir;
+    QVERIFY(writeFile(dir.path() + "/test.tpl", "<h1>Questions Body</h1><i>a. answer</i><i>d. answer</i>"));
+    Config config;
+    TemplateCache cache(config.group("templates", {{"path", dir.path()}, {"cacheTime", 300}}));
+    LogCapture log;
+    QCOMPARE(cache.getTemplate(QStringLiteral("test")).toString(),
+             QStringLiteral("<h1>first question body</h1><i>a question answer</i><i>d question answer</i>"));
+    cache.getTemplate(QStringLiteral("test"));
+    QCOMPARE(log.count(QtInfoMsg, QStringLiteral("inject question here:")), 1);
+    QCOMPARE(log.count(QtDebugMsg, QStringLiteral("TemplateCache: trying cached test")), 2);
+
+    QVERIFY(writeFile(dir.path() + "/test.tpl", "changed"));
+    QCOMPARE(cache.getTemplate(QStringLiteral("test")).toString().left(4), QStringLiteral("<h1>"));
+    QTRY_COMPARE(cache.getTemplate(QStringLiteral("test")).toString(), QStringLiteral("changed"));
+
+    log.clear();
+    const Template missing = cache.getTemplate(QStringLiteral("nothing"));
+    QVERIFY(missing.toString().isEmpty());
+    QCOMPARE(log.count(QtCriticalMsg, QStringLiteral("TemplateCache: cannot find template nothing")), 1);
+}
+
+void TestWebHttp::staticFiles_data()
+{
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<QString>("sourceFile");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("contentType");
+    QTest::addColumn<QByteArray>("body");
+
+    QTest::newRow("style sheet") << QByteArray("/pages/css/style.css") << "" << 200 << QByteArray("text/css") << QByteArray("css");
+    QTest::newRow("page") << QByteArray("/pages/loginForm.html") << "" << 200 << QByteArray("text/html; charset=UTF-8") << QByteArray("form");
+    QTest::newRow("missing file") << QByteArray("/pages/none.css") << "" << 404 << QByteArray() << QByteArray("404 not found");
+    QTest::newRow("folder") << QByteArray("/pages") << "" << 403 << QByteArray() << QByteArray("403 forbidden");
+    QTest::newRow("folder with slash") << QByteArray("/pages/css/") << "" << 403 << QByteArray() << QByteArray("403 forbidden");
+    QTest::newRow("dot dot") << QByteArray("/pages/../secret.txt") << "" << 403 << QByteArray() << QByteArray("403 forbidden");
+    QTest::newRow("dot dot at end") << QByteArray("/pages/..") << "" << 403 << QByteArray() << QByteArray("403 forbidden");
+    QTest::newRow("chart without replacement") << QByteArray("/pages/chart.html") << "" << 403 << QByteArray() << QByteArray("403 forbidden");
+    QTest::newRow("WebMgr without replacement") << QByteArray("/pages/WebMgr") << "" << 403 << QByteArray() << QByteArray("403 forbidden");
+    QTest::newRow("login replaced, no type") << QByteArray("/login") << "/pages/loginForm.html" << 200 << QByteArray() << QByteArray("form");
+    QTest::newRow("chart replaced") << QByteArray("/chart") << "/pages/chart.html" << 200 << QByteArray() << QByteArray("chart");
+    QTest::newRow("login in a folder") << QByteArray("/pages") << "/pages/loginForm.html" << 200 << QByteArray("text/html; charset=UTF-8") << QByteArray("form");
+}
+
+void TestWebHttp::staticFiles()
+{
+    QFETCH(QByteArray, path);
+    QFETCH(QString, sourceFile);
+    QFETCH(int, status);
+    QFETCH(QByteArray, contentType);
+    QFETCH(QByteArray, body);
+
+    QTemporaryDir dir;
+    QVERIFY(writeFile(dir.path() + "/root/pages/css/style.css", "css"));
+    QVERIFY(writeFile(dir.path() + "/root/pages/loginForm.html", "form"));
+    QVERIFY(writeFile(dir.path() + "/root/pages/chart.html", "chart"));
+    QVERIFY(writeFile(dir.path() + "/root/secret.txt", "secret"));
+    Config config;
+    StaticFileController controller(config.group("docroot", {{"path", dir.path() + "/root"}, {"maxAge", 60000}}));
+
+    HttpRequest request("GET", path, "HTTP/1.1", {});
+    HttpResponse response;
+    controller.service(request, response, sourceFile);
+    QCOMPARE(response.getStatusCode(), status);
+    QCOMPARE(response.getHeader("Content-Type"), contentType);
+    QCOMPARE(response.getBody(), body);
+    if (status == 200)
+        QCOMPARE(response.getHeader("Cache-Control"), QByteArray("max-age=60"));
+}
+
+void TestWebHttp::staticFilesAreCachedForCacheTime()
+{
+    QTemporaryDir dir;
+    QVERIFY(writeFile(dir.path() + "/small.css", "v1"));
+    QVERIFY(writeFile(dir.path() + "/large.js", QByteArray(70000, 'a')));
+    Config config;
+    StaticFileController controller(config.group("docroot", {{"path", dir.path()}, {"cacheTime", 400},
+                                                             {"maxCachedFileSize", 65536}}));
+    const auto get = [&controller](const QByteArray &path) {
+        HttpRequest request("GET", path, "HTTP/1.1", {});
+        HttpResponse response;
+        controller.service(request, response, QString());
+        return response;
+    };
+    LogCapture log;
+    QCOMPARE(get("/small.css").getBody(), QByteArray("v1"));
+    QVERIFY(writeFile(dir.path() + "/small.css", "v2"));
+    const HttpResponse hit = get("/small.css");
+    QCOMPARE(hit.getBody(), QByteArray("v1"));
+    QCOMPARE(hit.getHeader("Content-Type"), QByteArray("text/css"));
+    QCOMPARE(log.count(QtDebugMsg, QStringLiteral("StaticFileController: Cache hit for /small.css")), 1);
+    QTRY_COMPARE(get("/small.css").getBody(), QByteArray("v2"));
+
+    // Larger files are read at every request, never kept.
+    QCOMPARE(get("/large.js").getBody().size(), 70000);
+    QVERIFY(writeFile(dir.path() + "/large.js", "b"));
+    QCOMPARE(get("/large.js").getBody(), QByteArray("b"));
+}
+
+void TestWebHttp::fileLoggerCreatesPrivateEmptyFile()
+{
+    Config config;
+    QSettings *settings = config.group("logging", {{"fileName", "logs/../logs/VardeonWebManager.log"}});
+    QDir().mkpath(config.dir() + "/logs");
+    const QString expected = config.dir() + "/logs/VardeonWebManager.log";
+    {
+        FileLogger logger(settings, 10000);
+        QCOMPARE(QFileInfo(logger.fileName()).absoluteFilePath(), expected);
+        qWarning("a message that goes to standard error only");
+    }
+    QFileInfo info(expected);
+    QVERIFY(info.exists());
+    QCOMPARE(info.size(), 0);
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+                                            | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    QCOMPARE(int(info.permissions() & others), 0);
+    QVERIFY(info.permissions() & QFileDevice::WriteOwner);
+}
+
+QTEST_MAIN(TestWebHttp)
+#include "tst_webhttp.moc"

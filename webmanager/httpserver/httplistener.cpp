@@ -1,0 +1,278 @@
+#include "httplistener.h"
+
+#include "configpath.h"
+
+#include <httplib.h>
+#include <openssl/ssl.h>
+
+#include <QFile>
+#include <QHostAddress>
+#include <QMetaObject>
+#include <QtDebug>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <thread>
+
+namespace {
+
+// Header lines the HTTP library adds to a request on its own; they are not the client's.
+bool isLibraryHeader(const std::string &name)
+{
+    return name == "REMOTE_ADDR" || name == "REMOTE_PORT" || name == "LOCAL_ADDR" || name == "LOCAL_PORT";
+}
+
+// Bytes of the request line and header section as the client sent them.
+qint64 headerSectionSize(const httplib::Request &req)
+{
+    qint64 size = qint64(req.method.size() + req.target.size() + req.version.size()) + 4;
+    for (const auto &header : req.headers) {
+        if (!isLibraryHeader(header.first))
+            size += qint64(header.first.size() + header.second.size()) + 4;
+    }
+    return size + 2;
+}
+
+bool isMultipart(const httplib::Request &req)
+{
+    return QByteArray::fromStdString(req.get_header_value("Content-Type")).toLower().startsWith("multipart/");
+}
+
+void refuseTooLarge(httplib::Response &res)
+{
+    res.status = 413;
+    res.set_header("Connection", "close");
+    res.set_content("413 request too large", "text/plain");
+}
+
+} // namespace
+
+struct HttpListener::Private {
+    HttpRequestHandler *handler = nullptr;
+    QByteArray host;
+    int port = 8080;
+    int maxThreads = 100;
+    int readTimeout = 10000;
+    qint64 maxRequestSize = 16000;
+    qint64 maxMultiPartSize = 1000000;
+    QString sslKeyFile;
+    QString sslCertFile;
+
+    std::unique_ptr<httplib::Server> server;
+    std::thread thread;
+    std::atomic<bool> threadDone{false};
+    bool bound = false;
+    bool secure = false;
+    quint16 boundPort = 0;
+
+    qint64 limitFor(const httplib::Request &req) const
+    {
+        return isMultipart(req) ? maxMultiPartSize : maxRequestSize;
+    }
+
+    // Refuses, before the body is read, a request whose header section and announced body
+    // exceed its limit.
+    bool refusedEarly(const httplib::Request &req) const
+    {
+        const qint64 header = headerSectionSize(req);
+        if (header > maxRequestSize)
+            return true;
+        const std::string length = req.get_header_value("Content-Length");
+        if (length.empty())
+            return false;
+        bool ok = false;
+        const qint64 bodySize = QByteArray::fromStdString(length).trimmed().toLongLong(&ok);
+        return !ok || bodySize < 0 || header + bodySize > limitFor(req);
+    }
+
+    void serve(const httplib::Request &req, httplib::Response &res) const
+    {
+        qint64 bodySize = qint64(req.body.size());
+        for (const auto &part : req.files)
+            bodySize += qint64(part.second.content.size());
+        if (headerSectionSize(req) + bodySize > limitFor(req)) { // chunked bodies have no length up front
+            refuseTooLarge(res);
+            return;
+        }
+
+        HttpRequest::HeaderList headers;
+        for (const auto &header : req.headers) {
+            if (!isLibraryHeader(header.first))
+                headers.append(qMakePair(QByteArray::fromStdString(header.first), QByteArray::fromStdString(header.second)));
+        }
+        HttpRequest request(QByteArray::fromStdString(req.method), QByteArray::fromStdString(req.target),
+                            QByteArray::fromStdString(req.version), headers, QByteArray::fromStdString(req.body),
+                            QHostAddress(QString::fromStdString(req.remote_addr)), secure);
+        for (const auto &part : req.files) {
+            request.addMultipartPart(QByteArray::fromStdString(part.first), QByteArray::fromStdString(part.second.filename),
+                                     QByteArray::fromStdString(part.second.content));
+        }
+
+        HttpResponse response;
+        handler->service(request, response);
+
+        res.status = response.getStatusCode();
+        bool typed = false;
+        for (const auto &header : response.getHeaders()) {
+            if (header.first.compare("Content-Type", Qt::CaseInsensitive) == 0)
+                typed = true;
+            res.set_header(header.first.toStdString(), header.second.toStdString());
+        }
+        // Without this the library would call the body text/plain; an empty type lets the
+        // browser decide, as for a response that names none.
+        if (!typed)
+            res.set_header("Content-Type", "");
+        for (const HttpCookie &cookie : response.getCookies())
+            res.set_header("Set-Cookie", cookie.toByteArray().toStdString());
+        res.body = response.getBody().toStdString();
+    }
+};
+
+HttpListener::HttpListener(const QSettings *settings, HttpRequestHandler *requestHandler, QObject *parent)
+    : QObject(parent)
+    , d(new Private)
+{
+    d->handler = requestHandler;
+    d->host = settings->value(QStringLiteral("host")).toString().toLatin1();
+    d->port = settings->value(QStringLiteral("port"), 8080).toInt();
+    d->maxThreads = std::max(1, settings->value(QStringLiteral("maxThreads"), 100).toInt());
+    d->readTimeout = std::max(1, settings->value(QStringLiteral("readTimeout"), 10000).toInt());
+    d->maxRequestSize = settings->value(QStringLiteral("maxRequestSize"), 16000).toLongLong();
+    d->maxMultiPartSize = settings->value(QStringLiteral("maxMultiPartSize"), 1000000).toLongLong();
+    d->sslKeyFile = configRelativePath(settings, settings->value(QStringLiteral("sslKeyFile")).toString());
+    d->sslCertFile = configRelativePath(settings, settings->value(QStringLiteral("sslCertFile")).toString());
+    // minThreads and cleanupInterval tune a growing and shrinking pool; this pool has a fixed size.
+    listen();
+}
+
+HttpListener::~HttpListener()
+{
+    close();
+}
+
+bool HttpListener::listen()
+{
+    if (d->bound)
+        return true;
+    if (!d->handler) {
+        qCritical("HttpListener: No request handler");
+        return false;
+    }
+
+    if (!d->sslKeyFile.isEmpty() && !d->sslCertFile.isEmpty()) {
+        auto server = std::make_unique<httplib::SSLServer>(QFile::encodeName(d->sslCertFile).constData(),
+                                                          QFile::encodeName(d->sslKeyFile).constData());
+        if (!server->is_valid()) {
+            // Never fall back to plain HTTP when TLS was asked for.
+            qCritical("HttpListener: Cannot load SSL certificate %s or key %s", qPrintable(d->sslCertFile),
+                      qPrintable(d->sslKeyFile));
+            return false;
+        }
+        SSL_CTX_set_min_proto_version(server->ssl_context(), TLS1_2_VERSION);
+        d->server = std::move(server);
+        d->secure = true;
+    } else {
+        d->server = std::make_unique<httplib::Server>();
+        d->secure = false;
+    }
+
+    httplib::Server &server = *d->server;
+    const int threads = d->maxThreads;
+    server.new_task_queue = [threads] { return new httplib::ThreadPool(size_t(threads)); };
+    server.set_read_timeout(d->readTimeout / 1000, (d->readTimeout % 1000) * 1000);
+    server.set_keep_alive_timeout(std::max(1, d->readTimeout / 1000));
+    server.set_keep_alive_max_count(1000);
+    server.set_payload_max_length(size_t(std::max(d->maxRequestSize, d->maxMultiPartSize)));
+
+    // Only SO_REUSEADDR: a second server must not be able to share the port (SO_REUSEPORT).
+    server.set_socket_options([](socket_t sock) {
+        int yes = 1;
+        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+    });
+
+    Private *priv = d.get();
+    server.set_pre_routing_handler([priv](const httplib::Request &req, httplib::Response &res) {
+        if (priv->refusedEarly(req)) {
+            refuseTooLarge(res);
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
+    const auto handle = [priv](const httplib::Request &req, httplib::Response &res) { priv->serve(req, res); };
+    // Every path, whatever bytes it decodes to, goes to the one handler.
+    const std::string any = "[\\s\\S]*";
+    server.Get(any, handle);
+    server.Post(any, handle);
+    server.Put(any, handle);
+    server.Patch(any, handle);
+    server.Delete(any, handle);
+    server.Options(any, handle);
+
+    const std::string host = d->host.isEmpty() ? std::string("0.0.0.0") : d->host.toStdString();
+    errno = 0;
+    bool ok = false;
+    if (d->port == 0) {
+        const int port = server.bind_to_any_port(host);
+        ok = port > 0;
+        d->boundPort = ok ? quint16(port) : 0;
+    } else {
+        ok = server.bind_to_port(host, d->port);
+        d->boundPort = ok ? quint16(d->port) : 0;
+    }
+    if (!ok) {
+        const int error = errno;
+        qCritical("HttpListener: Cannot bind on port %i: %s", d->port,
+                  error ? std::strerror(error) : "address not available");
+        d->server.reset();
+        return false;
+    }
+    d->bound = true;
+    qDebug("HttpListener: Listening on port %i", int(d->boundPort));
+    // Accepting starts with the event loop, so requests find the whole program built.
+    QMetaObject::invokeMethod(this, "startServing", Qt::QueuedConnection);
+    return true;
+}
+
+void HttpListener::startServing()
+{
+    if (!d->bound || d->thread.joinable())
+        return;
+    httplib::Server *server = d->server.get();
+    std::atomic<bool> *done = &d->threadDone;
+    d->thread = std::thread([server, done] {
+        server->listen_after_bind();
+        *done = true;
+    });
+}
+
+void HttpListener::close()
+{
+    if (!d->server)
+        return;
+    if (d->thread.joinable()) {
+        while (!d->server->is_running() && !d->threadDone)
+            std::this_thread::yield();
+        d->server->stop();
+        d->thread.join();
+    }
+    d->server.reset();
+    d->bound = false;
+    d->boundPort = 0;
+}
+
+bool HttpListener::isListening() const
+{
+    return d->bound;
+}
+
+bool HttpListener::isSecure() const
+{
+    return d->secure;
+}
+
+quint16 HttpListener::serverPort() const
+{
+    return d->boundPort;
+}

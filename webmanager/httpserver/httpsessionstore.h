@@ -1,0 +1,57 @@
+#pragma once
+
+#include "httprequest.h"
+#include "httpresponse.h"
+#include "httpsession.h"
+
+#include <QMap>
+#include <QMutex>
+#include <QObject>
+#include <QSettings>
+#include <QTimer>
+
+// Keeps the sessions, found through the session cookie. Settings (group "sessions"):
+// expirationTime (ms without a request), cookieName, cookiePath, cookieComment, cookieDomain.
+// The session cookie is always HttpOnly and SameSite=Strict, and Secure on TLS connections.
+// Used from the listener's worker threads.
+class HttpSessionStore : public QObject
+{
+    Q_OBJECT
+public:
+    explicit HttpSessionStore(const QSettings *settings, QObject *parent = nullptr);
+    ~HttpSessionStore() override;
+
+    // The session named by the request's cookie (or by a cookie this response already set).
+    // A missing or expired one is created when allowCreate is set, which sets the cookie;
+    // otherwise the result is null. Using a session counts as activity.
+    HttpSession getSession(HttpRequest &request, HttpResponse &response, bool allowCreate = true);
+    HttpSession getSession(const QByteArray &id);
+
+    // Drops the request's session, if any, and starts a new one under a fresh identifier.
+    HttpSession renewSession(HttpRequest &request, HttpResponse &response);
+
+    void removeSession(const HttpSession &session);
+
+    QByteArray cookieName() const { return m_cookieName; }
+    int sessionCount() const;
+
+public slots:
+    // Drops every expired session (also done by a timer once a minute).
+    void removeExpiredSessions();
+
+private:
+    QByteArray sessionIdOf(const HttpRequest &request, const HttpResponse &response) const;
+    HttpSession createSession(HttpRequest &request, HttpResponse &response);
+    void setCookie(const HttpRequest &request, HttpResponse &response, const QByteArray &id) const;
+    HttpSession findLocked(const QByteArray &id, qint64 now);
+    static qint64 now();
+
+    QByteArray m_cookieName;
+    QByteArray m_cookiePath;
+    QByteArray m_cookieComment;
+    QByteArray m_cookieDomain;
+    qint64 m_expirationTime = 3600000;
+    mutable QMutex m_mutex;
+    QMap<QByteArray, HttpSession> m_sessions;
+    QTimer m_cleanupTimer;
+};
