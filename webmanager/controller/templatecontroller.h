@@ -1,0 +1,17 @@
+#pragma once
+
+#include "httprequesthandler.h"
+#include "template.h"
+
+// Renders a template of the template cache as the whole response; the template "details"
+// is the dashboard, filled from the tablet application's settings and statistics.
+class TemplateController : public HttpRequestHandler
+{
+    Q_OBJECT
+public:
+    explicit TemplateController(QObject *parent = nullptr);
+
+    void service(HttpRequest &request, HttpResponse &response, const QString &name);
+    // Fills the dashboard's variables from freshly re-read stores.
+    void insert_epaper_vars(Template &page);
+};

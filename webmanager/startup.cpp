@@ -1,0 +1,32 @@
+#include "startup.h"
+
+#include "platformpaths.h"
+#include "vocabulary.h"
+
+#include <QDir>
+#include <QFile>
+#include <QtDebug>
+
+QString searchConfigFile()
+{
+    const QString programDir = PlatformPaths::applicationDir();
+    const QString confDir = QStringLiteral("%1/conf/").arg(programDir);
+    const QStringList folders = {confDir, QStringLiteral("%1/data/").arg(programDir),
+                                 QStringLiteral("%1/logs/").arg(programDir)};
+    for (const QString &folder : folders) {
+        if (!QDir(folder).exists())
+            makePrivateDirectory(folder);
+    }
+    const QString fileName = confDir + QStringLiteral("/") + QStringLiteral("VardeonWebManager.ini");
+    if (!QFile::exists(fileName)) {
+        qWarning("Cannot find config file %s, \n using default.", qPrintable(fileName));
+        if (QFile::copy(QStringLiteral(":/etc/VardeonWebManager.ini"), fileName))
+            QFile::setPermissions(fileName, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+    return fileName;
+}
+
+void initWebManagerResources()
+{
+    Q_INIT_RESOURCE(webmanager);
+}
