@@ -1,0 +1,463 @@
+// The web manager program in-process: configuration lookup, the tablet data adapter and its
+// login check, the login throttle, and the routing of requests with the dashboard.
+#include "fileops.h"
+#include "global.h"
+#include "httpsessionstore.h"
+#include "logcapture.h"
+#include "loginthrottle.h"
+#include "platformpaths.h"
+#include "requestmapper.h"
+#include "startup.h"
+#include "staticfilecontroller.h"
+#include "tabletlayout.h"
+#include "templatecache.h"
+#include "testfiles.h"
+#include "webmanageradapter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QTest>
+
+namespace {
+const QByteArray kLoginFormMarker = "<title>Login Form</title>";
+const QByteArray kDashboardMarker = "<title>Vardeon Device Dashboard</title>";
+
+// Everything the start-up builds, on a temporary tablet layout, without the listener.
+class Program
+{
+public:
+    explicit Program(const QByteArray &extraConfig = QByteArray(), int sessionExpiry = 3600000)
+    {
+        PlatformPaths::setApplicationDir(layout.webManagerDir());
+        configFile = searchConfigFile();
+        appendFileBytes(configFile, extraConfig);
+        templates = group("templates");
+        templateCache = new TemplateCache(templates, &owner);
+        sessions = group("sessions");
+        sessions->setValue(QStringLiteral("expirationTime"), sessionExpiry);
+        sessionStore = new HttpSessionStore(sessions, &owner);
+        staticFileController = new StaticFileController(group("docroot"), &owner);
+        layout.writeSettings();
+        adapter = new WebManagerAdapter(configFile, &owner);
+        webManagerAdapter = adapter;
+    }
+    ~Program()
+    {
+        delete adapter;
+        webManagerAdapter = nullptr;
+        templateCache = nullptr;
+        sessionStore = nullptr;
+        staticFileController = nullptr;
+        PlatformPaths::setApplicationDir(QString());
+    }
+
+    HttpResponse request(const QByteArray &method, const QByteArray &target, const HttpRequest::HeaderList &headers = {},
+                         const QByteArray &body = QByteArray(), const QString &peer = QStringLiteral("192.0.2.10"))
+    {
+        HttpRequest::HeaderList all = headers;
+        if (!body.isEmpty())
+            all.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/x-www-form-urlencoded")));
+        HttpRequest req(method, target, "HTTP/1.1", all, body, QHostAddress(peer));
+        HttpResponse response;
+        mapper.service(req, response);
+        return response;
+    }
+
+    TabletLayout layout;
+    QString configFile;
+    QObject owner;
+    QSettings *templates = nullptr;
+    QSettings *sessions = nullptr;
+    WebManagerAdapter *adapter = nullptr;
+    RequestMapper mapper;
+
+private:
+    QSettings *group(const QString &name)
+    {
+        auto *settings = new QSettings(configFile, QSettings::IniFormat, &owner);
+        settings->beginGroup(name);
+        return settings;
+    }
+};
+
+QByteArray sessionCookieOf(const HttpResponse &response)
+{
+    return response.getCookies().value("sessionid").getValue();
+}
+} // namespace
+
+class TestWebManager : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { initWebManagerResources(); }
+
+    void firstStartCreatesFoldersAndDefaultConfiguration();
+    void defaultConfigurationReadsAsDocumented();
+
+    void loginCheck_data();
+    void loginCheck();
+    void loginKeepsNoSecretInTheLog();
+    void masterProjectLogsAreSortedByName();
+    void removeFileTypeDeletesOnlyThatSuffix();
+    void secretsCompareByContent_data();
+    void secretsCompareByContent();
+    void throttleBlocksAfterFiveFailures();
+
+    void routing_data();
+    void routing();
+    void loginIssuesFreshSessionAndDashboardFollowsIt();
+    void sessionExpiryEndsTheDashboard();
+    void repeatedFailuresRefuseEvenTheRightPin();
+    void dashboardShowsStoreValues_data();
+    void dashboardShowsStoreValues();
+    void demoPagesFillTheirTemplates();
+};
+
+void TestWebManager::firstStartCreatesFoldersAndDefaultConfiguration()
+{
+    TabletLayout layout;
+    PlatformPaths::setApplicationDir(layout.webManagerDir());
+    LogCapture log;
+    const QString path = searchConfigFile();
+    QCOMPARE(QFileInfo(path).absoluteFilePath(), layout.webManagerDir() + "/conf/VardeonWebManager.ini");
+    for (const char *folder : {"conf", "data", "logs"})
+        QVERIFY(QFileInfo(layout.webManagerDir() + "/" + folder).isDir());
+    QCOMPARE(log.count(QtWarningMsg, QStringLiteral("Cannot find config file %1, \n using default.").arg(path)), 1);
+    const QByteArray written = readFileBytes(path);
+    QCOMPARE(written, readFileBytes(QStringLiteral(":/etc/VardeonWebManager.ini")));
+    QVERIFY(written.contains("\r\n"));
+    QCOMPARE(QFileInfo(path).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteOther),
+             QFileDevice::Permissions());
+
+    // Second start: an edited file is used as it is, without a warning.
+    QVERIFY(appendFileBytes(path, "[login]\r\nsuperUserPin=1\r\n"));
+    const QByteArray edited = readFileBytes(path);
+    log.clear();
+    QCOMPARE(searchConfigFile(), path);
+    QCOMPARE(log.count(QtWarningMsg, QStringLiteral("Cannot find config file")), 0);
+    QCOMPARE(readFileBytes(path), edited);
+    PlatformPaths::setApplicationDir(QString());
+}
+
+void TestWebManager::defaultConfigurationReadsAsDocumented()
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/c.ini";
+    QVERIFY(QFile::copy(QStringLiteral(":/etc/VardeonWebManager.ini"), path));
+    QSettings settings(path, QSettings::IniFormat);
+    QCOMPARE(settings.value("sessions/expirationTime").toLongLong(), 3600000LL);
+    QCOMPARE(settings.value("listener/port").toInt(), 8080);
+    QVERIFY(!settings.contains("listener/host"));
+    QVERIFY(!settings.contains("listener/sslKeyFile"));
+    QCOMPARE(settings.value("templates/path").toString(), QStringLiteral(":/etc/templates"));
+    QCOMPARE(settings.value("docroot/path").toString(), QStringLiteral(":/etc"));
+    QCOMPARE(settings.value("logging/fileName").toString(), QStringLiteral("../logs/VardeonWebManager.log"));
+    QVERIFY(!settings.contains("login/superUserPin"));
+    // Everything the routes and the dashboard need is in the resources.
+    for (const char *file : {":/etc/templates/details.tpl", ":/etc/templates/demo.tpl", ":/etc/templates/demo-de.tpl",
+                             ":/etc/templates/timer.tpl", ":/etc/templates/test.tpl", ":/etc/templates/dynamicTemplate.tpl",
+                             ":/etc/pages/loginForm.html", ":/etc/pages/details.html", ":/etc/pages/GooglePieChart.html",
+                             ":/etc/pages/css/style.css", ":/etc/pages/css/bootstrap.min.css",
+                             ":/etc/pages/css/font-awesome.min.css", ":/etc/pages/js/bootstrap.min.js",
+                             ":/etc/pages/js/jquery.min.js", ":/etc/pages/resources/img_avatar2.png"})
+        QVERIFY2(!readFileBytes(QString::fromLatin1(file)).isEmpty(), file);
+}
+
+void TestWebManager::loginCheck_data()
+{
+    QTest::addColumn<QByteArray>("config");
+    QTest::addColumn<int>("masterData"); // 0 none, 1 encrypted users, 2 clear JSON
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("pin");
+    QTest::addColumn<bool>("accepted");
+
+    const QByteArray pin = "[login]\r\nsuperUserPin=4321\r\n";
+    QTest::newRow("super user, no master data") << pin << 0 << "SUPER_USER" << "4321" << true;
+    QTest::newRow("super user, wrong pin") << pin << 1 << "SUPER_USER" << "4320" << false;
+    QTest::newRow("super user pin is case-sensitive text") << QByteArray("[login]\r\nsuperUserPin=ab\r\n") << 0 << "SUPER_USER" << "AB" << false;
+    QTest::newRow("no super user pin, master data searched") << QByteArray() << 1 << "SUPER_USER" << "9999" << true;
+    QTest::newRow("no super user pin, nothing else") << QByteArray() << 0 << "SUPER_USER" << "" << false;
+    QTest::newRow("empty user name") << pin << 1 << "" << "1111" << false;
+    QTest::newRow("empty password, user without pin") << pin << 1 << "nopin" << "" << false;
+    QTest::newRow("user without pin") << pin << 1 << "nopin" << "x" << false;
+    QTest::newRow("master data user") << pin << 1 << "Admin" << "1111" << true;
+    QTest::newRow("same role, second pin") << pin << 1 << "Admin" << "2222" << true;
+    QTest::newRow("role name case-sensitive") << pin << 1 << "admin" << "1111" << false;
+    QTest::newRow("pin before a zero byte") << pin << 1 << "Zero" << "3333" << true;
+    QTest::newRow("pin with the bytes after the zero") << pin << 1 << "Zero" << "3333tail" << false;
+    QTest::newRow("clear JSON master data") << pin << 2 << "Clear" << "1111" << false;
+    QTest::newRow("unknown user") << pin << 1 << "Ghost" << "1111" << false;
+}
+
+void TestWebManager::loginCheck()
+{
+    QFETCH(QByteArray, config);
+    QFETCH(int, masterData);
+    QFETCH(QString, user);
+    QFETCH(QString, pin);
+    QFETCH(bool, accepted);
+
+    Program program(config);
+    if (masterData == 1) {
+        QVERIFY(program.layout.writeMasterData({{"Admin", "1111"}, {"Admin", "2222"}, {"nopin", QByteArray()},
+                                                {"SUPER_USER", "9999"}, {"Zero", QByteArray("3333\0tail", 9)}}));
+    } else if (masterData == 2) {
+        QVERIFY(program.layout.writeMasterDataRaw(R"([{"role_name":"Clear","pin":"1111"}])"));
+    }
+    int emitted = 0;
+    connect(program.adapter, &WebManagerAdapter::loginNow, [&emitted] { ++emitted; });
+    QCOMPARE(program.adapter->loginProcedure(user, pin), accepted);
+    QCOMPARE(emitted, accepted ? 1 : 0);
+}
+
+void TestWebManager::loginKeepsNoSecretInTheLog()
+{
+    LogCapture log;
+    Program program("[login]\r\nsuperUserPin=80731\r\n");
+    QVERIFY(program.layout.writeMasterData({{"Admin", "55123"}}));
+    program.request("POST", "/login", {}, "uname=Admin&psw=55124");
+    program.request("POST", "/login", {}, "uname=SUPER_USER&psw=80731");
+    program.request("POST", "/login", {}, "uname=Admin&psw=55123");
+    for (const QString &line : log.messages()) {
+        QVERIFY2(!line.contains(QStringLiteral("80731")) && !line.contains(QStringLiteral("5512")), qPrintable(line));
+    }
+}
+
+void TestWebManager::masterProjectLogsAreSortedByName()
+{
+    Program program;
+    for (const char *name : {"b.log", "A.log", "c.txt"})
+        QVERIFY(appendFileBytes(program.layout.tabletDir() + "/logs/" + name, "x"));
+    QCOMPARE(program.adapter->getMasterProjectLogs(), (QStringList{"A.log", "b.log"}));
+    QCOMPARE(program.adapter->getEPaperConfigDir(), program.layout.tabletDir() + "/conf");
+}
+
+void TestWebManager::removeFileTypeDeletesOnlyThatSuffix()
+{
+    QTemporaryDir dir;
+    for (const char *name : {"a.bin", "b.bin", "c.jbin", "d.bin.keep"})
+        QVERIFY(appendFileBytes(dir.path() + "/" + name, "x"));
+    LogCapture log;
+    QVERIFY(removeFileType(dir.path(), QStringLiteral("bin")));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), (QStringList{"c.jbin", "d.bin.keep"}));
+    QCOMPARE(log.count(QtInfoMsg, QStringLiteral("file type removed:")), 2);
+    QVERIFY(!removeFileType(dir.path(), QStringLiteral("png"))); // nothing matched
+    QVERIFY(!removeFileType(dir.path() + "/missing", QStringLiteral("bin")));
+    QCOMPARE(log.count(QtDebugMsg, QStringLiteral("the directory path is not exist")), 1);
+}
+
+void TestWebManager::secretsCompareByContent_data()
+{
+    QTest::addColumn<QString>("a");
+    QTest::addColumn<QString>("b");
+    QTest::addColumn<bool>("equal");
+    QTest::newRow("same") << "4321" << "4321" << true;
+    QTest::newRow("last digit") << "4321" << "4322" << false;
+    QTest::newRow("prefix") << "4321" << "432" << false;
+    QTest::newRow("empty and empty") << "" << "" << true;
+    QTest::newRow("case") << "abc" << "ABC" << false;
+}
+
+void TestWebManager::secretsCompareByContent()
+{
+    QFETCH(QString, a);
+    QFETCH(QString, b);
+    QFETCH(bool, equal);
+    QCOMPARE(secretsEqual(a, b), equal);
+}
+
+void TestWebManager::throttleBlocksAfterFiveFailures()
+{
+    qint64 now = 1000000;
+    LoginThrottle throttle([&now] { return now; });
+    const QString a = QStringLiteral("192.0.2.1");
+    const QString b = QStringLiteral("192.0.2.2");
+    for (int i = 0; i < 4; ++i) {
+        throttle.recordFailure(a);
+        now += 60000;
+    }
+    QVERIFY(!throttle.isBlocked(a));
+    throttle.recordFailure(a);
+    QVERIFY(throttle.isBlocked(a));
+    QVERIFY(!throttle.isBlocked(b));
+    now += LoginThrottle::Window - 1;
+    QVERIFY(throttle.isBlocked(a));
+    now += 1;
+    QVERIFY(!throttle.isBlocked(a));
+
+    // Failures older than the window are forgotten; a success starts the count again.
+    for (int i = 0; i < 4; ++i)
+        throttle.recordFailure(b);
+    now += LoginThrottle::Window;
+    throttle.recordFailure(b);
+    QVERIFY(!throttle.isBlocked(b));
+    for (int i = 0; i < 3; ++i)
+        throttle.recordFailure(b);
+    throttle.recordSuccess(b);
+    throttle.recordFailure(b);
+    QVERIFY(!throttle.isBlocked(b));
+}
+
+void TestWebManager::routing_data()
+{
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QByteArray>("target");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("location");
+    QTest::addColumn<QByteArray>("marker");
+    QTest::addColumn<QByteArray>("contentType");
+
+    const QByteArray none;
+    QTest::newRow("root") << QByteArray("GET") << QByteArray("/") << none << 303 << QByteArray("/pages/loginForm.html") << QByteArray("Redirect") << none;
+    QTest::newRow("favicon") << QByteArray("GET") << QByteArray("/favicon.ico") << none << 303 << QByteArray("/pages/loginForm.html") << QByteArray("Redirect") << none;
+    QTest::newRow("deep unknown") << QByteArray("GET") << QByteArray("/a/b/c") << none << 303 << QByteArray("/pages/loginForm.html") << QByteArray("Redirect") << none;
+    QTest::newRow("login form by /login") << QByteArray("GET") << QByteArray("/login") << none << 200 << none << kLoginFormMarker << none;
+    QTest::newRow("GET login with credentials in query") << QByteArray("GET") << QByteArray("/login?uname=SUPER_USER&psw=4321") << none << 200 << none << kLoginFormMarker << none;
+    QTest::newRow("/loginForm.html is the login route") << QByteArray("GET") << QByteArray("/loginForm.html") << none << 200 << none << kLoginFormMarker << QByteArray("text/html; charset=UTF-8");
+    QTest::newRow("POST right pin to /login") << QByteArray("POST") << QByteArray("/login") << QByteArray("uname=SUPER_USER&psw=4321&remember=on") << 200 << none << kDashboardMarker << QByteArray("text/html; charset=ISO-8859-1");
+    QTest::newRow("POST right pin to /pages form") << QByteArray("POST") << QByteArray("/pages/loginForm.html") << QByteArray("uname=SUPER_USER&psw=4321") << 200 << none << kDashboardMarker << QByteArray("text/html; charset=ISO-8859-1");
+    QTest::newRow("POST wrong pin") << QByteArray("POST") << QByteArray("/login") << QByteArray("uname=SUPER_USER&psw=9876") << 200 << none << kLoginFormMarker << none;
+    QTest::newRow("POST without form body") << QByteArray("POST") << QByteArray("/login?uname=SUPER_USER&psw=4321") << none << 200 << none << kLoginFormMarker << none;
+    QTest::newRow("style sheet") << QByteArray("GET") << QByteArray("/pages/css/style.css") << none << 200 << none << QByteArray("#ef8c03") << QByteArray("text/css");
+    QTest::newRow("jquery") << QByteArray("GET") << QByteArray("/pages/js/jquery.min.js") << none << 200 << none << QByteArray("jQuery v3.5.1") << QByteArray("text/javascript");
+    QTest::newRow("pages folder") << QByteArray("GET") << QByteArray("/pages") << none << 403 << none << QByteArray("403 forbidden") << none;
+    QTest::newRow("pages folder slash") << QByteArray("GET") << QByteArray("/pages/") << none << 403 << none << QByteArray("403 forbidden") << none;
+    QTest::newRow("css folder") << QByteArray("GET") << QByteArray("/pages/css") << none << 403 << none << QByteArray("403 forbidden") << none;
+    QTest::newRow("dot dot") << QByteArray("GET") << QByteArray("/pages/../VardeonWebManager.ini") << none << 403 << none << QByteArray("403 forbidden") << none;
+    QTest::newRow("encoded dot dot") << QByteArray("GET") << QByteArray("/pages/%2e%2e/VardeonWebManager.ini") << none << 403 << none << QByteArray("403 forbidden") << none;
+    QTest::newRow("missing page") << QByteArray("GET") << QByteArray("/pages/nothing.html") << none << 404 << none << QByteArray("404 not found") << none;
+    QTest::newRow("chart under pages") << QByteArray("GET") << QByteArray("/pages/chart") << none << 403 << none << QByteArray("403 forbidden") << none;
+    QTest::newRow("sample dashboard") << QByteArray("GET") << QByteArray("/WebMgr") << none << 200 << none << QByteArray("VD-0042") << none;
+    QTest::newRow("sample chart") << QByteArray("GET") << QByteArray("/chart") << none << 200 << none << QByteArray("My Average Day") << none;
+    QTest::newRow("templates path is the demo") << QByteArray("GET") << QByteArray("/templates/details.tpl") << none << 200 << none << QByteArray("THE BAND") << QByteArray("text/html; charset=ISO-8859-1");
+    QTest::newRow("testing is the quiz") << QByteArray("GET") << QByteArray("/testing") << none << 200 << none << QByteArray("first question body") << QByteArray("text/html; charset=ISO-8859-1");
+    QTest::newRow("timer") << QByteArray("GET") << QByteArray("/timer") << none << 200 << none << QByteArray("/form") << QByteArray("text/html; charset=ISO-8859-1");
+    QTest::newRow("form") << QByteArray("GET") << QByteArray("/form") << none << 200 << none << QByteArray("answer d") << QByteArray("text/html; charset=ISO-8859-1");
+    QTest::newRow("form echo escaped") << QByteArray("GET") << QByteArray("/form?action=show&name=%3Cb%3E&city=A%26B") << none << 200 << none << QByteArray("Name = &lt;b&gt;<br>City = A&amp;B") << QByteArray("text/html; charset=ISO-8859-1");
+    QTest::newRow("file form") << QByteArray("GET") << QByteArray("/file") << none << 200 << none << QByteArray("multipart/form-data") << QByteArray("text/html; charset=ISO-8859-1");
+    QTest::newRow("file show without upload") << QByteArray("GET") << QByteArray("/file?action=show") << none << 200 << none << QByteArray("upload failed") << QByteArray("image/jpeg");
+    QTest::newRow("session") << QByteArray("GET") << QByteArray("/session") << none << 200 << none << QByteArray("New session started") << QByteArray("text/html; charset=ISO-8859-1");
+    QTest::newRow("dump escapes") << QByteArray("GET") << QByteArray("/dump?q=%3Cscript%3E") << none << 200 << none << QByteArray("<br>q=&lt;script&gt;") << QByteArray("text/html; charset=ISO-8859-1");
+}
+
+void TestWebManager::routing()
+{
+    QFETCH(QByteArray, method);
+    QFETCH(QByteArray, target);
+    QFETCH(QByteArray, body);
+    QFETCH(int, status);
+    QFETCH(QByteArray, location);
+    QFETCH(QByteArray, marker);
+    QFETCH(QByteArray, contentType);
+
+    Program program("[login]\r\nsuperUserPin=4321\r\n");
+    const HttpResponse response = program.request(method, target, {}, body);
+    QCOMPARE(response.getStatusCode(), status);
+    QCOMPARE(response.getHeader("Location"), location);
+    QVERIFY2(response.getBody().contains(marker), response.getBody().left(300).constData());
+    QCOMPARE(response.getHeader("Content-Type"), contentType);
+    if (response.getBody().contains(kLoginFormMarker))
+        QVERIFY(!response.getBody().contains("9876") && !response.getBody().contains("4321"));
+}
+
+void TestWebManager::loginIssuesFreshSessionAndDashboardFollowsIt()
+{
+    Program program("[login]\r\nsuperUserPin=4321\r\n");
+    // A session the visitor already had (here from the demonstration page) is not kept.
+    const QByteArray before = sessionCookieOf(program.request("GET", "/session"));
+    QVERIFY(!before.isEmpty());
+    const HttpResponse login = program.request("POST", "/login", {{"Cookie", "sessionid=" + before}},
+                                               "uname=SUPER_USER&psw=4321");
+    QVERIFY(login.getBody().contains(kDashboardMarker));
+    const QByteArray after = sessionCookieOf(login);
+    QVERIFY(!after.isEmpty());
+    QVERIFY(after != before);
+    QVERIFY(sessionStore->getSession(before).isNull());
+    QCOMPARE(sessionStore->getSession(after).get("loggedInUser").toString(), QStringLiteral("SUPER_USER"));
+
+    QVERIFY(program.request("GET", "/login", {{"Cookie", "sessionid=" + after}}).getBody().contains(kDashboardMarker));
+    QVERIFY(program.request("GET", "/login", {{"Cookie", "sessionid=" + before}}).getBody().contains(kLoginFormMarker));
+    // Only "/login" shows device data; other routes of a logged-in session do not.
+    QVERIFY(!program.request("GET", "/templates/details.tpl", {{"Cookie", "sessionid=" + after}}).getBody().contains(kDashboardMarker));
+}
+
+void TestWebManager::sessionExpiryEndsTheDashboard()
+{
+    Program program("[login]\r\nsuperUserPin=4321\r\n", 200);
+    const QByteArray id = sessionCookieOf(program.request("POST", "/login", {}, "uname=SUPER_USER&psw=4321"));
+    QVERIFY(!id.isEmpty());
+    QTRY_COMPARE((sessionStore->removeExpiredSessions(), sessionStore->sessionCount()), 0);
+    QVERIFY(program.request("GET", "/login", {{"Cookie", "sessionid=" + id}}).getBody().contains(kLoginFormMarker));
+}
+
+void TestWebManager::repeatedFailuresRefuseEvenTheRightPin()
+{
+    Program program("[login]\r\nsuperUserPin=4321\r\n");
+    for (int i = 0; i < LoginThrottle::MaxFailures; ++i)
+        QVERIFY(program.request("POST", "/login", {}, "uname=SUPER_USER&psw=000" + QByteArray::number(i)).getBody().contains(kLoginFormMarker));
+    LogCapture log;
+    const HttpResponse refused = program.request("POST", "/login", {}, "uname=SUPER_USER&psw=4321");
+    QVERIFY(refused.getBody().contains(kLoginFormMarker));
+    QVERIFY(sessionCookieOf(refused).isEmpty());
+    QCOMPARE(log.count(QtWarningMsg, QStringLiteral("too many failed attempts from 192.0.2.10")), 1);
+    // Another client address is not affected.
+    QVERIFY(program.request("POST", "/login", {}, "uname=SUPER_USER&psw=4321", QStringLiteral("192.0.2.11"))
+                .getBody().contains(kDashboardMarker));
+}
+
+void TestWebManager::dashboardShowsStoreValues_data()
+{
+    QTest::addColumn<QString>("battery");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("150") << "150" << "50";
+    QTest::newRow("230") << "230" << "130";
+    QTest::newRow("100") << "100" << "100";
+    QTest::newRow("abc") << "abc" << "0";
+    QTest::newRow("absent") << QString() << "100";
+}
+
+void TestWebManager::dashboardShowsStoreValues()
+{
+    QFETCH(QString, battery);
+    QFETCH(QString, shown);
+    Program program("[login]\r\nsuperUserPin=4321\r\n");
+    const QByteArray id = sessionCookieOf(program.request("POST", "/login", {}, "uname=SUPER_USER&psw=4321"));
+
+    // Written after the login: the dashboard re-reads both stores at every rendering.
+    QVERIFY(program.layout.writeSettings({{"FACILITY_NAME", "Rose & <Co> \"North\" 'Wing'"}, {"MACHINE_NO", "M-17"}}));
+    QVERIFY(program.layout.writeStatistics({{"BATTERY_HEALTH", battery}, {"PENDING_ORDERS", "3"}}));
+    const QByteArray page = program.request("GET", "/login", {{"Cookie", "sessionid=" + id}}).getBody();
+    QVERIFY(page.contains("id=\"battery-health\">" + shown.toLatin1() + "</span>"));
+    QVERIFY(page.contains("Rose &amp; &lt;Co&gt; &quot;North&quot; &#39;Wing&#39;"));
+    QVERIFY(!page.contains("<Co>"));
+    QVERIFY(page.contains(">M-17<"));
+    QVERIFY(page.contains(">3<"));
+    QVERIFY(!page.contains("{FACILITY_NAME}") && !page.contains("{PENDING_ORDERS}") && !page.contains("{OS_VERSION}"));
+}
+
+void TestWebManager::demoPagesFillTheirTemplates()
+{
+    Program program;
+    LogCapture log;
+    const HttpRequest::HeaderList headers = {{"Accept-Language", "de-DE,de;q=0.9"}, {"X-One", "1"}, {"X-Two", "<2>"},
+                                             {"X-Three", "3"}, {"User-Agent", "test"}};
+    const QByteArray german = program.request("GET", "/template/x", headers).getBody();
+    QVERIFY(german.contains("du hast folgenden Pfad angefordert: /template/x"));
+    QCOMPARE(german.count("<b>"), 5);
+    QVERIFY(german.contains("<b>x-two:</b> &lt;2&gt;<br>"));
+
+    const QByteArray english = program.request("GET", "/template", {{"Accept-Language", "en-US"}}).getBody();
+    QVERIFY(english.contains("THE BAND"));
+    QCOMPARE(log.count(QtWarningMsg, QStringLiteral("Template: missing loop header in demo")), 1);
+
+    const QByteArray quiz = program.request("GET", "/test").getBody();
+    QVERIFY(quiz.contains("first question body") && quiz.contains("d question answer"));
+    QVERIFY(!quiz.contains("Questions Body"));
+}
+
+QTEST_GUILESS_MAIN(TestWebManager)
+#include "tst_webmanager.moc"
