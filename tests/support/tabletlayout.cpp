@@ -1,7 +1,7 @@
 #include "tabletlayout.h"
 
 #include "cipher.h"
-#include "testfiles.h"
+#include "filebytes.h"
 
 #include <QDir>
 #include <QFile>

@@ -8,7 +8,7 @@
 #include "staticfilecontroller.h"
 #include "templatecache.h"
 #include "testcertificates.h"
-#include "testfiles.h"
+#include "filebytes.h"
 
 #include <QDir>
 #include <QFile>
@@ -89,6 +89,12 @@ QVariantMap listenerValues(int readTimeout = 3000)
 {
     return {{"host", "127.0.0.1"}, {"port", 0}, {"maxThreads", 4}, {"readTimeout", readTimeout},
             {"maxRequestSize", 16000}, {"maxMultiPartSize", 100000}};
+}
+
+// Writes a file, creating the folders on its way.
+bool writeFile(const QString &path, const QByteArray &data)
+{
+    return QDir().mkpath(QFileInfo(path).absolutePath()) && writeFileBytes(path, data);
 }
 
 } // namespace
@@ -294,8 +300,8 @@ void TestWebHttp::tlsServesAndMarksSessionCookieSecure()
     const TestCertificates::Identity identity = certificates.issue({QStringLiteral("127.0.0.1")});
     QVERIFY(!identity.isNull());
     Config config;
-    QVERIFY(writeFileBytes(config.dir() + "/ssl/my.key", identity.key.toPem()));
-    QVERIFY(writeFileBytes(config.dir() + "/ssl/my.cert", identity.certificate.toPem()));
+    QVERIFY(writeFile(config.dir() + "/ssl/my.key", identity.key.toPem()));
+    QVERIFY(writeFile(config.dir() + "/ssl/my.cert", identity.certificate.toPem()));
 
     HttpSessionStore store(config.group("sessions", {{"expirationTime", 60000}}));
     RecordingHandler handler;
@@ -478,10 +484,10 @@ void TestWebHttp::templateLocaleFallback()
     QFETCH(QString, acceptLanguage);
     QFETCH(QString, expected);
     QTemporaryDir dir;
-    QVERIFY(writeFileBytes(dir.path() + "/t/demo.tpl", "en"));
-    QVERIFY(writeFileBytes(dir.path() + "/t/demo-de.tpl", "de"));
-    QVERIFY(writeFileBytes(dir.path() + "/t/demo-fr_CA.tpl", "fr"));
-    QVERIFY(writeFileBytes(dir.path() + "/secret.tpl", "secret"));
+    QVERIFY(writeFile(dir.path() + "/t/demo.tpl", "en"));
+    QVERIFY(writeFile(dir.path() + "/t/demo-de.tpl", "de"));
+    QVERIFY(writeFile(dir.path() + "/t/demo-fr_CA.tpl", "fr"));
+    QVERIFY(writeFile(dir.path() + "/secret.tpl", "secret"));
     QVERIFY(QDir().mkpath(dir.path() + "/t/demo-..")); // so "demo-../../secret" would resolve if allowed
     Config config;
     TemplateLoader loader(config.group("templates", {{"path", dir.path() + "/t"}, {"suffix", ".tpl"}}));
@@ -493,7 +499,7 @@ void TestWebHttp::templateLocaleFallback()
 void TestWebHttp::templateCacheLoadsOncePerCacheTime()
 {
     QTemporaryDir dir;
-    QVERIFY(writeFileBytes(dir.path() + "/test.tpl", "<h1>Questions Body</h1><i>a. answer</i><i>d. answer</i>"));
+    QVERIFY(writeFile(dir.path() + "/test.tpl", "<h1>Questions Body</h1><i>a. answer</i><i>d. answer</i>"));
     Config config;
     TemplateCache cache(config.group("templates", {{"path", dir.path()}, {"cacheTime", 300}}));
     LogCapture log;
@@ -503,7 +509,7 @@ void TestWebHttp::templateCacheLoadsOncePerCacheTime()
     QCOMPARE(log.count(QtInfoMsg, QStringLiteral("inject question here:")), 1);
     QCOMPARE(log.count(QtDebugMsg, QStringLiteral("TemplateCache: trying cached test")), 2);
 
-    QVERIFY(writeFileBytes(dir.path() + "/test.tpl", "changed"));
+    QVERIFY(writeFile(dir.path() + "/test.tpl", "changed"));
     QCOMPARE(cache.getTemplate(QStringLiteral("test")).toString().left(4), QStringLiteral("<h1>"));
     QTRY_COMPARE(cache.getTemplate(QStringLiteral("test")).toString(), QStringLiteral("changed"));
 
@@ -544,10 +550,10 @@ void TestWebHttp::staticFiles()
     QFETCH(QByteArray, body);
 
     QTemporaryDir dir;
-    QVERIFY(writeFileBytes(dir.path() + "/root/pages/css/style.css", "css"));
-    QVERIFY(writeFileBytes(dir.path() + "/root/pages/loginForm.html", "form"));
-    QVERIFY(writeFileBytes(dir.path() + "/root/pages/chart.html", "chart"));
-    QVERIFY(writeFileBytes(dir.path() + "/root/secret.txt", "secret"));
+    QVERIFY(writeFile(dir.path() + "/root/pages/css/style.css", "css"));
+    QVERIFY(writeFile(dir.path() + "/root/pages/loginForm.html", "form"));
+    QVERIFY(writeFile(dir.path() + "/root/pages/chart.html", "chart"));
+    QVERIFY(writeFile(dir.path() + "/root/secret.txt", "secret"));
     Config config;
     StaticFileController controller(config.group("docroot", {{"path", dir.path() + "/root"}, {"maxAge", 60000}}));
 
@@ -564,8 +570,8 @@ void TestWebHttp::staticFiles()
 void TestWebHttp::staticFilesAreCachedForCacheTime()
 {
     QTemporaryDir dir;
-    QVERIFY(writeFileBytes(dir.path() + "/small.css", "v1"));
-    QVERIFY(writeFileBytes(dir.path() + "/large.js", QByteArray(70000, 'a')));
+    QVERIFY(writeFile(dir.path() + "/small.css", "v1"));
+    QVERIFY(writeFile(dir.path() + "/large.js", QByteArray(70000, 'a')));
     Config config;
     StaticFileController controller(config.group("docroot", {{"path", dir.path()}, {"cacheTime", 400},
                                                              {"maxCachedFileSize", 65536}}));
@@ -577,7 +583,7 @@ void TestWebHttp::staticFilesAreCachedForCacheTime()
     };
     LogCapture log;
     QCOMPARE(get("/small.css").getBody(), QByteArray("v1"));
-    QVERIFY(writeFileBytes(dir.path() + "/small.css", "v2"));
+    QVERIFY(writeFile(dir.path() + "/small.css", "v2"));
     const HttpResponse hit = get("/small.css");
     QCOMPARE(hit.getBody(), QByteArray("v1"));
     QCOMPARE(hit.getHeader("Content-Type"), QByteArray("text/css"));
@@ -586,7 +592,7 @@ void TestWebHttp::staticFilesAreCachedForCacheTime()
 
     // Larger files are read at every request, never kept.
     QCOMPARE(get("/large.js").getBody().size(), 70000);
-    QVERIFY(writeFileBytes(dir.path() + "/large.js", "b"));
+    QVERIFY(writeFile(dir.path() + "/large.js", "b"));
     QCOMPARE(get("/large.js").getBody(), QByteArray("b"));
 }
 

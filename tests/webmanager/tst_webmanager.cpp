@@ -11,7 +11,7 @@
 #include "staticfilecontroller.h"
 #include "tabletlayout.h"
 #include "templatecache.h"
-#include "testfiles.h"
+#include "filebytes.h"
 #include "webmanageradapter.h"
 
 #include <QDir>
@@ -22,6 +22,12 @@
 namespace {
 const QByteArray kLoginFormMarker = "<title>Login Form</title>";
 const QByteArray kDashboardMarker = "<title>Vardeon Device Dashboard</title>";
+
+bool appendFileBytes(const QString &path, const QByteArray &text)
+{
+    QFile file(path);
+    return file.open(QIODevice::Append) && file.write(text) == text.size();
+}
 
 // Everything the start-up builds, on a temporary tablet layout, without the listener.
 class Program

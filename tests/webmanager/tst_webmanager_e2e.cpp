@@ -4,7 +4,7 @@
 #include "startup.h"
 #include "tabletlayout.h"
 #include "testcertificates.h"
-#include "testfiles.h"
+#include "filebytes.h"
 
 #include <QDir>
 #include <QFile>
@@ -243,6 +243,7 @@ void TestWebManagerEndToEnd::servesHttpsWithConfiguredKey()
     TestCertificates certificates;
     const TestCertificates::Identity identity = certificates.issue({QStringLiteral("127.0.0.1")});
     QVERIFY(!identity.isNull());
+    QVERIFY(QDir().mkpath(m_layout.webManagerDir() + "/conf/ssl"));
     QVERIFY(writeFileBytes(m_layout.webManagerDir() + "/conf/ssl/my.key", identity.key.toPem()));
     QVERIFY(writeFileBytes(m_layout.webManagerDir() + "/conf/ssl/my.cert", identity.certificate.toPem()));
     QByteArray config = readFileBytes(configPath());
