@@ -1,0 +1,228 @@
+// The file downloader: a file that exists counts as downloaded, a failed transfer leaves no file
+// (and keeps an older complete one), two asks for one file share one transfer, and the target
+// never leaves the data folder.
+#include "asyncdownloader.h"
+#include "fakecareserver.h"
+#include "logcapture.h"
+#include "tempappdir.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QStringList filesIn(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+} // namespace
+
+class TstDownloader : public QObject
+{
+    Q_OBJECT
+
+private:
+    struct Setup {
+        TempAppDir app;
+        FakeCareServer server;
+        AsyncDownloader downloader{QStringLiteral("/forms")};
+        // The signals carry the path as built: "<data>/" + "/forms" + "/" + file name.
+        QString forms() const { return app.filePath("data/") + QStringLiteral("/forms"); }
+        QString url(const QString &path) const { return server.url(path).toString(); }
+    };
+
+private slots:
+    void existingFileIsReportedAtOnceWithoutARequest()
+    {
+        Setup s;
+        QVERIFY(s.server.start());
+        QVERIFY(writeFile(s.forms() + "/Prescription/P1.png", "old"));
+        QSignalSpy done(&s.downloader, &AsyncDownloader::downloaded);
+        s.downloader.downloadFile(QUrl(s.url("/bg/p1.png")), "Prescription/P1.png", "P1", false);
+        QCOMPARE(done.count(), 1);   // within the call
+        QCOMPARE(done.first().at(0).toString(), s.forms() + "/Prescription/P1.png");
+        QCOMPARE(done.first().at(1).toString(), QStringLiteral("P1"));
+        QCOMPARE(s.server.requestCount(), 0);
+    }
+
+    void downloadsAndReplacesWhenForced_data()
+    {
+        QTest::addColumn<bool>("existing");
+        QTest::newRow("new file") << false;
+        QTest::newRow("forced over an existing file") << true;
+    }
+
+    void downloadsAndReplacesWhenForced()
+    {
+        QFETCH(bool, existing);
+        Setup s;
+        QVERIFY(s.server.start());
+        const QByteArray content = QByteArray(300 * 1024, 'a') + "end";
+        s.server.setFile("/bg/p1.png", content);
+        const QString target = s.forms() + "/P1.png";
+        if (existing)
+            QVERIFY(writeFile(target, "old"));
+        QSignalSpy done(&s.downloader, &AsyncDownloader::downloaded);
+        QSignalSpy failed(&s.downloader, &AsyncDownloader::failed);
+        s.downloader.downloadFile(QUrl(s.url("/bg/p1.png")), "P1.png", "key-1", existing);
+        QVERIFY(done.wait());
+        QCOMPARE(done.first().at(0).toString(), target);
+        QCOMPARE(done.first().at(1).toString(), QStringLiteral("key-1"));
+        QCOMPARE(readAll(target), content);
+        QCOMPARE(failed.count(), 0);
+        QCOMPARE(s.server.requests().first().header("User-Agent").left(11), QByteArray("Mozilla/5.0"));
+        QCOMPARE(filesIn(s.forms()), QStringList{"P1.png"});   // no temporary file left behind
+    }
+
+    void failedTransferLeavesNoFile_data()
+    {
+        QTest::addColumn<int>("kind");   // 0 404, 1 cut mid-body, 2 500 with a body, 3 untrusted server
+        QTest::addColumn<bool>("existing");
+        QTest::newRow("404") << 0 << false;
+        QTest::newRow("cut mid-body") << 1 << false;
+        QTest::newRow("server error page") << 2 << false;
+        QTest::newRow("untrusted server") << 3 << false;
+        QTest::newRow("cut mid-body keeps the older file") << 1 << true;
+    }
+
+    void failedTransferLeavesNoFile()
+    {
+        QFETCH(int, kind);
+        QFETCH(bool, existing);
+        Setup s;
+        QVERIFY(s.server.start(kind == 3 ? FakeCareServer::Certificate::UntrustedAuthority
+                                         : FakeCareServer::Certificate::Trusted));
+        const FakeCareServer::Response responses[] = {
+            FakeCareServer::Response::httpError(404), FakeCareServer::Response::cut(QByteArray(256 * 1024, 'x')),
+            FakeCareServer::Response::httpError(500, "<html>error page</html>"), FakeCareServer::Response::file("x")};
+        s.server.setPathResponse("/f.tar.gz", responses[kind]);
+        const QString target = s.forms() + "/f.tar.gz";
+        if (existing)
+            QVERIFY(writeFile(target, "complete older file"));
+        LogCapture log;
+        QSignalSpy done(&s.downloader, &AsyncDownloader::downloaded);
+        QSignalSpy failed(&s.downloader, &AsyncDownloader::failed);
+        s.downloader.downloadFile(QUrl(s.url("/f.tar.gz")), "f.tar.gz", "cmd-7", true);
+        QVERIFY(failed.wait());
+        QCOMPARE(failed.count(), 1);
+        QCOMPARE(done.count(), 0);
+        QCOMPARE(failed.first().at(0).toString(), target);
+        QCOMPARE(failed.first().at(1).toString(), QStringLiteral("cmd-7"));
+        QVERIFY(!failed.first().at(2).toString().isEmpty());
+        QVERIFY(log.count(QtCriticalMsg, "error in downloading file requested") >= 1);
+        QCOMPARE(filesIn(s.forms()), existing ? QStringList{"f.tar.gz"} : QStringList{});
+        if (existing)
+            QCOMPARE(readAll(target), QByteArray("complete older file"));
+
+        // Asked again without force, the file is fetched, since nothing counts as downloaded.
+        if (!existing && kind != 3) {
+            s.server.setFile("/f.tar.gz", "whole");
+            s.downloader.downloadFile(QUrl(s.url("/f.tar.gz")), "f.tar.gz", "cmd-7", false);
+            QVERIFY(done.wait());
+            QCOMPARE(readAll(target), QByteArray("whole"));
+        }
+    }
+
+    void twoAsksForOneFileShareOneTransfer()
+    {
+        Setup s;
+        QVERIFY(s.server.start());
+        s.server.setPathResponse("/a.png", FakeCareServer::Response::file("shared").delayed(200));
+        QSignalSpy done(&s.downloader, &AsyncDownloader::downloaded);
+        s.downloader.downloadFile(QUrl(s.url("/a.png")), "a.png", "first", false);
+        s.downloader.downloadFile(QUrl(s.url("/a.png")), "a.png", "second", false);
+        QTRY_COMPARE(done.count(), 2);
+        QCOMPARE(done.at(0).at(1).toString(), QStringLiteral("first"));
+        QCOMPARE(done.at(1).at(1).toString(), QStringLiteral("second"));
+        QCOMPARE(s.server.requestCount(), 1);
+        QCOMPARE(readAll(s.forms() + "/a.png"), QByteArray("shared"));
+    }
+
+    void redirects_data()
+    {
+        QTest::addColumn<bool>("toPlainHttp");
+        QTest::newRow("to https") << false;
+        QTest::newRow("to plain http is not followed") << true;
+    }
+
+    void redirects()
+    {
+        QFETCH(bool, toPlainHttp);
+        Setup s;
+        QVERIFY(s.server.start());
+        s.server.setFile("/real.png", "moved");
+        const QByteArray location = toPlainHttp ? QStringLiteral("http://127.0.0.1:%1/real.png").arg(s.server.port()).toUtf8()
+                                                : s.url("/real.png").toUtf8();
+        s.server.setPathResponse("/old.png", FakeCareServer::Response::redirect(location));
+        QSignalSpy done(&s.downloader, &AsyncDownloader::downloaded);
+        QSignalSpy failed(&s.downloader, &AsyncDownloader::failed);
+        s.downloader.downloadFile(QUrl(s.url("/old.png")), "r.png", "r", false);
+        QTRY_COMPARE(done.count() + failed.count(), 1);
+        QCOMPARE(done.count(), toPlainHttp ? 0 : 1);
+        QCOMPARE(readAll(s.forms() + "/r.png"), toPlainHttp ? QByteArray("<missing>") : QByteArray("moved"));
+    }
+
+    void requestsThatNeverStart_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<int>("failedSignals");
+        QTest::addColumn<QString>("logLine");
+        QTest::newRow("invalid URL") << "http://[::1" << "x.png" << 0 << "invalid URL detected,";
+        QTest::newRow("missing sub-folder") << "" << "nofolder/x.png" << 0 << "";
+        QTest::newRow("outside the data folder") << "" << "../../outside.png" << 1
+                                                 << "download refused, target outside the data folder";
+    }
+
+    void requestsThatNeverStart()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, fileName);
+        QFETCH(int, failedSignals);
+        QFETCH(QString, logLine);
+        Setup s;
+        QVERIFY(s.server.start());
+        LogCapture log;
+        QSignalSpy done(&s.downloader, &AsyncDownloader::downloaded);
+        QSignalSpy failed(&s.downloader, &AsyncDownloader::failed);
+        s.downloader.downloadFile(QUrl(url.isEmpty() ? s.url("/x.png") : url), fileName, "k", true);
+        QCOMPARE(done.count(), 0);
+        QCOMPARE(failed.count(), failedSignals);
+        if (!logLine.isEmpty())
+            QCOMPARE(log.count(QtWarningMsg, logLine), 1);
+        QCOMPARE(s.server.connectionCount(), 0);
+        QVERIFY(!QFile::exists(s.app.filePath("outside.png")));
+    }
+
+    // The command runner writes beside the forms folder.
+    void aNeighbouringFolderOfTheDataFolder()
+    {
+        Setup s;
+        QVERIFY(s.server.start());
+        QVERIFY(QDir().mkpath(s.app.filePath("data/commandQueue")));
+        s.server.setFile("/c.zip", "zip");
+        QSignalSpy done(&s.downloader, &AsyncDownloader::downloaded);
+        s.downloader.downloadFile(QUrl(s.url("/c.zip")), "../commandQueue/c.zip", "c", true);
+        QVERIFY(done.wait());
+        QCOMPARE(readAll(s.app.filePath("data/commandQueue/c.zip")), QByteArray("zip"));
+    }
+};
+
+QTEST_MAIN(TstDownloader)
+#include "tst_downloader.moc"
