@@ -7,6 +7,7 @@
 #include "platformpaths.h"
 
 #include <QDir>
+#include <QFutureWatcher>
 
 const QString CloudApiEngine::kAppVersion = QStringLiteral("1.0.198 MVP");
 const QString CloudApiEngine::kAppVersionType = QStringLiteral("MVP");
@@ -51,6 +52,10 @@ CloudApiEngine::~CloudApiEngine()
     // Replies still in flight go with the network manager; none of them may reach a handler of
     // a half-destroyed object.
     networkManager.disconnect(this);
+    // Background tasks (cache writes, file loads) read the stores, which outlive the engine only
+    // briefly: none may still be running when it is gone.
+    for (QFutureWatcherBase *task : findChildren<QFutureWatcherBase *>())
+        task->waitForFinished();
 }
 
 // ---- Settings, statistics and cache files --------------------------------------------------------

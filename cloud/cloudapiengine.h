@@ -320,12 +320,16 @@ protected:
     // Consecutive deferrals while offline; reset when the queue is found empty.
     quint8 m_failedAttempts = 0;
 
+protected slots:
+    // Asks again for the dashboard counters and the paper types while they are still empty.
+    void check_for_mandatory_data();
+    // Sets the LU-code model again as the source of its proxy; the facade owns both.
+    virtual void onSetLUCodeProxyModel();
+
 private slots:
     void startNextProcess();
     bool api_calls_scheduled();
     void processFinished(QNetworkReply *reply);
-    void check_for_mandatory_data();
-    void onSetLUCodeProxyModel();
 
 private:
     struct Outcome {

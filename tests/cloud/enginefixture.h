@@ -56,6 +56,7 @@ public:
     using CloudApiEngine::loadCache;
     using CloudApiEngine::saveCache;
     RMQueue<processItem> &queue() { return apiQueue; }
+    QList<QNetworkReply *> repliesInFlight() const { return runningProcesses.keys(); }
     QTimer &queueTimer() { return apiQueueTimer; }
     QMap<QString, QString> &storeCodeMap() { return storeCodes; }
     QMap<QString, QString> &facilityMap() { return facilityCodes; }

@@ -202,6 +202,34 @@ private slots:
         QTRY_COMPARE(f.server.requestsFor("getLucode").size(), 1);
     }
 
+    // Online or not, no request can hold a slot for good: each one is sent with its time-out armed.
+    void everyRequestIsSentWithItsTimeoutArmed_data()
+    {
+        QTest::addColumn<bool>("online");
+        QTest::newRow("online") << true;
+        QTest::newRow("offline") << false;
+    }
+
+    void everyRequestIsSentWithItsTimeoutArmed()
+    {
+        QFETCH(bool, online);
+        EngineFixture f;
+        QVERIFY(f.started);
+        if (!online) {
+            f.engine->setLastInternetDown("2024-05-01 10:00:00");
+            for (int i = 0; i < 3; ++i)   // spend the offline deferrals
+                f.engine->addProcess(High, STORES, QString::number(i), "");
+        }
+        f.holdBothSlots();
+        const QList<QNetworkReply *> replies = f.engine->repliesInFlight();
+        QCOMPARE(replies.size(), 2);
+        for (QNetworkReply *reply : replies) {
+            const auto timeouts = reply->findChildren<ReplyTimeout *>();
+            QCOMPARE(timeouts.size(), 1);
+            QVERIFY(timeouts.first()->isArmed());
+        }
+    }
+
     void replyTimeout_data()
     {
         QTest::addColumn<bool>("enabled");
