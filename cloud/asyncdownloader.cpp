@@ -12,7 +12,7 @@
 namespace {
 // With no data at all for this long a transfer is given up; a slow but moving one is not.
 constexpr int kStallTimeoutMs = 60000;
-}
+} // namespace
 
 AsyncDownloader::AsyncDownloader(const QString &folder, QObject *parent)
     : QObject(parent)
@@ -70,7 +70,7 @@ void AsyncDownloader::downloadFile(const QUrl &url, const QString &fileName, con
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setTransferTimeout(kStallTimeoutMs);
     QNetworkReply *reply = m_manager.get(request);
-    m_transfers.insert(reply, Transfer{file, path, {key}});
+    m_transfers.insert(reply, Transfer { file, path, { key } });
     m_byPath.insert(target, reply);
 
     connect(reply, &QNetworkReply::finished, this, &AsyncDownloader::fileDownloaded);

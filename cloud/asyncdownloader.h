@@ -44,7 +44,8 @@ private slots:
     void onReadyRead();
 
 private:
-    struct Transfer {
+    struct Transfer
+    {
         QSaveFile *file = nullptr;
         QString path;
         QStringList keys;

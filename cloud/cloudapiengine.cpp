@@ -3,8 +3,8 @@
 
 #include "epaperstats.h"
 #include "filemanager.h"
-#include "rmusersettings.h"
 #include "platformpaths.h"
+#include "rmusersettings.h"
 
 #include <QDir>
 #include <QFutureWatcher>
@@ -12,8 +12,8 @@
 const QString CloudApiEngine::kAppVersion = QStringLiteral("1.0.198 MVP");
 const QString CloudApiEngine::kAppVersionType = QStringLiteral("MVP");
 const QString CloudApiEngine::kOnlineText = QStringLiteral("Internet is Connected");
-const QString CloudApiEngine::kOfflineMessage =
-    QStringLiteral("The Internet connection appears to be offline, please try again later.");
+const QString CloudApiEngine::kOfflineMessage
+    = QStringLiteral("The Internet connection appears to be offline, please try again later.");
 
 namespace {
 constexpr int kMaxCallsInFlight = 2;
@@ -40,11 +40,11 @@ CloudApiEngine::CloudApiEngine(QObject *parent)
     makePrivateDirectory(dataDir + QStringLiteral("residents"));
     makePrivateDirectory(dataDir + QStringLiteral("UserGuide"));
     connect(this, &CloudApiEngine::forceApiQueueStart, this, &CloudApiEngine::onForceApiQueueStart,
-            Qt::UniqueConnection);
+        Qt::UniqueConnection);
     connect(this, &CloudApiEngine::setLUCodeProxyModel, this, &CloudApiEngine::onSetLUCodeProxyModel,
-            Qt::UniqueConnection);
+        Qt::UniqueConnection);
     connect(&networkManager, &QNetworkAccessManager::finished, this, &CloudApiEngine::processFinished,
-            Qt::UniqueConnection);
+        Qt::UniqueConnection);
 }
 
 CloudApiEngine::~CloudApiEngine()
@@ -110,7 +110,8 @@ bool CloudApiEngine::addProcess(Priority priority, APIPROCESS process, QString a
     return addProcess(priority, process, arg1, arg2, QString());
 }
 
-bool CloudApiEngine::addProcess(Priority priority, APIPROCESS process, QString arg1, QString arg2, QString arg3)
+bool CloudApiEngine::addProcess(
+    Priority priority, APIPROCESS process, QString arg1, QString arg2, QString arg3)
 {
     // Passwords never reach the log: the arguments that carry one are written empty.
     QString shown1 = arg1;
@@ -125,10 +126,10 @@ bool CloudApiEngine::addProcess(Priority priority, APIPROCESS process, QString a
     }
     qDebug().noquote() << QStringLiteral("Queuing api process=%1,priority=%2,arg1=%3,arg2=%4,arg3=%5")
                               .arg(APIPROCESS_TO_STR.value(process), PRIORITY_TO_STR.value(priority), shown1,
-                                   shown2, arg3);
+                                  shown2, arg3);
     emit switchActivityCheckInterval(true, Adapter);
 
-    const processItem item{priority, process, arg1, arg2, arg3};
+    const processItem item { priority, process, arg1, arg2, arg3 };
     if (apiQueue.contains(priority, item)) {
         qInfo() << "Item already exist in queue, bypass insertion";
         return false;
@@ -162,9 +163,11 @@ void CloudApiEngine::startNextProcess()
         changeInternetState(SYNC_DOWNLOAD, false);
 
         const processItem item = apiQueue.dequeue();
-        qInfo().noquote() << getTimeStamp() << "Sync service: Calling process:" << APIPROCESS_TO_STR.value(item.process)
+        qInfo().noquote() << getTimeStamp()
+                          << "Sync service: Calling process:" << APIPROCESS_TO_STR.value(item.process)
                           << ", Priority:" << PRIORITY_TO_STR.value(item.priority);
-        qDebug() << "remaining items in queue=" << apiQueue.size() << ", items in process=" << runningProcesses.size();
+        qDebug() << "remaining items in queue=" << apiQueue.size()
+                 << ", items in process=" << runningProcesses.size();
 
         if (item.process != PRINT_FILE && setting(MOBILE_URL).isEmpty()) {
             qDebug() << "can not call api, empty mobile URL";
@@ -206,7 +209,7 @@ void CloudApiEngine::startSyncProcesses()
 {
     qInfo() << "TabletAdapter::startSyncProcesses";
     connect(&deviceHealthTimer, &QTimer::timeout, this, &CloudApiEngine::updateDeviceHealth_api,
-            Qt::UniqueConnection);
+        Qt::UniqueConnection);
     connect(&apiQueueTimer, &QTimer::timeout, this, &CloudApiEngine::startNextProcess, Qt::UniqueConnection);
     deviceHealthTimer.start(kDeviceReportMs);
     apiQueueTimer.setSingleShot(true);
@@ -215,26 +218,26 @@ void CloudApiEngine::startSyncProcesses()
 
 // ---- The facade half's defaults ----------------------------------------------------------------
 
-void CloudApiEngine::changeInternetState(CloudState, bool) {}
-void CloudApiEngine::updateDeviceHealth_api() {}
-void CloudApiEngine::updateDeviceHealth(Priority) {}
-void CloudApiEngine::userValidatedSuccessfully() {}
-void CloudApiEngine::setDefaultPrinter(QString) {}
-void CloudApiEngine::updateUserProfilePage() {}
-void CloudApiEngine::changeCentralUpdateEnabled(bool) {}
-void CloudApiEngine::changeCentralPrintEnabled(bool) {}
+void CloudApiEngine::changeInternetState(CloudState, bool) { }
+void CloudApiEngine::updateDeviceHealth_api() { }
+void CloudApiEngine::updateDeviceHealth(Priority) { }
+void CloudApiEngine::userValidatedSuccessfully() { }
+void CloudApiEngine::setDefaultPrinter(QString) { }
+void CloudApiEngine::updateUserProfilePage() { }
+void CloudApiEngine::changeCentralUpdateEnabled(bool) { }
+void CloudApiEngine::changeCentralPrintEnabled(bool) { }
 
 QString CloudApiEngine::getLockStatus()
 {
     return statistic(LOCK_STATUS);
 }
 
-void CloudApiEngine::prepareResidentList(QString, bool) {}
-void CloudApiEngine::getResidentsPage(int) {}
-void CloudApiEngine::parseResidentDetailJsonDocument(QJsonDocument, Priority) {}
-void CloudApiEngine::parsePatientOrderDetailsJsonDocument(QJsonDocument) {}
-void CloudApiEngine::parsePatientNextPrevJsonDocument(QJsonDocument, QString) {}
-void CloudApiEngine::prepareBinderAdmission() {}
-void CloudApiEngine::prepareBinderPrescription() {}
-void CloudApiEngine::prepareBinderViewer() {}
-void CloudApiEngine::fillLuCodeModel(const QVector<LuCodeRow> &) {}
+void CloudApiEngine::prepareResidentList(QString, bool) { }
+void CloudApiEngine::getResidentsPage(int) { }
+void CloudApiEngine::parseResidentDetailJsonDocument(QJsonDocument, Priority) { }
+void CloudApiEngine::parsePatientOrderDetailsJsonDocument(QJsonDocument) { }
+void CloudApiEngine::parsePatientNextPrevJsonDocument(QJsonDocument, QString) { }
+void CloudApiEngine::prepareBinderAdmission() { }
+void CloudApiEngine::prepareBinderPrescription() { }
+void CloudApiEngine::prepareBinderViewer() { }
+void CloudApiEngine::fillLuCodeModel(const QVector<LuCodeRow> &) { }

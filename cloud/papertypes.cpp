@@ -12,14 +12,15 @@ namespace {
 
 const QString kPaperFolder = QStringLiteral("forms/Prescription/");
 
-struct PaperFiles {
+struct PaperFiles
+{
     QJsonObject prescription;
     QJsonObject page1;
     QJsonObject page2;
     QString code;
     QString fieldsPath;
     enum { Absent, Empty, Loaded } fieldsState = Absent;
-    QJsonObject fields;   // version code -> array of field objects
+    QJsonObject fields; // version code -> array of field objects
 };
 
 // Reads the three paper objects and the prescription paper's fields; runs on a pool thread.
@@ -39,8 +40,11 @@ PaperFiles loadPaperFiles(const QString &folder)
         return files;
     }
     files.fieldsState = PaperFiles::Loaded;
-    const QJsonArray fields =
-        document.object().value(QStringLiteral("responseData")).toObject().value(QStringLiteral("fieldsData")).toArray();
+    const QJsonArray fields = document.object()
+                                  .value(QStringLiteral("responseData"))
+                                  .toObject()
+                                  .value(QStringLiteral("fieldsData"))
+                                  .toArray();
     QMap<QString, QJsonArray> grouped;
     for (const QJsonValue &field : fields)
         grouped[field.toObject().value(QStringLiteral("paper_type_version_code")).toString()].append(field);
@@ -58,8 +62,10 @@ void CloudApiEngine::getPaperType_api()
         addProcess(High, PAPER_TYPES, QString(), QString(), QString());
         return;
     }
-    const QString code =
-        loadCache(folder + QStringLiteral("Prescription.dbin")).object().value(QStringLiteral("paper_type_version_code")).toString();
+    const QString code = loadCache(folder + QStringLiteral("Prescription.dbin"))
+                             .object()
+                             .value(QStringLiteral("paper_type_version_code"))
+                             .toString();
     setFacilityBlankPaperVersionCode(code);
     if (!SafeFileName::isSafe(code)) {
         qWarning() << "stored paper type has an unusable version code";
@@ -85,10 +91,10 @@ void CloudApiEngine::parseFacilityPaperTypeJsonDocument(QJsonDocument jsonDoc)
         const bool isDefault = paper.value(QStringLiteral("is_default")).toString() == QLatin1String("1");
 
         downloader.downloadFile(QUrl(url), QStringLiteral("Prescription/") + code + extension, code, false);
-        const QJsonDocument paperObject(QJsonObject{
-            {QStringLiteral("paper_type_code"), paper.value(QStringLiteral("paper_type_code")).toString()},
-            {QStringLiteral("paper_type_version_code"), code},
-            {QStringLiteral("paper_path"), code + extension}});
+        const QJsonDocument paperObject(QJsonObject {
+            { QStringLiteral("paper_type_code"), paper.value(QStringLiteral("paper_type_code")).toString() },
+            { QStringLiteral("paper_type_version_code"), code },
+            { QStringLiteral("paper_path"), code + extension } });
 
         if (isDefault && active && template_ == QLatin1String("TPL_PRESCRIPTION")) {
             saveCache(QJsonDocument(jsonDoc.object()), kPaperFolder + code + QStringLiteral(".jbin"));
@@ -111,14 +117,13 @@ void CloudApiEngine::loadFacilityPaperTypeFieldsInfo()
         watcher->deleteLater();
         const PaperFiles files = watcher->result();
         applyPaperFields(files.prescription, files.page1, files.page2, files.fieldsPath, files.fields,
-                         int(files.fieldsState));
+            int(files.fieldsState));
     });
     watcher->setFuture(QtConcurrent::run([folder] { return loadPaperFiles(folder); }));
 }
 
 void CloudApiEngine::applyPaperFields(const QJsonObject &prescription, const QJsonObject &page1,
-                                      const QJsonObject &page2, const QString &fieldsPath, const QJsonObject &fields,
-                                      int fieldsState)
+    const QJsonObject &page2, const QString &fieldsPath, const QJsonObject &fields, int fieldsState)
 {
     auto text = [](const QJsonObject &o, const char *key) { return o.value(QLatin1String(key)).toString(); };
     setFacilityBlankPaperVersionCode(text(prescription, "paper_type_version_code"));
@@ -152,18 +157,21 @@ void CloudApiEngine::parseInstructionData(QJsonValue jsonVal, QString paperTypeV
     QJsonObject entry;
     bool found = false;
     for (const QJsonValue &value : jsonVal.toArray()) {
-        if (value.toObject().value(QStringLiteral("paper_type_version_code")).toString() == paperTypeVersionCode) {
+        if (value.toObject().value(QStringLiteral("paper_type_version_code")).toString()
+            == paperTypeVersionCode) {
             entry = value.toObject();
             found = true;
             break;
         }
     }
     if (!found) {
-        qWarning().noquote() << QStringLiteral("can not get instructions for paper_type_version_code:%1, Error:empty")
+        qWarning().noquote() << QStringLiteral(
+            "can not get instructions for paper_type_version_code:%1, Error:empty")
                                     .arg(paperTypeVersionCode);
         return;
     }
-    const QJsonObject inst = jsonObjectFromString(entry.value(QStringLiteral("inst_text")).toString().simplified());
+    const QJsonObject inst
+        = jsonObjectFromString(entry.value(QStringLiteral("inst_text")).toString().simplified());
     QStringList lines;
     for (const QJsonValue &value : inst.value(QStringLiteral("instructionData")).toArray()) {
         const QString line = value.toObject().value(QStringLiteral("inst")).toString();
@@ -174,8 +182,9 @@ void CloudApiEngine::parseInstructionData(QJsonValue jsonVal, QString paperTypeV
     QJsonArray rx;
     for (const QJsonValue &value : inst.value(QStringLiteral("rxInstructionData")).toArray()) {
         const QJsonObject o = value.toObject();
-        rx.append(QJsonObject{{QStringLiteral("prohibitText"), o.value(QStringLiteral("prohibit_text")).toString()},
-                              {QStringLiteral("correctText"), o.value(QStringLiteral("correct_text")).toString()}});
+        rx.append(QJsonObject {
+            { QStringLiteral("prohibitText"), o.value(QStringLiteral("prohibit_text")).toString() },
+            { QStringLiteral("correctText"), o.value(QStringLiteral("correct_text")).toString() } });
     }
     setInstructionData(lines);
     setRxInstructionData(rx);

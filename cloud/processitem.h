@@ -9,7 +9,8 @@
 
 // One queued call to the care server: what to call, how urgently, and up to three arguments
 // whose meaning depends on the process (empty when unused).
-struct processItem {
+struct processItem
+{
     Priority priority = DynamicSync;
     APIPROCESS process = CHECK_VALID_USER;
     QString arg1;
@@ -20,7 +21,7 @@ struct processItem {
 inline bool operator==(const processItem &a, const processItem &b)
 {
     return a.priority == b.priority && a.process == b.process && a.arg1 == b.arg1 && a.arg2 == b.arg2
-           && a.arg3 == b.arg3;
+        && a.arg3 == b.arg3;
 }
 
 inline bool operator!=(const processItem &a, const processItem &b)

@@ -16,8 +16,8 @@ QJsonArray responseArray(const QJsonDocument &document, const QString &key)
 }
 
 // Names in reply order (sorted afterwards), and name to code; a later name replaces the code.
-QPair<QStringList, QMap<QString, QString>> namesAndCodes(const QJsonArray &array, const QString &codeKey,
-                                                         const QString &nameKey)
+QPair<QStringList, QMap<QString, QString>> namesAndCodes(
+    const QJsonArray &array, const QString &codeKey, const QString &nameKey)
 {
     QStringList names;
     QMap<QString, QString> codes;
@@ -28,7 +28,7 @@ QPair<QStringList, QMap<QString, QString>> namesAndCodes(const QJsonArray &array
         codes.insert(name, o.value(codeKey).toString());
     }
     names.sort(Qt::CaseSensitive);
-    return {names, codes};
+    return { names, codes };
 }
 
 QString twoDigits(const QString &count)
@@ -41,8 +41,8 @@ QVector<LuCodeRow> luCodeRows(const QJsonDocument &document)
     QVector<LuCodeRow> rows;
     for (const QJsonValue &value : responseArray(document, QStringLiteral("luCodeData"))) {
         const QJsonObject o = value.toObject();
-        rows.append(LuCodeRow{o.value(QStringLiteral("id")).toString(), o.value(QStringLiteral("lucode")).toString(),
-                              o.value(QStringLiteral("lu_desc")).toString()});
+        rows.append(LuCodeRow { o.value(QStringLiteral("id")).toString(),
+            o.value(QStringLiteral("lucode")).toString(), o.value(QStringLiteral("lu_desc")).toString() });
     }
     return rows;
 }
@@ -174,7 +174,7 @@ void CloudApiEngine::parseLUCodeJsonDocument(QJsonDocument jsonDoc)
     emit setLUCodeProxyModel();
 }
 
-void CloudApiEngine::onSetLUCodeProxyModel() {}
+void CloudApiEngine::onSetLUCodeProxyModel() { }
 
 void CloudApiEngine::prepareAuxilaryData()
 {
@@ -186,7 +186,7 @@ void CloudApiEngine::prepareAuxilaryData()
 void CloudApiEngine::parseFacilitiesJsonDocument(QJsonDocument jsonDoc)
 {
     const auto parsed = namesAndCodes(responseArray(jsonDoc, QStringLiteral("facilityData")),
-                                      QStringLiteral("facility_code"), QStringLiteral("facility_name"));
+        QStringLiteral("facility_code"), QStringLiteral("facility_name"));
     setFacilities(parsed.first);
     if (parsed.second != facilityCodes)
         facilityCodes = parsed.second;
@@ -195,8 +195,8 @@ void CloudApiEngine::parseFacilitiesJsonDocument(QJsonDocument jsonDoc)
 
 void CloudApiEngine::parseUnitsJsonDocument(QJsonDocument jsonDoc)
 {
-    const auto parsed = namesAndCodes(responseArray(jsonDoc, QStringLiteral("unitData")), QStringLiteral("unit_code"),
-                                      QStringLiteral("unit_name"));
+    const auto parsed = namesAndCodes(responseArray(jsonDoc, QStringLiteral("unitData")),
+        QStringLiteral("unit_code"), QStringLiteral("unit_name"));
     setUnits(parsed.first);
     if (parsed.second != unitCodes)
         unitCodes = parsed.second;
@@ -235,7 +235,7 @@ void CloudApiEngine::parseLocalPrintServiceJsonDocument(QJsonArray array)
     for (const QJsonValue &value : array) {
         const QJsonObject o = value.toObject();
         QJsonObject printer;
-        for (const char *key : {"machine_no", "ip_address", "port", "tag_name"})
+        for (const char *key : { "machine_no", "ip_address", "port", "tag_name" })
             printer.insert(QLatin1String(key), o.value(QLatin1String(key)).toString());
         printers.append(printer);
         names.append(printer.value(QStringLiteral("tag_name")).toString());
@@ -255,17 +255,15 @@ void CloudApiEngine::parseUserGuideJsonDocument(QJsonDocument jsonDoc)
         const int dot = fileName.lastIndexOf(QLatin1Char('.'));
         const QString name = dot < 0 ? fileName : fileName.left(dot);
         const QString extension = SafeFileName::extensionOf(url);
-        if (!SafeFileName::isSafe(name) || extension.isEmpty()
-            || !SafeFileName::isSafe(fileName)) {
+        if (!SafeFileName::isSafe(name) || extension.isEmpty() || !SafeFileName::isSafe(fileName)) {
             qWarning() << "user guide entry skipped, unusable file name:" << fileName;
             continue;
         }
         const QString relative = QStringLiteral("../UserGuide/") + name;
         downloader.downloadFile(QUrl(url), relative + extension, relative, false);
-        entries.append(QJsonObject{{QStringLiteral("id"), name},
-                                   {QStringLiteral("user_guide_doc"),
-                                    QStringLiteral("%1%2%3").arg(QStringLiteral("UserGuide"), QStringLiteral("/"),
-                                                                 fileName)}});
+        entries.append(QJsonObject { { QStringLiteral("id"), name },
+            { QStringLiteral("user_guide_doc"),
+                QStringLiteral("%1%2%3").arg(QStringLiteral("UserGuide"), QStringLiteral("/"), fileName) } });
     }
     setUserGuide(entries);
     emit userGuideChanged();
@@ -293,8 +291,8 @@ QString CloudApiEngine::getFirstKeyValueFromArrayInJsonDoc(QString jsonKey)
         return QStringLiteral("N/A");
     }
     for (const QJsonValue &value : responseArray(document, QStringLiteral("patientData"))) {
-        const QString text =
-            value.toObject().value(QStringLiteral("metadata")).toObject().value(jsonKey).toString();
+        const QString text
+            = value.toObject().value(QStringLiteral("metadata")).toObject().value(jsonKey).toString();
         if (!text.isEmpty())
             return text;
     }

@@ -18,7 +18,7 @@ const QString kInvalidHealthResponse = QStringLiteral("Invalid health response")
 bool isTransportFailure(QNetworkReply *reply)
 {
     return reply->error() != QNetworkReply::NoError
-           && !reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+        && !reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
 }
 
 // The cache file of a process whose name holds a server value; empty when the value is unsafe.
@@ -67,18 +67,19 @@ void CloudApiEngine::processFinished(QNetworkReply *reply)
         changeInternetState(ONLINE, true);
         outcome.apiSuccess = true;
     }
-    emit apiResponseReceived(outcome.apiSuccess, outcome.serverSuccess, apiType, int(item.priority), outcome.message);
+    emit apiResponseReceived(
+        outcome.apiSuccess, outcome.serverSuccess, apiType, int(item.priority), outcome.message);
     storeSettings();
     reply->deleteLater();
     startNextProcess();
 }
 
 void CloudApiEngine::handleReply(const processItem &item, QNetworkReply *reply, const QJsonDocument &document,
-                                 bool networkError, Outcome &outcome)
+    bool networkError, Outcome &outcome)
 {
     const QJsonObject envelope = document.object();
     const bool accepted = !networkError && reply->error() == QNetworkReply::NoError
-                          && envelope.value(QStringLiteral("success")).toString() == QLatin1String("yes");
+        && envelope.value(QStringLiteral("success")).toString() == QLatin1String("yes");
     const QJsonObject data = envelope.value(QStringLiteral("responseData")).toObject();
     outcome.serverSuccess = accepted;
     outcome.message = envelope.value(QStringLiteral("message")).toString();
@@ -92,8 +93,9 @@ void CloudApiEngine::handleReply(const processItem &item, QNetworkReply *reply, 
             break;
         }
         if (reply->error() != QNetworkReply::NoError && message.isEmpty()) {
-            outcome.message = QStringLiteral("The server could not check the login (HTTP %1), please try again later.")
-                                  .arg(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt());
+            outcome.message
+                = QStringLiteral("The server could not check the login (HTTP %1), please try again later.")
+                      .arg(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt());
         }
         qDebug() << "CHECK_VALID_USER message:" << outcome.message;
         emit passwordValidationSuccess(accepted, outcome.message);
@@ -142,7 +144,8 @@ void CloudApiEngine::handleReply(const processItem &item, QNetworkReply *reply, 
             const QString file = checkedName(item.arg1, QStringLiteral("residents/%1.jbin"));
             if (file.isEmpty())
                 break;
-            const QJsonDocument resident(data.value(QStringLiteral("patientData")).toArray().at(0).toObject());
+            const QJsonDocument resident(
+                data.value(QStringLiteral("patientData")).toArray().at(0).toObject());
             saveCache(resident, file);
             parseResidentDetailJsonDocument(resident, item.priority);
         }
@@ -208,7 +211,8 @@ void CloudApiEngine::handleReply(const processItem &item, QNetworkReply *reply, 
         getUsers_api(HighDynamicSync, false);
         break;
     case CHANE_PASSWORD:
-        emit changePasswordResult(accepted, networkError ? QStringLiteral("Error in requested password change.") : message);
+        emit changePasswordResult(
+            accepted, networkError ? QStringLiteral("Error in requested password change.") : message);
         if (accepted)
             getUsers_api(HighDynamicSync, false);
         break;
@@ -270,20 +274,22 @@ void CloudApiEngine::handleConfigureDevice(const QJsonObject &responseData)
 {
     qDebug() << "saving into file systemSupportData";
     saveCache(QJsonDocument(responseData.value(QStringLiteral("systemSupportData")).toArray()),
-              QStringLiteral("SystemSupportData.jbin"));
+        QStringLiteral("SystemSupportData.jbin"));
     const QJsonArray machines = responseData.value(QStringLiteral("machineData")).toArray();
     if (!machines.isEmpty()) {
         const QJsonObject machine = machines.at(0).toObject();
         setSetting(MACHINE_ID, machine.value(QStringLiteral("id")).toString());
         setSetting(MACHINE_NO, machine.value(QStringLiteral("machine_no")).toString());
-        emit setTimeZoneName(responseData.value(QStringLiteral("home_timezone")).toString().toUpper().simplified());
+        emit setTimeZoneName(
+            responseData.value(QStringLiteral("home_timezone")).toString().toUpper().simplified());
     }
     setMachineNo(setting(MACHINE_NO));
-    saveCache(QJsonDocument(responseData.value(QStringLiteral("appData")).toArray()), QStringLiteral("appData.jbin"));
+    saveCache(QJsonDocument(responseData.value(QStringLiteral("appData")).toArray()),
+        QStringLiteral("appData.jbin"));
     saveCache(QJsonDocument(responseData.value(QStringLiteral("accessData")).toArray()),
-              QStringLiteral("menuAccess.jbin"));
+        QStringLiteral("menuAccess.jbin"));
     FileManager::saveFile(responseData.value(QStringLiteral("masterData")).toString().toUtf8(),
-                          dataPath(QStringLiteral("MasterData.bin")), false);
+        dataPath(QStringLiteral("MasterData.bin")), false);
     parseLocalPrintServiceJsonDocument(responseData.value(QStringLiteral("printServiceData")).toArray());
     qDebug() << "exiting the configure device response";
     getUsers_api(MidHigh, false);
@@ -319,5 +325,6 @@ void CloudApiEngine::cachePatientList(const QJsonDocument &document, const QStri
         prepareResidentList(page, true);
         getResidentsPage(page.toInt());
     });
-    watcher->setFuture(QtConcurrent::run([document, path] { FileManager::saveJson(document, path, true, QString()); }));
+    watcher->setFuture(
+        QtConcurrent::run([document, path] { FileManager::saveJson(document, path, true, QString()); }));
 }

@@ -13,11 +13,11 @@
 // Every waiting item is also kept in a hash, so the duplicate test and the insertion cost the
 // same whatever the queue holds: a sync plan can queue thousands of background calls without the
 // GUI thread walking the whole queue for each one. T needs operator== and qHash.
-template <typename T>
-class RMQueue
+template<typename T> class RMQueue
 {
 public:
-    struct Item {
+    struct Item
+    {
         int priority;
         T value;
     };
@@ -26,14 +26,14 @@ public:
     bool isEmpty() const { return m_size == 0; }
 
     // True when an equal value with the same priority is waiting.
-    bool contains(int priority, const T &value) const { return m_waiting.contains(Key{priority, value}); }
+    bool contains(int priority, const T &value) const { return m_waiting.contains(Key { priority, value }); }
 
     // Places value behind every waiting item of a priority at least as high, and before the first
     // of a lower one.
     void insert(int priority, const T &value)
     {
         m_buckets[priority].enqueue(value);
-        m_waiting[Key{priority, value}] += 1;
+        m_waiting[Key { priority, value }] += 1;
         ++m_size;
     }
 
@@ -42,7 +42,7 @@ public:
     {
         auto front = m_buckets.begin();
         const T value = front->second.dequeue();
-        const Key key{front->first, value};
+        const Key key { front->first, value };
         if (--m_waiting[key] <= 0)
             m_waiting.remove(key);
         if (front->second.isEmpty())
@@ -57,7 +57,7 @@ public:
         QList<Item> out;
         for (const auto &bucket : m_buckets)
             for (const T &value : bucket.second)
-                out.append(Item{bucket.first, value});
+                out.append(Item { bucket.first, value });
         return out;
     }
 
@@ -69,7 +69,8 @@ public:
     }
 
 private:
-    struct Key {
+    struct Key
+    {
         int priority;
         T value;
         bool operator==(const Key &o) const { return priority == o.priority && value == o.value; }

@@ -9,7 +9,8 @@ namespace SafeFileName {
 bool isSafe(const QString &name)
 {
     return !name.isEmpty() && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'))
-           && !name.contains(QLatin1String("..")) && !name.contains(QChar(0)) && !name.startsWith(QLatin1Char('.'));
+        && !name.contains(QLatin1String("..")) && !name.contains(QChar(0))
+        && !name.startsWith(QLatin1Char('.'));
 }
 
 QString extensionOf(const QString &url)

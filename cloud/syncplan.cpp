@@ -53,7 +53,8 @@ void CloudApiEngine::parseSyncJsonDocument(QJsonDocument jsonDoc)
                 || !books.isEmpty()) {
                 setStatistic(RESIDENT_SYNC_TIMESTAMP, time);
                 if (!time.isEmpty()) {
-                    syncResidents(residents, e.value(QStringLiteral("sync_force")).toString() == QLatin1String("1"));
+                    syncResidents(
+                        residents, e.value(QStringLiteral("sync_force")).toString() == QLatin1String("1"));
                     syncOrders(orders, !residents.isEmpty());
                 }
             }
@@ -72,14 +73,16 @@ void CloudApiEngine::parseSyncJsonDocument(QJsonDocument jsonDoc)
 
     // 4. Update offer.
     QJsonObject offer = r.value(QStringLiteral("appData")).toArray().at(0).toObject();
-    const bool forced = offer.value(QStringLiteral("is_force")).toString() == QLatin1String("1") || m_autoUpdate == 1;
+    const bool forced
+        = offer.value(QStringLiteral("is_force")).toString() == QLatin1String("1") || m_autoUpdate == 1;
     offer.insert(QStringLiteral("action"), forced ? int(DOWNLOAD_FORCE_INSTALL) : int(DOWNLOAD_ONLY));
     const QString version = offer.value(QStringLiteral("version")).toString();
     if (!version.isEmpty() && version != kAppVersion && version != setting(LAST_DOWNLOADED_APP_VERSION)) {
         setNewSoftwareVersion(offer);
         if (forced && m_lastInternetDown == kOnlineText) {
             newVersionDownloading = true;
-            emit sendIPCMessage(QString::fromUtf8(QJsonDocument(m_newSoftwareVersion).toJson(QJsonDocument::Compact)));
+            emit sendIPCMessage(
+                QString::fromUtf8(QJsonDocument(m_newSoftwareVersion).toJson(QJsonDocument::Compact)));
             setSetting(LAST_DOWNLOADED_APP_VERSION, version);
         }
     }
@@ -101,7 +104,8 @@ void CloudApiEngine::parseSyncJsonDocument(QJsonDocument jsonDoc)
 
     // 7. Dashboard counters.
     QJsonObject counters;
-    for (const char *key : {"draft_count", "patient_count", "print_count", "prescription_counter", "book_counter"})
+    for (const char *key :
+        { "draft_count", "patient_count", "print_count", "prescription_counter", "book_counter" })
         counters.insert(QLatin1String(key), text(key));
     saveCache(QJsonDocument(counters), QStringLiteral("Dashboard.jbin"));
     parseDashboardJsonDocument(counters);
@@ -113,7 +117,8 @@ void CloudApiEngine::parseSyncJsonDocument(QJsonDocument jsonDoc)
     // 9. Command queue.
     const QJsonArray commands = r.value(QStringLiteral("commandQueueData")).toArray();
     if (!commands.isEmpty()) {
-        const int n = commands.at(0).toObject().value(QStringLiteral("command_queue_count")).toString().toInt();
+        const int n
+            = commands.at(0).toObject().value(QStringLiteral("command_queue_count")).toString().toInt();
         if (n > 0)
             emit getRemoteCommand();
         else
@@ -144,8 +149,8 @@ void CloudApiEngine::syncUnits()
 void CloudApiEngine::syncResidents(QJsonArray array, bool force_sync_residents)
 {
     for (const QJsonValue &value : array)
-        addProcess(DynamicSync, PATIENT_DETAILS, value.toObject().value(QStringLiteral("patient_code")).toString(),
-                   QString(), QString());
+        addProcess(DynamicSync, PATIENT_DETAILS,
+            value.toObject().value(QStringLiteral("patient_code")).toString(), QString(), QString());
     if (force_sync_residents)
         addProcess(DynamicSync, PATIENT_LIST, QStringLiteral("1"), QString(), QString());
 }
@@ -161,7 +166,7 @@ void CloudApiEngine::syncOrders(QJsonArray array, bool residentUpdated)
             addProcess(DynamicSync, PATIENT_DETAILS, patient, QString(), QString());
         }
         addProcess(DynamicSync, PATIENT_ORDER_DETAILS_PRESCRIPTION, patient,
-                   order.value(QStringLiteral("page_info_code")).toString(), QString());
+            order.value(QStringLiteral("page_info_code")).toString(), QString());
     }
     if (!array.isEmpty())
         viewerSearch(m_binderFromDate, m_binderToDate, HighDynamicSync);

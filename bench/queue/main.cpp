@@ -28,7 +28,7 @@ public:
     ~BusyEngine() override { runningProcesses.clear(); }
 };
 
-void quiet(QtMsgType, const QMessageLogContext &, const QString &) {}
+void quiet(QtMsgType, const QMessageLogContext &, const QString &) { }
 
 qint64 queueing(int n)
 {
@@ -37,7 +37,8 @@ qint64 queueing(int n)
     clock.start();
     for (int round = 0; round < 2; ++round)
         for (int i = 0; i < n; ++i)
-            engine.addProcess(TotalSync, PATIENT_ORDER_DETAILS_PRESCRIPTION, QString(), QString::number(i), QString());
+            engine.addProcess(
+                TotalSync, PATIENT_ORDER_DETAILS_PRESCRIPTION, QString(), QString::number(i), QString());
     const qint64 ns = clock.nsecsElapsed();
     if (engine.queuedItems().size() != n)
         qFatal("queue holds %d items, expected %d", engine.queuedItems().size(), n);
@@ -60,7 +61,7 @@ int main(int argc, char **argv)
     // The engine creates its data folder under the program folder: keep that out of the build tree.
     QTemporaryDir folder;
     PlatformPaths::setApplicationDir(folder.path());
-    qInstallMessageHandler(quiet);   // the engine's log lines would measure the terminal
+    qInstallMessageHandler(quiet); // the engine's log lines would measure the terminal
 
     const qint64 small = best(10000);
     const qint64 large = best(20000);

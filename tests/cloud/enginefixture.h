@@ -22,14 +22,17 @@ public:
     using CloudApiEngine::CloudApiEngine;
 
     QList<CloudState> states;
-    QStringList calls;   // facade operations the engine called, with their arguments
+    QStringList calls; // facade operations the engine called, with their arguments
     QVector<LuCodeRow> luRows;
 
     void changeInternetState(CloudState state, bool) override { states.append(state); }
     void userValidatedSuccessfully() override { calls << QStringLiteral("userValidatedSuccessfully"); }
     void setDefaultPrinter(QString name) override { calls << QStringLiteral("setDefaultPrinter:") + name; }
     void updateUserProfilePage() override { calls << QStringLiteral("updateUserProfilePage"); }
-    void updateDeviceHealth(Priority p) override { calls << QStringLiteral("updateDeviceHealth:%1").arg(int(p)); }
+    void updateDeviceHealth(Priority p) override
+    {
+        calls << QStringLiteral("updateDeviceHealth:%1").arg(int(p));
+    }
     void changeCentralUpdateEnabled(bool on) override { calls << QStringLiteral("centralUpdate:%1").arg(on); }
     void changeCentralPrintEnabled(bool on) override { calls << QStringLiteral("centralPrint:%1").arg(on); }
     void prepareResidentList(QString page, bool update) override
@@ -41,7 +44,10 @@ public:
     {
         calls << QStringLiteral("parseResidentDetail:%1").arg(int(p));
     }
-    void parsePatientOrderDetailsJsonDocument(QJsonDocument) override { calls << QStringLiteral("parseOrderDetails"); }
+    void parsePatientOrderDetailsJsonDocument(QJsonDocument) override
+    {
+        calls << QStringLiteral("parseOrderDetails");
+    }
     void parsePatientNextPrevJsonDocument(QJsonDocument, QString code) override
     {
         calls << QStringLiteral("parseNextPrev:") + code;
@@ -68,8 +74,8 @@ public:
     bool &versionDownloading() { return newVersionDownloading; }
     QStringList paperCodes() const
     {
-        return {prescriptionPaperTypeCode, admissionPaper1VersionCode, admissionPaper1TypeCode,
-                admissionPaper2VersionCode, admissionPaper2TypeCode};
+        return { prescriptionPaperTypeCode, admissionPaper1VersionCode, admissionPaper1TypeCode,
+            admissionPaper2VersionCode, admissionPaper2TypeCode };
     }
     void runScheduler() { QMetaObject::invokeMethod(this, "startNextProcess", Qt::DirectConnection); }
     AsyncDownloader &fileDownloader() { return downloader; }
@@ -86,7 +92,8 @@ public:
     explicit EngineFixture(FakeCareServer::Certificate certificate = FakeCareServer::Certificate::Trusted)
     {
         epaper_settings = RMUserSettings::instance();
-        epaper_stats = new EPaperStats(app.filePath(QStringLiteral("conf/Vardeon_stats.ini")), QSettings::IniFormat);
+        epaper_stats
+            = new EPaperStats(app.filePath(QStringLiteral("conf/Vardeon_stats.ini")), QSettings::IniFormat);
         started = server.start(certificate);
         set(MOBILE_URL, server.url().toString());
         set(UUID_CODE, QStringLiteral("uuid-1"));
@@ -99,18 +106,27 @@ public:
         engine.reset();
         delete epaper_stats;
         epaper_stats = nullptr;
-        delete epaper_settings;   // the next instance() builds a fresh store
+        delete epaper_settings; // the next instance() builds a fresh store
         epaper_settings = nullptr;
     }
 
-    static void set(SettingsKeys key, const QString &value) { (*epaper_settings)[SETTINGS_KEYS_TO_STR.value(key)] = value; }
+    static void set(SettingsKeys key, const QString &value)
+    {
+        (*epaper_settings)[SETTINGS_KEYS_TO_STR.value(key)] = value;
+    }
     static QString get(SettingsKeys key) { return (*epaper_settings)[SETTINGS_KEYS_TO_STR.value(key)]; }
-    static QString stat(StatisticsKeys key) { return epaper_stats->value(STATISTICS_KEYS_TO_STR.value(key)).toString(); }
-    static void setStat(StatisticsKeys key, const QString &v) { epaper_stats->setValue(STATISTICS_KEYS_TO_STR.value(key), v); }
+    static QString stat(StatisticsKeys key)
+    {
+        return epaper_stats->value(STATISTICS_KEYS_TO_STR.value(key)).toString();
+    }
+    static void setStat(StatisticsKeys key, const QString &v)
+    {
+        epaper_stats->setValue(STATISTICS_KEYS_TO_STR.value(key), v);
+    }
 
     // Queues one call and waits until its reply has been handled.
-    bool call(Priority priority, APIPROCESS process, const QString &a1 = QString(), const QString &a2 = QString(),
-              const QString &a3 = QString())
+    bool call(Priority priority, APIPROCESS process, const QString &a1 = QString(),
+        const QString &a2 = QString(), const QString &a3 = QString())
     {
         QSignalSpy done(engine.data(), &CloudApiEngine::apiResponseReceived);
         if (!engine->addProcess(priority, process, a1, a2, a3))
@@ -126,8 +142,7 @@ public:
         QSignalSpy received(&server, &FakeCareServer::requestReceived);
         engine->addProcess(High, USERS, QStringLiteral("busy1"), QString());
         engine->addProcess(High, USERS, QStringLiteral("busy2"), QString());
-        while (received.count() < 2 && received.wait()) {
-        }
+        while (received.count() < 2 && received.wait()) { }
     }
 
     TempAppDir app;

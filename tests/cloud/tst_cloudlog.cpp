@@ -18,12 +18,12 @@ private slots:
         QVERIFY(f.started);
         qInstallMessageHandler(Logger::messageHandler);
 
-        const QStringList secrets = {"Pw-login-1", "Pw-old-2", "Pw-new-3", "Pw-reset-4", "Pw-profile-5", "Otp-6",
-                                     "DevicePass-7", "Reply-body-8"};
+        const QStringList secrets = { "Pw-login-1", "Pw-old-2", "Pw-new-3", "Pw-reset-4", "Pw-profile-5",
+            "Otp-6", "DevicePass-7", "Reply-body-8" };
         EngineFixture::set(ROOT_PASS, "DevicePass-7");
         f.engine->email() = "nurse@example.org";
         f.engine->otp() = "Otp-6";
-        f.server.setDefaultResponse(FakeCareServer::Response::accepted({{"hidden", "Reply-body-8"}}));
+        f.server.setDefaultResponse(FakeCareServer::Response::accepted({ { "hidden", "Reply-body-8" } }));
         f.server.setResponse("unitHealthStatus", FakeCareServer::Response::raw("Reply-body-8"));
 
         QVERIFY(f.call(High, CHECK_VALID_USER, "nurse", "Pw-login-1"));
@@ -37,7 +37,7 @@ private slots:
 
         QByteArray log;
         const QDir logs(f.app.filePath("logs"));
-        for (const QString &name : logs.entryList({"*.log"}, QDir::Files)) {
+        for (const QString &name : logs.entryList({ "*.log" }, QDir::Files)) {
             QFile file(logs.filePath(name));
             QVERIFY(file.open(QIODevice::ReadOnly));
             log += file.readAll();

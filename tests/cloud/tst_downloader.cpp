@@ -38,10 +38,11 @@ class TstDownloader : public QObject
     Q_OBJECT
 
 private:
-    struct Setup {
+    struct Setup
+    {
         TempAppDir app;
         FakeCareServer server;
-        AsyncDownloader downloader{QStringLiteral("/forms")};
+        AsyncDownloader downloader { QStringLiteral("/forms") };
         // The signals carry the path as built: "<data>/" + "/forms" + "/" + file name.
         QString forms() const { return app.filePath("data/") + QStringLiteral("/forms"); }
         QString url(const QString &path) const { return server.url(path).toString(); }
@@ -55,7 +56,7 @@ private slots:
         QVERIFY(writeFile(s.forms() + "/Prescription/P1.png", "old"));
         QSignalSpy done(&s.downloader, &AsyncDownloader::downloaded);
         s.downloader.downloadFile(QUrl(s.url("/bg/p1.png")), "Prescription/P1.png", "P1", false);
-        QCOMPARE(done.count(), 1);   // within the call
+        QCOMPARE(done.count(), 1); // within the call
         QCOMPARE(done.first().at(0).toString(), s.forms() + "/Prescription/P1.png");
         QCOMPARE(done.first().at(1).toString(), QStringLiteral("P1"));
         QCOMPARE(s.server.requestCount(), 0);
@@ -87,12 +88,12 @@ private slots:
         QCOMPARE(readAll(target), content);
         QCOMPARE(failed.count(), 0);
         QCOMPARE(s.server.requests().first().header("User-Agent").left(11), QByteArray("Mozilla/5.0"));
-        QCOMPARE(filesIn(s.forms()), QStringList{"P1.png"});   // no temporary file left behind
+        QCOMPARE(filesIn(s.forms()), QStringList { "P1.png" }); // no temporary file left behind
     }
 
     void failedTransferLeavesNoFile_data()
     {
-        QTest::addColumn<int>("kind");   // 0 404, 1 cut mid-body, 2 500 with a body, 3 untrusted server
+        QTest::addColumn<int>("kind"); // 0 404, 1 cut mid-body, 2 500 with a body, 3 untrusted server
         QTest::addColumn<bool>("existing");
         QTest::newRow("404") << 0 << false;
         QTest::newRow("cut mid-body") << 1 << false;
@@ -108,9 +109,10 @@ private slots:
         Setup s;
         QVERIFY(s.server.start(kind == 3 ? FakeCareServer::Certificate::UntrustedAuthority
                                          : FakeCareServer::Certificate::Trusted));
-        const FakeCareServer::Response responses[] = {
-            FakeCareServer::Response::httpError(404), FakeCareServer::Response::cut(QByteArray(256 * 1024, 'x')),
-            FakeCareServer::Response::httpError(500, "<html>error page</html>"), FakeCareServer::Response::file("x")};
+        const FakeCareServer::Response responses[] = { FakeCareServer::Response::httpError(404),
+            FakeCareServer::Response::cut(QByteArray(256 * 1024, 'x')),
+            FakeCareServer::Response::httpError(500, "<html>error page</html>"),
+            FakeCareServer::Response::file("x") };
         s.server.setPathResponse("/f.tar.gz", responses[kind]);
         const QString target = s.forms() + "/f.tar.gz";
         if (existing)
@@ -126,7 +128,7 @@ private slots:
         QCOMPARE(failed.first().at(1).toString(), QStringLiteral("cmd-7"));
         QVERIFY(!failed.first().at(2).toString().isEmpty());
         QVERIFY(log.count(QtCriticalMsg, "error in downloading file requested") >= 1);
-        QCOMPARE(filesIn(s.forms()), existing ? QStringList{"f.tar.gz"} : QStringList{});
+        QCOMPARE(filesIn(s.forms()), existing ? QStringList { "f.tar.gz" } : QStringList {});
         if (existing)
             QCOMPARE(readAll(target), QByteArray("complete older file"));
 
@@ -167,8 +169,9 @@ private slots:
         Setup s;
         QVERIFY(s.server.start());
         s.server.setFile("/real.png", "moved");
-        const QByteArray location = toPlainHttp ? QStringLiteral("http://127.0.0.1:%1/real.png").arg(s.server.port()).toUtf8()
-                                                : s.url("/real.png").toUtf8();
+        const QByteArray location = toPlainHttp
+            ? QStringLiteral("http://127.0.0.1:%1/real.png").arg(s.server.port()).toUtf8()
+            : s.url("/real.png").toUtf8();
         s.server.setPathResponse("/old.png", FakeCareServer::Response::redirect(location));
         QSignalSpy done(&s.downloader, &AsyncDownloader::downloaded);
         QSignalSpy failed(&s.downloader, &AsyncDownloader::failed);
@@ -184,10 +187,13 @@ private slots:
         QTest::addColumn<QString>("fileName");
         QTest::addColumn<int>("failedSignals");
         QTest::addColumn<QString>("logLine");
-        QTest::newRow("invalid URL") << "http://[::1" << "x.png" << 0 << "invalid URL detected,";
-        QTest::newRow("missing sub-folder") << "" << "nofolder/x.png" << 0 << "";
-        QTest::newRow("outside the data folder") << "" << "../../outside.png" << 1
-                                                 << "download refused, target outside the data folder";
+        QTest::newRow("invalid URL") << "http://[::1"
+                                     << "x.png" << 0 << "invalid URL detected,";
+        QTest::newRow("missing sub-folder") << ""
+                                            << "nofolder/x.png" << 0 << "";
+        QTest::newRow("outside the data folder")
+            << ""
+            << "../../outside.png" << 1 << "download refused, target outside the data folder";
     }
 
     void requestsThatNeverStart()

@@ -18,7 +18,7 @@ class TstFakeCareServer : public QObject
 
 private:
     QNetworkReply *send(FakeCareServer &server, const QByteArray &method, const QUrl &url,
-                        const QByteArray &body = QByteArray(), bool trustCa = true)
+        const QByteArray &body = QByteArray(), bool trustCa = true)
     {
         QNetworkRequest request(url);
         QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
@@ -52,7 +52,7 @@ private slots:
     {
         FakeCareServer server;
         QVERIFY(server.start());
-        server.setResponse("getDrpUnit", FakeCareServer::Response::accepted({{"unitData", "x"}}, "fine"));
+        server.setResponse("getDrpUnit", FakeCareServer::Response::accepted({ { "unitData", "x" } }, "fine"));
         QSignalSpy received(&server, &FakeCareServer::requestReceived);
 
         QUrl url = server.url();
@@ -69,12 +69,12 @@ private slots:
         QCOMPARE(r.method, QByteArray("GET"));
         QCOMPARE(r.path, QStringLiteral("/api/index.php"));
         QCOMPARE(r.action, QStringLiteral("getDrpUnit"));
-        const FakeCareServer::Items expected = {{"action", "getDrpUnit"}, {"facility_code", "a+b"},
-                                                {"name", "two words"}, {"empty", ""}};
+        const FakeCareServer::Items expected = { { "action", "getDrpUnit" }, { "facility_code", "a+b" },
+            { "name", "two words" }, { "empty", "" } };
         QCOMPARE(r.queryItems, expected);
         QCOMPARE(r.rawQuery, QByteArray("action=getDrpUnit&facility_code=a%2Bb&name=two+words&empty="));
-        const int appver = r.headers.indexOf({"appver", "1.0"});
-        const int zeta = r.headers.indexOf({"zeta", "last"});
+        const int appver = r.headers.indexOf({ "appver", "1.0" });
+        const int zeta = r.headers.indexOf({ "zeta", "last" });
         QVERIFY(appver >= 0);
         QVERIFY(zeta > appver);
         QVERIFY(!r.hasHeader("Content-Type"));
@@ -85,9 +85,10 @@ private slots:
         QTest::addColumn<QString>("query");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("action");
-        QTest::newRow("action in query") << "action=createOrder" << QByteArray("b=1&a=p%2Bss%26w%3Drd") << "createOrder";
-        QTest::newRow("action in body") << "" << QByteArray("action=reconfigDevice&b=1&a=p%2Bss%26w%3Drd")
-                                        << "reconfigDevice";
+        QTest::newRow("action in query")
+            << "action=createOrder" << QByteArray("b=1&a=p%2Bss%26w%3Drd") << "createOrder";
+        QTest::newRow("action in body")
+            << "" << QByteArray("action=reconfigDevice&b=1&a=p%2Bss%26w%3Drd") << "reconfigDevice";
     }
 
     void recordsFormBodyAndTakesActionFromBodyWithoutQuery()
@@ -109,7 +110,7 @@ private slots:
         QCOMPARE(r.action, action);
         QCOMPARE(r.body, body);
         QCOMPARE(r.bodyItems.mid(r.bodyItems.size() - 2),
-                 (FakeCareServer::Items{{"b", "1"}, {"a", "p+ss&w=rd"}}));
+            (FakeCareServer::Items { { "b", "1" }, { "a", "p+ss&w=rd" } }));
         QCOMPARE(r.header("content-type"), QByteArray("application/x-www-form-urlencoded"));
         QCOMPARE(server.requestsFor(action).size(), 1);
     }
@@ -119,7 +120,8 @@ private slots:
         QTest::addColumn<int>("kind");
         QTest::addColumn<int>("error");
         QTest::addColumn<QByteArray>("body");
-        QTest::newRow("refused") << 0 << int(QNetworkReply::NoError) << QByteArray(R"({"message":"no way","responseData":{},"success":"no"})");
+        QTest::newRow("refused") << 0 << int(QNetworkReply::NoError)
+                                 << QByteArray(R"({"message":"no way","responseData":{},"success":"no"})");
         QTest::newRow("not json") << 1 << int(QNetworkReply::NoError) << QByteArray("<html>oops</html>");
         QTest::newRow("404") << 2 << int(QNetworkReply::ContentNotFoundError) << QByteArray();
         QTest::newRow("500") << 3 << int(QNetworkReply::InternalServerError) << QByteArray();
@@ -211,7 +213,8 @@ private slots:
         QTest::addColumn<bool>("ok");
         QTest::newRow("trusted") << int(FakeCareServer::Certificate::Trusted) << true << true;
         QTest::newRow("trusted ca not given") << int(FakeCareServer::Certificate::Trusted) << false << false;
-        QTest::newRow("unknown authority") << int(FakeCareServer::Certificate::UntrustedAuthority) << true << false;
+        QTest::newRow("unknown authority")
+            << int(FakeCareServer::Certificate::UntrustedAuthority) << true << false;
         QTest::newRow("wrong host name") << int(FakeCareServer::Certificate::WrongHost) << true << false;
     }
 

@@ -17,32 +17,37 @@ QString decrypted(const QString &path)
 
 QJsonObject paperReply(const QString &base)
 {
-    auto paper = [&base](const char *code, const char *type, const char *tpl, const char *active, const char *def,
-                         const char *file) {
-        return QJsonObject{{"paper_type_version_code", code}, {"paper_type_code", type}, {"paper_template_code", tpl},
-                           {"is_active", active}, {"is_default", def}, {"bg_file", base + "/bg/" + file}};
+    auto paper = [&base](const char *code, const char *type, const char *tpl, const char *active,
+                     const char *def, const char *file) {
+        return QJsonObject { { "paper_type_version_code", code }, { "paper_type_code", type },
+            { "paper_template_code", tpl }, { "is_active", active }, { "is_default", def },
+            { "bg_file", base + "/bg/" + file } };
     };
-    const QJsonObject inst{{"instructionData", QJsonArray{QJsonObject{{"inst", "1) Take with food"}},
-                                                          QJsonObject{{"inst", "12) Shake well"}},
-                                                          QJsonObject{{"inst", "No number"}}}},
-                           {"rxInstructionData", QJsonArray{QJsonObject{{"prohibit_text", "qd"}, {"correct_text", "daily"}}}}};
+    const QJsonObject inst { { "instructionData",
+                                 QJsonArray { QJsonObject { { "inst", "1) Take with food" } },
+                                     QJsonObject { { "inst", "12) Shake well" } },
+                                     QJsonObject { { "inst", "No number" } } } },
+        { "rxInstructionData",
+            QJsonArray { QJsonObject { { "prohibit_text", "qd" }, { "correct_text", "daily" } } } } };
     const QString instText = QString::fromUtf8(QJsonDocument(inst).toJson(QJsonDocument::Indented));
-    return QJsonObject{
-        {"success", "yes"},
-        {"message", ""},
-        {"responseData",
-         QJsonObject{{"paperTypeData",
-                      QJsonArray{paper("P0", "RX", "TPL_PRESCRIPTION", "1", "0", "p0.png"),
-                                 paper("P1", "RX", "TPL_PRESCRIPTION", "1", "1", "p1.png"),
-                                 paper("A1", "AD1", "TPL_NEWADMISSION_PG1", "1", "0", "a1.jpg"),
-                                 paper("A2", "AD2", "TPL_NEWADMISSION_PG2", "1", "0", "a2.jpg"),
-                                 paper("../E", "RX", "TPL_PRESCRIPTION", "1", "1", "e.png"),
-                                 paper("X1", "RX", "TPL_PRESCRIPTION", "1", "1", "x1.php")}},
-                     {"instructionData", QJsonArray{QJsonObject{{"paper_type_version_code", "P0"}, {"inst_text", "{}"}},
-                                                    QJsonObject{{"paper_type_version_code", "P1"}, {"inst_text", instText}}}},
-                     {"fieldsData", QJsonArray{QJsonObject{{"paper_type_version_code", "P1"}, {"paper_field_name", "name"}},
-                                               QJsonObject{{"paper_type_version_code", "A1"}, {"paper_field_name", "room"}},
-                                               QJsonObject{{"paper_type_version_code", "P1"}, {"paper_field_name", "date"}}}}}}};
+    return QJsonObject { { "success", "yes" }, { "message", "" },
+        { "responseData",
+            QJsonObject { { "paperTypeData",
+                              QJsonArray { paper("P0", "RX", "TPL_PRESCRIPTION", "1", "0", "p0.png"),
+                                  paper("P1", "RX", "TPL_PRESCRIPTION", "1", "1", "p1.png"),
+                                  paper("A1", "AD1", "TPL_NEWADMISSION_PG1", "1", "0", "a1.jpg"),
+                                  paper("A2", "AD2", "TPL_NEWADMISSION_PG2", "1", "0", "a2.jpg"),
+                                  paper("../E", "RX", "TPL_PRESCRIPTION", "1", "1", "e.png"),
+                                  paper("X1", "RX", "TPL_PRESCRIPTION", "1", "1", "x1.php") } },
+                { "instructionData",
+                    QJsonArray { QJsonObject { { "paper_type_version_code", "P0" }, { "inst_text", "{}" } },
+                        QJsonObject { { "paper_type_version_code", "P1" }, { "inst_text", instText } } } },
+                { "fieldsData",
+                    QJsonArray {
+                        QJsonObject { { "paper_type_version_code", "P1" }, { "paper_field_name", "name" } },
+                        QJsonObject { { "paper_type_version_code", "A1" }, { "paper_field_name", "room" } },
+                        QJsonObject {
+                            { "paper_type_version_code", "P1" }, { "paper_field_name", "date" } } } } } } };
 }
 
 } // namespace
@@ -57,7 +62,7 @@ private slots:
         EngineFixture f;
         QVERIFY(f.started);
         const QString base = QStringLiteral("https://127.0.0.1:%1").arg(f.server.port());
-        for (const char *name : {"p0.png", "p1.png", "a1.jpg", "a2.jpg"})
+        for (const char *name : { "p0.png", "p1.png", "a1.jpg", "a2.jpg" })
             f.server.setFile(QStringLiteral("/bg/") + name, QByteArray("image ") + name);
         const QJsonObject reply = paperReply(base);
         f.server.setResponse("getDrpPaperType", FakeCareServer::Response::json(reply));
@@ -70,24 +75,33 @@ private slots:
         QCOMPARE(decrypted(folder + "P1.jbin").toUtf8(), QJsonDocument(reply).toJson(QJsonDocument::Compact));
         QVERIFY(!QFile::exists(folder + "P0.jbin"));
         QCOMPARE(decrypted(folder + "Prescription.dbin"),
-                 QStringLiteral(R"({"paper_path":"P1.png","paper_type_code":"RX","paper_type_version_code":"P1"})"));
+            QStringLiteral(
+                R"({"paper_path":"P1.png","paper_type_code":"RX","paper_type_version_code":"P1"})"));
         QCOMPARE(decrypted(folder + "AdmissionPG1.dbin"),
-                 QStringLiteral(R"({"paper_path":"A1.jpg","paper_type_code":"AD1","paper_type_version_code":"A1"})"));
+            QStringLiteral(
+                R"({"paper_path":"A1.jpg","paper_type_code":"AD1","paper_type_version_code":"A1"})"));
         QCOMPARE(decrypted(folder + "AdmissionPG2.dbin"),
-                 QStringLiteral(R"({"paper_path":"A2.jpg","paper_type_code":"AD2","paper_type_version_code":"A2"})"));
+            QStringLiteral(
+                R"({"paper_path":"A2.jpg","paper_type_code":"AD2","paper_type_version_code":"A2"})"));
 
         QCOMPARE(f.engine->facilityBlankPaperVersionCode(), QStringLiteral("P1"));
         QCOMPARE(f.engine->blankPaperPath(), QStringLiteral("P1.png"));
         QCOMPARE(f.engine->admissionPaper1(), QStringLiteral("A1.jpg"));
         QCOMPARE(f.engine->admissionPaper2(), QStringLiteral("A2.jpg"));
-        QCOMPARE(f.engine->paperCodes(), (QStringList{"RX", "A1", "AD1", "A2", "AD2"}));
+        QCOMPARE(f.engine->paperCodes(), (QStringList { "RX", "A1", "AD1", "A2", "AD2" }));
         QCOMPARE(f.engine->paperFieldsData().value("P1").toArray().size(), 2);
-        QCOMPARE(f.engine->paperFieldsData().value("P1").toArray().at(1).toObject().value("paper_field_name").toString(),
-                 QStringLiteral("date"));
+        QCOMPARE(f.engine->paperFieldsData()
+                     .value("P1")
+                     .toArray()
+                     .at(1)
+                     .toObject()
+                     .value("paper_field_name")
+                     .toString(),
+            QStringLiteral("date"));
         QCOMPARE(f.engine->paperFieldsData().value("A1").toArray().size(), 1);
-        QCOMPARE(f.engine->instructionData(), (QStringList{"Take with food", "Shake well", "No number"}));
+        QCOMPARE(f.engine->instructionData(), (QStringList { "Take with food", "Shake well", "No number" }));
         QCOMPARE(f.engine->rxInstructionData(),
-                 (QJsonArray{QJsonObject{{"prohibitText", "qd"}, {"correctText", "daily"}}}));
+            (QJsonArray { QJsonObject { { "prohibitText", "qd" }, { "correctText", "daily" } } }));
 
         // Every usable paper's background is fetched, active or not; unusable ones are skipped.
         QTRY_COMPARE(downloads.count(), 4);
@@ -105,8 +119,9 @@ private slots:
         EngineFixture f;
         QVERIFY(f.started);
         QVERIFY(QDir().mkpath(f.engine->dataPath("forms/Prescription")));
-        f.engine->saveCache(QJsonDocument(QJsonObject{{"paper_type_version_code", "P5"}, {"paper_path", "P5.png"}}),
-                            "forms/Prescription/Prescription.dbin");
+        f.engine->saveCache(
+            QJsonDocument(QJsonObject { { "paper_type_version_code", "P5" }, { "paper_path", "P5.png" } }),
+            "forms/Prescription/Prescription.dbin");
         LogCapture log;
         QSignalSpy code(f.engine.data(), &CloudApiEngine::blankPaperPathChanged);
         f.engine->getPaperType_api();
@@ -122,10 +137,13 @@ private slots:
     {
         EngineFixture f;
         LogCapture log;
-        f.engine->setInstructionData({"kept"});
-        f.engine->parseInstructionData(QJsonArray{QJsonObject{{"paper_type_version_code", "Q"}}}, "P1");
-        QCOMPARE(f.engine->instructionData(), QStringList{"kept"});
-        QCOMPARE(log.count(QtWarningMsg, "can not get instructions for paper_type_version_code:P1, Error:empty"), 1);
+        f.engine->setInstructionData({ "kept" });
+        f.engine->parseInstructionData(
+            QJsonArray { QJsonObject { { "paper_type_version_code", "Q" } } }, "P1");
+        QCOMPARE(f.engine->instructionData(), QStringList { "kept" });
+        QCOMPARE(
+            log.count(QtWarningMsg, "can not get instructions for paper_type_version_code:P1, Error:empty"),
+            1);
     }
 };
 

@@ -18,7 +18,6 @@ QStringList describe(const QList<RMQueue<processItem>::Item> &items)
     return out;
 }
 
-
 QNetworkReply *trustedGet(QNetworkAccessManager &manager, const QUrl &url)
 {
     QNetworkRequest request(url);
@@ -46,7 +45,7 @@ private slots:
         QStringList served;
         while (!q.isEmpty())
             served << q.dequeue();
-        QCOMPARE(served, (QStringList{"h", "h2", "m1", "m2", "m3", "t", "d"}));
+        QCOMPARE(served, (QStringList { "h", "h2", "m1", "m2", "m3", "t", "d" }));
         QCOMPARE(q.size(), 0);
     }
 
@@ -61,7 +60,7 @@ private slots:
         f.engine->addProcess(TotalSync, FACILITIES, "t", "");
         f.engine->addProcess(MidHigh, FACILITIES, "m3", "");
         QCOMPARE(describe(f.engine->queuedItems()),
-                 (QStringList{"High:h", "MidHigh:m1", "MidHigh:m2", "MidHigh:m3", "TotalSync:t"}));
+            (QStringList { "High:h", "MidHigh:m1", "MidHigh:m2", "MidHigh:m3", "TotalSync:t" }));
         QCOMPARE(f.engine->callsInFlight(), 2);
     }
 
@@ -71,10 +70,14 @@ private slots:
         QTest::addColumn<QString>("arg1");
         QTest::addColumn<QString>("arg3");
         QTest::addColumn<bool>("queued");
-        QTest::newRow("identical") << int(TotalSync) << "P1" << "x" << false;
-        QTest::newRow("other priority") << int(MidHigh) << "P1" << "x" << true;
-        QTest::newRow("other third argument") << int(TotalSync) << "P1" << "y" << true;
-        QTest::newRow("equal to a call in flight") << int(High) << "busy1" << "" << true;
+        QTest::newRow("identical") << int(TotalSync) << "P1"
+                                   << "x" << false;
+        QTest::newRow("other priority") << int(MidHigh) << "P1"
+                                        << "x" << true;
+        QTest::newRow("other third argument") << int(TotalSync) << "P1"
+                                              << "y" << true;
+        QTest::newRow("equal to a call in flight") << int(High) << "busy1"
+                                                   << "" << true;
     }
 
     void duplicatesAreRefusedAmongWaitingItemsOnly()
@@ -108,7 +111,7 @@ private slots:
         f.server.setResponse("getAllUser", FakeCareServer::Response::accepted().delayed(300));
         QSignalSpy received(&f.server, &FakeCareServer::requestReceived);
         QSignalSpy replies(f.engine.data(), &CloudApiEngine::apiResponseReceived);
-        for (const char *arg : {"a", "b", "c"})
+        for (const char *arg : { "a", "b", "c" })
             QVERIFY(f.engine->addProcess(High, USERS, arg, ""));
         QTRY_COMPARE(received.count(), 2);
         QCOMPARE(f.engine->callsInFlight(), 2);
@@ -131,13 +134,13 @@ private slots:
         QCOMPARE(log.count(QtWarningMsg, warning), 1);
         QVERIFY(f.engine->queueTimer().isActive());
         QCOMPARE(f.engine->queueTimer().interval(), 10000);
-        f.engine->runScheduler();   // as the retry timer would
+        f.engine->runScheduler(); // as the retry timer would
         f.engine->runScheduler();
         QCOMPARE(log.count(QtWarningMsg, warning), 3);
         QCOMPARE(f.engine->callsInFlight(), 0);
 
         QSignalSpy replies(f.engine.data(), &CloudApiEngine::apiResponseReceived);
-        f.engine->runScheduler();   // the fourth attempt sends
+        f.engine->runScheduler(); // the fourth attempt sends
         QCOMPARE(f.engine->callsInFlight(), 1);
         QVERIFY(replies.wait());
         QCOMPARE(f.server.requestCount(), 1);
@@ -166,7 +169,7 @@ private slots:
         pending.clear();
         f.engine->states.clear();
         f.engine->runScheduler();
-        QCOMPARE(f.engine->states, (QList<CloudState>{SYNC_FINISHED}));
+        QCOMPARE(f.engine->states, (QList<CloudState> { SYNC_FINISHED }));
         for (const auto &args : pending)
             QCOMPARE(args.at(0).toBool(), false);
     }
@@ -217,7 +220,7 @@ private slots:
         QVERIFY(f.started);
         if (!online) {
             f.engine->setLastInternetDown("2024-05-01 10:00:00");
-            for (int i = 0; i < 3; ++i)   // spend the offline deferrals
+            for (int i = 0; i < 3; ++i) // spend the offline deferrals
                 f.engine->addProcess(High, STORES, QString::number(i), "");
         }
         f.holdBothSlots();

@@ -19,23 +19,25 @@ QByteArray compact(const QJsonObject &o)
 
 QJsonObject envelope(const QString &success, const QJsonObject &data, const QString &message = "msg")
 {
-    return QJsonObject{{"success", success}, {"message", message}, {"responseData", data}};
+    return QJsonObject { { "success", success }, { "message", message }, { "responseData", data } };
 }
 
 QString actionOf(APIPROCESS process)
 {
-    static const QMap<APIPROCESS, QString> actions = {
-        {CHECK_VALID_USER, "loginUser"}, {STORES, "getDrpStores"}, {FACILITIES, "getDrpFacility"},
-        {UNITS, "getDrpUnit"}, {USERS, "getAllUser"}, {CONFIGURE_DEVICE, "configureDevice"},
-        {PATIENT_LIST, "getResidentWithDetailList"}, {PATIENT_DETAILS, "getPatientDetails"},
-        {PATIENT_ORDER_DETAILS_PRESCRIPTION, "getPatientOrderDetail"},
-        {PATIENT_ORDER_DETAILS_ADMISSION, "getPatientOrderDetail"}, {BINDER_ADMISSION, "getOrderListByBook"},
-        {BINDER_PRESCRIPTION, "getOrderListBinder"}, {UPDATE_DEVICE_HEALTH, "unitHealthStatus"},
-        {LOCAL_PRINT_SERVICE, "getLocalPrintServices"}, {FORGOT_USER_PASSWORD, "forgotUserPassword"},
-        {CHECK_OTP, "checkOTP"}, {RESET_PASSWORD, "resetUserPassword"}, {CHANE_PASSWORD, "changePassword"},
-        {UPDATE_USER, "updateUser"}, {LU_CODE, "getLucode"}, {USER_GUIDE, "getEpaperUserGuide"},
-        {DASHBOARD, "getDashboard"}, {RECONFIGURE_DEVICE, "reconfigDevice"}, {BINDER_VIEWER, "getViewerBinder"},
-        {PATIENT_NEXT_PREV_PAGE_INFO, "getPatientNextPrevPageInfo"}, {PAPER_TYPES, "getDrpPaperType"}};
+    static const QMap<APIPROCESS, QString> actions = { { CHECK_VALID_USER, "loginUser" },
+        { STORES, "getDrpStores" }, { FACILITIES, "getDrpFacility" }, { UNITS, "getDrpUnit" },
+        { USERS, "getAllUser" }, { CONFIGURE_DEVICE, "configureDevice" },
+        { PATIENT_LIST, "getResidentWithDetailList" }, { PATIENT_DETAILS, "getPatientDetails" },
+        { PATIENT_ORDER_DETAILS_PRESCRIPTION, "getPatientOrderDetail" },
+        { PATIENT_ORDER_DETAILS_ADMISSION, "getPatientOrderDetail" },
+        { BINDER_ADMISSION, "getOrderListByBook" }, { BINDER_PRESCRIPTION, "getOrderListBinder" },
+        { UPDATE_DEVICE_HEALTH, "unitHealthStatus" }, { LOCAL_PRINT_SERVICE, "getLocalPrintServices" },
+        { FORGOT_USER_PASSWORD, "forgotUserPassword" }, { CHECK_OTP, "checkOTP" },
+        { RESET_PASSWORD, "resetUserPassword" }, { CHANE_PASSWORD, "changePassword" },
+        { UPDATE_USER, "updateUser" }, { LU_CODE, "getLucode" }, { USER_GUIDE, "getEpaperUserGuide" },
+        { DASHBOARD, "getDashboard" }, { RECONFIGURE_DEVICE, "reconfigDevice" },
+        { BINDER_VIEWER, "getViewerBinder" }, { PATIENT_NEXT_PREV_PAGE_INFO, "getPatientNextPrevPageInfo" },
+        { PAPER_TYPES, "getDrpPaperType" } };
     return actions.value(process);
 }
 
@@ -73,9 +75,11 @@ private slots:
     {
         QFETCH(int, certificate);
         QFETCH(bool, trusted);
-        EngineFixture f{FakeCareServer::Certificate(certificate)};
+        EngineFixture f { FakeCareServer::Certificate(certificate) };
         QVERIFY(f.started);
-        const QJsonObject reply = envelope("yes", {{"storesData", QJsonArray{QJsonObject{{"store_code", "S1"}, {"store_name", "Main"}}}}});
+        const QJsonObject reply = envelope("yes",
+            { { "storesData",
+                QJsonArray { QJsonObject { { "store_code", "S1" }, { "store_name", "Main" } } } } });
         f.server.setResponse("getDrpStores", Response::json(reply));
         QSignalSpy outcome(f.engine.data(), &CloudApiEngine::apiResponseReceived);
         QVERIFY(f.call(High, STORES));
@@ -85,7 +89,7 @@ private slots:
         QCOMPARE(QFile::exists(cache), trusted);
         if (trusted) {
             QCOMPARE(decrypted(cache).toUtf8(), compact(reply));
-            QVERIFY(!QFile(cache).readAll().contains("Main"));   // stored encrypted
+            QVERIFY(!QFile(cache).readAll().contains("Main")); // stored encrypted
         } else {
             QCOMPARE(f.server.requestCount(), 0);
         }
@@ -93,7 +97,7 @@ private slots:
 
     void outcomeAndCloudState_data()
     {
-        QTest::addColumn<int>("kind");   // 0 accepted, 1 refused, 2 not JSON, 3 HTTP 500, 4 closed mid-body
+        QTest::addColumn<int>("kind"); // 0 accepted, 1 refused, 2 not JSON, 3 HTTP 500, 4 closed mid-body
         QTest::addColumn<bool>("apiSuccess");
         QTest::addColumn<bool>("serverSuccess");
         QTest::addColumn<QString>("message");
@@ -115,9 +119,8 @@ private slots:
         QFETCH(int, state);
         EngineFixture f;
         QVERIFY(f.started);
-        const Response responses[] = {Response::accepted({}, "fine"), Response::refused("nope"),
-                                      Response::raw("<html/>"), Response::httpError(500),
-                                      Response::cut(QByteArray(4096, 'x'))};
+        const Response responses[] = { Response::accepted({}, "fine"), Response::refused("nope"),
+            Response::raw("<html/>"), Response::httpError(500), Response::cut(QByteArray(4096, 'x')) };
         f.server.setResponse("getDrpUnit", responses[kind]);
         QSignalSpy outcome(f.engine.data(), &CloudApiEngine::apiResponseReceived);
         QVERIFY(f.call(MidHigh, UNITS, "F1"));
@@ -128,7 +131,7 @@ private slots:
         QCOMPARE(args.at(2).toString(), QStringLiteral("UNITS"));
         QCOMPARE(args.at(3).toInt(), int(MidHigh));
         QCOMPARE(args.at(4).toString(), message);
-        QCOMPARE(f.engine->states, (QList<CloudState>{SYNC_DOWNLOAD, CloudState(state), SYNC_FINISHED}));
+        QCOMPARE(f.engine->states, (QList<CloudState> { SYNC_DOWNLOAD, CloudState(state), SYNC_FINISHED }));
         QCOMPARE(QFile::exists(f.engine->dataPath("houseUnits.jbin")), kind == 0);
     }
 
@@ -139,41 +142,43 @@ private slots:
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("success");
         QTest::addColumn<QString>("file");
-        QTest::addColumn<QString>("content");   // "reply", "data", "patient" or "" for no file
-        QTest::addColumn<QString>("call");      // what the engine then did, or ""
+        QTest::addColumn<QString>("content"); // "reply", "data", "patient" or "" for no file
+        QTest::addColumn<QString>("call"); // what the engine then did, or ""
 
-        auto row = [](const char *name, APIPROCESS p, QStringList args, QString success, QString file, QString content,
-                      QString call) { QTest::newRow(name) << int(p) << args << success << file << content << call; };
+        auto row = [](const char *name, APIPROCESS p, QStringList args, QString success, QString file,
+                       QString content, QString call) {
+            QTest::newRow(name) << int(p) << args << success << file << content << call;
+        };
         row("FACILITIES accepted", FACILITIES, {}, "yes", "houseFacilities.jbin", "reply", "");
         row("FACILITIES refused", FACILITIES, {}, "no", "houseFacilities.jbin", "", "");
-        row("UNITS accepted", UNITS, {"F1"}, "yes", "houseUnits.jbin", "reply", "");
+        row("UNITS accepted", UNITS, { "F1" }, "yes", "houseUnits.jbin", "reply", "");
         row("USERS accepted", USERS, {}, "yes", "users.jbin", "reply", "");
         row("LOCAL_PRINT_SERVICE accepted", LOCAL_PRINT_SERVICE, {}, "yes", "localPrint.jbin", "reply",
             "setDefaultPrinter:");
         row("USER_GUIDE accepted", USER_GUIDE, {}, "yes", "UserGuide.jbin", "reply", "");
         row("DASHBOARD accepted", DASHBOARD, {}, "yes", "Dashboard.jbin", "data", "");
         row("DASHBOARD refused", DASHBOARD, {}, "no", "Dashboard.jbin", "", "");
-        row("PATIENT_LIST accepted", PATIENT_LIST, {"3"}, "yes", "residentList_3.jbin", "reply",
+        row("PATIENT_LIST accepted", PATIENT_LIST, { "3" }, "yes", "residentList_3.jbin", "reply",
             "prepareResidentList:3:true");
-        row("PATIENT_LIST refused", PATIENT_LIST, {"3"}, "no", "residentList_3.jbin", "", "");
-        row("PATIENT_DETAILS accepted", PATIENT_DETAILS, {"P1"}, "yes", "residents/P1.jbin", "patient",
+        row("PATIENT_LIST refused", PATIENT_LIST, { "3" }, "no", "residentList_3.jbin", "", "");
+        row("PATIENT_DETAILS accepted", PATIENT_DETAILS, { "P1" }, "yes", "residents/P1.jbin", "patient",
             "parseResidentDetail:4");
-        row("PATIENT_DETAILS unsafe code", PATIENT_DETAILS, {"../P1"}, "yes", "P1.jbin", "", "");
-        row("ORDER_DETAILS at High", PATIENT_ORDER_DETAILS_PRESCRIPTION, {"P1", "PG1"}, "yes", "forms/PG1.jbin",
-            "reply", "parseOrderDetails");
-        row("ORDER_DETAILS admission", PATIENT_ORDER_DETAILS_ADMISSION, {"", "PG2"}, "yes", "forms/PG2.jbin", "reply",
-            "parseOrderDetails");
-        row("ORDER_DETAILS unsafe page", PATIENT_ORDER_DETAILS_PRESCRIPTION, {"P1", ".hidden"}, "yes",
+        row("PATIENT_DETAILS unsafe code", PATIENT_DETAILS, { "../P1" }, "yes", "P1.jbin", "", "");
+        row("ORDER_DETAILS at High", PATIENT_ORDER_DETAILS_PRESCRIPTION, { "P1", "PG1" }, "yes",
+            "forms/PG1.jbin", "reply", "parseOrderDetails");
+        row("ORDER_DETAILS admission", PATIENT_ORDER_DETAILS_ADMISSION, { "", "PG2" }, "yes",
+            "forms/PG2.jbin", "reply", "parseOrderDetails");
+        row("ORDER_DETAILS unsafe page", PATIENT_ORDER_DETAILS_PRESCRIPTION, { "P1", ".hidden" }, "yes",
             "forms/.hidden.jbin", "", "");
-        row("BINDER_ADMISSION accepted", BINDER_ADMISSION, {"2"}, "yes", "admissionList_2.jbin", "reply",
+        row("BINDER_ADMISSION accepted", BINDER_ADMISSION, { "2" }, "yes", "admissionList_2.jbin", "reply",
             "prepareBinderAdmission");
-        row("BINDER_ADMISSION refused", BINDER_ADMISSION, {"2"}, "no", "admissionList_2.jbin", "", "");
-        row("BINDER_PRESCRIPTION refused still cached", BINDER_PRESCRIPTION, {"", "", "5"}, "no",
+        row("BINDER_ADMISSION refused", BINDER_ADMISSION, { "2" }, "no", "admissionList_2.jbin", "", "");
+        row("BINDER_PRESCRIPTION refused still cached", BINDER_PRESCRIPTION, { "", "", "5" }, "no",
             "prescriptionList_5.jbin", "reply", "prepareBinderPrescription");
-        row("BINDER_VIEWER refused still cached", BINDER_VIEWER, {"", "", "1"}, "no", "viewerList.jbin", "reply",
-            "prepareBinderViewer");
-        row("PATIENT_NEXT_PREV_PAGE_INFO accepted", PATIENT_NEXT_PREV_PAGE_INFO, {"P1", "2024-01-01"}, "yes", "", "",
-            "parseNextPrev:P1");
+        row("BINDER_VIEWER refused still cached", BINDER_VIEWER, { "", "", "1" }, "no", "viewerList.jbin",
+            "reply", "prepareBinderViewer");
+        row("PATIENT_NEXT_PREV_PAGE_INFO accepted", PATIENT_NEXT_PREV_PAGE_INFO, { "P1", "2024-01-01" },
+            "yes", "", "", "parseNextPrev:P1");
     }
 
     void cacheFiles()
@@ -186,10 +191,9 @@ private slots:
         QFETCH(QString, call);
         EngineFixture f;
         QVERIFY(f.started);
-        const QJsonObject patient{{"name", "Ann"}, {"patient_code", "P1"}};
-        const QJsonObject data{{"patientData", QJsonArray{patient, QJsonObject{{"name", "Bob"}}}},
-                               {"draft_count", "4"},
-                               {"printServiceData", QJsonArray{}}};
+        const QJsonObject patient { { "name", "Ann" }, { "patient_code", "P1" } };
+        const QJsonObject data { { "patientData", QJsonArray { patient, QJsonObject { { "name", "Bob" } } } },
+            { "draft_count", "4" }, { "printServiceData", QJsonArray {} } };
         const QJsonObject reply = envelope(success, data);
         f.server.setResponse(actionOf(APIPROCESS(process)), Response::json(reply));
         QVERIFY(f.call(High, APIPROCESS(process), args.value(0), args.value(1), args.value(2)));
@@ -205,7 +209,7 @@ private slots:
         }
         if (!call.isEmpty())
             QTRY_VERIFY2(f.engine->calls.contains(call) || f.engine->calls.join(',').startsWith(call),
-                         qPrintable(f.engine->calls.join(',')));
+                qPrintable(f.engine->calls.join(',')));
         else if (content.isEmpty())
             QVERIFY2(f.engine->calls.isEmpty(), qPrintable(f.engine->calls.join(',')));
         // Nothing is ever written next to the data folder.
@@ -217,7 +221,7 @@ private slots:
         EngineFixture f;
         QVERIFY(f.started);
         QVERIFY(f.call(High, PATIENT_LIST, "2"));
-        QTRY_COMPARE(f.engine->calls, (QStringList{"prepareResidentList:2:true", "getResidentsPage:2"}));
+        QTRY_COMPARE(f.engine->calls, (QStringList { "prepareResidentList:2:true", "getResidentsPage:2" }));
         QVERIFY(QFile::exists(f.engine->dataPath("residentList_2.jbin")));
     }
 
@@ -225,10 +229,11 @@ private slots:
     {
         EngineFixture f;
         QVERIFY(f.started);
-        f.server.setResponse("getPatientDetails", Response::accepted({{"patientData", QJsonArray{}}}));
+        f.server.setResponse("getPatientDetails", Response::accepted({ { "patientData", QJsonArray {} } }));
         QVERIFY(f.call(TotalSync, PATIENT_DETAILS, "P9"));
         QCOMPARE(decrypted(f.engine->dataPath("residents/P9.jbin")), QStringLiteral("{}"));
-        QCOMPARE(f.engine->calls, (QStringList{QStringLiteral("parseResidentDetail:%1").arg(int(TotalSync))}));
+        QCOMPARE(
+            f.engine->calls, (QStringList { QStringLiteral("parseResidentDetail:%1").arg(int(TotalSync)) }));
     }
 
     void orderDetailsInTheBackgroundAreOnlyCached()
@@ -278,7 +283,7 @@ private slots:
     void userOperations_data()
     {
         QTest::addColumn<int>("process");
-        QTest::addColumn<int>("kind");   // 0 accepted, 1 refused, 2 transport failure, 3 HTTP error
+        QTest::addColumn<int>("kind"); // 0 accepted, 1 refused, 2 transport failure, 3 HTTP error
         QTest::addColumn<bool>("success");
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("usersQueued");
@@ -287,20 +292,22 @@ private slots:
         QTest::newRow("login accepted") << int(CHECK_VALID_USER) << 0 << true << "welcome" << false << true;
         QTest::newRow("login refused") << int(CHECK_VALID_USER) << 1 << false << "wrong" << false << false;
         QTest::newRow("login offline") << int(CHECK_VALID_USER) << 2 << false << "" << false << true;
-        QTest::newRow("login server error is a refusal") << int(CHECK_VALID_USER) << 3 << false << "broken"
-                                                         << false << false;
+        QTest::newRow("login server error is a refusal")
+            << int(CHECK_VALID_USER) << 3 << false << "broken" << false << false;
         QTest::newRow("otp sent") << int(FORGOT_USER_PASSWORD) << 0 << true << "welcome" << false << false;
-        QTest::newRow("otp not sent offline") << int(FORGOT_USER_PASSWORD) << 2 << false << offline << false << false;
+        QTest::newRow("otp not sent offline")
+            << int(FORGOT_USER_PASSWORD) << 2 << false << offline << false << false;
         QTest::newRow("otp checked") << int(CHECK_OTP) << 1 << false << "wrong" << false << false;
-        QTest::newRow("otp check offline") << int(CHECK_OTP) << 2 << false << "Error, can not check OTP" << false << false;
+        QTest::newRow("otp check offline")
+            << int(CHECK_OTP) << 2 << false << "Error, can not check OTP" << false << false;
         QTest::newRow("reset accepted") << int(RESET_PASSWORD) << 0 << true << "welcome" << true << false;
         QTest::newRow("reset refused") << int(RESET_PASSWORD) << 1 << false << "wrong" << true << false;
-        QTest::newRow("reset offline") << int(RESET_PASSWORD) << 2 << false << "Error, can not reset password" << false
-                                       << false;
+        QTest::newRow("reset offline")
+            << int(RESET_PASSWORD) << 2 << false << "Error, can not reset password" << false << false;
         QTest::newRow("change accepted") << int(CHANE_PASSWORD) << 0 << true << "welcome" << true << false;
         QTest::newRow("change refused") << int(CHANE_PASSWORD) << 1 << false << "wrong" << false << false;
-        QTest::newRow("change offline") << int(CHANE_PASSWORD) << 2 << false << "Error in requested password change."
-                                        << false << false;
+        QTest::newRow("change offline")
+            << int(CHANE_PASSWORD) << 2 << false << "Error in requested password change." << false << false;
         QTest::newRow("profile accepted") << int(UPDATE_USER) << 0 << true << "welcome" << true << false;
         QTest::newRow("profile offline") << int(UPDATE_USER) << 2 << false << offline << false << false;
     }
@@ -316,20 +323,20 @@ private slots:
         EngineFixture f;
         QVERIFY(f.started);
         const QString action = actionOf(APIPROCESS(process));
-        const Response responses[] = {Response::accepted({}, "welcome"), Response::refused("wrong"),
-                                      Response::hanging(), Response::httpError(500, compact(envelope("no", {}, "broken")))};
+        const Response responses[] = { Response::accepted({}, "welcome"), Response::refused("wrong"),
+            Response::hanging(), Response::httpError(500, compact(envelope("no", {}, "broken"))) };
         f.server.setResponse(action, responses[kind]);
         f.server.setResponse("getAllUser", Response::hanging());
-        if (kind == 2)   // nobody listens there: the connection is refused
+        if (kind == 2) // nobody listens there: the connection is refused
             EngineFixture::set(MOBILE_URL, closedPortUrl());
 
-        const QMap<int, const char *> signalOf = {
-            {CHECK_VALID_USER, SIGNAL(passwordValidationSuccess(bool, QString))},
-            {FORGOT_USER_PASSWORD, SIGNAL(otpSendingSuccess(bool, QString))},
-            {CHECK_OTP, SIGNAL(otpIsValid(bool, QString))},
-            {RESET_PASSWORD, SIGNAL(passResetSuccess(bool, QString))},
-            {CHANE_PASSWORD, SIGNAL(changePasswordResult(bool, QString))},
-            {UPDATE_USER, SIGNAL(editProfileInfoResult(bool, QString))}};
+        const QMap<int, const char *> signalOf
+            = { { CHECK_VALID_USER, SIGNAL(passwordValidationSuccess(bool, QString)) },
+                  { FORGOT_USER_PASSWORD, SIGNAL(otpSendingSuccess(bool, QString)) },
+                  { CHECK_OTP, SIGNAL(otpIsValid(bool, QString)) },
+                  { RESET_PASSWORD, SIGNAL(passResetSuccess(bool, QString)) },
+                  { CHANE_PASSWORD, SIGNAL(changePasswordResult(bool, QString)) },
+                  { UPDATE_USER, SIGNAL(editProfileInfoResult(bool, QString)) } };
         QSignalSpy result(f.engine.data(), signalOf.value(process));
         QSignalSpy done(f.engine.data(), &CloudApiEngine::apiResponseReceived);
         QVERIFY(f.engine->addProcess(High, APIPROCESS(process), "Password", "secret"));
@@ -363,17 +370,18 @@ private slots:
         QFETCH(int, announcements);
         EngineFixture f;
         QVERIFY(f.started);
-        const QJsonArray stores{QJsonObject{{"store_code", "S2"}, {"store_name", "beta"}},
-                                QJsonObject{{"store_code", "S1"}, {"store_name", "Alpha"}},
-                                QJsonObject{{"store_code", "S3"}, {"store_name", "Zed"}}};
-        const Response responses[] = {Response::accepted({{"storesData", stores}}), Response::refused(),
-                                      Response::httpError(404)};
+        const QJsonArray stores { QJsonObject { { "store_code", "S2" }, { "store_name", "beta" } },
+            QJsonObject { { "store_code", "S1" }, { "store_name", "Alpha" } },
+            QJsonObject { { "store_code", "S3" }, { "store_name", "Zed" } } };
+        const Response responses[] = { Response::accepted({ { "storesData", stores } }), Response::refused(),
+            Response::httpError(404) };
         f.server.setResponse("getDrpStores", responses[kind]);
         QSignalSpy changed(f.engine.data(), &CloudApiEngine::storesChanged);
         QVERIFY(f.call(High, STORES));
         QCOMPARE(changed.count(), announcements);
+        QCOMPARE(QFile::exists(f.engine->dataPath("houseStores.jbin")), kind == 0);
         if (kind == 0) {
-            QCOMPARE(f.engine->property("stores").toStringList(), (QStringList{"Alpha", "Zed", "beta"}));
+            QCOMPARE(f.engine->property("stores").toStringList(), (QStringList { "Alpha", "Zed", "beta" }));
             QCOMPARE(f.engine->storeCodeMap().value("beta"), QStringLiteral("S2"));
         }
     }
@@ -394,14 +402,14 @@ private slots:
         EngineFixture::set(MACHINE_NO, "old-no");
         // Master data arrives as text and is stored byte for byte, whatever it holds.
         const QString master = QStringLiteral("PIN:1234\r\nZürich ✓ \"quoted\" \\ end\n");
-        QJsonObject data{{"systemSupportData", QJsonArray{QJsonObject{{"phone", "1"}}}},
-                         {"appData", QJsonArray{QJsonObject{{"version", "2"}}}},
-                         {"accessData", QJsonArray{QJsonObject{{"code", "A"}}}},
-                         {"masterData", master},
-                         {"home_timezone", "  america/ new   york "},
-                         {"printServiceData", QJsonArray{QJsonObject{{"tag_name", "P1"}, {"port", "9100"}}}}};
+        QJsonObject data { { "systemSupportData", QJsonArray { QJsonObject { { "phone", "1" } } } },
+            { "appData", QJsonArray { QJsonObject { { "version", "2" } } } },
+            { "accessData", QJsonArray { QJsonObject { { "code", "A" } } } }, { "masterData", master },
+            { "home_timezone", "  america/ new   york " },
+            { "printServiceData", QJsonArray { QJsonObject { { "tag_name", "P1" }, { "port", "9100" } } } } };
         if (withMachine)
-            data.insert("machineData", QJsonArray{QJsonObject{{"id", "M7"}, {"machine_no", "T-007"}}});
+            data.insert(
+                "machineData", QJsonArray { QJsonObject { { "id", "M7" }, { "machine_no", "T-007" } } });
         f.server.setResponse("configureDevice", Response::accepted(data));
         f.server.setResponse("getAllUser", Response::hanging());
         QSignalSpy zone(f.engine.data(), &CloudApiEngine::setTimeZoneName);
@@ -411,24 +419,27 @@ private slots:
         QFile masterFile(f.engine->dataPath("MasterData.bin"));
         QVERIFY(masterFile.open(QIODevice::ReadOnly));
         QCOMPARE(masterFile.readAll(), master.toUtf8());
-        QCOMPARE(decrypted(f.engine->dataPath("SystemSupportData.jbin")), QStringLiteral(R"([{"phone":"1"}])"));
+        QCOMPARE(
+            decrypted(f.engine->dataPath("SystemSupportData.jbin")), QStringLiteral(R"([{"phone":"1"}])"));
         QCOMPARE(decrypted(f.engine->dataPath("appData.jbin")), QStringLiteral(R"([{"version":"2"}])"));
         QCOMPARE(decrypted(f.engine->dataPath("menuAccess.jbin")), QStringLiteral(R"([{"code":"A"}])"));
-        QCOMPARE(EngineFixture::get(MACHINE_ID), withMachine ? QStringLiteral("M7") : QStringLiteral("old-id"));
-        QCOMPARE(EngineFixture::get(MACHINE_NO), withMachine ? QStringLiteral("T-007") : QStringLiteral("old-no"));
+        QCOMPARE(
+            EngineFixture::get(MACHINE_ID), withMachine ? QStringLiteral("M7") : QStringLiteral("old-id"));
+        QCOMPARE(
+            EngineFixture::get(MACHINE_NO), withMachine ? QStringLiteral("T-007") : QStringLiteral("old-no"));
         QCOMPARE(f.engine->machineNo(), EngineFixture::get(MACHINE_NO));
         QCOMPARE(machineNo.count(), 1);
         QCOMPARE(zone.count(), withMachine ? 1 : 0);
         if (withMachine)
             QCOMPARE(zone.first().at(0).toString(), QStringLiteral("AMERICA/ NEW YORK"));
-        QCOMPARE(f.engine->availablePrintersNames(), QStringList{"P1"});
+        QCOMPARE(f.engine->availablePrintersNames(), QStringList { "P1" });
         QTRY_COMPARE(f.server.requestsFor("getAllUser").size(), 1);
         QCOMPARE(f.engine->calls.count("setDefaultPrinter:"), 1);
     }
 
     void deviceReportReply_data()
     {
-        QTest::addColumn<int>("kind");   // 0 accepted, 1 refused, 2 not JSON
+        QTest::addColumn<int>("kind"); // 0 accepted, 1 refused, 2 not JSON
         QTest::addColumn<bool>("serverSuccess");
         QTest::addColumn<QString>("message");
         QTest::newRow("accepted") << 0 << true << "plan";
@@ -444,8 +455,8 @@ private slots:
         EngineFixture f;
         QVERIFY(f.started);
         EngineFixture::set(RESET_PASSCODE_ROLE, "ADM");
-        const Response responses[] = {Response::accepted({{"broadcast_msg", "hello"}}, "plan"), Response::refused("later"),
-                                      Response::raw("oops")};
+        const Response responses[] = { Response::accepted({ { "broadcast_msg", "hello" } }, "plan"),
+            Response::refused("later"), Response::raw("oops") };
         f.server.setResponse("unitHealthStatus", responses[kind]);
         QSignalSpy outcome(f.engine.data(), &CloudApiEngine::apiResponseReceived);
         QSignalSpy syncDate(f.engine.data(), &CloudApiEngine::lastSyncDateChanged);
@@ -464,9 +475,9 @@ private slots:
     {
         EngineFixture f;
         QVERIFY(f.started);
-        const QJsonArray codes{QJsonObject{{"id", "1"}, {"lucode", "L1"}, {"lu_desc", "first"}},
-                               QJsonObject{{"id", "2"}, {"lucode", "L2"}, {"lu_desc", "second"}}};
-        f.server.setResponse("getLucode", Response::accepted({{"luCodeData", codes}}));
+        const QJsonArray codes { QJsonObject { { "id", "1" }, { "lucode", "L1" }, { "lu_desc", "first" } },
+            QJsonObject { { "id", "2" }, { "lucode", "L2" }, { "lu_desc", "second" } } };
+        f.server.setResponse("getLucode", Response::accepted({ { "luCodeData", codes } }));
         QSignalSpy proxy(f.engine.data(), &CloudApiEngine::setLUCodeProxyModel);
         QVERIFY(f.call(MidHigh, LU_CODE));
         QVERIFY(proxy.count() == 1 || proxy.wait());

@@ -17,17 +17,17 @@ QStringList describe(const QList<RMQueue<processItem>::Item> &items)
         if (i.value.arg1.startsWith("busy"))
             continue;
         out << QStringLiteral("%1 %2 %3|%4|%5")
-                   .arg(PRIORITY_TO_STR.value(i.value.priority), APIPROCESS_TO_STR.value(i.value.process), i.value.arg1,
-                        i.value.arg2, i.value.arg3);
+                   .arg(PRIORITY_TO_STR.value(i.value.priority), APIPROCESS_TO_STR.value(i.value.process),
+                       i.value.arg1, i.value.arg2, i.value.arg3);
     }
     return out;
 }
 
 QJsonDocument plan(const QByteArray &responseData)
 {
-    return QJsonDocument::fromJson("{\"success\":\"yes\",\"message\":\"\",\"responseData\":" + responseData + "}");
+    return QJsonDocument::fromJson(
+        "{\"success\":\"yes\",\"message\":\"\",\"responseData\":" + responseData + "}");
 }
-
 
 } // namespace
 
@@ -39,9 +39,9 @@ private slots:
     void queuedCalls_data()
     {
         QTest::addColumn<QByteArray>("responseData");
-        QTest::addColumn<QStringList>("stored");   // FACILITY, UNIT, RESIDENT time stamps before
+        QTest::addColumn<QStringList>("stored"); // FACILITY, UNIT, RESIDENT time stamps before
         QTest::addColumn<QStringList>("queued");
-        QTest::addColumn<QStringList>("after");    // time stamps after
+        QTest::addColumn<QStringList>("after"); // time stamps after
 
         const QString t1 = "2024-05-01 10:00:00", t2 = "2024-05-02 10:00:00";
         const QString viewer = QStringLiteral("HighDynamicSync BINDER_VIEWER ||1");
@@ -52,47 +52,49 @@ private slots:
                    {"sync_key_name":"resident","sync_time":"2024-05-02 10:00:00","sync_force":"1"},
                    {"sync_key_name":"weather","sync_time":"2024-05-02 10:00:00"}],
                  "residentData":[{"patient_code":"R1"},{"patient_code":"R2"}]})")
-            << QStringList{"", "", ""}
-            << QStringList{"TotalSync FACILITIES S1||", "TotalSync UNITS F1||", "DynamicSync PATIENT_DETAILS R1||",
-                           "DynamicSync PATIENT_DETAILS R2||", "DynamicSync PATIENT_LIST 1||"}
-            << QStringList{t2, t2, t2};
+            << QStringList { "", "", "" }
+            << QStringList { "TotalSync FACILITIES S1||", "TotalSync UNITS F1||",
+                   "DynamicSync PATIENT_DETAILS R1||", "DynamicSync PATIENT_DETAILS R2||",
+                   "DynamicSync PATIENT_LIST 1||" }
+            << QStringList { t2, t2, t2 };
         QTest::newRow("nothing newer, nothing changed")
             << QByteArray(R"({"syncKeyData":[
                    {"sync_key_name":"facility","sync_time":"2024-05-01 10:00:00"},
                    {"sync_key_name":"unit","sync_time":"2024-04-01 10:00:00"},
                    {"sync_key_name":"resident","sync_time":"2024-05-01 10:00:00"}],
                  "residentData":[],"orderData":[],"bookData":[]})")
-            << QStringList{t1, t1, t1} << QStringList{} << QStringList{t1, t1, t1};
+            << QStringList { t1, t1, t1 } << QStringList {} << QStringList { t1, t1, t1 };
         QTest::newRow("a changed book alone stores the resident time")
             << QByteArray(R"({"syncKeyData":[{"sync_key_name":"resident","sync_time":"2024-04-01 10:00:00"}],
                  "bookData":[{"book_id":"B1"}]})")
-            << QStringList{t1, t1, t1} << QStringList{} << QStringList{t1, t1, "2024-04-01 10:00:00"};
+            << QStringList { t1, t1, t1 } << QStringList {} << QStringList { t1, t1, "2024-04-01 10:00:00" };
         QTest::newRow("orders without changed residents")
             << QByteArray(R"({"syncKeyData":[{"sync_key_name":"resident","sync_time":"2024-05-01 10:00:00"}],
                  "orderData":[{"patient_code":"P1","page_info_code":"G1"},{"patient_code":"P1","page_info_code":"G2"},
                               {"patient_code":"P1","page_info_code":"G3"},{"patient_code":"P2","page_info_code":"G4"}]})")
-            << QStringList{t1, t1, t1}
-            << QStringList{viewer, "DynamicSync PATIENT_DETAILS P1||",
-                           "DynamicSync PATIENT_ORDER_DETAILS_PRESCRIPTION P1|G1|",
-                           "DynamicSync PATIENT_ORDER_DETAILS_PRESCRIPTION P1|G2|",
-                           "DynamicSync PATIENT_ORDER_DETAILS_PRESCRIPTION P1|G3|", "DynamicSync PATIENT_DETAILS P2||",
-                           "DynamicSync PATIENT_ORDER_DETAILS_PRESCRIPTION P2|G4|"}
-            << QStringList{t1, t1, t1};
+            << QStringList { t1, t1, t1 }
+            << QStringList { viewer, "DynamicSync PATIENT_DETAILS P1||",
+                   "DynamicSync PATIENT_ORDER_DETAILS_PRESCRIPTION P1|G1|",
+                   "DynamicSync PATIENT_ORDER_DETAILS_PRESCRIPTION P1|G2|",
+                   "DynamicSync PATIENT_ORDER_DETAILS_PRESCRIPTION P1|G3|",
+                   "DynamicSync PATIENT_DETAILS P2||",
+                   "DynamicSync PATIENT_ORDER_DETAILS_PRESCRIPTION P2|G4|" }
+            << QStringList { t1, t1, t1 };
         QTest::newRow("orders with changed residents")
             << QByteArray(R"({"syncKeyData":[{"sync_key_name":"resident","sync_time":"2024-05-01 10:00:00"}],
                  "residentData":[{"patient_code":"P1"}],
                  "orderData":[{"patient_code":"P1","page_info_code":"G1"}]})")
-            << QStringList{t1, t1, t1}
-            << QStringList{viewer, "DynamicSync PATIENT_DETAILS P1||",
-                           "DynamicSync PATIENT_ORDER_DETAILS_PRESCRIPTION |G1|"}
-            << QStringList{t1, t1, t1};
+            << QStringList { t1, t1, t1 }
+            << QStringList { viewer, "DynamicSync PATIENT_DETAILS P1||",
+                   "DynamicSync PATIENT_ORDER_DETAILS_PRESCRIPTION |G1|" }
+            << QStringList { t1, t1, t1 };
         QTest::newRow("flags ask for printers and papers")
-            << QByteArray(R"({"local_print_flag":"1","paper_type_flag":"1"})") << QStringList{t1, t1, t1}
-            << QStringList{"HighDynamicSync LOCAL_PRINT_SERVICE ||", "HighDynamicSync PAPER_TYPES ||"}
-            << QStringList{t1, t1, t1};
+            << QByteArray(R"({"local_print_flag":"1","paper_type_flag":"1"})") << QStringList { t1, t1, t1 }
+            << QStringList { "HighDynamicSync LOCAL_PRINT_SERVICE ||", "HighDynamicSync PAPER_TYPES ||" }
+            << QStringList { t1, t1, t1 };
         QTest::newRow("unreadable server time is never newer")
             << QByteArray(R"({"syncKeyData":[{"sync_key_name":"facility","sync_time":"soon"}]})")
-            << QStringList{"", t1, t1} << QStringList{} << QStringList{"", t1, t1};
+            << QStringList { "", t1, t1 } << QStringList {} << QStringList { "", t1, t1 };
     }
 
     void queuedCalls()
@@ -105,7 +107,8 @@ private slots:
         QVERIFY(f.started);
         EngineFixture::set(STORE_CODE, "S1");
         EngineFixture::set(FACILITY_CODE, "F1");
-        const QList<StatisticsKeys> keys = {FACILITY_SYNC_TIMESTAMP, UNIT_SYNC_TIMESTAMP, RESIDENT_SYNC_TIMESTAMP};
+        const QList<StatisticsKeys> keys
+            = { FACILITY_SYNC_TIMESTAMP, UNIT_SYNC_TIMESTAMP, RESIDENT_SYNC_TIMESTAMP };
         for (int i = 0; i < 3; ++i)
             if (!stored.at(i).isEmpty())
                 EngineFixture::setStat(keys.at(i), stored.at(i));
@@ -137,10 +140,14 @@ private slots:
         QTest::addColumn<QString>("from");
         QTest::addColumn<QString>("to");
         QTest::addColumn<bool>("accepted");
-        QTest::newRow("five days") << "2024-03-01" << "2024-03-06" << true;
-        QTest::newRow("six days") << "2024-03-01" << "2024-03-07" << false;
-        QTest::newRow("reversed") << "2024-03-06" << "2024-03-01" << false;
-        QTest::newRow("no dates") << "" << "" << true;
+        QTest::newRow("five days") << "2024-03-01"
+                                   << "2024-03-06" << true;
+        QTest::newRow("six days") << "2024-03-01"
+                                  << "2024-03-07" << false;
+        QTest::newRow("reversed") << "2024-03-06"
+                                  << "2024-03-01" << false;
+        QTest::newRow("no dates") << ""
+                                  << "" << true;
     }
 
     void viewerSearchRange()
@@ -164,12 +171,18 @@ private slots:
         QTest::addColumn<bool>("offered");
         QTest::addColumn<bool>("handedOver");
         QTest::addColumn<int>("action");
-        QTest::newRow("forced while online") << "2.0" << "1" << 0 << true << true << true << 3;
-        QTest::newRow("automatic update online") << "2.0" << "0" << 1 << true << true << true << 3;
-        QTest::newRow("not forced") << "2.0" << "0" << 0 << true << true << false << 1;
-        QTest::newRow("forced while offline") << "2.0" << "1" << 0 << false << true << false << 3;
-        QTest::newRow("the running version") << "1.0.198 MVP" << "1" << 0 << true << false << false << 0;
-        QTest::newRow("already downloaded") << "1.9" << "1" << 0 << true << false << false << 0;
+        QTest::newRow("forced while online") << "2.0"
+                                             << "1" << 0 << true << true << true << 3;
+        QTest::newRow("automatic update online") << "2.0"
+                                                 << "0" << 1 << true << true << true << 3;
+        QTest::newRow("not forced") << "2.0"
+                                    << "0" << 0 << true << true << false << 1;
+        QTest::newRow("forced while offline") << "2.0"
+                                              << "1" << 0 << false << true << false << 3;
+        QTest::newRow("the running version") << "1.0.198 MVP"
+                                             << "1" << 0 << true << false << false << 0;
+        QTest::newRow("already downloaded") << "1.9"
+                                            << "1" << 0 << true << false << false << 0;
     }
 
     void updateOffer()
@@ -184,20 +197,24 @@ private slots:
         EngineFixture f;
         EngineFixture::set(LAST_DOWNLOADED_APP_VERSION, "1.9");
         f.engine->setAutoUpdate(autoUpdate);
-        f.engine->setLastInternetDown(online ? CloudApiEngine::kOnlineText : QStringLiteral("2024-05-01 10:00:00"));
+        f.engine->setLastInternetDown(
+            online ? CloudApiEngine::kOnlineText : QStringLiteral("2024-05-01 10:00:00"));
         QSignalSpy ipc(f.engine.data(), &CloudApiEngine::sendIPCMessage);
-        const QJsonObject offer{{"version", version}, {"is_force", isForce}};
-        f.engine->parseSyncJsonDocument(QJsonDocument(QJsonObject{
-            {"success", "yes"}, {"responseData", QJsonObject{{"appData", QJsonArray{offer}}}}}));
+        const QJsonObject offer { { "version", version }, { "is_force", isForce } };
+        f.engine->parseSyncJsonDocument(QJsonDocument(QJsonObject {
+            { "success", "yes" }, { "responseData", QJsonObject { { "appData", QJsonArray { offer } } } } }));
         QCOMPARE(f.engine->newSoftwareVersion().value("version").toString(), offered ? version : QString());
         if (offered)
             QCOMPARE(f.engine->newSoftwareVersion().value("action").toInt(), action);
         QCOMPARE(ipc.count(), handedOver ? 1 : 0);
         QCOMPARE(f.engine->versionDownloading(), handedOver);
-        QCOMPARE(EngineFixture::get(LAST_DOWNLOADED_APP_VERSION), handedOver ? version : QStringLiteral("1.9"));
+        QCOMPARE(
+            EngineFixture::get(LAST_DOWNLOADED_APP_VERSION), handedOver ? version : QStringLiteral("1.9"));
         if (handedOver)
-            QCOMPARE(QJsonDocument::fromJson(ipc.first().at(0).toString().toUtf8()).object(), f.engine->newSoftwareVersion());
-        QCOMPARE(decrypted(f.engine->dataPath("appData.jbin")), QString(QJsonDocument(QJsonArray{offer}).toJson(QJsonDocument::Compact)));
+            QCOMPARE(QJsonDocument::fromJson(ipc.first().at(0).toString().toUtf8()).object(),
+                f.engine->newSoftwareVersion());
+        QCOMPARE(decrypted(f.engine->dataPath("appData.jbin")),
+            QString(QJsonDocument(QJsonArray { offer }).toJson(QJsonDocument::Compact)));
     }
 
     void localStateFromThePlan()
@@ -207,13 +224,14 @@ private slots:
         QSignalSpy commands(f.engine.data(), &CloudApiEngine::getRemoteCommand);
         QSignalSpy broadcast(f.engine.data(), &CloudApiEngine::broadcastMsgChanged);
         const QString master = QStringLiteral("line1\nümlaut ✓\r\n");
-        QJsonObject data{{"masterData", master}, {"broadcast_msg", "Fire drill"}, {"info_title", "Info"},
-                         {"info_msg", "Text"}, {"draft_count", "7"}, {"patient_count", "12"},
-                         {"prescription_counter", "250"}, {"book_counter", "3"},
-                         {"auto_update_enabled", "0"}, {"auto_print_enabled", "1"},
-                         {"machineData", QJsonArray{QJsonObject{}}}, {"home_timezone", "  europe/  berlin "},
-                         {"commandQueueData", QJsonArray{QJsonObject{{"command_queue_count", "2"}}}}};
-        f.engine->parseSyncJsonDocument(QJsonDocument(QJsonObject{{"success", "yes"}, {"responseData", data}}));
+        QJsonObject data { { "masterData", master }, { "broadcast_msg", "Fire drill" },
+            { "info_title", "Info" }, { "info_msg", "Text" }, { "draft_count", "7" },
+            { "patient_count", "12" }, { "prescription_counter", "250" }, { "book_counter", "3" },
+            { "auto_update_enabled", "0" }, { "auto_print_enabled", "1" },
+            { "machineData", QJsonArray { QJsonObject {} } }, { "home_timezone", "  europe/  berlin " },
+            { "commandQueueData", QJsonArray { QJsonObject { { "command_queue_count", "2" } } } } };
+        f.engine->parseSyncJsonDocument(
+            QJsonDocument(QJsonObject { { "success", "yes" }, { "responseData", data } }));
 
         QFile file(f.engine->dataPath("MasterData.bin"));
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -228,8 +246,9 @@ private slots:
         QCOMPARE(f.engine->todayOrders(), QString());
         QCOMPARE(EngineFixture::get(PRESCRIPTION_COUNT), QStringLiteral("250"));
         QCOMPARE(decrypted(f.engine->dataPath("Dashboard.jbin")),
-                 QStringLiteral(R"({"book_counter":"3","draft_count":"7","patient_count":"12","prescription_counter":"250","print_count":""})"));
-        QCOMPARE(f.engine->calls, (QStringList{"centralUpdate:0", "centralPrint:1"}));
+            QStringLiteral(
+                R"({"book_counter":"3","draft_count":"7","patient_count":"12","prescription_counter":"250","print_count":""})"));
+        QCOMPARE(f.engine->calls, (QStringList { "centralUpdate:0", "centralPrint:1" }));
         QCOMPARE(zone.count(), 1);
         QCOMPARE(zone.first().at(0).toString(), QStringLiteral("EUROPE/ BERLIN"));
         QCOMPARE(commands.count(), 1);
@@ -237,7 +256,8 @@ private slots:
         // An empty plan clears the texts, rewrites the files empty and touches nothing else.
         LogCapture log;
         f.engine->calls.clear();
-        f.engine->parseSyncJsonDocument(plan(R"({"commandQueueData":[{"command_queue_count":"0"}],"home_timezone":"x"})"));
+        f.engine->parseSyncJsonDocument(
+            plan(R"({"commandQueueData":[{"command_queue_count":"0"}],"home_timezone":"x"})"));
         QCOMPARE(f.engine->broadcastMsg(), QString());
         QCOMPARE(QFile(f.engine->dataPath("MasterData.bin")).size(), 0);
         QCOMPARE(decrypted(f.engine->dataPath("appData.jbin")), QStringLiteral("[]"));
@@ -253,7 +273,7 @@ private slots:
         EngineFixture f;
         QVERIFY(f.started);
         f.server.setResponse("unitHealthStatus",
-                             FakeCareServer::Response::accepted({{"paper_type_flag", "1"}, {"masterData", "M"}}));
+            FakeCareServer::Response::accepted({ { "paper_type_flag", "1" }, { "masterData", "M" } }));
         QVERIFY(f.call(DynamicSync, UPDATE_DEVICE_HEALTH));
         QTRY_COMPARE(f.server.requestsFor("getDrpPaperType").size(), 1);
         QFile file(f.engine->dataPath("MasterData.bin"));
@@ -267,9 +287,10 @@ private slots:
         QVERIFY(f.started);
         f.holdBothSlots();
         f.engine->onDashboardRefreshClicked();
-        QCOMPARE(f.engine->calls, QStringList{QStringLiteral("updateDeviceHealth:%1").arg(int(High))});
+        QCOMPARE(f.engine->calls, QStringList { QStringLiteral("updateDeviceHealth:%1").arg(int(High)) });
         // The counters and the paper codes are still empty, so both are asked for.
-        QCOMPARE(describe(f.engine->queuedItems()), (QStringList{"High DASHBOARD ||", "High PAPER_TYPES ||"}));
+        QCOMPARE(
+            describe(f.engine->queuedItems()), (QStringList { "High DASHBOARD ||", "High PAPER_TYPES ||" }));
     }
 
 private:

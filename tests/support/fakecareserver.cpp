@@ -16,7 +16,7 @@
 
 namespace {
 
-const QStringList kServerNames = {QStringLiteral("127.0.0.1"), QStringLiteral("localhost")};
+const QStringList kServerNames = { QStringLiteral("127.0.0.1"), QStringLiteral("localhost") };
 
 TestCertificates &trustedAuthority()
 {
@@ -40,8 +40,8 @@ FakeCareServer::Items decodeForm(const QByteArray &encoded)
         const int eq = part.indexOf('=');
         const QByteArray key = eq < 0 ? part : part.left(eq);
         const QByteArray value = eq < 0 ? QByteArray() : part.mid(eq + 1);
-        items.append({QString::fromUtf8(QByteArray::fromPercentEncoding(key)),
-                      QString::fromUtf8(QByteArray::fromPercentEncoding(value))});
+        items.append({ QString::fromUtf8(QByteArray::fromPercentEncoding(key)),
+            QString::fromUtf8(QByteArray::fromPercentEncoding(value)) });
     }
     return items;
 }
@@ -57,17 +57,28 @@ QString itemValue(const FakeCareServer::Items &items, const QString &key)
 QByteArray reasonPhrase(int status)
 {
     switch (status) {
-    case 200: return "OK";
-    case 301: return "Moved Permanently";
-    case 302: return "Found";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 500: return "Internal Server Error";
-    case 502: return "Bad Gateway";
-    case 503: return "Service Unavailable";
-    default: return "Status";
+    case 200:
+        return "OK";
+    case 301:
+        return "Moved Permanently";
+    case 302:
+        return "Found";
+    case 400:
+        return "Bad Request";
+    case 401:
+        return "Unauthorized";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 500:
+        return "Internal Server Error";
+    case 502:
+        return "Bad Gateway";
+    case 503:
+        return "Service Unavailable";
+    default:
+        return "Status";
     }
 }
 
@@ -76,7 +87,10 @@ QByteArray reasonPhrase(int status)
 class FakeCareServer::Listener : public QTcpServer
 {
 public:
-    explicit Listener(std::function<void(qintptr)> onIncoming) : m_onIncoming(std::move(onIncoming)) {}
+    explicit Listener(std::function<void(qintptr)> onIncoming)
+        : m_onIncoming(std::move(onIncoming))
+    {
+    }
 
 protected:
     void incomingConnection(qintptr descriptor) override { m_onIncoming(descriptor); }
@@ -115,12 +129,11 @@ QString FakeCareServer::Request::bodyItem(const QString &key) const
 
 // ---- Response ------------------------------------------------------------------------------
 
-FakeCareServer::Response FakeCareServer::Response::envelope(const QString &success, const QString &message,
-                                                            const QJsonObject &data)
+FakeCareServer::Response FakeCareServer::Response::envelope(
+    const QString &success, const QString &message, const QJsonObject &data)
 {
-    return json(QJsonObject{{QStringLiteral("success"), success},
-                            {QStringLiteral("message"), message},
-                            {QStringLiteral("responseData"), data}});
+    return json(QJsonObject { { QStringLiteral("success"), success }, { QStringLiteral("message"), message },
+        { QStringLiteral("responseData"), data } });
 }
 
 FakeCareServer::Response FakeCareServer::Response::accepted(const QJsonObject &data, const QString &message)
@@ -164,7 +177,7 @@ FakeCareServer::Response FakeCareServer::Response::redirect(const QByteArray &lo
 {
     Response r = raw(QByteArray());
     r.status = status;
-    r.extraHeaders.append({"Location", location});
+    r.extraHeaders.append({ "Location", location });
     return r;
 }
 
@@ -234,7 +247,7 @@ bool FakeCareServer::start(Certificate certificate)
         identity = untrustedAuthority().issue(kServerNames);
         break;
     case Certificate::WrongHost:
-        identity = trustedAuthority().issue({QStringLiteral("other-host.invalid")});
+        identity = trustedAuthority().issue({ QStringLiteral("other-host.invalid") });
         break;
     }
     if (identity.isNull())
@@ -314,7 +327,7 @@ void FakeCareServer::onIncoming(qintptr descriptor)
     socket->setLocalCertificate(QSslCertificate(m_certificatePem, QSsl::Pem));
     socket->setPrivateKey(QSslKey(m_keyPem, QSsl::Ec, QSsl::Pem, QSsl::PrivateKey));
     socket->setPeerVerifyMode(QSslSocket::VerifyNone);
-    m_open.insert(socket, Connection{socket, {}, false});
+    m_open.insert(socket, Connection { socket, {}, false });
     connect(socket, &QSslSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
     connect(socket, &QSslSocket::disconnected, this, [this, socket] {
         m_open.remove(socket);
@@ -359,7 +372,7 @@ void FakeCareServer::processBuffer(QSslSocket *socket)
             continue;
         const QByteArray name = line.left(colon).trimmed();
         const QByteArray value = line.mid(colon + 1).trimmed();
-        request.headers.append({name, value});
+        request.headers.append({ name, value });
         if (name.compare("content-length", Qt::CaseInsensitive) == 0)
             contentLength = value.toLongLong();
     }
@@ -381,7 +394,7 @@ void FakeCareServer::processBuffer(QSslSocket *socket)
 
     const Response response = responseFor(request);
     if (response.hang) {
-        it->answering = true;   // stays silent for good
+        it->answering = true; // stays silent for good
         return;
     }
     if (response.delayMs > 0) {
@@ -412,7 +425,8 @@ FakeCareServer::Response FakeCareServer::responseFor(const Request &request)
 
 void FakeCareServer::answer(QSslSocket *socket, const Response &response)
 {
-    QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) + "\r\n";
+    QByteArray out
+        = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) + "\r\n";
     out += "Content-Type: " + response.contentType + "\r\n";
     out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
     for (const auto &h : response.extraHeaders)
@@ -421,10 +435,10 @@ void FakeCareServer::answer(QSslSocket *socket, const Response &response)
     if (response.cutMidBody) {
         out += response.body.left(response.body.size() / 2);
         socket->write(out);
-        socket->disconnectFromHost();   // after the half body has gone out
+        socket->disconnectFromHost(); // after the half body has gone out
         return;
     }
     out += response.body;
     socket->write(out);
-    processBuffer(socket);   // a pipelined request may already be waiting
+    processBuffer(socket); // a pipelined request may already be waiting
 }

@@ -27,35 +27,38 @@ public:
     using Items = QList<QPair<QString, QString>>;
     using Headers = QList<QPair<QByteArray, QByteArray>>;
 
-    struct Request {
+    struct Request
+    {
         QByteArray method;
         QString path;
-        QByteArray rawQuery;   // as it came on the request line, still percent-encoded
-        Items queryItems;      // decoded as a form decoder would ("+" is a blank)
-        Headers headers;       // as sent, in order
-        QByteArray body;       // raw
-        Items bodyItems;       // decoded form body (empty unless the body is a form)
+        QByteArray rawQuery; // as it came on the request line, still percent-encoded
+        Items queryItems; // decoded as a form decoder would ("+" is a blank)
+        Headers headers; // as sent, in order
+        QByteArray body; // raw
+        Items bodyItems; // decoded form body (empty unless the body is a form)
         QString action;
 
-        QByteArray header(const QByteArray &name) const;   // first match, name case-insensitive
+        QByteArray header(const QByteArray &name) const; // first match, name case-insensitive
         bool hasHeader(const QByteArray &name) const;
         QString queryItem(const QString &key) const;
         QString bodyItem(const QString &key) const;
     };
 
-    struct Response {
+    struct Response
+    {
         int status = 200;
         QByteArray body;
         QByteArray contentType = "application/json";
         Headers extraHeaders;
-        int delayMs = 0;          // answer after this long
-        bool hang = false;        // never answer; the connection stays open
-        bool cutMidBody = false;  // announce the whole body, send half of it, close the connection
+        int delayMs = 0; // answer after this long
+        bool hang = false; // never answer; the connection stays open
+        bool cutMidBody = false; // announce the whole body, send half of it, close the connection
 
         // {"success": success, "message": message, "responseData": data}
         static Response envelope(const QString &success, const QString &message = QString(),
-                                 const QJsonObject &data = QJsonObject());
-        static Response accepted(const QJsonObject &data = QJsonObject(), const QString &message = QStringLiteral("OK"));
+            const QJsonObject &data = QJsonObject());
+        static Response accepted(
+            const QJsonObject &data = QJsonObject(), const QString &message = QStringLiteral("OK"));
         static Response refused(const QString &message = QStringLiteral("Refused"));
         static Response json(const QJsonObject &object);
         static Response raw(const QByteArray &body, const QByteArray &contentType = "text/plain");
@@ -68,9 +71,9 @@ public:
     };
 
     enum class Certificate {
-        Trusted,             // signed by the authority in caFile(), names 127.0.0.1 and localhost
-        UntrustedAuthority,  // right names, signed by an authority nobody trusts
-        WrongHost,           // trusted authority, but issued for another host name
+        Trusted, // signed by the authority in caFile(), names 127.0.0.1 and localhost
+        UntrustedAuthority, // right names, signed by an authority nobody trusts
+        WrongHost, // trusted authority, but issued for another host name
     };
 
     explicit FakeCareServer(QObject *parent = nullptr);
@@ -102,7 +105,8 @@ signals:
     void requestReceived(const FakeCareServer::Request &request);
 
 private:
-    struct Connection {
+    struct Connection
+    {
         QSslSocket *socket = nullptr;
         QByteArray buffer;
         bool answering = false;

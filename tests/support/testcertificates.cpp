@@ -12,9 +12,18 @@
 
 namespace {
 
-struct KeyDeleter { void operator()(EVP_PKEY *k) const { EVP_PKEY_free(k); } };
-struct CertDeleter { void operator()(X509 *c) const { X509_free(c); } };
-struct BioDeleter { void operator()(BIO *b) const { BIO_free(b); } };
+struct KeyDeleter
+{
+    void operator()(EVP_PKEY *k) const { EVP_PKEY_free(k); }
+};
+struct CertDeleter
+{
+    void operator()(X509 *c) const { X509_free(c); }
+};
+struct BioDeleter
+{
+    void operator()(BIO *b) const { BIO_free(b); }
+};
 using KeyPtr = std::unique_ptr<EVP_PKEY, KeyDeleter>;
 using CertPtr = std::unique_ptr<X509, CertDeleter>;
 using BioPtr = std::unique_ptr<BIO, BioDeleter>;
@@ -56,7 +65,7 @@ bool addExtension(X509 *cert, X509 *issuer, int nid, const QByteArray &value)
 
 // Builds and signs one certificate. issuer/issuerKey null: self-signed.
 CertPtr makeCertificate(EVP_PKEY *key, const QString &commonName, X509 *issuer, EVP_PKEY *issuerKey,
-                        bool authority, const QStringList &hosts)
+    bool authority, const QStringList &hosts)
 {
     static long serial = 1;
     CertPtr cert(X509_new());
@@ -69,8 +78,8 @@ CertPtr makeCertificate(EVP_PKEY *key, const QString &commonName, X509 *issuer, 
     X509_set_pubkey(cert.get(), key);
     X509_NAME *name = X509_get_subject_name(cert.get());
     const QByteArray cn = commonName.toUtf8();
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_UTF8, reinterpret_cast<const unsigned char *>(cn.constData()),
-                               -1, -1, 0);
+    X509_NAME_add_entry_by_txt(
+        name, "CN", MBSTRING_UTF8, reinterpret_cast<const unsigned char *>(cn.constData()), -1, -1, 0);
     X509 *signer = issuer ? issuer : cert.get();
     X509_set_issuer_name(cert.get(), X509_get_subject_name(signer));
 
@@ -84,10 +93,13 @@ CertPtr makeCertificate(EVP_PKEY *key, const QString &commonName, X509 *issuer, 
             names << (QHostAddress(host).isNull() ? QStringLiteral("DNS:") : QStringLiteral("IP:")) + host;
         ok = ok && addExtension(cert.get(), signer, NID_basic_constraints, "critical,CA:FALSE");
         ok = ok && addExtension(cert.get(), signer, NID_authority_key_identifier, "keyid");
-        ok = ok && addExtension(cert.get(), signer, NID_key_usage, "critical,digitalSignature,keyEncipherment");
+        ok = ok
+            && addExtension(cert.get(), signer, NID_key_usage, "critical,digitalSignature,keyEncipherment");
         ok = ok && addExtension(cert.get(), signer, NID_ext_key_usage, "serverAuth");
         if (!names.isEmpty())
-            ok = ok && addExtension(cert.get(), signer, NID_subject_alt_name, names.join(QLatin1Char(',')).toUtf8());
+            ok = ok
+                && addExtension(
+                    cert.get(), signer, NID_subject_alt_name, names.join(QLatin1Char(',')).toUtf8());
     }
     if (!ok || X509_sign(cert.get(), issuerKey ? issuerKey : key, EVP_sha256()) <= 0)
         return nullptr;
@@ -133,8 +145,8 @@ TestCertificates::Identity TestCertificates::issue(const QStringList &hosts) con
     KeyPtr key = newKey();
     if (!issuer || !issuerKey || !key)
         return Identity();
-    CertPtr cert = makeCertificate(key.get(), hosts.value(0, QStringLiteral("server")), issuer.get(),
-                                   issuerKey.get(), false, hosts);
+    CertPtr cert = makeCertificate(
+        key.get(), hosts.value(0, QStringLiteral("server")), issuer.get(), issuerKey.get(), false, hosts);
     if (!cert)
         return Identity();
     return toIdentity(cert.get(), key.get());

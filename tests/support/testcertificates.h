@@ -11,7 +11,8 @@
 class TestCertificates
 {
 public:
-    struct Identity {
+    struct Identity
+    {
         QSslCertificate certificate;
         QSslKey key;
         bool isNull() const { return certificate.isNull() || key.isNull(); }
