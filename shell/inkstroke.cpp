@@ -39,7 +39,9 @@ void InkStroke::renderPoint(QEvent::Type type, const QPoint &point)
 
 QRect InkStroke::update_rectangle(const QPainterPath &path)
 {
-    const QRectF r = path.controlPointRect();
+    // A path that is only its start point has no control-point rectangle in Qt (it reads
+    // as empty at the origin); its rectangle is the point itself.
+    const QRectF r = path.isEmpty() ? QRectF(path.currentPosition(), QSizeF(0, 0)) : path.controlPointRect();
     return QRect(QPoint(int(std::floor(r.x())) - 1, int(std::floor(r.y())) - 1),
                  QPoint(int(std::ceil(r.x() + r.width())) + 1, int(std::ceil(r.y() + r.height())) + 1));
 }

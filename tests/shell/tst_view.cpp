@@ -1,0 +1,397 @@
+#include "controller.h"
+#include "epframebuffer.h"
+#include "logcapture.h"
+#include "shellfacade.h"
+#include "view.h"
+
+#include <QDBusMetaType>
+#include <QGuiApplication>
+#include <QQmlEngine>
+#include <QTabletEvent>
+#include <QTouchDevice>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QRect Panel(0, 0, 1404, 1872);
+
+// A global pen position that the window maps to exactly the screen pixel p.
+QPointF globalFor(const QPoint &p)
+{
+    const double w = Panel.width();
+    const double h = Panel.height();
+    return QPointF((1.0 - (p.y() + 0.5) / h) * w, (p.x() + 0.5) * h / w);
+}
+
+QTabletEvent tabletEvent(QEvent::Type type, const QPointF &global)
+{
+    return QTabletEvent(type, global, global, QTabletEvent::Stylus, QTabletEvent::Pen, 0.5, 0, 0, 0, 0, 0,
+                        Qt::NoModifier, 1, type == QEvent::TabletMove ? Qt::NoButton : Qt::LeftButton,
+                        type == QEvent::TabletRelease ? Qt::NoButton : Qt::LeftButton);
+}
+
+bool isWhite(const QImage &image, const QRect &rect)
+{
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x)
+            if (image.pixel(x, y) != qRgb(255, 255, 255))
+                return false;
+    return true;
+}
+
+} // namespace
+
+class TestView : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void penMapping_data();
+    void penMapping();
+    void signalsInOrderWithInk();
+    void inkOffSendsOnlyPress();
+    void pointsAreRelativeToInkArea();
+    void tapRefreshesThreeByThreeWithoutInk();
+    void movesAreDrawnAtMostEvery20ms();
+    void refreshRateStaysWithinBudget();
+    void strokeIsPaintedIntoFrameBuffer();
+
+    void powerKey_data();
+    void powerKey();
+    void keyTextNeverLogged();
+
+    void tabletRecordRoundsPositions();
+    void touchRecordKeepsPointOrder();
+    void recordSignatures_data();
+    void recordSignatures();
+
+private:
+    void pen(QEvent::Type type, const QPoint &screenPoint);
+
+    std::unique_ptr<QQmlEngine> m_engine;
+    std::unique_ptr<Controller> m_controller;
+    std::unique_ptr<View> m_view;
+    std::unique_ptr<ShellFacade> m_facade;
+    EPFrameBuffer *m_fb = EPFrameBuffer::instance();
+};
+
+void TestView::initTestCase()
+{
+    // One adaptor for the application object, as in the program: QtDBus keeps per-parent
+    // relay state that must not outlive its adaptor.
+    m_controller = std::make_unique<Controller>(qGuiApp);
+}
+
+void TestView::init()
+{
+    m_fb->reset();
+    m_facade = std::make_unique<ShellFacade>();
+    tablet_adapter = m_facade.get();
+    m_engine = std::make_unique<QQmlEngine>();
+    m_view = std::make_unique<View>(m_engine.get(), m_controller.get(), Panel);
+}
+
+void TestView::cleanup()
+{
+    m_view.reset();
+    m_engine.reset();
+    tablet_adapter = nullptr;
+    m_facade.reset();
+}
+
+void TestView::pen(QEvent::Type type, const QPoint &screenPoint)
+{
+    QTabletEvent event = tabletEvent(type, globalFor(screenPoint));
+    m_view->event(&event);
+}
+
+void TestView::penMapping_data()
+{
+    QTest::addColumn<QPointF>("global");
+    QTest::addColumn<QPoint>("screen");
+    QTest::newRow("origin") << QPointF(0, 0) << QPoint(0, 1872);
+    QTest::newRow("far corner") << QPointF(1404, 1872) << QPoint(1404, 0);
+    QTest::newRow("centre") << QPointF(702, 936) << QPoint(702, 936);
+    QTest::newRow("truncated") << QPointF(100.7, 50.2) << QPoint(37, 1737);
+}
+
+void TestView::penMapping()
+{
+    QFETCH(QPointF, global);
+    QFETCH(QPoint, screen);
+    QTabletEvent event = tabletEvent(QEvent::TabletPress, global);
+    QCOMPARE(m_view->event_position(&event), screen);
+
+    QSignalSpy facadeSpy(m_facade.get(), &ShellFacade::epaper_tablet_event);
+    QSignalSpy clickSpy(m_view.get(), &View::penClick);
+    m_view->event(&event);
+    QCOMPARE(facadeSpy.size(), 1);
+    QCOMPARE(facadeSpy.first().at(0).toPoint(), screen);
+    QCOMPARE(clickSpy.first().at(0).toPoint(), screen);
+}
+
+void TestView::signalsInOrderWithInk()
+{
+    QStringList order;
+    int updatesAtRelease = -1;
+    connect(m_facade.get(), &ShellFacade::epaper_tablet_event, this, [&](QPoint p, QEvent::Type t) {
+        order << QStringLiteral("tablet %1,%2 %3").arg(p.x()).arg(p.y()).arg(int(t));
+        if (t == QEvent::TabletRelease)
+            updatesAtRelease = m_fb->updates().size();
+    });
+    connect(m_facade.get(), &ShellFacade::imageAreaClicked, this, [&](QPoint p, QEvent::Type t) {
+        order << QStringLiteral("area %1,%2 %3").arg(p.x()).arg(p.y()).arg(int(t));
+    });
+    connect(m_view.get(), &View::penClick, this,
+            [&](QPoint p) { order << QStringLiteral("click %1,%2").arg(p.x()).arg(p.y()); });
+
+    m_view->setInkEnabled(true);
+    pen(QEvent::TabletPress, QPoint(10, 20));
+    pen(QEvent::TabletMove, QPoint(11, 21));
+    pen(QEvent::TabletMove, QPoint(12, 22));
+    pen(QEvent::TabletRelease, QPoint(12, 22));
+
+    QCOMPARE(order, QStringList({"tablet 10,20 92", "click 10,20", "area 11,21 87", "area 12,22 87",
+                                 "tablet 12,22 93"}));
+    // The rest of the stroke is drawn before the release reaches the facade.
+    QVERIFY(updatesAtRelease >= 1);
+    QCOMPARE(updatesAtRelease, m_fb->updates().size());
+}
+
+void TestView::inkOffSendsOnlyPress()
+{
+    QSignalSpy tabletSpy(m_facade.get(), &ShellFacade::epaper_tablet_event);
+    QSignalSpy areaSpy(m_facade.get(), &ShellFacade::imageAreaClicked);
+    QSignalSpy clickSpy(m_view.get(), &View::penClick);
+
+    pen(QEvent::TabletPress, QPoint(100, 100));
+    pen(QEvent::TabletMove, QPoint(150, 150));
+    pen(QEvent::TabletRelease, QPoint(150, 150));
+
+    QCOMPARE(tabletSpy.size(), 1);
+    QCOMPARE(tabletSpy.first().at(1).value<QEvent::Type>(), QEvent::TabletPress);
+    QCOMPARE(clickSpy.size(), 1);
+    QCOMPARE(areaSpy.size(), 0);
+    QVERIFY(m_fb->updates().isEmpty());
+    QVERIFY(isWhite(*m_fb->framebuffer(), QRect(90, 90, 70, 70)));
+}
+
+void TestView::pointsAreRelativeToInkArea()
+{
+    m_view->setInkEnabled(true);
+    m_view->setMinPoint(QPoint(100, 200));
+    QSignalSpy tabletSpy(m_facade.get(), &ShellFacade::epaper_tablet_event);
+    QSignalSpy areaSpy(m_facade.get(), &ShellFacade::imageAreaClicked);
+    QSignalSpy clickSpy(m_view.get(), &View::penClick);
+
+    pen(QEvent::TabletPress, QPoint(50, 300));
+    pen(QEvent::TabletMove, QPoint(60, 310));
+    pen(QEvent::TabletRelease, QPoint(60, 310));
+
+    QCOMPARE(tabletSpy.at(0).at(0).toPoint(), QPoint(-50, 100));
+    QCOMPARE(clickSpy.at(0).at(0).toPoint(), QPoint(50, 300));
+    QCOMPARE(areaSpy.at(0).at(0).toPoint(), QPoint(-40, 110));
+    QCOMPARE(tabletSpy.at(1).at(0).toPoint(), QPoint(-40, 110));
+    // The ink itself is drawn where the pen is on the panel.
+    QVERIFY(m_fb->updates().last().rect.contains(QPoint(60, 310)));
+}
+
+void TestView::tapRefreshesThreeByThreeWithoutInk()
+{
+    m_view->setInkEnabled(true);
+    pen(QEvent::TabletPress, QPoint(500, 600));
+    pen(QEvent::TabletRelease, QPoint(500, 600));
+
+    const QVector<EPFrameBuffer::Update> updates = m_fb->updates();
+    QCOMPARE(updates.size(), 1);
+    QCOMPARE(updates.first().rect, QRect(499, 599, 3, 3));
+    QCOMPARE(updates.first().waveform, EPFrameBuffer::Mono);
+    QCOMPARE(updates.first().mode, EPFrameBuffer::PartialUpdate);
+    QCOMPARE(updates.first().sync, false);
+    QVERIFY(isWhite(*m_fb->framebuffer(), QRect(495, 595, 11, 11)));
+}
+
+void TestView::movesAreDrawnAtMostEvery20ms()
+{
+    m_view->setInkEnabled(true);
+    QElapsedTimer sincePress;
+    sincePress.start();
+    pen(QEvent::TabletPress, QPoint(100, 100));
+    pen(QEvent::TabletMove, QPoint(110, 105));
+    // This clock started before the window's, so it shows at least as much time.
+    if (sincePress.elapsed() < InkStroke::DrawIntervalMs)
+        QVERIFY(m_fb->updates().isEmpty());
+
+    QTRY_VERIFY(sincePress.elapsed() > 2 * InkStroke::DrawIntervalMs);
+    m_fb->clearUpdates();
+    QElapsedTimer sinceRefresh;
+    sinceRefresh.start();
+    pen(QEvent::TabletMove, QPoint(120, 130));
+    // All points since the press go out with this refresh.
+    QCOMPARE(m_fb->updates().size(), 1);
+    QCOMPARE(m_fb->updates().first().rect, QRect(QPoint(99, 99), QPoint(121, 131)));
+
+    pen(QEvent::TabletMove, QPoint(90, 140));
+    if (sinceRefresh.elapsed() < InkStroke::DrawIntervalMs)
+        QCOMPARE(m_fb->updates().size(), 1);
+    m_fb->clearUpdates();
+
+    pen(QEvent::TabletRelease, QPoint(90, 140));
+    // The release draws the rest, which continues from the last drawn point.
+    QVERIFY(!m_fb->updates().isEmpty());
+    QCOMPARE(m_fb->updates().last().rect, QRect(QPoint(89, 129), QPoint(121, 141)));
+}
+
+void TestView::refreshRateStaysWithinBudget()
+{
+    m_view->setInkEnabled(true);
+    QElapsedTimer clock;
+    clock.start();
+    pen(QEvent::TabletPress, QPoint(200, 200));
+    int moves = 0;
+    while (clock.elapsed() < 120) {
+        pen(QEvent::TabletMove, QPoint(200 + moves % 300, 200 + moves / 300));
+        ++moves;
+    }
+    const qint64 elapsed = clock.elapsed();
+    const int refreshes = m_fb->updates().size();
+    QVERIFY2(refreshes >= 1, "moves over more than 20 ms must refresh the panel");
+    QVERIFY2(refreshes <= elapsed / InkStroke::DrawIntervalMs + 1,
+             qPrintable(QStringLiteral("%1 refreshes in %2 ms for %3 moves").arg(refreshes).arg(elapsed).arg(moves)));
+}
+
+void TestView::strokeIsPaintedIntoFrameBuffer()
+{
+    m_view->setInkEnabled(true);
+    pen(QEvent::TabletPress, QPoint(300, 400));
+    pen(QEvent::TabletMove, QPoint(340, 400));
+    pen(QEvent::TabletRelease, QPoint(340, 400));
+
+    const QImage &image = *m_fb->framebuffer();
+    for (int x = 300; x <= 340; x += 10)
+        QCOMPARE(image.pixel(x, 400), qRgb(0, 0, 0));
+    QVERIFY(isWhite(image, QRect(300, 405, 41, 20)));
+    QVERIFY(isWhite(image, QRect(345, 380, 20, 40)));
+    // Every painted pixel lies inside a refreshed rectangle.
+    QRect refreshed;
+    for (const EPFrameBuffer::Update &u : m_fb->updates())
+        refreshed |= u.rect;
+    QVERIFY(refreshed.contains(QRect(300, 399, 41, 2)));
+}
+
+void TestView::powerKey_data()
+{
+    QTest::addColumn<QList<int>>("events"); // key event types in order
+    QTest::addColumn<int>("reports");
+    QTest::newRow("press and release") << QList<int>{QEvent::KeyPress, QEvent::KeyRelease} << 1;
+    QTest::newRow("release without press") << QList<int>{QEvent::KeyRelease} << 0;
+    QTest::newRow("second release") << QList<int>{QEvent::KeyPress, QEvent::KeyRelease, QEvent::KeyRelease} << 1;
+    QTest::newRow("repeated press") << QList<int>{QEvent::KeyPress, QEvent::KeyPress, QEvent::KeyRelease} << 1;
+}
+
+void TestView::powerKey()
+{
+    QFETCH(QList<int>, events);
+    QFETCH(int, reports);
+    QSignalSpy spy(m_facade.get(), &ShellFacade::powerButtonPressed);
+    QElapsedTimer held;
+    for (int type : events) {
+        if (type == QEvent::KeyPress)
+            held.start();
+        else if (held.isValid())
+            QTRY_VERIFY(held.elapsed() >= 30);
+        QKeyEvent event(QEvent::Type(type), Qt::Key_PowerOff, Qt::NoModifier);
+        m_view->event(&event);
+    }
+    QCOMPARE(spy.size(), reports);
+    if (reports) {
+        const qint64 elapsed = spy.first().at(0).toLongLong();
+        QVERIFY(elapsed >= 30);
+        QVERIFY(elapsed <= held.elapsed());
+    }
+}
+
+void TestView::keyTextNeverLogged()
+{
+    QSignalSpy keySpy(m_controller.get(), &Controller::keyEvent);
+    LogCapture log;
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_S, Qt::NoModifier, QStringLiteral("s3cretPIN"));
+    m_view->event(&press);
+    QVERIFY(!log.messages().isEmpty());
+    for (const QString &line : log.messages())
+        QVERIFY2(!line.contains(QStringLiteral("s3cret")), qPrintable(line));
+    QCOMPARE(keySpy.size(), 1);
+    const KeyEvent record = keySpy.first().at(0).value<KeyEvent>();
+    QCOMPARE(record.type, int(QEvent::KeyPress));
+    QCOMPARE(record.key, int(Qt::Key_S));
+    QCOMPARE(record.count, 1);
+}
+
+void TestView::tabletRecordRoundsPositions()
+{
+    QSignalSpy spy(m_controller.get(), &Controller::tabletEvent);
+    QTabletEvent event(QEvent::TabletMove, QPointF(10.5, 20.4), QPointF(30.6, 40.5), QTabletEvent::Stylus,
+                       QTabletEvent::Pen, 0.25, 3, 4, 0, 0, 0, Qt::ShiftModifier, 7, Qt::NoButton, Qt::LeftButton);
+    m_view->event(&event);
+    QCOMPARE(spy.size(), 1);
+    const TabletEvent record = spy.first().at(0).value<TabletEvent>();
+    QCOMPARE(record.type, int(QEvent::TabletMove));
+    QCOMPARE(record.pos, QPoint(11, 20));
+    QCOMPARE(record.globalPos, QPoint(31, 41));
+    QCOMPARE(record.pressure, 0.25);
+    QCOMPARE(record.uniqueId, qint64(7));
+    QCOMPARE(record.buttons, int(Qt::LeftButton));
+}
+
+void TestView::touchRecordKeepsPointOrder()
+{
+    QSignalSpy spy(m_controller.get(), &Controller::touchEvent);
+    QTouchDevice device;
+    device.setName(QStringLiteral("panel"));
+    device.setType(QTouchDevice::TouchScreen);
+    QTouchEvent::TouchPoint first(5);
+    first.setPos(QPointF(1, 2));
+    first.setState(Qt::TouchPointPressed);
+    QTouchEvent::TouchPoint second(3);
+    second.setPos(QPointF(3, 4));
+    second.setState(Qt::TouchPointMoved);
+    QTouchEvent event(QEvent::TouchUpdate, &device, Qt::NoModifier, Qt::TouchPointPressed | Qt::TouchPointMoved,
+                      {first, second});
+    m_controller->emitableTouchEvent(&event);
+    const TouchEvent record = spy.first().at(0).value<TouchEvent>();
+    QCOMPARE(record.device, QStringLiteral("panel"));
+    QCOMPARE(record.touchPoints.size(), 2);
+    QCOMPARE(record.touchPoints.at(0).id, 5);
+    QCOMPARE(record.touchPoints.at(0).pos, QPointF(1, 2));
+    QCOMPARE(record.touchPoints.at(1).id, 3);
+    QCOMPARE(record.touchPoints.at(1).state, int(Qt::TouchPointMoved));
+}
+
+void TestView::recordSignatures_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("signature");
+    QTest::newRow("key") << qMetaTypeId<KeyEvent>() << "(iiisbi)";
+    QTest::newRow("mouse") << qMetaTypeId<MouseEvent>() << "(i(dd)(dd)iii)";
+    QTest::newRow("touch point") << qMetaTypeId<TouchPoint>()
+                                 << "(ii(dd)(dd)(dd)(dd)(dd)(dd)da(dd)d(dd)(dd)(dd)(dd)(dd)(dd)ix(d)(d))";
+    QTest::newRow("touch") << qMetaTypeId<TouchEvent>()
+                           << "(iiisa(ii(dd)(dd)(dd)(dd)(dd)(dd)da(dd)d(dd)(dd)(dd)(dd)(dd)(dd)ix(d)(d)))";
+    QTest::newRow("tablet") << qMetaTypeId<TabletEvent>() << "(i)";
+}
+
+void TestView::recordSignatures()
+{
+    QFETCH(int, type);
+    QFETCH(QString, signature);
+    QCOMPARE(QString::fromLatin1(QDBusMetaType::typeToSignature(type)), signature);
+}
+
+QTEST_MAIN(TestView)
+#include "tst_view.moc"
