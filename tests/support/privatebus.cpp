@@ -7,11 +7,11 @@
 
 namespace {
 
-// Unix socket paths are limited to about 100 bytes; deep build folders fall back to /tmp.
+// Under /tmp, not the test's own temp folder: Unix socket paths are limited to about 100
+// bytes, and programs of other users (policy tests) must be able to reach the socket.
 QString busFolderTemplate()
 {
-    const QString preferred = QDir::tempPath() + QStringLiteral("/bus-XXXXXX");
-    return preferred.size() < 80 ? preferred : QStringLiteral("/tmp/vardeon-bus-XXXXXX");
+    return QStringLiteral("/tmp/vardeon-bus-XXXXXX");
 }
 
 // The bus configuration shared with scripts/run.sh.
@@ -29,7 +29,6 @@ PrivateBus::PrivateBus(const QString &deviceRoot)
         m_error = QStringLiteral("no temporary folder for the bus");
         return;
     }
-    // Programs of other users (policy tests) must reach the socket.
     chmod(QFile::encodeName(m_dir.path()).constData(), 0755);
 
     m_policyFolder = deviceRoot + QStringLiteral("/etc/dbus-1/system.d");

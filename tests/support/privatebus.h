@@ -17,6 +17,8 @@ public:
     PrivateBus &operator=(const PrivateBus &) = delete;
 
     bool isValid() const { return m_valid; }
+    // Connect test clients with QDBusConnection::connectToBus(address(), name): libdbus reads
+    // DBUS_SYSTEM_BUS_ADDRESS only once per process.
     QString address() const { return m_address; }
     QString errorString() const { return m_error; }
     // The folder whose policy files the bus reads.

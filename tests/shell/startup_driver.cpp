@@ -1,0 +1,78 @@
+// Runs the tablet application's entry point the way the Vardeon program does, with a few
+// test controls:
+//   --app-dir DIR    the program folder (logs, settings)
+//   --restarts N     the facade restarts the application N times, each time 1200 ms after
+//                    the pass started (the window is shown after 1000 ms)
+//   --qml URL        root QML document instead of qrc:/main.qml
+//   --policy PATH    bus policy resource instead of the built-in one
+//   --survivor       keeps an object alive across restarts whose timer logs "survivor tick"
+//                    once in every pass
+#include "platformpaths.h"
+#include "restartnotifier.h"
+#include "shellfacade.h"
+#include "startup.h"
+
+#include <QDebug>
+#include <QTimer>
+
+#include <cstring>
+
+namespace {
+
+// Lives for the whole process like the order manager: its timer belongs to one application
+// object at a time and is re-armed for each.
+class Survivor : public QObject
+{
+public:
+    Survivor()
+    {
+        m_timer.setSingleShot(true);
+        m_timer.setInterval(50);
+        connect(&m_timer, &QTimer::timeout, this, [this] { qInfo() << "survivor tick" << ++m_ticks; });
+        connect(RestartNotifier::instance(), &RestartNotifier::applicationStarted, this, [this] { m_timer.start(); });
+        connect(RestartNotifier::instance(), &RestartNotifier::applicationEnding, this, [this] { m_timer.stop(); });
+    }
+
+private:
+    QTimer m_timer;
+    int m_ticks = 0;
+};
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    StartupOptions options;
+    int restarts = 0;
+    bool survivor = false;
+    for (int i = 1; i < argc; ++i) {
+        const bool hasValue = i + 1 < argc;
+        if (!std::strcmp(argv[i], "--app-dir") && hasValue)
+            PlatformPaths::setApplicationDir(QString::fromLocal8Bit(argv[++i]));
+        else if (!std::strcmp(argv[i], "--restarts") && hasValue)
+            restarts = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--qml") && hasValue)
+            options.qmlSource = QUrl(QString::fromLocal8Bit(argv[++i]));
+        else if (!std::strcmp(argv[i], "--policy") && hasValue)
+            options.policyResource = QString::fromLocal8Bit(argv[++i]);
+        else if (!std::strcmp(argv[i], "--survivor"))
+            survivor = true;
+    }
+
+    std::unique_ptr<Survivor> keeper;
+    if (survivor)
+        keeper = std::make_unique<Survivor>();
+    QObject restarter;
+    QObject::connect(RestartNotifier::instance(), &RestartNotifier::applicationStarted, &restarter, [&restarts] {
+        if (restarts <= 0)
+            return;
+        --restarts;
+        QTimer::singleShot(1200, [] {
+            if (tablet_adapter)
+                tablet_adapter->restartApplication();
+        });
+    });
+
+    int fakeArgc = 1;
+    return runApplication(fakeArgc, argv, options);
+}

@@ -1,0 +1,303 @@
+#include "privatebus.h"
+#include "tempappdir.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusReply>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QString Service = QStringLiteral("com.olvenra.vardeon");
+const QString KeyboardInterface = QStringLiteral("Pendrith.Vardeon.YomoKeyboard");
+const QString PolicySource = QStringLiteral(VARDEON_POLICY_SOURCE);
+
+QString readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// Everything the application wrote to its daily logs.
+QString logText(const TempAppDir &app)
+{
+    QString text;
+    const QDir logs(app.filePath(QStringLiteral("logs")));
+    for (const QString &name : logs.entryList(QDir::Files, QDir::Name))
+        text += readAll(logs.filePath(name));
+    return text;
+}
+
+int logFileCount(const TempAppDir &app)
+{
+    return QDir(app.filePath(QStringLiteral("logs"))).entryList(QDir::Files).size();
+}
+
+// A device root with a stand-in panel and a /tmp for the snapshot.
+void prepareDevice(const TempAppDir &app, bool withPanel = true)
+{
+    QDir().mkpath(app.deviceRoot() + QStringLiteral("/dev"));
+    QDir().mkpath(app.deviceRoot() + QStringLiteral("/tmp"));
+    if (withPanel) {
+        QFile panel(app.deviceRoot() + QStringLiteral("/dev/fb0"));
+        panel.open(QIODevice::WriteOnly);
+    }
+}
+
+QString policyPath(const TempAppDir &app)
+{
+    return app.deviceRoot() + QStringLiteral("/etc/dbus-1/system.d/com.olvenra.vardeon.conf");
+}
+
+QDBusMessage call(QDBusConnection &bus, const QString &path, const QString &interface, const QString &method)
+{
+    return bus.call(QDBusMessage::createMethodCall(Service, path, interface, method), QDBus::Block, 10000);
+}
+
+class Driver
+{
+public:
+    Driver(const TempAppDir &app, const QStringList &extra = {})
+    {
+        m_process.setProgram(QStringLiteral(STARTUP_DRIVER));
+        m_process.setArguments(QStringList{QStringLiteral("--app-dir"), app.appDir()} + extra);
+        m_process.start();
+    }
+    ~Driver()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+    QProcess &process() { return m_process; }
+
+private:
+    QProcess m_process;
+};
+
+// A program run as the unprivileged user "nobody".
+QProcess *runAsNobody(const QStringList &command)
+{
+    auto *process = new QProcess;
+    process->start(QStringLiteral("setpriv"),
+                   QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                               QStringLiteral("--clear-groups")} + command);
+    return process;
+}
+
+} // namespace
+
+class AboutToQuitListener : public QObject
+{
+    Q_OBJECT
+
+public:
+    int count = 0;
+
+public slots:
+    void heard() { ++count; }
+};
+
+class TestStartup : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void startsRestartsAndQuits();
+    void existingPolicyIsKeptAndOthersMayNotCall();
+    void startupFailures_data();
+    void startupFailures();
+};
+
+void TestStartup::startsRestartsAndQuits()
+{
+    TempAppDir app;
+    prepareDevice(app);
+    PrivateBus bus(app.deviceRoot());
+    QVERIFY2(bus.isValid(), qPrintable(bus.errorString()));
+    QVERIFY(!QFile::exists(policyPath(app)));
+
+    Driver driver(app, {QStringLiteral("--restarts"), QStringLiteral("2"), QStringLiteral("--survivor")});
+    QVERIFY(driver.process().waitForStarted());
+    const qint64 pid = driver.process().processId();
+
+    // Three passes (two in-process restarts), each reaching the shown window.
+    QTRY_VERIFY_WITH_TIMEOUT(logText(app).count(QStringLiteral("Showing main window")) == 3, 20000);
+    const QString log = logText(app);
+    QCOMPARE(logFileCount(app), 1);
+    QCOMPARE(log.count(QStringLiteral("[INFO] Starting Vardeon")), 3);
+    QCOMPARE(log.count(QStringLiteral("PID:  %1\n").arg(pid)), 3);
+    QCOMPARE(log.count(QStringLiteral("Starting main event loop")), 3);
+    // A timer of an object that outlives the restarts fires in every pass.
+    for (int tick = 1; tick <= 3; ++tick)
+        QVERIFY2(log.contains(QStringLiteral("survivor tick %1\n").arg(tick)), qPrintable(log));
+    QCOMPARE(driver.process().state(), QProcess::Running);
+
+    // Installed policy (the bus was reloaded, or the name could not have been owned).
+    QCOMPARE(readAll(policyPath(app)), readAll(PolicySource) + QLatin1Char('\n'));
+    const QImage snapshot(app.deviceRoot() + QStringLiteral("/tmp/fb.png"));
+    QCOMPARE(snapshot.size(), QSize(1404, 1872));
+
+    QDBusConnection client = QDBusConnection::connectToBus(bus.address(), QStringLiteral("client"));
+    QVERIFY(client.isConnected());
+    QCOMPARE(client.interface()->servicePid(Service).value(), uint(pid));
+
+    // The keyboard answers on D-Bus.
+    QCOMPARE(call(client, QStringLiteral("/yomokeyboard"), KeyboardInterface, QStringLiteral("keyboardVisible"))
+                 .arguments().value(0), QVariant(false));
+    QCOMPARE(call(client, QStringLiteral("/yomokeyboard"), KeyboardInterface, QStringLiteral("showKeyboard")).type(),
+             QDBusMessage::ReplyMessage);
+    QCOMPARE(call(client, QStringLiteral("/yomokeyboard"), KeyboardInterface, QStringLiteral("keyboardVisible"))
+                 .arguments().value(0), QVariant(true));
+
+    // quit from another program: aboutToQuit goes out, then the process ends with 0.
+    AboutToQuitListener listener;
+    QVERIFY(client.connect(Service, QStringLiteral("/"), Service, QStringLiteral("aboutToQuit"), &listener,
+                           SLOT(heard())));
+    // dbus-send sends a signal unless told otherwise; quit is a method.
+    QVERIFY(QProcess::execute(QStringLiteral("dbus-send"),
+                              {QStringLiteral("--system"), QStringLiteral("--type=method_call"),
+                               QStringLiteral("--dest=com.olvenra.vardeon"),
+                               QStringLiteral("/"), QStringLiteral("com.olvenra.vardeon.quit")}) == 0);
+    QVERIFY(driver.process().waitForFinished(15000));
+    QCOMPARE(driver.process().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(driver.process().exitCode(), 0);
+    QTRY_COMPARE(listener.count, 1);
+    QDBusConnection::disconnectFromBus(QStringLiteral("client"));
+}
+
+void TestStartup::existingPolicyIsKeptAndOthersMayNotCall()
+{
+    TempAppDir app;
+    prepareDevice(app);
+    PrivateBus bus(app.deviceRoot());
+    QVERIFY2(bus.isValid(), qPrintable(bus.errorString()));
+    // A policy already in place (here: the installed one plus a local comment) stays as it is.
+    const QString custom = readAll(PolicySource).replace(QStringLiteral("<busconfig>"),
+                                                         QStringLiteral("<busconfig>\n  <!-- local -->"));
+    {
+        QFile file(policyPath(app));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(custom.toUtf8());
+    }
+    QCOMPARE(QProcess::execute(QStringLiteral("dbus-send"),
+                               {QStringLiteral("--system"), QStringLiteral("--print-reply"),
+                                QStringLiteral("--dest=org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                QStringLiteral("org.freedesktop.DBus.ReloadConfig")}),
+             0);
+
+    Driver driver(app);
+    QVERIFY(driver.process().waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(logText(app).contains(QStringLiteral("Starting main event loop")), 20000);
+    QCOMPARE(readAll(policyPath(app)), custom);
+
+    // Another user may neither end the application nor take its name.
+    std::unique_ptr<QProcess> quit(runAsNobody(
+        {QStringLiteral("dbus-send"), QStringLiteral("--system"), QStringLiteral("--print-reply"),
+         QStringLiteral("--dest=com.olvenra.vardeon"), QStringLiteral("/"), QStringLiteral("com.olvenra.vardeon.quit")}));
+    QVERIFY(quit->waitForFinished(10000));
+    QVERIFY(quit->exitCode() != 0);
+    QVERIFY2(quit->readAllStandardError().contains("AccessDenied"), "quit by another user must be refused");
+    std::unique_ptr<QProcess> own(runAsNobody(
+        {QStringLiteral("dbus-send"), QStringLiteral("--system"), QStringLiteral("--print-reply"),
+         QStringLiteral("--dest=org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+         QStringLiteral("org.freedesktop.DBus.RequestName"), QStringLiteral("string:com.olvenra.vardeon"),
+         QStringLiteral("uint32:4")}));
+    QVERIFY(own->waitForFinished(10000));
+    QVERIFY(own->exitCode() != 0);
+    std::unique_ptr<QProcess> keyboard(runAsNobody(
+        {QStringLiteral("dbus-send"), QStringLiteral("--system"), QStringLiteral("--print-reply"),
+         QStringLiteral("--dest=com.olvenra.vardeon"), QStringLiteral("/yomokeyboard"),
+         KeyboardInterface + QStringLiteral(".showKeyboard")}));
+    QVERIFY(keyboard->waitForFinished(10000));
+    QVERIFY(keyboard->readAllStandardError().contains("AccessDenied"));
+    QCOMPARE(driver.process().state(), QProcess::Running);
+
+    QCOMPARE(QProcess::execute(QStringLiteral("dbus-send"),
+                               {QStringLiteral("--system"), QStringLiteral("--print-reply"),
+                                QStringLiteral("--dest=com.olvenra.vardeon"), QStringLiteral("/"),
+                                QStringLiteral("com.olvenra.vardeon.quit")}),
+             0);
+    QVERIFY(driver.process().waitForFinished(15000));
+    QCOMPARE(driver.process().exitCode(), 0);
+}
+
+void TestStartup::startupFailures_data()
+{
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<QString>("stderrText"); // written before the log takes over
+    QTest::addColumn<QString>("logText");    // written to the daily log
+    QTest::newRow("no bus") << "no bus" << "Failed to connect to system bus." << "";
+    QTest::newRow("name owned") << "name owned" << "is owned by another program" << "";
+    QTest::newRow("policy resource") << "policy resource" << "Unable to open dbus configuration file" << "";
+    QTest::newRow("snapshot") << "snapshot" << "fb2png: cannot open framebuffer - No such file or directory" << "";
+    QTest::newRow("empty root") << "empty root" << "" << "Nothing to display";
+    QTest::newRow("no keyboard") << "no keyboard" << "" << "No yomokeyboard";
+}
+
+void TestStartup::startupFailures()
+{
+    QFETCH(QString, failure);
+    QFETCH(QString, stderrText);
+    QFETCH(QString, logText);
+
+    TempAppDir app;
+    prepareDevice(app, failure != QLatin1String("snapshot"));
+    PrivateBus bus(app.deviceRoot());
+    QVERIFY2(bus.isValid(), qPrintable(bus.errorString()));
+
+    QStringList extra;
+    QDBusConnection owner(QString{});
+    if (failure == QLatin1String("no bus")) {
+        qputenv("DBUS_SYSTEM_BUS_ADDRESS", QFile::encodeName(QStringLiteral("unix:path=") + app.path() + "/none"));
+    } else if (failure == QLatin1String("name owned")) {
+        QVERIFY(QFile::copy(PolicySource, policyPath(app)));
+        QCOMPARE(QProcess::execute(QStringLiteral("dbus-send"),
+                                   {QStringLiteral("--system"), QStringLiteral("--print-reply"),
+                                    QStringLiteral("--dest=org.freedesktop.DBus"),
+                                    QStringLiteral("/org/freedesktop/DBus"),
+                                    QStringLiteral("org.freedesktop.DBus.ReloadConfig")}),
+                 0);
+        owner = QDBusConnection::connectToBus(bus.address(), QStringLiteral("owner"));
+        QVERIFY2(owner.registerService(Service), qPrintable(owner.lastError().message()));
+    } else if (failure == QLatin1String("policy resource")) {
+        extra << QStringLiteral("--policy") << QStringLiteral(":/no-such-policy.conf");
+    } else if (failure == QLatin1String("empty root") || failure == QLatin1String("no keyboard")) {
+        const QString qml = app.path() + QStringLiteral("/root.qml");
+        QFile file(qml);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(failure == QLatin1String("empty root") ? "import QtQuick 2.9\nItem {}\n"
+                                                          : "import QtQuick 2.9\nItem { Item {} }\n");
+        file.close();
+        extra << QStringLiteral("--qml") << QUrl::fromLocalFile(qml).toString();
+    }
+
+    Driver driver(app, extra);
+    QVERIFY(driver.process().waitForFinished(20000));
+    QCOMPARE(driver.process().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(driver.process().exitCode(), 1);
+    const QString err = QString::fromUtf8(driver.process().readAllStandardError());
+    if (!stderrText.isEmpty())
+        QVERIFY2(err.contains(stderrText), qPrintable(err));
+    if (!logText.isEmpty())
+        QVERIFY2(::logText(app).contains(logText), qPrintable(::logText(app)));
+    if (failure == QLatin1String("snapshot"))
+        QVERIFY(err.contains(QStringLiteral("Failed: 1")));
+    if (failure == QLatin1String("policy resource"))
+        QVERIFY(!QFile::exists(policyPath(app)));
+
+    if (owner.isConnected())
+        QDBusConnection::disconnectFromBus(QStringLiteral("owner"));
+}
+
+QTEST_GUILESS_MAIN(TestStartup)
+#include "tst_startup.moc"
