@@ -8,6 +8,8 @@
 
 #include <QMutex>
 #include <QMutexLocker>
+#include <QPair>
+#include <QVector>
 
 namespace {
 // The stores are shared by every worker thread; one re-reads and reads them at a time.
@@ -53,23 +55,29 @@ void TemplateController::service(HttpRequest &request, HttpResponse &response, c
 
 void TemplateController::insert_epaper_vars(Template &page)
 {
-    QMutexLocker locker(&s_storesMutex);
-    epaper_settings->sync();
-    epaper_stats->sync();
+    // Only the reading happens under the lock; the page is filled after it.
+    QVector<QPair<QString, QString>> values;
+    {
+        QMutexLocker locker(&s_storesMutex);
+        epaper_settings->sync();
+        epaper_stats->sync();
 
-    for (const SettingsKeys key : kSettingsVariables) {
-        const QString text = SETTINGS_KEYS_TO_STR.value(key);
-        page.setVariable(text, (*epaper_settings)[text]);
+        for (const SettingsKeys key : kSettingsVariables) {
+            const QString text = SETTINGS_KEYS_TO_STR.value(key);
+            values.append({text, (*epaper_settings)[text]});
+        }
+
+        const QString batteryKey = STATISTICS_KEYS_TO_STR.value(BATTERY_HEALTH);
+        int battery = epaper_stats->value(batteryKey, QStringLiteral("100")).toString().toInt(); // not a number: 0
+        if (battery > 100)
+            battery -= 100;
+        values.append({batteryKey, QString::number(battery)});
+
+        for (const StatisticsKeys key : kStatisticsVariables) {
+            const QString text = STATISTICS_KEYS_TO_STR.value(key);
+            values.append({text, epaper_stats->value(text).toString()});
+        }
     }
-
-    const QString batteryKey = STATISTICS_KEYS_TO_STR.value(BATTERY_HEALTH);
-    int battery = epaper_stats->value(batteryKey, QStringLiteral("100")).toString().toInt(); // not a number: 0
-    if (battery > 100)
-        battery -= 100;
-    page.setVariable(batteryKey, QString::number(battery));
-
-    for (const StatisticsKeys key : kStatisticsVariables) {
-        const QString text = STATISTICS_KEYS_TO_STR.value(key);
-        page.setVariable(text, epaper_stats->value(text).toString());
-    }
+    for (const auto &value : values)
+        page.setVariable(value.first, value.second);
 }

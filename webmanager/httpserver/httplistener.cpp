@@ -184,6 +184,9 @@ bool HttpListener::listen()
     server.set_read_timeout(d->readTimeout / 1000, (d->readTimeout % 1000) * 1000);
     server.set_keep_alive_timeout(std::max(1, d->readTimeout / 1000));
     server.set_keep_alive_max_count(1000);
+    // Head and body leave in separate writes; without this Nagle's algorithm holds the body
+    // back until the client's delayed acknowledgement, some 40 ms per keep-alive request.
+    server.set_tcp_nodelay(true);
     server.set_payload_max_length(size_t(std::max(d->maxRequestSize, d->maxMultiPartSize)));
 
     // Only SO_REUSEADDR: a second server must not be able to share the port (SO_REUSEPORT).
@@ -196,6 +199,12 @@ bool HttpListener::listen()
     server.set_pre_routing_handler([priv](const httplib::Request &req, httplib::Response &res) {
         if (priv->refusedEarly(req)) {
             refuseTooLarge(res);
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        // A request without a body is complete here: serve it at once rather than through
+        // the library's pattern matching.
+        if (!req.has_header("Content-Length") && !req.has_header("Transfer-Encoding")) {
+            priv->serve(req, res);
             return httplib::Server::HandlerResponse::Handled;
         }
         return httplib::Server::HandlerResponse::Unhandled;

@@ -24,11 +24,34 @@ Template::Template(const QString &text, const QString &sourceName)
     , m_sourceName(sourceName)
     , m_null(false)
 {
+    indexPlaceholders();
+}
+
+void Template::indexPlaceholders()
+{
+    // One pass over the text, so that each variable set costs a look-up rather than a scan.
+    m_placeholders.clear();
+    int pos = 0;
+    for (;;) {
+        const int open = m_text.indexOf(QLatin1Char('{'), pos);
+        if (open < 0)
+            break;
+        const int close = m_text.indexOf(QLatin1Char('}'), open + 1);
+        if (close < 0)
+            break;
+        const int nextOpen = m_text.indexOf(QLatin1Char('{'), open + 1);
+        if (nextOpen >= 0 && nextOpen < close) {
+            pos = nextOpen;
+            continue;
+        }
+        ++m_placeholders[m_text.mid(open + 1, close - open - 1)];
+        pos = close + 1;
+    }
 }
 
 int Template::setVariable(const QString &name, const QString &value)
 {
-    const int count = m_text.count(QLatin1Char('{') + name + QLatin1Char('}'));
+    const int count = m_placeholders.value(name);
     if (count == 0 && m_warnings)
         qWarning("Template: missing variable %s in %s", qPrintable(name), qPrintable(m_sourceName));
     m_variables.insert(name, htmlEscape(value));
@@ -62,6 +85,8 @@ int Template::loop(const QString &name, int repetitions)
     }
     if (blocks == 0 && m_warnings)
         qWarning("Template: missing loop %s in %s", qPrintable(name), qPrintable(m_sourceName));
+    if (blocks > 0)
+        indexPlaceholders();
     return blocks;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QMap>
 #include <QString>
 
@@ -28,7 +29,10 @@ public:
     QString toString() const;
 
 private:
+    void indexPlaceholders();
+
     QString m_text;
+    QHash<QString, int> m_placeholders; // name -> occurrences, kept current by loop()
     QString m_sourceName;
     QMap<QString, QString> m_variables;
     bool m_warnings = false;
