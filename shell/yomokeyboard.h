@@ -4,8 +4,10 @@
 #include <QPointer>
 #include <QQuickItem>
 
+#include "view.h"
+
 class QKeyEvent;
-class View;
+
 
 // The on-screen keyboard's native item: turns key clicks of its QML keys into key-press
 // events posted to the focus object of the main window, and can be shown and hidden by
