@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr int kRetryCycleMs = 10000;
 constexpr int kMaxRetries = 2;
 constexpr int kTimeoutMs = 60000;
 constexpr int kShortTimeoutMs = 10000;
@@ -57,7 +56,6 @@ LocalPrintManager::LocalPrintManager(QString dataDir, QObject *parent)
 {
     initPrintResources();
     retryTimer.setSingleShot(true);
-    retryTimer.setInterval(kRetryCycleMs);
     connect(&retryTimer, &QTimer::timeout, this, &LocalPrintManager::retryFailedPrint);
     connect(this, &LocalPrintManager::startProcessingSignal, this, &LocalPrintManager::startNextProcess,
             Qt::UniqueConnection);
@@ -145,9 +143,9 @@ void LocalPrintManager::startNextProcess()
                 qInfo() << getTimeStamp() << "Print tasks completed";
                 emit finished();
             } else {
-                qInfo() << getTimeStamp() << "Some print tasks failed, waiting" << kRetryCycleMs << "ms before retry";
+                qInfo() << getTimeStamp() << "Some print tasks failed, waiting" << m_retryCycleMs << "ms before retry";
                 if (!retryTimer.isActive())
-                    retryTimer.start(kRetryCycleMs);
+                    retryTimer.start(m_retryCycleMs);
             }
             return;
         }

@@ -38,6 +38,9 @@ public:
 
     static QString testPagePath() { return QStringLiteral(":/Resources/images/testPage.png"); }
 
+    // Length of the retry cycle (10 s in the application; tests shorten it).
+    void setRetryCycle(int ms) { m_retryCycleMs = ms; }
+
 signals:
     void finished();
     void failed(QString msg);
@@ -81,4 +84,5 @@ private:
     bool m_wifiConnected = false;
     bool m_printerEnabled = true;
     QTimer retryTimer;
+    int m_retryCycleMs = 10000;
 };

@@ -9,9 +9,10 @@
 #include <QLineF>
 #include <QMutexLocker>
 #include <QPainter>
-#include <QPainterPath>
+#include <QPolygonF>
 #include <QPointF>
 #include <QVector>
+#include <QtConcurrent>
 #include <QtDebug>
 
 #include <array>
@@ -56,11 +57,29 @@ InkElement parseElement(const QStringRef &text)
     return element;
 }
 
+// The strokes of a page as polylines in pixels; each move starts a new one and each line
+// extends the last (a line with nothing before it starts at the origin).
+class InkPath
+{
+public:
+    void moveTo(const QPointF &p) { m_lines.append(QPolygonF(QVector<QPointF>{p})); }
+    void lineTo(const QPointF &p)
+    {
+        if (m_lines.isEmpty())
+            moveTo(QPointF(0, 0));
+        m_lines.last().append(p);
+    }
+    const QVector<QPolygonF> &lines() const { return m_lines; }
+
+private:
+    QVector<QPolygonF> m_lines;
+};
+
 // Builds the strokes. Inside a stroke every point is stored twice (segment end points),
 // so a point equal to neither neighbour ends its stroke.
-QPainterPath buildInkPath(const QString &inkPoints, bool *drawn)
+InkPath buildInkPath(const QString &inkPoints, bool *drawn)
 {
-    QPainterPath path;
+    InkPath path;
     *drawn = false;
     if (inkPoints.isEmpty())
         return path;
@@ -128,6 +147,25 @@ void ensureRubikRegistered()
         qWarning() << "the font Rubik could not be registered";
 }
 
+// Draws the strokes and returns the rectangle they cover. Round-capped segments drawn one
+// by one cover exactly the round-joined polylines, and without antialiasing that is much
+// faster than stroking each polyline as one outline.
+QRect drawInk(QImage *target, const InkPath &path, const QColor &color)
+{
+    QVector<QLineF> segments;
+    QRectF bounds;
+    for (const QPolygonF &line : path.lines()) {
+        for (int i = 1; i < line.size(); ++i)
+            segments.append(QLineF(line.at(i - 1), line.at(i)));
+        if (line.size() > 1)
+            bounds |= line.boundingRect();
+    }
+    QPainter painter(target);
+    painter.setPen(QPen(color, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.drawLines(segments);
+    return bounds.toAlignedRect().adjusted(-3, -3, 3, 3).intersected(target->rect());
+}
+
 int intField(const QJsonObject &field, const QString &key)
 {
     // Values are decimal integers held as JSON strings; any other type counts as 0.
@@ -144,20 +182,13 @@ QFont rubik(int pointSize)
     return font;
 }
 
-// The canvas every page is painted on: the form scaled to the panel, or transparency.
-QImage makeCanvas(const QString &background, bool *ok)
+// The form scaled to the panel, in a format that shows blue ink; null when it cannot be read.
+QImage makeCanvas(const QString &background)
 {
-    *ok = true;
-    QImage blank(kPageImageWidth, kPageImageHeight, QImage::Format_ARGB32_Premultiplied);
-    if (background.isEmpty()) {
-        blank.fill(Qt::transparent);
-        return blank;
-    }
+    const QImage blank(1, 1, QImage::Format_ARGB32_Premultiplied);
     QImage form(background);
-    if (form.isNull()) {
-        *ok = false;
+    if (form.isNull())
         return QImage();
-    }
     if (form.size() != blank.size())
         form = form.scaled(kPageImageWidth, kPageImageHeight, Qt::IgnoreAspectRatio, Qt::FastTransformation);
     // Palette and greyscale forms would turn blue ink grey: paint on a true-colour copy.
@@ -184,29 +215,36 @@ QMutex &renderOutputLock(const QString &outPath)
 void parseInkPoints(const QString &outPath, const QString &inkPoints, const QString &background,
                     const QString &sideText, const QJsonArray &fieldsData, const QJsonObject &metaData)
 {
+    // The form image is decoded on another pool thread while the ink is parsed and drawn
+    // here on a layer of its own; the opaque ink is then laid over the form unchanged.
+    QFuture<QImage> form;
+    if (!background.isEmpty())
+        form = QtConcurrent::run([background]() { return makeCanvas(background); });
+
     qInfo() << "start parsing ink points";
     bool drawn = false;
-    const QPainterPath path = buildInkPath(inkPoints, &drawn);
+    const InkPath path = buildInkPath(inkPoints, &drawn);
     qInfo() << "finsih parsing ink points";
     qInfo() << "start creating ink image";
 
-    bool canvasOk = false;
-    QImage canvas = makeCanvas(background, &canvasOk);
+    QImage ink(kPageImageWidth, kPageImageHeight, QImage::Format_ARGB32_Premultiplied);
+    ink.fill(Qt::transparent);
+    QRect inkRect;
+    if (drawn) {
+        qInfo() << "start draw process";
+        inkRect = drawInk(&ink, path, background.isEmpty() ? QColor(Qt::black) : QColor(Qt::blue));
+        qInfo() << "end draw process";
+    }
+    QImage canvas = background.isEmpty() ? ink : form.result();
+    form = QFuture<QImage>(); // the canvas is now the only owner of the form: no copy on painting
 
     QMutexLocker outputLocker(&renderOutputLock(outPath));
     QFile out(outPath);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || !canvasOk)
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || canvas.isNull())
         return;
-
-    if (drawn) {
-        qInfo() << "start draw process";
+    if (!background.isEmpty() && !inkRect.isEmpty()) {
         QPainter painter(&canvas);
-        QPen pen(background.isEmpty() ? QColor(Qt::black) : QColor(Qt::blue), 2.0, Qt::SolidLine,
-                 Qt::RoundCap, Qt::RoundJoin);
-        painter.setPen(pen);
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPath(path);
-        qInfo() << "end draw process";
+        painter.drawImage(inkRect, ink, inkRect);
     }
 
     const bool hasFields = !fieldsData.isEmpty() && !metaData.isEmpty();
