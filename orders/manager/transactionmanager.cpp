@@ -300,6 +300,10 @@ void TransactionManager::handleAdmissionOutcome(const TRANSACTION_ITEM &item, bo
 
 void TransactionManager::startBookCleanUp(const QString &bookNo, bool success)
 {
+    if (bookNo.isEmpty() || !OrderFiles::isSafeNamePart(bookNo)) {
+        qWarning() << "an admission book number cannot be used as a file name";
+        return;
+    }
     const QString bookFile = m_dataDir + QStringLiteral("admissionOrders/%1.ajbin").arg(bookNo);
     runTask([this, bookNo, bookFile, success]() {
         if (success)

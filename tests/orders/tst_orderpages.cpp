@@ -1,11 +1,13 @@
 // The file set of a prescription page: opening, saving without a server, discarding.
 #include "filemanager.h"
+#include "logcapture.h"
 #include "orderstestenv.h"
 #include "transactionmanager.h"
 #include "vocabulary.h"
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -55,6 +57,7 @@ private slots:
     void saveWithoutServerKeepsArchivedOrder();
     void saveThatCannotCommitKeepsInk();
     void startupFinishesInterruptedSave();
+    void staleOverlayNeverShown();
 
 private:
     QStringList files() const;
@@ -266,6 +269,7 @@ void TestOrderPages::reopenWithUncreatableWorkingFile()
     m_manager->onSyncPrescriptionViewed(kMeta, QStringLiteral("OPEN"), QJsonObject());
     QDir().mkpath(base(QStringLiteral("ARCH.swbin"))); // a folder where the file should go
     QVERIFY(writeFile(base(QStringLiteral("ARCH.sbin")), ",1 1,2 2"));
+    LogCapture log;
     QSignalSpy rendered(m_manager, &TransactionManager::prescriptionRendered);
     m_manager->onUnsyncPrescriptionViewed(QString(), base(QStringLiteral("ARCH.sbin")));
     // The page open before is still the one that gets discarded.
@@ -376,6 +380,32 @@ void TestOrderPages::startupFinishesInterruptedSave()
     QVERIFY(writeFile(base(QStringLiteral("D.lock")), ""));
     TransactionManager restarted(m_env->dataDir());
     QCOMPARE(files(), (QStringList{"A.sbin", "B.sbin", "C.sbin", "C.swbin"}));
+}
+
+void TestOrderPages::staleOverlayNeverShown()
+{
+    // Page A carries a lot of ink and renders slowly; the nurse moves on to page B at once.
+    QDir().mkpath(m_env->prescriptionDir());
+    QStringList elements;
+    for (int i = 0; i < 150000; ++i)
+        elements << QStringLiteral("%1 %2").arg(10 + (i % 300)).arg(10 + (i / 300) % 80);
+    QVERIFY(writeFile(base(QStringLiteral("A.sbin")), elements.join(QLatin1Char(',')).toUtf8()));
+    LogCapture log;
+    QSignalSpy rendered(m_manager, &TransactionManager::prescriptionRendered);
+    m_manager->onUnsyncPrescriptionViewed(QString(), base(QStringLiteral("A.sbin")));
+    m_manager->onSyncPrescriptionViewed(kMeta, QStringLiteral("B"), QJsonObject());
+    QVERIFY(writeFile(base(QStringLiteral("B.swbin")), ",600 900,700 900"));
+    m_manager->renderCurrentPrescriptionPage(QString(), true);
+
+    // Page A's render ends without a report and without touching the overlay.
+    QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("dropping a stale render")), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(rendered.size(), 1, 10000);
+    QCOMPARE(rendered.first().first().toBool(), true);
+    QImage overlay(m_env->dataDir() + QStringLiteral("prescriptionInkLayer.png"));
+    QCOMPARE(overlay.size(), QSize(1404, 1872));
+    QCOMPARE(qAlpha(overlay.pixel(int(300 * 1.95), int(50 * 1872.0 / 932.0))), 0); // none of A
+    QVERIFY(qAlpha(overlay.pixel(int(650 * 1.95), int(900 * 1872.0 / 932.0))) > 0); // B's stroke
+    QVERIFY(QDir(m_env->dataDir()).entryList({QStringLiteral("*.part")}).isEmpty());
 }
 
 QTEST_MAIN(TestOrderPages)

@@ -3,6 +3,8 @@
 #include "fakecareserver.h"
 #include "epaperstats.h"
 #include "filemanager.h"
+#include "logcapture.h"
+#include "orderrequest.h"
 #include "orderstestenv.h"
 #include "transactionmanager.h"
 #include "vocabulary.h"
@@ -52,6 +54,9 @@ private slots:
     void pageSavedTwiceWhileQueued();
     void stalledTransferTimesOutWhileOnline();
     void wifiOffEndsOrderInFlight();
+    void admissionPagesAndBook_data();
+    void admissionPagesAndBook();
+    void residentDataStaysOutOfTheLog();
 
 private:
     QString base(const QString &name) const { return m_env->prescriptionDir() + QLatin1Char('/') + name; }
@@ -376,6 +381,73 @@ void TestSendQueue::wifiOffEndsOrderInFlight()
     QCOMPARE(archived.size(), 1);
     QVERIFY(QFile::exists(base(QStringLiteral("PW.sbin"))));
     QVERIFY(!TransactionLock::isLocked(base(QStringLiteral("PW"))));
+}
+
+void TestSendQueue::admissionPagesAndBook_data()
+{
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("book accepted") << true;
+    QTest::newRow("book refused") << false;
+}
+
+void TestSendQueue::admissionPagesAndBook()
+{
+    QFETCH(bool, accepted);
+    m_server->setDefaultResponse(accepted ? Response::accepted() : Response::refused());
+    const QString folder = m_env->dataDir() + QStringLiteral("admissionOrders/");
+    QDir().mkpath(folder);
+    const QString page1 = folder + QStringLiteral("B7_1.sbin");
+    const QString page2 = folder + QStringLiteral("B7_2.sbin");
+    QVERIFY(writeFile(page1, ",1 1,2 2"));
+    QVERIFY(writeFile(page2, ",3 3,4 4"));
+    const QString book = folder + QStringLiteral("B7.ajbin");
+    const QJsonObject content{{QStringLiteral("bookCover"), QJsonObject{{QStringLiteral("book_no"), QStringLiteral("B7")}}},
+                              {QStringLiteral("bookData"), QJsonArray{QJsonObject{{QStringLiteral("ink_File"), page1}},
+                                                                       QJsonObject{{QStringLiteral("ink_File"), page2}}}}};
+    QVERIFY(FileManager::saveJson(QJsonDocument(content), book, true));
+    QVERIFY(TransactionLock::tryLock(book));
+
+    QSignalSpy editor(m_manager, &TransactionManager::admissionOrderResponseHasError);
+    QSignalSpy success(m_manager, &TransactionManager::transactionSuccess);
+    QSignalSpy archived(m_manager, &TransactionManager::admissionOrderArchived);
+    m_manager->addOrder(OrderRequest::build(), "page=1", ADMISSION, page1, QStringLiteral("B7"), false, false);
+    m_manager->addOrder(OrderRequest::build(), "page=2", ADMISSION, page2, QStringLiteral("B7"), false, true);
+    QVERIFY(waitForReplies(2));
+    QTRY_VERIFY(!TransactionLock::isLocked(book));
+    if (accepted) {
+        QCOMPARE(editor.size(), 1);
+        QCOMPARE(editor.first().first().toBool(), false);
+        QCOMPARE(success.size(), 1);
+        QCOMPARE(success.first().first().toString(), QStringLiteral("B7"));
+        QVERIFY(!QFile::exists(page1) && !QFile::exists(page2) && !QFile::exists(book));
+        QVERIFY(archived.isEmpty());
+    } else {
+        // Every failed page is reported; the book is archived once, with its last page.
+        QCOMPARE(editor.size(), 2);
+        QVERIFY(editor.at(0).first().toBool() && editor.at(1).first().toBool());
+        QCOMPARE(success.size(), 0);
+        QTRY_COMPARE(archived.size(), 1);
+        QCOMPARE(archived.first().first().toString(), QStringLiteral("B7"));
+        QVERIFY(QFile::exists(page1) && QFile::exists(page2) && QFile::exists(book));
+    }
+}
+
+void TestSendQueue::residentDataStaysOutOfTheLog()
+{
+    LogCapture log;
+    m_server->setDefaultResponse(Response::accepted(QJsonObject{{QStringLiteral("patient_name"), QStringLiteral("Zelda Quixote")}}));
+    m_manager->onSyncPrescriptionViewed(QStringLiteral("{\"patient_code\":\"P1\",\"patient_name\":\"Ada Lovelace\"}"),
+                                        QStringLiteral("PL"),
+                                        QJsonObject{{QStringLiteral("page_info_code"), QStringLiteral("PL")},
+                                                    {QStringLiteral("page_address"), QStringLiteral("Room 4 Bed 2")}});
+    m_manager->epaper_tablet_event(QPoint(100, 100), QEvent::TabletPress);
+    m_manager->epaper_tablet_event(QPoint(200, 100), QEvent::TabletRelease);
+    m_manager->onSendPrescriptionOrder();
+    QVERIFY(waitForReplies(1));
+    QVERIFY(log.contains(QStringLiteral("TransactionManager::meta_data:")));
+    QVERIFY(log.contains(QStringLiteral("TransactionManager::transaction reply:")));
+    for (const QString &secret : {QStringLiteral("Ada Lovelace"), QStringLiteral("Zelda Quixote")})
+        QVERIFY2(!log.contains(secret), qPrintable(secret));
 }
 
 QTEST_MAIN(TestSendQueue)
