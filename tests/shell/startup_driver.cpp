@@ -7,12 +7,21 @@
 //   --policy PATH    bus policy resource instead of the built-in one
 //   --survivor       keeps an object alive across restarts whose timer logs "survivor tick"
 //                    once in every pass
+//   --pool-task      each restart leaves a task on the global thread pool that is still
+//                    working when the event loop ends and then writes to the stores
+//   --drop-policy    each restart first deletes the installed bus policy file
+#include "buspolicy.h"
+#include "epaperstats.h"
 #include "platformpaths.h"
 #include "restartnotifier.h"
+#include "rmusersettings.h"
 #include "shellfacade.h"
 #include "startup.h"
 
 #include <QDebug>
+#include <QFile>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <cstring>
@@ -45,6 +54,8 @@ int main(int argc, char *argv[])
     StartupOptions options;
     int restarts = 0;
     bool survivor = false;
+    bool poolTask = false;
+    bool dropPolicy = false;
     for (int i = 1; i < argc; ++i) {
         const bool hasValue = i + 1 < argc;
         if (!std::strcmp(argv[i], "--app-dir") && hasValue)
@@ -57,17 +68,38 @@ int main(int argc, char *argv[])
             options.policyResource = QString::fromLocal8Bit(argv[++i]);
         else if (!std::strcmp(argv[i], "--survivor"))
             survivor = true;
+        else if (!std::strcmp(argv[i], "--pool-task"))
+            poolTask = true;
+        else if (!std::strcmp(argv[i], "--drop-policy"))
+            dropPolicy = true;
     }
 
     std::unique_ptr<Survivor> keeper;
     if (survivor)
         keeper = std::make_unique<Survivor>();
+    // A pool task that is released only once the event loop has ended, like a page render
+    // of the order manager finishing during the restart.
+    QSemaphore loopEnded;
     QObject restarter;
-    QObject::connect(RestartNotifier::instance(), &RestartNotifier::applicationStarted, &restarter, [&restarts] {
+    QObject::connect(RestartNotifier::instance(), &RestartNotifier::applicationEnding, &restarter,
+                     [&loopEnded] { loopEnded.release(); });
+    QObject::connect(RestartNotifier::instance(), &RestartNotifier::applicationStarted, &restarter,
+                     [&restarts, &loopEnded, poolTask, dropPolicy] {
         if (restarts <= 0)
             return;
         --restarts;
-        QTimer::singleShot(1200, [] {
+        QTimer::singleShot(1200, [&loopEnded, poolTask, dropPolicy] {
+            if (dropPolicy)
+                QFile::remove(BusPolicy::policyFolder() + QStringLiteral("/com.olvenra.vardeon.conf"));
+            if (poolTask) {
+                loopEnded.tryAcquire(loopEnded.available());
+                QThreadPool::globalInstance()->start([&loopEnded] {
+                    loopEnded.acquire();
+                    (*epaper_settings)[QStringLiteral("DRIVER_POOL_TASK")] = QStringLiteral("1");
+                    epaper_stats->setValue(QStringLiteral("DRIVER_POOL_TASK"), 1);
+                    qInfo() << "pool task wrote the stores";
+                });
+            }
             if (tablet_adapter)
                 tablet_adapter->restartApplication();
         });

@@ -126,7 +126,8 @@ void TestStartup::startsRestartsAndQuits()
     QVERIFY2(bus.isValid(), qPrintable(bus.errorString()));
     QVERIFY(!QFile::exists(policyPath(app)));
 
-    Driver driver(app, {QStringLiteral("--restarts"), QStringLiteral("2"), QStringLiteral("--survivor")});
+    Driver driver(app, {QStringLiteral("--restarts"), QStringLiteral("2"), QStringLiteral("--survivor"),
+                        QStringLiteral("--pool-task"), QStringLiteral("--drop-policy")});
     QVERIFY(driver.process().waitForStarted());
     const qint64 pid = driver.process().processId();
 
@@ -141,8 +142,22 @@ void TestStartup::startsRestartsAndQuits()
     for (int tick = 1; tick <= 3; ++tick)
         QVERIFY2(log.contains(QStringLiteral("survivor tick %1\n").arg(tick)), qPrintable(log));
     QCOMPARE(driver.process().state(), QProcess::Running);
+    // The snapshot of the previous pass is replaced at every start.
+    QCOMPARE(log.count(QStringLiteral("Removing framebuffer image")), 2);
+    // A pool task still running when the loop ended wrote to the stores before they went.
+    const QStringList lines = log.split(QLatin1Char('\n'));
+    int taskLine = -1;
+    int storesGone = -1;
+    for (int i = 0; i < lines.size(); ++i) {
+        if (taskLine < 0 && lines[i].contains(QStringLiteral("pool task wrote the stores")))
+            taskLine = i;
+        if (storesGone < 0 && lines[i].contains(QStringLiteral("RMUserSettings::~RMUserSettings()")))
+            storesGone = i;
+    }
+    QVERIFY2(taskLine >= 0 && taskLine < storesGone, qPrintable(log));
+    QCOMPARE(log.count(QStringLiteral("pool task wrote the stores")), 2);
 
-    // Installed policy (the bus was reloaded, or the name could not have been owned).
+    // Installed policy, also again after it was deleted before each restart (the bus was reloaded, or the name could not have been owned).
     QCOMPARE(readAll(policyPath(app)), readAll(PolicySource) + QLatin1Char('\n'));
     const QImage snapshot(app.deviceRoot() + QStringLiteral("/tmp/fb.png"));
     QCOMPARE(snapshot.size(), QSize(1404, 1872));

@@ -2,6 +2,7 @@
 #include "epframebuffer.h"
 #include "logcapture.h"
 #include "shellfacade.h"
+#include "tabletwindow.h"
 #include "view.h"
 
 #include <QDBusMetaType>
@@ -61,6 +62,8 @@ private slots:
     void movesAreDrawnAtMostEvery20ms();
     void refreshRateStaysWithinBudget();
     void strokeIsPaintedIntoFrameBuffer();
+
+    void tabletWindowRunsPenHandler();
 
     void powerKey_data();
     void powerKey();
@@ -283,6 +286,28 @@ void TestView::strokeIsPaintedIntoFrameBuffer()
     for (const EPFrameBuffer::Update &u : m_fb->updates())
         refreshed |= u.rect;
     QVERIFY(refreshed.contains(QRect(300, 399, 41, 2)));
+}
+
+void TestView::tabletWindowRunsPenHandler()
+{
+    TabletWindow window;
+    window.setGeometry(Panel);
+    window.setInkEnabled(true);
+    QSignalSpy tabletSpy(m_facade.get(), &ShellFacade::epaper_tablet_event);
+    QSignalSpy clickSpy(&window, &TabletWindow::penClick);
+
+    QTabletEvent press = tabletEvent(QEvent::TabletPress, globalFor(QPoint(40, 50)));
+    press.ignore();
+    QCoreApplication::sendEvent(&window, &press);
+    QVERIFY(press.isAccepted());
+    QTabletEvent release = tabletEvent(QEvent::TabletRelease, globalFor(QPoint(40, 50)));
+    QCoreApplication::sendEvent(&window, &release);
+
+    QCOMPARE(clickSpy.size(), 1);
+    QCOMPARE(tabletSpy.size(), 2);
+    QCOMPARE(tabletSpy.at(0).at(0).toPoint(), QPoint(40, 50));
+    QCOMPARE(m_fb->updates().size(), 1);
+    QCOMPARE(m_fb->updates().first().rect, QRect(39, 49, 3, 3));
 }
 
 void TestView::powerKey_data()
