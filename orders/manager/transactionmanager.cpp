@@ -18,7 +18,6 @@
 namespace {
 
 const QString kConnected = QStringLiteral("Internet is Connected");
-constexpr int kQueueIdleMs = 10000;
 
 } // namespace
 
@@ -58,7 +57,7 @@ TransactionManager::TransactionManager(const QString &dataDir)
     m_operatingWiFi[QStringLiteral("status")] = 2;
     enableWifi(true);
     m_queueTimer.setSingleShot(true);
-    m_queueTimer.start(kQueueIdleMs);
+    m_queueTimer.start(m_queueIdleMs);
 }
 
 TransactionManager::~TransactionManager()
@@ -71,6 +70,13 @@ TransactionManager::~TransactionManager()
         m_reply = nullptr;
     }
     waitForTasks();
+}
+
+void TransactionManager::setQueueIdleInterval(int ms)
+{
+    m_queueIdleMs = ms;
+    if (m_queueTimer.isActive())
+        m_queueTimer.start(m_queueIdleMs);
 }
 
 void TransactionManager::setOrderTimeouts(int onlineMs, int offlineMs)
@@ -179,7 +185,7 @@ void TransactionManager::startNextOrder()
         if (!m_reply)
             emit pendingOrdersFinished(true);
         if (!m_queueTimer.isActive())
-            m_queueTimer.start(kQueueIdleMs);
+            m_queueTimer.start(m_queueIdleMs);
         return;
     }
     emit pendingOrdersFinished(false);

@@ -47,6 +47,8 @@ public:
     // Time-outs of order requests (ms): while the connection text says the internet is
     // connected, and otherwise. A stalled transfer must never hold the queue.
     void setOrderTimeouts(int onlineMs, int offlineMs);
+    // How often the idle queue looks again (10 s in the application; tests shorten it).
+    void setQueueIdleInterval(int ms);
 
 signals:
     void syncWithServer();
@@ -162,6 +164,7 @@ private:
     QJsonObject m_operatingWiFi;
     QTimer m_queueTimer;
 
+    int m_queueIdleMs = 10000;
     int m_onlineTimeoutMs = 60000;
     int m_offlineTimeoutMs = 10000;
 

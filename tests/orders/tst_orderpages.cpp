@@ -260,6 +260,9 @@ void TestOrderPages::discardStaysInsideFolder()
     const QString outside = m_env->dataDir() + QStringLiteral("precious.bbin");
     QVERIFY(writeFile(outside, "keep"));
     m_manager->discardPrescriptionOrder(QStringLiteral("../precious.vdf"));
+    // An archived order is only ever reopened from the prescription orders folder.
+    m_manager->onUnsyncPrescriptionViewed(QString(), m_env->dataDir() + QStringLiteral("precious.sbin"));
+    QVERIFY(!QFile::exists(m_env->dataDir() + QStringLiteral("precious.swbin")));
     m_manager->clearPrescriptionOrder(m_env->dataDir() + QStringLiteral("precious.sbin"), false);
     QVERIFY(QFile::exists(outside));
 }

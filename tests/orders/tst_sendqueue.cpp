@@ -57,6 +57,10 @@ private slots:
     void admissionPagesAndBook_data();
     void admissionPagesAndBook();
     void residentDataStaysOutOfTheLog();
+    void formItems_data();
+    void formItems();
+    void idleQueueTicks();
+    void resumeSkipsOpenAndLockedBooks();
 
 private:
     QString base(const QString &name) const { return m_env->prescriptionDir() + QLatin1Char('/') + name; }
@@ -448,6 +452,75 @@ void TestSendQueue::residentDataStaysOutOfTheLog()
     QVERIFY(log.contains(QStringLiteral("TransactionManager::transaction reply:")));
     for (const QString &secret : {QStringLiteral("Ada Lovelace"), QStringLiteral("Zelda Quixote")})
         QVERIFY2(!log.contains(secret), qPrintable(secret));
+}
+
+void TestSendQueue::formItems_data()
+{
+    QTest::addColumn<QString>("batteryHealth");
+    QTest::addColumn<QByteArray>("metaData");
+    QTest::addColumn<QString>("sentHealth");
+    QTest::newRow("87") << "87" << QByteArray("{\"patient_code\":\"P1\"}") << "87";
+    QTest::newRow("187") << "187" << QByteArray("{\"patient_code\":\"P1\"}") << "87";
+    QTest::newRow("no statistic") << QString() << QByteArray("{\"patient_code\":\"P1\"}") << "100";
+    QTest::newRow("not a number") << "abc" << QByteArray("{\"patient_code\":\"P1\"}") << "0";
+    QTest::newRow("empty metadata") << "50" << QByteArray() << "50";
+}
+
+void TestSendQueue::formItems()
+{
+    QFETCH(QString, batteryHealth);
+    QFETCH(QByteArray, metaData);
+    QFETCH(QString, sentHealth);
+    if (!batteryHealth.isNull())
+        epaper_stats->setValue(STATISTICS_KEYS_TO_STR.value(BATTERY_HEALTH), batteryHealth);
+    archive(QStringLiteral("F"), QStringLiteral("P1"));
+    QVERIFY(FileManager::saveFile(metaData, base(QStringLiteral("F.mbin")), true));
+    m_manager->resumeArchivedOrders();
+    QVERIFY(waitForReplies(1));
+    const FakeCareServer::Request request = m_server->requests().first();
+    QCOMPARE(request.bodyItem(QStringLiteral("battery_health")), sentHealth);
+    QStringList keys;
+    for (const auto &item : request.bodyItems)
+        keys << item.first;
+    QStringList expected{"machine_code", "user_code", "facility_code", "role_type", "page_info_code", "page_address",
+                         "metadata", "paper_type_code", "file_data", "patient_code", "unit_code", "page_trn_dt",
+                         "battery_health", "with_patient", "batch_code", "doctor_code", "is_verbal", "is_stylus"};
+    if (metaData.isEmpty())
+        expected.removeAll(QStringLiteral("metadata"));
+    QCOMPARE(keys, expected);
+}
+
+void TestSendQueue::idleQueueTicks()
+{
+    QSignalSpy finished(m_manager, &TransactionManager::pendingOrdersFinished);
+    QSignalSpy synced(m_manager, &TransactionManager::syncWithServer);
+    m_manager->setQueueIdleInterval(30);
+    QTRY_VERIFY(finished.size() >= 3);
+    for (const QList<QVariant> &tick : finished)
+        QCOMPARE(tick.first().toBool(), true);
+    QCOMPARE(synced.size(), 0);
+    QCOMPARE(m_server->requestCount(), 0);
+}
+
+void TestSendQueue::resumeSkipsOpenAndLockedBooks()
+{
+    const QString folder = m_env->dataDir() + QStringLiteral("admissionOrders/");
+    QDir().mkpath(folder);
+    const QString open = folder + QStringLiteral("B1_1.swbin");
+    QVERIFY(writeFile(open, ",1 1,2 2"));
+    const auto book = [](const QString &number, const QString &operating) {
+        return QJsonDocument(QJsonObject{
+            {QStringLiteral("bookCover"), QJsonObject{{QStringLiteral("book_no"), number}}},
+            {QStringLiteral("bookData"), QJsonArray{QJsonObject{{QStringLiteral("operating_ink_File"), operating}}}}});
+    };
+    QVERIFY(FileManager::saveJson(book(QStringLiteral("B1"), open), folder + QStringLiteral("B1.ajbin"), true));
+    QVERIFY(FileManager::saveJson(book(QStringLiteral("B2"), QString()), folder + QStringLiteral("B2.ajbin"), true));
+    QVERIFY(TransactionLock::tryLock(folder + QStringLiteral("B2.ajbin")));
+    LogCapture log;
+    m_manager->resumeArchivedOrders();
+    QVERIFY(log.contains(QStringLiteral("skipping sending admission book due to open page %1, book is open for editing").arg(open)));
+    QVERIFY(!log.contains(QStringLiteral("resend admission book:")));
+    QVERIFY(!log.contains(QStringLiteral("B2")));
 }
 
 QTEST_MAIN(TestSendQueue)
