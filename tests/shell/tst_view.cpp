@@ -227,28 +227,34 @@ void TestView::movesAreDrawnAtMostEvery20ms()
     sincePress.start();
     pen(QEvent::TabletPress, QPoint(100, 100));
     pen(QEvent::TabletMove, QPoint(110, 105));
-    // This clock started before the window's, so it shows at least as much time.
+    // This clock started before the window's, so it shows at least as much time. On a
+    // stalled machine the move may have come late enough to be drawn: then the next
+    // refresh starts from it.
+    const bool firstMoveDrawn = !m_fb->updates().isEmpty();
     if (sincePress.elapsed() < InkStroke::DrawIntervalMs)
-        QVERIFY(m_fb->updates().isEmpty());
+        QVERIFY(!firstMoveDrawn);
 
     QTRY_VERIFY(sincePress.elapsed() > 2 * InkStroke::DrawIntervalMs);
     m_fb->clearUpdates();
     QElapsedTimer sinceRefresh;
     sinceRefresh.start();
     pen(QEvent::TabletMove, QPoint(120, 130));
-    // All points since the press go out with this refresh.
+    // All points since the last refresh go out with this one.
     QCOMPARE(m_fb->updates().size(), 1);
-    QCOMPARE(m_fb->updates().first().rect, QRect(QPoint(99, 99), QPoint(121, 131)));
+    QCOMPARE(m_fb->updates().first().rect,
+             firstMoveDrawn ? QRect(QPoint(109, 104), QPoint(121, 131)) : QRect(QPoint(99, 99), QPoint(121, 131)));
 
     pen(QEvent::TabletMove, QPoint(90, 140));
+    const bool secondMoveDrawn = m_fb->updates().size() > 1;
     if (sinceRefresh.elapsed() < InkStroke::DrawIntervalMs)
-        QCOMPARE(m_fb->updates().size(), 1);
+        QVERIFY(!secondMoveDrawn);
     m_fb->clearUpdates();
 
     pen(QEvent::TabletRelease, QPoint(90, 140));
     // The release draws the rest, which continues from the last drawn point.
-    QVERIFY(!m_fb->updates().isEmpty());
-    QCOMPARE(m_fb->updates().last().rect, QRect(QPoint(89, 129), QPoint(121, 141)));
+    QCOMPARE(m_fb->updates().size(), 1);
+    QCOMPARE(m_fb->updates().first().rect,
+             secondMoveDrawn ? QRect(89, 139, 3, 3) : QRect(QPoint(89, 129), QPoint(121, 141)));
 }
 
 void TestView::refreshRateStaysWithinBudget()
