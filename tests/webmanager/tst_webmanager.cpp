@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTest>
 
 namespace {
@@ -107,6 +108,8 @@ private slots:
     void loginCheck();
     void loginKeepsNoSecretInTheLog();
     void masterProjectLogsAreSortedByName();
+    void wifiScriptGetsItsArgumentsAndThePasswordStaysOutOfTheLog();
+    void resetRemovesTheTabletConfigurationAndOrderData();
     void removeFileTypeDeletesOnlyThatSuffix();
     void secretsCompareByContent_data();
     void secretsCompareByContent();
@@ -239,6 +242,48 @@ void TestWebManager::masterProjectLogsAreSortedByName()
         QVERIFY(appendFileBytes(program.layout.tabletDir() + "/logs/" + name, "x"));
     QCOMPARE(program.adapter->getMasterProjectLogs(), (QStringList{"A.log", "b.log"}));
     QCOMPARE(program.adapter->getEPaperConfigDir(), program.layout.tabletDir() + "/conf");
+}
+
+void TestWebManager::wifiScriptGetsItsArgumentsAndThePasswordStaysOutOfTheLog()
+{
+    Program program;
+    const QString scripts = PlatformPaths::devicePath(QStringLiteral("/home/olvenra/scripts"));
+    QVERIFY(QDir().mkpath(scripts));
+    QVERIFY(writeFileBytes(scripts + "/connectStoreWifi.sh",
+                           "printf '%s|%s|%s' \"$1\" \"$2\" \"$3\" > \"$(dirname \"$0\")/args\"\necho Success\n"));
+    LogCapture log;
+    QVERIFY(program.adapter->manageWifiConnection(QStringLiteral("Home Net; x"), QStringLiteral("s3cr3t 'pass'"),
+                                                  QStringLiteral("0")));
+    // Each value arrives as one argument, untouched by any shell.
+    QCOMPARE(readFileBytes(scripts + "/args"), QByteArray("Home Net; x|s3cr3t 'pass'|0"));
+    QVERIFY(log.contains(QStringLiteral("Home Net; x")));
+    for (const QString &line : log.messages())
+        QVERIFY2(!line.contains(QStringLiteral("s3cr3t")), qPrintable(line));
+
+    QVERIFY(writeFileBytes(scripts + "/connectStoreWifi.sh", "echo Failed\n"));
+    QVERIFY(!program.adapter->manageWifiConnection(QStringLiteral("Home"), QStringLiteral("p"), QStringLiteral("1")));
+}
+
+void TestWebManager::resetRemovesTheTabletConfigurationAndOrderData()
+{
+    Program program;
+    QTemporaryDir configHome;
+    const QByteArray previous = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(configHome.path()));
+    const QString conf = QFileInfo(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)).path()
+                         + QStringLiteral("/Vardeon/conf/");
+    QVERIFY(conf.startsWith(configHome.path()));
+    for (const char *name : {"a.conf", "b.rm", "c.json", "d.png", "e.bin", "keep.ini"})
+        QVERIFY(writeFileBytes((QDir().mkpath(conf), conf + name), "x"));
+    const QString data = program.layout.tabletDir() + "/data/";
+    for (const char *folder : {"prescriptionOrders", "admissionOrders", "residents", "forms", "other"})
+        QVERIFY(writeFileBytes((QDir().mkpath(data + folder), data + folder + "/f.sbin"), "x"));
+
+    program.adapter->resetMasterProject();
+    qputenv("XDG_CONFIG_HOME", previous);
+
+    QCOMPARE(QDir(conf).entryList(QDir::Files), QStringList{"keep.ini"});
+    QCOMPARE(QDir(data).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList{"other"});
 }
 
 void TestWebManager::removeFileTypeDeletesOnlyThatSuffix()
