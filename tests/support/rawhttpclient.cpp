@@ -3,6 +3,7 @@
 #include <QDeadlineTimer>
 #include <QSslConfiguration>
 #include <QSslSocket>
+#include <QTcpSocket>
 
 QByteArray RawHttpReply::header(const QByteArray &name) const
 {
@@ -89,6 +90,26 @@ RawHttpReply rawHttpExchange(quint16 port, const QByteArray &request, int waitMs
     }
     parseResponse(buffer, reply);
     return reply;
+}
+
+bool rawHttpServerCloses(quint16 port, const QByteArray &request, int waitMs)
+{
+    QTcpSocket socket;
+    const QDeadlineTimer deadline(waitMs);
+    socket.connectToHost(QStringLiteral("127.0.0.1"), port);
+    if (!socket.waitForConnected(int(deadline.remainingTime())))
+        return false;
+    socket.write(request);
+    while (!deadline.hasExpired()) {
+        if (socket.state() != QAbstractSocket::ConnectedState)
+            return true;
+        if (socket.bytesToWrite() > 0)
+            socket.waitForBytesWritten(int(deadline.remainingTime()));
+        else
+            socket.waitForReadyRead(int(deadline.remainingTime()));
+        socket.readAll();
+    }
+    return socket.state() != QAbstractSocket::ConnectedState;
 }
 
 QByteArray rawHttpRequest(const QByteArray &method, const QByteArray &target,

@@ -26,6 +26,10 @@ struct RawHttpReply {
 RawHttpReply rawHttpExchange(quint16 port, const QByteArray &request, int waitMs = 5000,
                              const QList<QSslCertificate> &caCertificates = {});
 
+// Sends request and reads until the server closes the connection; true when it did within
+// waitMs (whatever it answered before).
+bool rawHttpServerCloses(quint16 port, const QByteArray &request, int waitMs = 5000);
+
 // A request with Host and, when there is a body, Content-Length added.
 QByteArray rawHttpRequest(const QByteArray &method, const QByteArray &target,
                           const QList<QPair<QByteArray, QByteArray>> &headers = {},

@@ -238,6 +238,10 @@ void TestWebHttp::badInputIsRefusedAndServerKeepsServing_data()
     for (int i = 0; i < 20; ++i)
         manyHeaders.append(qMakePair("X-Filler-" + QByteArray::number(i), QByteArray(1000, 'h')));
     QTest::newRow("header section over maxRequestSize") << rawHttpRequest("GET", "/x", manyHeaders);
+    QList<QPair<QByteArray, QByteArray>> flood;
+    for (int i = 0; i < 2000; ++i)
+        flood.append(qMakePair("X-Flood-" + QByteArray::number(i), QByteArray(1000, 'f')));
+    QTest::newRow("header flood of 2 MB") << rawHttpRequest("GET", "/x", flood);
     QTest::newRow("one header line over the line limit") << rawHttpRequest("GET", "/x", {{"X-Long", QByteArray(9000, 'h')}});
     QTest::newRow("body over maxRequestSize")
         << rawHttpRequest("POST", "/x", {{"Content-Type", "application/x-www-form-urlencoded"}}, QByteArray(17000, 'b'));
@@ -271,6 +275,8 @@ void TestWebHttp::badInputIsRefusedAndServerKeepsServing()
     QVERIFY2((reply.complete && reply.status >= 400 && reply.status < 500) || (reply.closed && reply.status == 0),
              reply.head.constData());
     QCOMPARE(handler.count, servedBefore); // never reached the handler
+    // Nothing more is read from such a connection: the server closes it.
+    QVERIFY(rawHttpServerCloses(listener.serverPort(), request, 5000));
 
     const RawHttpReply after = rawHttpExchange(listener.serverPort(), rawHttpRequest("GET", "/after"));
     QVERIFY(after.complete);

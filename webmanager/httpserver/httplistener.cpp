@@ -1,6 +1,7 @@
 #include "httplistener.h"
 
 #include "configpath.h"
+#include "connection.h"
 
 #include <httplib.h>
 #include <openssl/ssl.h>
@@ -66,6 +67,16 @@ struct HttpListener::Private {
     bool bound = false;
     bool secure = false;
     quint16 boundPort = 0;
+
+    ConnectionLimits connectionLimits() const
+    {
+        ConnectionLimits limits;
+        limits.maxHeaderSection = maxRequestSize;
+        limits.maxRequest = std::max(maxRequestSize, maxMultiPartSize);
+        limits.readTimeoutMs = readTimeout;
+        limits.keepAliveTimeoutMs = readTimeout;
+        return limits;
+    }
 
     qint64 limitFor(const httplib::Request &req) const
     {
@@ -162,8 +173,8 @@ bool HttpListener::listen()
     }
 
     if (!d->sslKeyFile.isEmpty() && !d->sslCertFile.isEmpty()) {
-        auto server = std::make_unique<httplib::SSLServer>(QFile::encodeName(d->sslCertFile).constData(),
-                                                          QFile::encodeName(d->sslKeyFile).constData());
+        auto server = std::make_unique<LimitedServer<httplib::SSLServer>>(
+            QFile::encodeName(d->sslCertFile).constData(), QFile::encodeName(d->sslKeyFile).constData());
         if (!server->is_valid()) {
             // Never fall back to plain HTTP when TLS was asked for.
             qCritical("HttpListener: Cannot load SSL certificate %s or key %s", qPrintable(d->sslCertFile),
@@ -171,23 +182,30 @@ bool HttpListener::listen()
             return false;
         }
         SSL_CTX_set_min_proto_version(server->ssl_context(), TLS1_2_VERSION);
+        server->limits = d->connectionLimits();
         d->server = std::move(server);
         d->secure = true;
     } else {
-        d->server = std::make_unique<httplib::Server>();
+        auto server = std::make_unique<LimitedServer<httplib::Server>>();
+        server->limits = d->connectionLimits();
+        d->server = std::move(server);
         d->secure = false;
     }
 
     httplib::Server &server = *d->server;
     const int threads = d->maxThreads;
     server.new_task_queue = [threads] { return new httplib::ThreadPool(size_t(threads)); };
-    server.set_read_timeout(d->readTimeout / 1000, (d->readTimeout % 1000) * 1000);
-    server.set_keep_alive_timeout(std::max(1, d->readTimeout / 1000));
-    server.set_keep_alive_max_count(1000);
+    // Time-outs, keep-alive and the byte limits are enforced by the connection loop (connection.h).
+    server.set_payload_max_length(size_t(std::max(d->maxRequestSize, d->maxMultiPartSize)));
+    server.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request &, httplib::Response &res) {
+        // After a malformed or oversized request the rest of the connection's bytes mean nothing.
+        if (res.status == 400 || res.status == 408 || res.status == 413 || res.status == 414 || res.status == 431)
+            closeConnectionAfterResponse();
+        return httplib::Server::HandlerResponse::Unhandled;
+    }));
     // Head and body leave in separate writes; without this Nagle's algorithm holds the body
     // back until the client's delayed acknowledgement, some 40 ms per keep-alive request.
     server.set_tcp_nodelay(true);
-    server.set_payload_max_length(size_t(std::max(d->maxRequestSize, d->maxMultiPartSize)));
 
     // Only SO_REUSEADDR: a second server must not be able to share the port (SO_REUSEPORT).
     server.set_socket_options([](socket_t sock) {
