@@ -25,4 +25,12 @@ void setStatistic(StatisticsKeys key, const QVariant &value)
         epaper_stats->setValue(STATISTICS_KEYS_TO_STR.value(key), value);
 }
 
+QString batteryHealth()
+{
+    int health = statistic(BATTERY_HEALTH, QStringLiteral("100")).toString().toInt();
+    if (health > 100)
+        health -= 100;
+    return QString::number(health);
+}
+
 } // namespace OrderSettings

@@ -102,8 +102,7 @@ void TransactionManager::totalRenderCurrentAdmissionBook()
         const QString code = page.value(QStringLiteral("page_info_code")).toString();
         const QString name = code.isEmpty() ? printName(QStringLiteral("PrintNewAdmission"), QStringLiteral("_%1").arg(i))
                                             : printName(QStringLiteral("PrintAdmission"), QLatin1Char('_') + code);
-        const QString background = m_dataDir + QStringLiteral("forms/Prescription/")
-            + page.value(QStringLiteral("paper_type_version_code")).toString() + QStringLiteral(".png");
+        const QString background = formImagePath(page.value(QStringLiteral("paper_type_version_code")).toString());
         processOrderForPrint(QJsonArray(), QJsonObject(), page.value(QStringLiteral("page_address")).toString(), code,
                              background, page.value(QStringLiteral("operating_ink_File")).toString(),
                              page.value(QStringLiteral("ink_File")).toString(), name);

@@ -18,14 +18,6 @@ namespace {
 
 const QString kConnected = QStringLiteral("Internet is Connected");
 
-QString batteryHealth()
-{
-    int health = OrderSettings::statistic(BATTERY_HEALTH, QStringLiteral("100")).toString().toInt();
-    if (health > 100)
-        health -= 100;
-    return QString::number(health);
-}
-
 } // namespace
 
 void TransactionManager::onBlankPrescriptionViewed(QString metaData, QString paperTypeCode)
@@ -248,7 +240,7 @@ void TransactionManager::createPrescriptionOrder(QString vdfwFile, bool printEna
         return;
     }
 
-    const QString health = batteryHealth();
+    const QString health = OrderSettings::batteryHealth();
     const QString pageInfo = FileManager::readFile(base + QStringLiteral(".bbin"), true, false);
     const QString metaData = FileManager::readFile(base + QStringLiteral(".mbin"), true, false);
     TransactionLock::tryLock(base);

@@ -43,6 +43,7 @@ TransactionManager::TransactionManager(const QString &dataDir)
     TransactionLock::unLockAllFiles(m_dataDir + QStringLiteral("admissionOrders"));
     TransactionLock::unLockAllFiles(m_dataDir + QStringLiteral("printQueue/"));
     recoverInterruptedSaves();
+    setUpAdmissionBooks();
 
     connect(this, &TransactionManager::printTestFile, &m_printManager, &LocalPrintManager::printTestFile,
             Qt::UniqueConnection);
@@ -148,8 +149,7 @@ void TransactionManager::addOrder(const QNetworkRequest &request, const QByteArr
     item.resend = resend;
     item.isLastPage = isLastPage;
     item.retries = 0;
-    if (type == PRESCRIPTION)
-        item.committedSize = QFileInfo(path).size();
+    item.committedSize = QFileInfo(path).size();
     m_queue.append(item);
     if (m_queue.size() > 1 || m_reply)
         return;
@@ -285,48 +285,6 @@ void TransactionManager::handlePrescriptionFailure(const TRANSACTION_ITEM &item)
     // save (the save itself removes its own): its ink is not part of this order.
     if (!isQueued(item.path))
         TransactionLock::tryUnlock(base);
-}
-
-void TransactionManager::handleAdmissionOutcome(const TRANSACTION_ITEM &item, bool success)
-{
-    if (success) {
-        deleteFile(item.path);
-        if (item.isLastPage) {
-            emit transactionSuccess(item.orderId);
-            if (!item.resend)
-                emit admissionOrderResponseHasError(false);
-            startBookCleanUp(item.orderId, true);
-        }
-        return;
-    }
-    emit admissionOrderResponseHasError(true);
-    if (item.isLastPage)
-        startBookCleanUp(item.orderId, false);
-}
-
-void TransactionManager::startBookCleanUp(const QString &bookNo, bool success)
-{
-    if (bookNo.isEmpty() || !OrderFiles::isSafeNamePart(bookNo)) {
-        qWarning() << "an admission book number cannot be used as a file name";
-        return;
-    }
-    const QString bookFile = m_dataDir + QStringLiteral("admissionOrders/%1.ajbin").arg(bookNo);
-    runTask([this, bookNo, bookFile, success]() {
-        if (success)
-            qInfo() << "last page of an admission book was sent";
-        else
-            emit admissionOrderArchived(bookNo);
-        const QJsonArray pages = FileManager::loadJson(bookFile, true).object().value(QStringLiteral("bookData")).toArray();
-        QMetaObject::invokeMethod(this, [this, pages, bookFile, success]() {
-            // The admission book operations clear the current book and the pages' files.
-            if (!QMetaObject::invokeMethod(this, "discardAdmissionOrder", Qt::DirectConnection,
-                                           Q_ARG(QJsonArray, pages), Q_ARG(bool, success)))
-                qWarning() << "admission book pages could not be discarded";
-            if (success)
-                deleteFile(bookFile);
-            TransactionLock::tryUnlock(bookFile);
-        }, Qt::QueuedConnection);
-    });
 }
 
 void TransactionManager::setLastInternetDown(QString lastDown)

@@ -5,6 +5,7 @@
 #include "vocabulary.h"
 
 #include <QEvent>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
@@ -123,22 +124,60 @@ public slots:
     void finishPendingTransactionsThenSleep(bool status);
     void onPrinterEnabled(bool enable);
 
-    // The admission book operations (sendAdmissionBook, startSendingAdmissionBook,
-    // admissionBookNavigate, addLegacyPagesToAdmissionBook, discardAdmissionOrder,
-    // resetInkPin, removeArchivedAdmissionBook) live in their own source file.
+    // ---- Admission books (admissionbooks.cpp, admissionsending.cpp) ----
+    void admissionBookNavigate(QString paperTypeVersionCode, QString paperTypeCode, int currentPageIndex,
+                               int newPageIndex, bool forceNotify);
+    void addLegacyPagesToAdmissionBook(QString defaultPaperTypeVersionCode1, QString defaultPaperTypeVersionCode2,
+                                       QString defaultPaperTypeCode1, QString defaultPaperTypeCode2, QString bookId,
+                                       QJsonArray pagesArray);
+    void discardAdmissionOrder(bool admissionInSync);
+    void discardAdmissionOrder(QJsonArray admissionBook, bool discardOnSuccess);
+    void resetInkPin();
+    void removeArchivedAdmissionBook(QString admissionBookNo);
+    void sendAdmissionBook(QString draft, bool forceSend, bool printAdmissionEnabled);
+    void startSendingAdmissionBook(QJsonObject admissionBookInfo, QJsonArray admissionBook, bool resend = false,
+                                   bool printAdmissionEnabled = false);
+
+public:
+    // The current admission book (cover and page objects), as the editor has it open.
+    QJsonObject admissionBookCover() const { return m_bookCover; }
+    QJsonArray admissionBookPages() const { return m_bookPages; }
+    // ---- end of admission books ----
 
 private:
     void orderFinished();
     void handlePrescriptionSuccess(const TRANSACTION_ITEM &item);
     void handlePrescriptionFailure(const TRANSACTION_ITEM &item);
     void handleAdmissionOutcome(const TRANSACTION_ITEM &item, bool success);
-    void startBookCleanUp(const QString &bookNo, bool success);
     bool isQueued(const QString &path) const;
     bool commitWorkingInk();
     void recoverInterruptedSaves();
     void armReplyTimeout(QNetworkReply *reply);
     QString prescriptionFolder() const;
     QString printName(const QString &prefix, const QString &suffix) const;
+
+    // ---- Admission books ----
+    // One send of an admission book: its pages wait in the send queue one after another.
+    struct AdmissionSend {
+        QString bookNo;
+        bool failed = false;
+        bool resend = false;
+    };
+    QString admissionFolder() const;
+    // "admissionOrders/<book_no>.ajbin"; empty when the number cannot be a file name.
+    QString bookFilePath(const QString &bookNo) const;
+    QString uniquePageBase(const QString &versionCode, const QString &paperTypeCode, int index) const;
+    QString formImagePath(const QString &versionCode) const;
+    bool inkInTransfer(const QString &path) const;
+    bool isPageOfOpenBook(const QString &workingInk) const;
+    bool hasPendingSend(const QString &bookNo) const;
+    void acceptAdmissionPage(const TRANSACTION_ITEM &item);
+    void finishAdmissionSend(const AdmissionSend &send);
+    void startBookCleanUp(const QString &bookNo, bool success, quint64 sendSerial);
+    void finishBookCleanUp(const QString &bookNo, const QJsonArray &pages, bool success, quint64 sendSerial);
+    void setUpAdmissionBooks();
+    void printAdmissionPage(const QJsonObject &page, int position, const QString &ink);
+    // ---- end of admission books ----
 
     // Pool tasks of this object; the destructor waits for them.
     void runTask(std::function<void()> task);
@@ -165,6 +204,14 @@ private:
     QTimer m_queueTimer;
 
     int m_queueIdleMs = 10000;
+    // Admission books: the sends whose pages wait in the queue (queue order), and per book
+    // the number of its latest send (a clean-up of an older send leaves a newer one alone).
+    QList<AdmissionSend> m_admissionSends;
+    QHash<QString, quint64> m_latestBookSend;
+    quint64 m_bookSendCount = 0;
+    // Print copies of admission pages: output image -> copy of the ink it is drawn from.
+    QHash<QString, QString> m_printInkCopies;
+
     int m_onlineTimeoutMs = 60000;
     int m_offlineTimeoutMs = 10000;
 

@@ -1,0 +1,370 @@
+// Admission books: the current book open in the editor, its pages and their ink files,
+// moving from page to page, rebuilding a book written before, and discarding books.
+#include "transactionmanager.h"
+
+#include "admissionbook.h"
+#include "filemanager.h"
+#include "orderfiles.h"
+#include "ordersettings.h"
+#include "vocabulary.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QImageReader>
+#include <QJsonDocument>
+#include <QtDebug>
+
+QString getOrderTimeStamp()
+{
+    return QDateTime::currentDateTime().toString(ORDER_TIME_STAMP_FORMAT);
+}
+
+namespace AdmissionBook {
+
+int pageNumber(const QJsonValue &value)
+{
+    if (value.isDouble())
+        return value.toInt();
+    const QString text = value.toString();
+    if (text.isEmpty())
+        return 0;
+    for (const QChar c : text) {
+        if (!c.isDigit())
+            return 0;
+    }
+    return text.toInt();
+}
+
+QString text(const QJsonObject &object, const QString &key)
+{
+    const QJsonValue value = object.value(key);
+    if (value.isDouble() && value.toDouble() == double(qint64(value.toDouble())))
+        return QString::number(qint64(value.toDouble()));
+    return value.toVariant().toString();
+}
+
+QString committedInkOf(const QJsonObject &page)
+{
+    const QString ink = page.value(QStringLiteral("ink_File")).toString();
+    if (!ink.isEmpty())
+        return ink;
+    const QString working = page.value(QStringLiteral("operating_ink_File")).toString();
+    return working.isEmpty() ? QString() : OrderFiles::basePath(working) + QStringLiteral(".sbin");
+}
+
+QJsonObject load(const QString &path)
+{
+    if (path.isEmpty() || !QFile::exists(path))
+        return QJsonObject();
+    return FileManager::loadJson(path, true).object();
+}
+
+bool save(const QString &path, const QJsonObject &cover, const QJsonArray &pages)
+{
+    const QJsonObject book{{QStringLiteral("bookCover"), cover}, {QStringLiteral("bookData"), pages}};
+    return FileManager::saveFile(QJsonDocument(book).toJson(QJsonDocument::Compact), path, true);
+}
+
+bool commitInk(const QString &working, const QString &committed)
+{
+    const QString ink = FileManager::readFile(working, false, false);
+    if (!ink.isEmpty()) {
+        QFile committedFile(committed);
+        if (committedFile.exists() && !committedFile.open(QIODevice::ReadOnly))
+            return false;
+        QByteArray content = committedFile.isOpen() ? committedFile.readAll() : QByteArray();
+        committedFile.close();
+        if (!ink.startsWith(QLatin1Char(',')))
+            content += ',';
+        content += ink.toUtf8();
+        if (!OrderFiles::replaceFile(committed, content))
+            return false;
+    }
+    deleteFile(working);
+    return true;
+}
+
+} // namespace AdmissionBook
+
+namespace {
+
+QString nowText()
+{
+    return QDateTime::currentDateTime().toString(TIME_STAMP_FORMAT);
+}
+
+} // namespace
+
+using AdmissionBook::text;
+
+QString TransactionManager::admissionFolder() const
+{
+    return m_dataDir + QStringLiteral("admissionOrders");
+}
+
+QString TransactionManager::bookFilePath(const QString &bookNo) const
+{
+    // The number comes from the server for a book known to it: it must stay a plain name.
+    if (bookNo.isEmpty() || !OrderFiles::isSafeNamePart(bookNo))
+        return QString();
+    return admissionFolder() + QStringLiteral("/%1.ajbin").arg(bookNo);
+}
+
+// The base name of a new page's ink files: codes, page index and the time of creation. A
+// name that is taken (another book's page made in the same second) moves on by a second,
+// so two pages never share an ink file.
+QString TransactionManager::uniquePageBase(const QString &versionCode, const QString &paperTypeCode, int index) const
+{
+    const QString prefix = admissionFolder() + QLatin1Char('/') + versionCode + QLatin1Char('_') + paperTypeCode
+        + QLatin1Char('_') + QString::number(index);
+    QDateTime stamp = QDateTime::currentDateTime();
+    for (int attempt = 0;; ++attempt) {
+        const QString base = prefix + stamp.toString(FILE_DATE_TIME_FORMAT);
+        const QString working = base + QStringLiteral(".swbin");
+        bool taken = QFile::exists(working) || QFile::exists(base + QStringLiteral(".sbin"));
+        for (int i = 0; !taken && i < m_bookPages.size(); ++i)
+            taken = m_bookPages.at(i).toObject().value(QStringLiteral("operating_ink_File")).toString() == working;
+        if (!taken || attempt >= 3600)
+            return base;
+        stamp = stamp.addSecs(1);
+    }
+}
+
+// The form image as it was downloaded: its ending is that of the server's file, ".png"
+// or another image type.
+QString TransactionManager::formImagePath(const QString &versionCode) const
+{
+    const QString folder = m_dataDir + QStringLiteral("forms/Prescription/");
+    const QString png = folder + versionCode + QStringLiteral(".png");
+    if (versionCode.isEmpty() || !OrderFiles::isSafeNamePart(versionCode) || QFile::exists(png))
+        return png;
+    const QList<QByteArray> formats = QImageReader::supportedImageFormats();
+    for (const QString &type : SupportedFileTypes) {
+        const QString path = folder + versionCode + type;
+        if (formats.contains(type.mid(1).toLatin1()) && QFile::exists(path))
+            return path;
+    }
+    return png;
+}
+
+bool TransactionManager::inkInTransfer(const QString &path) const
+{
+    return isQueued(path) || (m_reply && m_currentOrder.path == path);
+}
+
+bool TransactionManager::isPageOfOpenBook(const QString &workingInk) const
+{
+    if (workingInk.isEmpty())
+        return false;
+    if (m_vdfwFile == workingInk)
+        return true;
+    for (const QJsonValue &page : m_bookPages) {
+        if (page.toObject().value(QStringLiteral("operating_ink_File")).toString() == workingInk)
+            return true;
+    }
+    return false;
+}
+
+void TransactionManager::setUpAdmissionBooks()
+{
+    // A print copy is drawn from a copy of the page's ink; the copy goes once it is drawn.
+    connect(this, &TransactionManager::orderReadyForPrint, this, [this](const QString &filePath) {
+        const QString copy = m_printInkCopies.take(filePath);
+        if (!copy.isEmpty())
+            QFile::remove(copy);
+    });
+
+    // Nothing is open at start. What a crash can leave of a save: temporary files and ink
+    // copies go; a working ink file whose ink already is at the end of the committed file
+    // was committed, and an empty one holds nothing: both go, so that the book is not taken
+    // for one open in the editor and is sent again.
+    QDir folder(admissionFolder());
+    if (!folder.exists())
+        return;
+    const QStringList leftovers{QStringLiteral("*") + OrderFiles::tempSuffix(), QStringLiteral("*") + AdmissionBook::inkCopySuffix()};
+    for (const QFileInfo &info : folder.entryInfoList(leftovers, QDir::Files))
+        QFile::remove(info.absoluteFilePath());
+    for (const QFileInfo &info : folder.entryInfoList({QStringLiteral("*.swbin")}, QDir::Files)) {
+        const QString working = info.absoluteFilePath();
+        const QString ink = FileManager::readFile(working, false, false);
+        const QString committed = FileManager::readFile(OrderFiles::basePath(working) + QStringLiteral(".sbin"), false, false);
+        if (ink.isEmpty() || (!committed.isEmpty() && committed.endsWith(ink))) {
+            qInfo() << "removing working ink file of an interrupted admission session:" << info.fileName();
+            QFile::remove(working);
+        }
+    }
+}
+
+void TransactionManager::admissionBookNavigate(QString paperTypeVersionCode, QString paperTypeCode,
+                                               int currentPageIndex, int newPageIndex, bool forceNotify)
+{
+    if (m_dataDir.isEmpty()) {
+        qWarning() << "The application directory is empty";
+        return;
+    }
+    if (!OrderFiles::isSafeNamePart(paperTypeVersionCode) || !OrderFiles::isSafeNamePart(paperTypeCode)) {
+        qWarning() << "The paper type codes cannot be used in a file name";
+        return;
+    }
+    if (text(m_bookCover, QStringLiteral("book_no")).isEmpty())
+        m_bookCover[QStringLiteral("book_no")] = getOrderTimeStamp();
+    makePrivateDirectory(admissionFolder());
+    qInfo() << "admissionBookNavigate to," << m_bookPages.size() << ", index=" << newPageIndex;
+
+    bool created = false;
+    if (newPageIndex >= m_bookPages.size()) {
+        // One page, however far past the end the index lies.
+        const QString base = uniquePageBase(paperTypeVersionCode, paperTypeCode, newPageIndex);
+        const QString stamp = nowText();
+        QJsonObject page;
+        page[QStringLiteral("operating_ink_File")] = base + QStringLiteral(".swbin");
+        page[QStringLiteral("ink_File")] = base + QStringLiteral(".sbin");
+        page[QStringLiteral("paper_type_code")] = paperTypeCode;
+        page[QStringLiteral("paper_type_version_code")] = paperTypeVersionCode;
+        page[QStringLiteral("book_no")] = text(m_bookCover, QStringLiteral("book_no"));
+        page[QStringLiteral("page_no")] = newPageIndex;
+        page[QStringLiteral("page_trn_dt")] = stamp;
+        page[QStringLiteral("dt_last_used")] = stamp;
+        page[QStringLiteral("user_code")] = OrderSettings::value(USER_CODE);
+        m_bookPages.append(page);
+        created = true;
+    }
+    if (currentPageIndex < 0)
+        return;
+
+    const QJsonObject left =
+        currentPageIndex < m_bookPages.size() ? m_bookPages.at(currentPageIndex).toObject() : QJsonObject();
+    m_vdfwFile = newPageIndex >= 0 && newPageIndex < m_bookPages.size()
+        ? m_bookPages.at(newPageIndex).toObject().value(QStringLiteral("operating_ink_File")).toString()
+        : QString();
+
+    // A new page starts empty; a page written before keeps its ink.
+    QFile working(m_vdfwFile);
+    const QIODevice::OpenMode mode = QIODevice::ReadWrite | QIODevice::Text
+        | (created && newPageIndex == m_bookPages.size() - 1 ? QIODevice::Truncate : QIODevice::Append);
+    if (m_vdfwFile.isEmpty() || !working.open(mode)) {
+        qWarning() << "The vdfw file file can not be created for admission page";
+        return;
+    }
+    working.close();
+    qInfo() << "TransactionManager::admissionBookNavigate:" << currentPageIndex << "," << newPageIndex;
+    renderCurrentAdmissionPage(left.value(QStringLiteral("page_info_code")).toString(),
+                               left.value(QStringLiteral("operating_ink_File")).toString(), currentPageIndex, false,
+                               forceNotify);
+}
+
+void TransactionManager::addLegacyPagesToAdmissionBook(QString defaultPaperTypeVersionCode1,
+                                                       QString defaultPaperTypeVersionCode2,
+                                                       QString defaultPaperTypeCode1, QString defaultPaperTypeCode2,
+                                                       QString bookId, QJsonArray pagesArray)
+{
+    discardAdmissionOrder(true);
+    qInfo() << "TransactionManager::addLegacyPagesToAdmissionBook()";
+    if (pagesArray.isEmpty())
+        return;
+    const QString bookNo = text(pagesArray.at(0).toObject(), QStringLiteral("book_no"));
+    if (!OrderFiles::isSafeNamePart(bookNo)) {
+        qWarning() << "The admission book number cannot be used as a file name, the book is not opened";
+        return;
+    }
+    m_bookCover[QStringLiteral("book_no")] = bookNo;
+    m_bookCover[QStringLiteral("book_id")] = bookId;
+
+    for (int j = 0; j < pagesArray.size(); ++j) {
+        if (m_dataDir.isEmpty()) {
+            qWarning() << "The application directory is empty";
+            break;
+        }
+        makePrivateDirectory(admissionFolder());
+        const QJsonObject given = pagesArray.at(j).toObject();
+        QJsonObject page = given;
+        QString working = given.value(QStringLiteral("operating_ink_File")).toString();
+        if (!working.isEmpty()
+            && (!OrderFiles::isInsideFolder(working, admissionFolder()) || !working.endsWith(QLatin1String(".swbin")))) {
+            qWarning() << "an admission page names an ink file outside the admission orders folder, it gets a new one";
+            working.clear();
+        }
+        if (working.isEmpty()) {
+            const QString versionCode = j == 0 ? defaultPaperTypeVersionCode1 : defaultPaperTypeVersionCode2;
+            const QString paperTypeCode = j == 0 ? defaultPaperTypeCode1 : defaultPaperTypeCode2;
+            if (!OrderFiles::isSafeNamePart(versionCode) || !OrderFiles::isSafeNamePart(paperTypeCode)) {
+                qWarning() << "The paper type codes cannot be used in a file name";
+                break;
+            }
+            working = uniquePageBase(versionCode, paperTypeCode, j) + QStringLiteral(".swbin");
+        }
+        const int pageNo = AdmissionBook::pageNumber(given.value(QStringLiteral("page_no")));
+        qInfo() << "TransactionManager::admissionBookOrder()" << pageNo << text(given, QStringLiteral("page_no"));
+        page[QStringLiteral("operating_ink_File")] = working;
+        page[QStringLiteral("ink_File")] = OrderFiles::basePath(working) + QStringLiteral(".sbin");
+        page[QStringLiteral("book_no")] = bookNo;
+        page[QStringLiteral("page_no")] = pageNo;
+        page[QStringLiteral("paper_type_code")] = pageNo == 0 ? defaultPaperTypeCode1 : defaultPaperTypeCode2;
+        if (text(given, QStringLiteral("page_trn_dt")).isEmpty())
+            page[QStringLiteral("page_trn_dt")] = nowText();
+        page[QStringLiteral("dt_last_used")] = page.value(QStringLiteral("page_trn_dt"));
+        if (text(given, QStringLiteral("user_code")).isEmpty())
+            page[QStringLiteral("user_code")] = OrderSettings::value(USER_CODE);
+        m_bookPages.append(page);
+        // Page 0 is drawn by the navigation that opens the book.
+        if (j > 0)
+            renderCurrentAdmissionPage(given.value(QStringLiteral("page_info_code")).toString(), working, j, false,
+                                       false);
+    }
+}
+
+void TransactionManager::discardAdmissionOrder(bool admissionInSync)
+{
+    qInfo() << "TransactionManager::discardAdmissionOrder():" << admissionInSync;
+    // Committed ink is the book's only copy while its book file waits to be sent, and while
+    // a page is in the send queue: it stays then, whatever the editor says.
+    const QString bookFile = bookFilePath(text(m_bookCover, QStringLiteral("book_no")));
+    const bool bookWaits = !bookFile.isEmpty() && QFile::exists(bookFile);
+    resetInkPin();
+    for (int i = m_bookPages.size() - 1; i >= 0; --i) {
+        const QJsonObject page = m_bookPages.at(i).toObject();
+        const QString working = page.value(QStringLiteral("operating_ink_File")).toString();
+        const QString committed = page.value(QStringLiteral("ink_File")).toString();
+        if (OrderFiles::isInsideFolder(working, admissionFolder()))
+            deleteFile(working);
+        if (working == m_vdfwFile)
+            m_vdfwFile.clear();
+        if (admissionInSync && !bookWaits && !inkInTransfer(committed)
+            && OrderFiles::isInsideFolder(committed, admissionFolder()))
+            deleteFile(committed);
+        deleteFile(m_dataDir + QStringLiteral("admissionBook_%1.png").arg(i));
+        m_bookPages.removeLast();
+    }
+    emit discardTransactionsRelates(QString());
+}
+
+void TransactionManager::discardAdmissionOrder(QJsonArray admissionBook, bool discardOnSuccess)
+{
+    qInfo() << "TransactionManager::discardAdmissionOrder():" << discardOnSuccess;
+    // Saving emptied the current book: a book open now was opened since, and belongs to the
+    // editor; it is left as it is, with the working ink files of its pages.
+    if (m_bookPages.isEmpty())
+        m_bookCover = QJsonObject();
+    for (const QJsonValue &value : admissionBook) {
+        const QJsonObject page = value.toObject();
+        const QString working = page.value(QStringLiteral("operating_ink_File")).toString();
+        const QString committed = page.value(QStringLiteral("ink_File")).toString();
+        if (!isPageOfOpenBook(working) && OrderFiles::isInsideFolder(working, admissionFolder()))
+            deleteFile(working);
+        if (discardOnSuccess && !inkInTransfer(committed) && OrderFiles::isInsideFolder(committed, admissionFolder()))
+            deleteFile(committed);
+    }
+    emit discardTransactionsRelates(QString());
+}
+
+void TransactionManager::resetInkPin()
+{
+    m_bookCover = QJsonObject();
+}
+
+void TransactionManager::removeArchivedAdmissionBook(QString admissionBookNo)
+{
+    FileManager::removeArchivedAdmissionBookFromJsonArrayFile(m_dataDir + QStringLiteral("residents/AdmissionBooks.rjbin"),
+                                                              admissionBookNo, true);
+}
