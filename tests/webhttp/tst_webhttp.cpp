@@ -19,6 +19,7 @@
 #include <QNetworkReply>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QSslSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -44,6 +45,10 @@ public:
         if (request.getPath() == "/session" && store) {
             HttpSession session = store->getSession(request, response, true);
             response.write(session.getId(), true);
+            return;
+        }
+        if (request.getPath() == "/big") {
+            response.write(QByteArray(8 * 1024 * 1024, 'b'), true);
             return;
         }
         if (request.getPath() != "/untyped")
@@ -333,6 +338,20 @@ void TestWebHttp::tlsServesAndMarksSessionCookieSecure()
         QMutexLocker locker(&handler.mutex);
         QVERIFY(handler.last.isSecure());
     }
+
+    // A client that leaves in the middle of a large answer costs only its own connection.
+    {
+        QSslSocket leaving;
+        QSslConfiguration trusting = QSslConfiguration::defaultConfiguration();
+        trusting.setCaCertificates(trust);
+        leaving.setSslConfiguration(trusting);
+        leaving.connectToHostEncrypted(QStringLiteral("127.0.0.1"), tls.serverPort());
+        QVERIFY(leaving.waitForEncrypted(5000));
+        leaving.write(rawHttpRequest("GET", "/big"));
+        QVERIFY(leaving.waitForReadyRead(5000));
+        leaving.abort();
+    }
+    QTRY_COMPARE(rawHttpExchange(tls.serverPort(), rawHttpRequest("GET", "/plain"), 5000, trust).status, 200);
 
     // Plain HTTP to the TLS port gets no answer in the clear.
     reply = rawHttpExchange(tls.serverPort(), rawHttpRequest("GET", "/session"), 3000);

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <thread>
 
@@ -171,6 +172,10 @@ bool HttpListener::listen()
         qCritical("HttpListener: No request handler");
         return false;
     }
+
+    // A client that goes away while its answer is being written must cost the server nothing
+    // more than that connection: TLS writes through write(2), which would raise SIGPIPE.
+    ::signal(SIGPIPE, SIG_IGN);
 
     if (!d->sslKeyFile.isEmpty() && !d->sslCertFile.isEmpty()) {
         auto server = std::make_unique<LimitedServer<httplib::SSLServer>>(
