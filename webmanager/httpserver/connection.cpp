@@ -2,6 +2,8 @@
 
 #include <arpa/inet.h>
 #include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -216,6 +218,10 @@ bool LimitedServer<Base>::process_and_close_socket(socket_t sock)
 {
     setTimeout(sock, SO_RCVTIMEO, limits.readTimeoutMs);
     setTimeout(sock, SO_SNDTIMEO, limits.writeTimeoutMs);
+    // An answer leaves in one send; Nagle's algorithm would hold back its last segment until
+    // the client's delayed acknowledgement (some 40 ms per request on a kept-alive connection).
+    int noDelay = 1;
+    ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof(noDelay));
 
     SSL *ssl = nullptr;
     if constexpr (std::is_same_v<Base, httplib::SSLServer>) {

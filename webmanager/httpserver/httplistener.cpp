@@ -208,9 +208,6 @@ bool HttpListener::listen()
             closeConnectionAfterResponse();
         return httplib::Server::HandlerResponse::Unhandled;
     }));
-    // Head and body leave in separate writes; without this Nagle's algorithm holds the body
-    // back until the client's delayed acknowledgement, some 40 ms per keep-alive request.
-    server.set_tcp_nodelay(true);
 
     // Only SO_REUSEADDR: a second server must not be able to share the port (SO_REUSEPORT).
     server.set_socket_options([](socket_t sock) {
