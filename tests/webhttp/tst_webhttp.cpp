@@ -302,6 +302,12 @@ void TestWebHttp::stalledClientIsDroppedAfterReadTimeout()
 
     const RawHttpReply after = rawHttpExchange(listener.serverPort(), rawHttpRequest("GET", "/after"));
     QCOMPARE(after.status, 200);
+
+    // Two requests in a row share a connection; once the client is idle for readTimeout the
+    // server closes it.
+    QVERIFY(rawHttpServerCloses(listener.serverPort(), rawHttpRequest("GET", "/a") + rawHttpRequest("GET", "/b"), 5000));
+    QMutexLocker locker(&handler.mutex);
+    QCOMPARE(handler.last.getPath(), QByteArray("/b"));
 }
 
 void TestWebHttp::tlsServesAndMarksSessionCookieSecure()
