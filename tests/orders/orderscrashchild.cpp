@@ -3,6 +3,10 @@
 //
 //   orderscrashchild <app folder> <server url> write <run>   prints "SAVED <code> <ink>" after each save returned
 //   orderscrashchild <app folder> <server url> drain         exits 0 once nothing is left to send
+//   orderscrashchild <app folder> <server url> books <run>   saves three-page admission books one after
+//                                                            another; prints "BOOK <book_no> <page_no> <ink>"
+//                                                            for each page once the save returned
+//   orderscrashchild <app folder> <server url> resume        sends archived orders again, every 300 ms, until killed
 #include "rmusersettings.h"
 #include "platformpaths.h"
 #include "transactionmanager.h"
@@ -12,6 +16,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QTimer>
 
@@ -35,6 +40,30 @@ QString readText(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// Writes and saves admission books of three pages, one after another, until killed.
+int writeBooks(TransactionManager &manager)
+{
+    for (int book = 0;; ++book) {
+        QList<QString> inks;
+        for (int page = 0; page < 3; ++page) {
+            manager.admissionBookNavigate(page == 0 ? QStringLiteral("VA") : QStringLiteral("VB"),
+                                          page == 0 ? QStringLiteral("PA") : QStringLiteral("PB"), qMax(page - 1, 0),
+                                          page, page == 0);
+            const int y = 100 + 60 * page + book % 40;
+            manager.epaper_tablet_event(QPoint(100, y), QEvent::TabletPress);
+            manager.imageAreaClicked(QPoint(160 + book % 30, y + 10), QEvent::TabletMove);
+            manager.epaper_tablet_event(QPoint(240, y + 20), QEvent::TabletRelease);
+            inks << readText(manager.admissionBookPages().at(page).toObject().value(QStringLiteral("operating_ink_File")).toString());
+        }
+        const QString bookNo = manager.admissionBookCover().value(QStringLiteral("book_no")).toString();
+        manager.sendAdmissionBook(QStringLiteral("0"), false, false);
+        for (int page = 0; page < 3; ++page)
+            std::printf("BOOK %s %d %s\n", qPrintable(bookNo), page, qPrintable(inks.at(page).mid(1)));
+        std::fflush(stdout);
+        spin(100); // some pages go out while the next book is written
+    }
 }
 
 } // namespace
@@ -68,6 +97,15 @@ int main(int argc, char **argv)
                 manager.resumeArchivedOrders(); // refused ones go out again
         }
         return 1;
+    }
+
+    if (args.at(3) == QLatin1String("books"))
+        return writeBooks(manager);
+    if (args.at(3) == QLatin1String("resume")) {
+        for (;;) {
+            spin(300);
+            manager.resumeArchivedOrders();
+        }
     }
 
     const QString run = args.value(4);

@@ -1,0 +1,93 @@
+// Admission books survive the process being killed at any moment while they are saved and
+// sent: after restarts and resumes every page whose save returned is accepted by the
+// server, with all of its ink.
+#include "fakecareserver.h"
+#include "orderstestenv.h"
+#include "vocabulary.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+using Response = FakeCareServer::Response;
+
+} // namespace
+
+class TestAdmissionCrash : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void killedWhileSavingAndSendingBooks();
+
+private:
+    QString childPath() const { return QCoreApplication::applicationDirPath() + QStringLiteral("/orderscrashchild"); }
+};
+
+void TestAdmissionCrash::killedWhileSavingAndSendingBooks()
+{
+    QVERIFY(QFile::exists(childPath()));
+    OrdersTestEnv env;
+    FakeCareServer server;
+    QVERIFY(server.start());
+    const QString url = server.url().toString();
+    const quint32 seed = QRandomGenerator::global()->generate();
+    qInfo() << "seed" << seed;
+    QRandomGenerator random(seed);
+
+    // Requests answered "yes", by book, page and the ink they carried.
+    QSet<QString> accepted;
+    bool answeringYes = true;
+    connect(&server, &FakeCareServer::requestReceived, this, [&](const FakeCareServer::Request &request) {
+        if (answeringYes)
+            accepted.insert(request.bodyItem(QStringLiteral("book_no")) + QLatin1Char(' ')
+                            + request.bodyItem(QStringLiteral("page_no")) + QLatin1Char(' ')
+                            + request.bodyItem(QStringLiteral("file_data")));
+    });
+
+    QElapsedTimer clock;
+    clock.start();
+    QSet<QString> saved; // "<book_no> <page_no> <ink>" of every page whose save returned
+    const int rounds = 16;
+    for (int round = 0; round < rounds; ++round) {
+        // Some rounds refuse every page: those books are archived and go out again later.
+        answeringYes = random.bounded(4) != 0;
+        const int delay = int(random.bounded(20));
+        server.setDefaultResponse(answeringYes ? Response::accepted().delayed(delay) : Response::refused().delayed(delay));
+        QProcess child;
+        child.start(childPath(), {env.app().appDir(), url, QStringLiteral("books")});
+        QVERIFY(child.waitForStarted());
+        QSignalSpy output(&child, &QProcess::readyReadStandardOutput);
+        QVERIFY(output.wait(5000));
+        // Let it run for a random while, then kill it without warning.
+        QSignalSpy finished(&child, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished));
+        QTimer::singleShot(int(random.bounded(250)), &child, &QProcess::kill);
+        QVERIFY(finished.wait(5000));
+        for (const QByteArray &line : child.readAllStandardOutput().split('\n')) {
+            if (line.startsWith("BOOK "))
+                saved.insert(QString::fromUtf8(line.mid(5)));
+        }
+    }
+    QVERIFY(saved.size() >= rounds * 3);
+    qInfo() << "rounds took" << clock.elapsed() << "ms";
+
+    // A last run sends whatever is left.
+    answeringYes = true;
+    server.setDefaultResponse(Response::accepted());
+    QProcess resume;
+    resume.start(childPath(), {env.app().appDir(), url, QStringLiteral("resume")});
+    QVERIFY(resume.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT((saved - accepted).isEmpty(), 30000);
+    resume.kill();
+    resume.waitForFinished(5000);
+    qInfo() << "pages saved:" << saved.size() << "requests:" << server.requestCount() << "in" << clock.elapsed() << "ms";
+    const QSet<QString> lost = saved - accepted;
+    QVERIFY2(lost.isEmpty(), qPrintable(QStringList(lost.values()).join(QLatin1Char('\n'))));
+}
+
+QTEST_MAIN(TestAdmissionCrash)
+#include "tst_admissioncrash.moc"
