@@ -372,4 +372,5 @@ void TransactionManager::finishBookCleanUp(const QString &bookNo, const QJsonArr
     else if (success)
         emit admissionOrderArchived(bookNo);
     TransactionLock::tryUnlock(bookFile);
+    m_latestBookSend.remove(bookNo);
 }
