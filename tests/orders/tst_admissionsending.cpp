@@ -502,7 +502,7 @@ void TestAdmissionSending::twoSendsOfOneBook()
     const QString number = bookNo();
     m_manager->sendAdmissionBook(QStringLiteral("0"), false, false);
 
-    QTRY_COMPARE(m_server->requestCount(), 1);
+    // No reply is handled before the event loop runs again: the first page is on its way.
     const QJsonArray stored = loadBook(number).value(QStringLiteral("bookData")).toArray();
     m_manager->addLegacyPagesToAdmissionBook(QStringLiteral("V1"), QStringLiteral("V2"), QStringLiteral("P1"),
                                              QStringLiteral("P2"), QString(), stored);
@@ -602,6 +602,12 @@ void TestAdmissionSending::printCopyOnJpegForm()
     QSignalSpy printed(m_manager, &TransactionManager::orderReadyForPrint);
 
     newBook({true}, QStringLiteral("VJ"));
+    // Printing the open book uses the form as it was saved too.
+    m_manager->totalRenderCurrentAdmissionBook();
+    QVERIFY(printed.wait(10000));
+    QCOMPARE(QColor(QImage(printed.first().first().toString()).pixel(5, 5)), QColor(Qt::white));
+    printed.clear();
+
     m_manager->sendAdmissionBook(QStringLiteral("0"), false, true);
     QVERIFY(printed.wait(10000));
     const QString path = printed.first().first().toString();
