@@ -343,7 +343,10 @@ void TransactionManager::discardAdmissionOrder(QJsonArray admissionBook, bool di
 {
     qInfo() << "TransactionManager::discardAdmissionOrder():" << discardOnSuccess;
     // Saving emptied the current book: a book open now was opened since, and belongs to the
-    // editor; it is left as it is, with the working ink files of its pages.
+    // editor; it is left as it is, with the working ink files of its pages. The editor is
+    // told of a discard only when nothing is open for writing: the signal clears its record
+    // that the page open now was written on.
+    const bool pageOpen = !m_bookPages.isEmpty() || !m_vdfwFile.isEmpty();
     if (m_bookPages.isEmpty())
         m_bookCover = QJsonObject();
     for (const QJsonValue &value : admissionBook) {
@@ -355,7 +358,8 @@ void TransactionManager::discardAdmissionOrder(QJsonArray admissionBook, bool di
         if (discardOnSuccess && !inkInTransfer(committed) && OrderFiles::isInsideFolder(committed, admissionFolder()))
             deleteFile(committed);
     }
-    emit discardTransactionsRelates(QString());
+    if (!pageOpen)
+        emit discardTransactionsRelates(QString());
 }
 
 void TransactionManager::resetInkPin()

@@ -170,6 +170,8 @@ void TestAdmissionBooks::navigation_data()
     QTest::newRow("far past the end appends one page") << Steps{{0, 0}, {0, 5}} << QList<int>{0, 5}
                                                        << Renders{{0, true}} << -1;
     QTest::newRow("no page left appends without opening") << Steps{{-1, 0}} << QList<int>{0} << Renders{} << -1;
+    QTest::newRow("no page left keeps the open page") << Steps{{0, 0}, {-1, 1}} << QList<int>{0, 1}
+                                                      << Renders{{0, true}} << 0;
     QTest::newRow("last of three pages") << Steps{{0, 0}, {0, 1}, {1, 2}, {2, 0}, {0, 2}} << QList<int>{0, 1, 2}
                                          << Renders{{0, true}, {0, false}, {0, false}, {1, false}, {2, false}} << 2;
 }
@@ -438,7 +440,7 @@ void TestAdmissionBooks::finishedBookLeavesOpenBookAlone()
         QJsonArray{QJsonObject{{QStringLiteral("operating_ink_File"), doneWorking}, {QStringLiteral("ink_File"), doneCommitted}},
                    shared},
         true);
-    QCOMPARE(discarded.size(), 1);
+    QVERIFY(discarded.isEmpty()); // the editor's record that it was written on stays
     QVERIFY(!QFile::exists(doneWorking));
     QVERIFY(!QFile::exists(doneCommitted));
     QCOMPARE(m_manager->admissionBookCover(), cover);
@@ -450,6 +452,13 @@ void TestAdmissionBooks::finishedBookLeavesOpenBookAlone()
     QVERIFY(writeFileBytes(doneCommitted, ",2 2"));
     m_manager->discardAdmissionOrder(QJsonArray{QJsonObject{{QStringLiteral("ink_File"), doneCommitted}}}, false);
     QVERIFY(QFile::exists(doneCommitted));
+
+    // With nothing open the editor hears of the discard.
+    m_manager->discardAdmissionOrder(false);
+    discarded.clear();
+    m_manager->discardAdmissionOrder(QJsonArray{QJsonObject{{QStringLiteral("ink_File"), doneCommitted}}}, false);
+    QCOMPARE(discarded.size(), 1);
+    QCOMPARE(discarded.first().first().toString(), QString());
 }
 
 void TestAdmissionBooks::pagesOfTwoBooksNeverShareInkFiles()

@@ -541,9 +541,11 @@ void TestAdmissionSending::endOfABookLeavesOpenBookAlone()
     const QJsonObject cover = m_manager->admissionBookCover();
     const QJsonArray pages = m_manager->admissionBookPages();
     QVERIFY(cover.value(QStringLiteral("book_no")).toString() != sent);
+    QSignalSpy discarded(m_manager, &TransactionManager::discardTransactionsRelates);
     QVERIFY(waitForReplies(1));
     QTRY_VERIFY(!QFile::exists(bookFile(sent)));
     QCOMPARE(success.size(), 1);
+    QVERIFY(discarded.isEmpty()); // the editor still knows that the open book was written on
     QCOMPARE(m_manager->admissionBookCover(), cover);
     QCOMPARE(m_manager->admissionBookPages(), pages);
     const QString working = pages.at(1).toObject().value(QStringLiteral("operating_ink_File")).toString();
