@@ -3,6 +3,7 @@
 #include "filemanager.h"
 #include "epaperstats.h"
 #include "replytimeout.h"
+#include "restartnotifier.h"
 #include "rmusersettings.h"
 
 #include <QDateTime>
@@ -59,6 +60,11 @@ LocalPrintManager::LocalPrintManager(QString dataDir, QObject *parent)
     connect(&retryTimer, &QTimer::timeout, this, &LocalPrintManager::retryFailedPrint);
     connect(this, &LocalPrintManager::startProcessingSignal, this, &LocalPrintManager::startNextProcess,
             Qt::UniqueConnection);
+    connect(RestartNotifier::instance(), &RestartNotifier::applicationEnding, this,
+            &LocalPrintManager::suspendForRestart);
+    connect(RestartNotifier::instance(), &RestartNotifier::applicationStarted, this,
+            &LocalPrintManager::resumeAfterRestart);
+    networkManager = new QNetworkAccessManager(this);
     qInfo() << "LocalPrintManager::LocalPrintManager()";
 }
 
@@ -135,6 +141,8 @@ void LocalPrintManager::addProcess(const Priority &priority, const QString &file
 
 void LocalPrintManager::startNextProcess()
 {
+    if (m_suspended)
+        return;
     for (;;) {
         retryTimer.stop();
         if (printQueue.isEmpty()) {
@@ -191,7 +199,7 @@ void LocalPrintManager::startNextProcess()
         if (epaper_stats)
             epaper_stats->setValue(STATISTICS_KEYS_TO_STR.value(LAST_PRINT_DATE),
                                    QDateTime::currentDateTime().toString(TIME_STAMP_FORMAT));
-        currentPrintProcessReply = networkManager.post(QNetworkRequest(url), body);
+        currentPrintProcessReply = networkManager->post(QNetworkRequest(url), body);
         ReplyTimeout::set(currentPrintProcessReply, m_shortTimeouts ? kShortTimeoutMs : kTimeoutMs, true);
         qInfo() << QStringLiteral("Page sent to printer %1, size %2, retries %3")
                        .arg(path, sizeText(file->size()))
@@ -270,6 +278,39 @@ void LocalPrintManager::releaseRequest()
         currentPrintProcessReply->deleteLater();
         currentPrintProcessReply = nullptr;
     }
+}
+
+void LocalPrintManager::suspendForRestart()
+{
+    m_suspended = true;
+    m_retryWasArmed = retryTimer.isActive();
+    retryTimer.stop();
+    if (currentPrintProcessReply) {
+        // Not an outcome: the page is posted again, first, once the next pass has started.
+        disconnect(currentPrintProcessReply, nullptr, this, nullptr);
+        currentPrintProcessReply->abort();
+        const QString path = currentProcessItem.filePath;
+        delete currentPrintProcessReply;
+        currentPrintProcessReply = nullptr;
+        delete openPrintBodies.take(path);
+        delete openPrintFiles.take(path);
+        printQueue.prepend(currentProcessItem);
+    }
+    delete networkManager;
+    networkManager = nullptr;
+}
+
+void LocalPrintManager::resumeAfterRestart()
+{
+    if (!networkManager)
+        networkManager = new QNetworkAccessManager(this);
+    if (!m_suspended)
+        return;
+    m_suspended = false;
+    if (!printQueue.isEmpty())
+        emit startProcessingSignal();
+    else if (m_retryWasArmed)
+        retryTimer.start(m_retryCycleMs);
 }
 
 void LocalPrintManager::retryFailedPrint()

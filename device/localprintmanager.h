@@ -70,9 +70,14 @@ private:
     void logClosedGates() const;
     QString printQueueFolder() const;
     void releaseRequest();
+    // An in-process restart replaces the application object: the page in flight goes back to
+    // the head of the queue, and the network manager and the retry timer are set up again.
+    void suspendForRestart();
+    void resumeAfterRestart();
 
     QString dataDir;
-    QNetworkAccessManager networkManager;
+    // Belongs to one application object: recreated for each pass of an in-process restart.
+    QNetworkAccessManager *networkManager = nullptr;
     QList<PrintItem> printQueue;
     QList<PrintItem> failedPrintQueue;
     QNetworkReply *currentPrintProcessReply = nullptr;
@@ -84,5 +89,7 @@ private:
     bool m_wifiConnected = false;
     bool m_printerEnabled = true;
     QTimer retryTimer;
+    bool m_suspended = false;
+    bool m_retryWasArmed = false;
     int m_retryCycleMs = 10000;
 };

@@ -4,6 +4,7 @@
 #include "orderfiles.h"
 #include "platformpaths.h"
 #include "replytimeout.h"
+#include "restartnotifier.h"
 
 #include <QDir>
 #include <QFile>
@@ -54,6 +55,11 @@ TransactionManager::TransactionManager(const QString &dataDir)
     connect(&m_printManager, &LocalPrintManager::printPageSuccess, this, &TransactionManager::printPageSuccess,
             Qt::UniqueConnection);
     connect(&m_queueTimer, &QTimer::timeout, this, &TransactionManager::startNextOrder);
+    connect(RestartNotifier::instance(), &RestartNotifier::applicationEnding, this,
+            &TransactionManager::suspendForRestart);
+    connect(RestartNotifier::instance(), &RestartNotifier::applicationStarted, this,
+            &TransactionManager::resumeAfterRestart);
+    m_network = new QNetworkAccessManager(this);
 
     m_operatingWiFi[QStringLiteral("status")] = 2;
     enableWifi(true);
@@ -71,6 +77,32 @@ TransactionManager::~TransactionManager()
         m_reply = nullptr;
     }
     waitForTasks();
+}
+
+void TransactionManager::suspendForRestart()
+{
+    m_queueTimer.stop();
+    if (m_reply) {
+        // Not an outcome: the order is sent again, first, once the next pass has started.
+        disconnect(m_reply, nullptr, this, nullptr);
+        m_reply->abort();
+        delete m_reply;
+        m_reply = nullptr;
+        m_queue.prepend(m_currentOrder);
+        m_currentOrder = TRANSACTION_ITEM();
+    }
+    delete m_network;
+    m_network = nullptr;
+}
+
+void TransactionManager::resumeAfterRestart()
+{
+    if (!m_network)
+        m_network = new QNetworkAccessManager(this);
+    // Timers started under the previous application object never fire again: start anew,
+    // at once when orders are waiting.
+    m_queueTimer.stop();
+    m_queueTimer.start(m_queue.isEmpty() ? m_queueIdleMs : 0);
 }
 
 void TransactionManager::setQueueIdleInterval(int ms)
@@ -196,7 +228,7 @@ void TransactionManager::startNextOrder()
     qInfo() << getTimeStamp() << "TransactionManager:sending order page:"
             << TRANSACTION_TO_STR.value(m_currentOrder.type);
     emit switchActivityCheckInterval(true, Transaction);
-    m_reply = m_network.post(m_currentOrder.request, m_currentOrder.body);
+    m_reply = m_network->post(m_currentOrder.request, m_currentOrder.body);
     armReplyTimeout(m_reply);
     connect(m_reply, &QNetworkReply::finished, this, &TransactionManager::orderFinished, Qt::UniqueConnection);
 }

@@ -179,6 +179,11 @@ private:
     void printAdmissionPage(const QJsonObject &page, int position, const QString &ink);
     // ---- end of admission books ----
 
+    // An in-process restart replaces the application object: the order in flight goes back to
+    // the head of the queue, and the network manager and the queue timer are set up again.
+    void suspendForRestart();
+    void resumeAfterRestart();
+
     // Pool tasks of this object; the destructor waits for them.
     void runTask(std::function<void()> task);
     void waitForTasks();
@@ -194,7 +199,8 @@ private:
     int m_lastY = -1;
     QString m_lastInkPoint;
     bool m_sentSinceDrain = false;
-    QNetworkAccessManager m_network;
+    // Belongs to one application object: recreated for each pass of an in-process restart.
+    QNetworkAccessManager *m_network = nullptr;
     QList<TRANSACTION_ITEM> m_queue;
     QNetworkReply *m_reply = nullptr;
     TRANSACTION_ITEM m_currentOrder;

@@ -6,6 +6,7 @@
 #include "logcapture.h"
 #include "orderrequest.h"
 #include "orderstestenv.h"
+#include "restartnotifier.h"
 #include "transactionmanager.h"
 #include "vocabulary.h"
 
@@ -61,6 +62,7 @@ private slots:
     void formItems();
     void idleQueueTicks();
     void resumeSkipsOpenAndLockedBooks();
+    void orderInFlightIsSentAgainAfterRestart();
 
 private:
     QString base(const QString &name) const { return m_env->prescriptionDir() + QLatin1Char('/') + name; }
@@ -525,3 +527,36 @@ void TestSendQueue::resumeSkipsOpenAndLockedBooks()
 
 QTEST_MAIN(TestSendQueue)
 #include "tst_sendqueue.moc"
+
+// An in-process restart ends the application object while an order is on its way: that is
+// not an outcome. The order is sent again first in the next pass and its files are kept
+// until the server has accepted it.
+void TestSendQueue::orderInFlightIsSentAgainAfterRestart()
+{
+    m_server->queueResponse(QStringLiteral("createOrder"), Response::hanging());
+    m_server->setDefaultResponse(Response::accepted());
+    QSignalSpy success(m_manager, &TransactionManager::transactionSuccess);
+    QSignalSpy archived(m_manager, &TransactionManager::prescriptionOrderArchived);
+
+    writeAndSave(QStringLiteral("PA"), 100);
+    writeAndSave(QStringLiteral("PB"), 200);
+    QTRY_COMPARE(m_server->requests().size(), 1);
+
+    const int statesBefore = m_states->size();
+    emit RestartNotifier::instance()->applicationEnding();
+    QCOMPARE(m_states->size(), statesBefore);   // no outcome for the interrupted order
+    QVERIFY(QFile::exists(base(QStringLiteral("PA.sbin"))));
+    QVERIFY(!m_states->wait(300));   // nothing is sent or judged between the passes
+    QCOMPARE(m_server->requests().size(), 1);
+
+    emit RestartNotifier::instance()->applicationStarted();
+    QVERIFY(waitForReplies(2));
+    QStringList order;
+    for (const FakeCareServer::Request &request : m_server->requests())
+        order << request.bodyItem(QStringLiteral("page_info_code"));
+    QCOMPARE(order, (QStringList{"PA", "PA", "PB"}));
+    QCOMPARE(success.size(), 2);
+    QCOMPARE(archived.size(), 0);
+    QTRY_VERIFY(!QFile::exists(base(QStringLiteral("PA.sbin"))));
+    QVERIFY(!QFile::exists(base(QStringLiteral("PB.sbin"))));
+}

@@ -3,6 +3,7 @@
 #include "filemanager.h"
 #include "localprintmanager.h"
 #include "orderstestenv.h"
+#include "restartnotifier.h"
 #include "transactionmanager.h"
 #include "vocabulary.h"
 
@@ -43,6 +44,7 @@ private slots:
     void wifiOffAbortsPageInFlight();
     void testPageIsNeverDeleted();
     void renderedPrescriptionReachesTheService();
+    void pageInFlightIsPostedAgainAfterRestart();
 
 private:
     QString page(const QString &name, const QByteArray &content = QByteArray("\x89PNG fake page"));
@@ -271,6 +273,30 @@ void TestLocalPrint::renderedPrescriptionReachesTheService()
     QVERIFY(printed.loadFromData(m_service->requests().first().parts.first().body, "PNG"));
     QCOMPARE(printed.size(), QSize(1404, 1872));
     QTRY_VERIFY(QDir(queueDir()).entryList(QDir::Files).isEmpty());
+}
+
+// An in-process restart ends the application object while a page is being posted: that is
+// not a failed print. The page is posted again first in the next pass and deleted once printed.
+void TestLocalPrint::pageInFlightIsPostedAgainAfterRestart()
+{
+    m_service->queueResponse(FakePrintService::Response::hang());
+    m_service->setDefaultResponse(FakePrintService::Response::success(QStringLiteral("Yes")));
+    const QString path = page(QStringLiteral("p1.png"));
+    QSignalSpy outcome(m_client, &LocalPrintManager::printPageSuccess);
+    m_client->resumeArchivedPrintPages(true);
+    QTRY_COMPARE(m_service->requestCount(), 1);
+
+    emit RestartNotifier::instance()->applicationEnding();
+    QVERIFY(!outcome.wait(300));
+    QCOMPARE(m_service->requestCount(), 1);
+    QVERIFY(QFile::exists(path));
+
+    emit RestartNotifier::instance()->applicationStarted();
+    QVERIFY(outcome.wait(5000));
+    QCOMPARE(outcome.size(), 1);
+    QCOMPARE(outcome.first().at(0).toBool(), true);
+    QCOMPARE(m_service->requestCount(), 2);
+    QVERIFY(!QFile::exists(path));
 }
 
 QTEST_MAIN(TestLocalPrint)

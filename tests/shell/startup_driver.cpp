@@ -10,12 +10,15 @@
 //   --pool-task      each restart leaves a task on the global thread pool that is still
 //                    working when the event loop ends and then writes to the stores
 //   --drop-policy    each restart first deletes the installed bus policy file
+//   --order-manager  creates the process-wide order manager in the first pass and logs
+//                    "order manager tick N" at its first idle queue tick of pass N
 #include "buspolicy.h"
 #include "epaperstats.h"
 #include "platformpaths.h"
 #include "restartnotifier.h"
 #include "rmusersettings.h"
 #include "shellfacade.h"
+#include "transactionmanager.h"
 #include "startup.h"
 
 #include <QDebug>
@@ -56,6 +59,7 @@ int main(int argc, char *argv[])
     bool survivor = false;
     bool poolTask = false;
     bool dropPolicy = false;
+    bool orderManager = false;
     for (int i = 1; i < argc; ++i) {
         const bool hasValue = i + 1 < argc;
         if (!std::strcmp(argv[i], "--app-dir") && hasValue)
@@ -72,6 +76,8 @@ int main(int argc, char *argv[])
             poolTask = true;
         else if (!std::strcmp(argv[i], "--drop-policy"))
             dropPolicy = true;
+        else if (!std::strcmp(argv[i], "--order-manager"))
+            orderManager = true;
     }
 
     std::unique_ptr<Survivor> keeper;
@@ -104,6 +110,30 @@ int main(int argc, char *argv[])
                 tablet_adapter->restartApplication();
         });
     });
+
+    // The real order manager outlives the restarts like in the application: its queue timer
+    // must tick in every pass.
+    int pass = 0;
+    bool tickedThisPass = false;
+    QObject orderWatcher;
+    if (orderManager) {
+        QObject::connect(RestartNotifier::instance(), &RestartNotifier::applicationStarted, &orderWatcher,
+                         [&pass, &tickedThisPass, &orderWatcher] {
+            ++pass;
+            tickedThisPass = false;
+            if (pass > 1)
+                return;
+            TransactionManager *manager = TransactionManager::instance();
+            manager->setQueueIdleInterval(50);
+            QObject::connect(manager, &TransactionManager::pendingOrdersFinished, &orderWatcher,
+                             [&pass, &tickedThisPass](bool drained) {
+                if (!drained || tickedThisPass)
+                    return;
+                tickedThisPass = true;
+                qInfo() << "order manager tick" << pass;
+            });
+        });
+    }
 
     int fakeArgc = 1;
     return runApplication(fakeArgc, argv, options);

@@ -127,7 +127,8 @@ void TestStartup::startsRestartsAndQuits()
     QVERIFY(!QFile::exists(policyPath(app)));
 
     Driver driver(app, {QStringLiteral("--restarts"), QStringLiteral("2"), QStringLiteral("--survivor"),
-                        QStringLiteral("--pool-task"), QStringLiteral("--drop-policy")});
+                        QStringLiteral("--pool-task"), QStringLiteral("--drop-policy"),
+                        QStringLiteral("--order-manager")});
     QVERIFY(driver.process().waitForStarted());
     const qint64 pid = driver.process().processId();
 
@@ -141,6 +142,10 @@ void TestStartup::startsRestartsAndQuits()
     // A timer of an object that outlives the restarts fires in every pass.
     for (int tick = 1; tick <= 3; ++tick)
         QVERIFY2(log.contains(QStringLiteral("survivor tick %1\n").arg(tick)), qPrintable(log));
+    // So does the queue timer of the process-wide order manager.
+    for (int pass = 1; pass <= 3; ++pass)
+        QTRY_VERIFY2_WITH_TIMEOUT(logText(app).contains(QStringLiteral("order manager tick %1\n").arg(pass)),
+                                  qPrintable(logText(app)), 5000);
     QCOMPARE(driver.process().state(), QProcess::Running);
     // The snapshot of the previous pass is replaced at every start.
     QCOMPARE(log.count(QStringLiteral("Removing framebuffer image")), 2);
