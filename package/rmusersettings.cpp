@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QMutexLocker>
 #include <QSaveFile>
-#include <QTextStream>
 
 RMUserSettings *epaper_settings = nullptr;
 bool RMUserSettings::requestNewObj = false;
@@ -202,14 +201,17 @@ void RMUserSettings::readSettings()
     QFile file(m_filePath);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return;
-    QTextStream in(&file);
-    in.setCodec("UTF-8");
-    QString line;
-    while (in.readLineInto(&line)) {
+    // Read whole and split here: the web manager re-reads the file for every dashboard view,
+    // and a text stream's codec look-up takes a process-wide lock each time.
+    QString text = QString::fromUtf8(file.readAll());
+    if (text.startsWith(QChar(QChar::ByteOrderMark)))
+        text.remove(0, 1);
+    const QVector<QStringRef> lines = text.splitRef(QLatin1Char('\n'));
+    for (const QStringRef &line : lines) {
         const int split = line.indexOf(Separator);
         if (split < 0)
             continue;
-        m_values.insert(line.left(split), unescapeValue(line.mid(split + Separator.size())));
+        m_values.insert(line.left(split).toString(), unescapeValue(line.mid(split + Separator.size()).toString()));
     }
 }
 

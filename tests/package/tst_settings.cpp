@@ -124,6 +124,19 @@ private slots:
         QVERIFY(!written.contains("no separator"));
     }
 
+    // A file edited by hand elsewhere: byte order mark, CR LF line ends, no final line end.
+    void handEditedFileIsRead()
+    {
+        TempAppDir app;
+        QDir().mkpath(app.filePath("conf"));
+        QVERIFY(writeFileBytes(app.filePath("conf/Vardeon.cbin"),
+            "\xEF\xBB\xBF" "FACILITY_CODE::F1\r\nUNIT_CODE::U1\r\nSTORE_CODE::S9"));
+        RMUserSettings settings;
+        QCOMPARE(QString(settings[key(FACILITY_CODE)]), QString("F1"));
+        QCOMPARE(QString(settings[key(UNIT_CODE)]), QString("U1"));
+        QCOMPARE(QString(settings[key(STORE_CODE)]), QString("S9"));
+    }
+
     void emptyValuesLiveOnlyInMemory()
     {
         TempAppDir app;
