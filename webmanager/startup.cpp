@@ -7,6 +7,9 @@
 #include <QFile>
 #include <QtDebug>
 
+#include <cerrno>
+#include <unistd.h>
+
 QString searchConfigFile()
 {
     const QString programDir = PlatformPaths::applicationDir();
@@ -29,4 +32,21 @@ QString searchConfigFile()
 void initWebManagerResources()
 {
     Q_INIT_RESOURCE(webmanager);
+}
+
+void writeDiagnosticToStandardError(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    QByteArray line = qFormatLogMessage(type, context, message).toLocal8Bit();
+    line.append('\n');
+    const char *data = line.constData();
+    size_t left = size_t(line.size());
+    while (left > 0) {
+        const ssize_t n = ::write(STDERR_FILENO, data, left);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return;
+        data += n;
+        left -= size_t(n);
+    }
 }

@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QTcpServer>
 #include <QTest>
+#include <QThread>
 
 namespace {
 const QByteArray kLoginFormMarker = "<title>Login Form</title>";
@@ -51,6 +52,7 @@ private slots:
     void badInputLeavesTheServerServing();
     void repeatedWrongPinsLockTheClientOut();
     void servesHttpsWithConfiguredKey();
+    void diagnosticsReachStandardErrorInQtsFormat();
     void cleanupTestCase();
 
 private:
@@ -263,6 +265,44 @@ void TestWebManagerEndToEnd::servesHttpsWithConfiguredKey()
     m_trust.clear();
     const RawHttpReply plain = get("/pages/css/style.css");
     QVERIFY(plain.status != 200);
+    stop();
+}
+
+// Diagnostics go to standard error as Qt formats them (QT_MESSAGE_PATTERN included), one
+// whole line each, also while several connections log at once.
+void TestWebManagerEndToEnd::diagnosticsReachStandardErrorInQtsFormat()
+{
+    QByteArray config = readFileBytes(configPath());
+    config.replace("\nsslKeyFile=", "\n;sslKeyFile=");
+    config.replace("\nsslCertFile=", "\n;sslCertFile=");
+    QVERIFY(writeFileBytes(configPath(), config));
+    m_trust.clear();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_MESSAGE_PATTERN"), QStringLiteral("<%{type}> %{message}"));
+    m_process.setProcessEnvironment(environment);
+    start();
+    m_process.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+    if (m_port == 0)
+        QSKIP("no port configured by an earlier test");
+
+    QList<QThread *> clients;
+    for (int i = 0; i < 8; ++i) {
+        clients << QThread::create([this] {
+            for (int n = 0; n < 10; ++n)
+                get("/pages/css/style.css");
+        });
+        clients.last()->start();
+    }
+    for (QThread *client : clients) {
+        QVERIFY(client->wait(20000));
+        delete client;
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(m_stderr.count("<debug> RequestMapper: finished request\n"), 80, 10000);
+    QCOMPARE(m_stderr.count("<debug> RequestMapper: path=/pages/css/style.css\n"), 80);
+    for (const QByteArray &line : m_stderr.split('\n')) {
+        if (line.contains("RequestMapper"))
+            QVERIFY2(line.startsWith("<debug> RequestMapper: "), line.constData());
+    }
     stop();
 }
 
