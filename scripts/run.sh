@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Builds the system and starts the tablet application on this machine: a private system bus
-# (set up like the tablet's), a device root in ./run (or $VARDEON_RUN_DIR) with a stand-in
-# panel, then the Vardeon program. Without a display it runs offscreen.
+# Builds the system and starts it on this machine, laid out as on the tablet in ./run (or
+# $VARDEON_RUN_DIR): Vardeon/bin and VardeonWebManager/bin side by side, a private system bus
+# set up like the tablet's, and a device root with a stand-in panel. The web manager runs in
+# the background (http://127.0.0.1:8080/ by default); the tablet application in the
+# foreground, offscreen when there is no display. Both stop when the script ends.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${VARDEON_BUILD_DIR:-$here/build}"
@@ -9,7 +11,11 @@ bash "$here/scripts/build.sh"
 
 run="${VARDEON_RUN_DIR:-$here/run}"
 device="$run/device"
-mkdir -p "$device/dev" "$device/tmp" "$device/etc/dbus-1/system.d" "$device/bin" "$run/bus"
+mkdir -p "$device/dev" "$device/tmp" "$device/etc/dbus-1/system.d" "$device/bin" "$run/bus" \
+  "$run/Vardeon/bin" "$run/VardeonWebManager/bin"
+# The programs find their own folders (conf/, data/, logs/) and each other by where they lie.
+cp -f "$build/shell/Vardeon" "$run/Vardeon/bin/Vardeon"
+cp -f "$build/webmanager/VardeonWebManager" "$run/VardeonWebManager/bin/VardeonWebManager"
 # A plain file stands for the panel's frame buffer on a host build.
 [[ -e "$device/dev/fb0" ]] || : > "$device/dev/fb0"
 
@@ -19,14 +25,18 @@ sed -e "s|@SOCKET@|$socket|" -e "s|@POLICY_DIR@|$device/etc/dbus-1/system.d|" \
 exec 3< <(dbus-daemon --config-file="$run/bus/system.conf" --nofork --nopidfile --print-address=1 --print-pid=1)
 read -r address <&3
 read -r buspid <&3
-trap 'kill "$buspid" 2>/dev/null || true' EXIT
+"$run/VardeonWebManager/bin/VardeonWebManager" 2>>"$run/VardeonWebManager/webmanager.log" &
+webpid=$!
+trap 'kill "$webpid" "$buspid" 2>/dev/null || true' EXIT
 
 export DBUS_SYSTEM_BUS_ADDRESS="$address"
 export VARDEON_DEVICE_ROOT="$device"
 [[ -n "${DISPLAY:-}" ]] || export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
-echo "run: bus $address, device root $device, log in $build/shell/logs/"
+echo "run: bus $address, device root $device"
+echo "run: logs in $run/Vardeon/bin/logs/ and $run/VardeonWebManager/webmanager.log"
+echo "run: web manager on the port of $run/VardeonWebManager/bin/conf/VardeonWebManager.ini (8080 by default)"
 set +e
-"$build/shell/Vardeon" "$@"
+"$run/Vardeon/bin/Vardeon" "$@"
 code=$?
 echo "run: Vardeon ended with exit code $code"
 exit $code
