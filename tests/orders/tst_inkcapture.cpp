@@ -1,4 +1,5 @@
 // Pen capture into the working ink file and the joining of a page's ink sources.
+#include "filebytes.h"
 #include "filemanager.h"
 #include "orderstestenv.h"
 #include "transactionmanager.h"
@@ -21,18 +22,6 @@ using PenEvents = QList<PenEvent>;
 PenEvent press(int x, int y) { return {QEvent::TabletPress, QPoint(x, y)}; }
 PenEvent move(int x, int y) { return {QEvent::TabletMove, QPoint(x, y)}; }
 PenEvent release(int x, int y) { return {QEvent::TabletRelease, QPoint(x, y)}; }
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeFile(const QString &path, const QByteArray &data)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(data) == data.size();
-}
 
 } // namespace
 
@@ -124,7 +113,7 @@ void TestInkCapture::capture()
     const QString working = openBlankPage();
     QVERIFY(!working.isEmpty());
     feed(events);
-    QCOMPARE(readAll(working), bytes);
+    QCOMPARE(readFileBytes(working), bytes);
 }
 
 void TestInkCapture::noPageOpenWritesNothing()
@@ -136,7 +125,7 @@ void TestInkCapture::noPageOpenWritesNothing()
     // page opens is measured from the press, as always.
     const QString working = openBlankPage();
     feed({move(101, 100), release(101, 100)});
-    QCOMPARE(readAll(working), QByteArray(",51.7949 49.7863,51.7949 49.7863"));
+    QCOMPARE(readFileBytes(working), QByteArray(",51.7949 49.7863,51.7949 49.7863"));
 }
 
 void TestInkCapture::strokesNeverJoin()
@@ -146,7 +135,7 @@ void TestInkCapture::strokesNeverJoin()
     // A move arriving after the release (no press) starts from nothing, not from the
     // last stroke's end.
     feed({move(300, 300), move(310, 300)});
-    const QList<QByteArray> elements = readAll(working).split(',');
+    const QList<QByteArray> elements = readFileBytes(working).split(',');
     // Stroke 1: A,B,B,C. Stroke 2 (no press): D,D,D,E.
     QCOMPARE(elements.size(), 1 + 4 + 4);
     QCOMPARE(elements.at(5), elements.at(6));
@@ -158,8 +147,8 @@ void TestInkCapture::prepareJoinsLegacyCommittedWorking()
     const QString dir = m_env->prescriptionDir();
     QDir().mkpath(dir);
     QDir().mkpath(m_env->dataDir() + QStringLiteral("forms"));
-    QVERIFY(writeFile(dir + QStringLiteral("/X.sbin"), ",1 2,3 4"));
-    QVERIFY(writeFile(dir + QStringLiteral("/X.swbin"), ",5 6,7 8"));
+    QVERIFY(writeFileBytes(dir + QStringLiteral("/X.sbin"), ",1 2,3 4"));
+    QVERIFY(writeFileBytes(dir + QStringLiteral("/X.swbin"), ",5 6,7 8"));
     const QJsonObject reply{{QStringLiteral("responseData"),
                              QJsonObject{{QStringLiteral("patientMetadata"),
                                           QJsonArray{QJsonObject{{QStringLiteral("file_data"), QStringLiteral("0 1,0 2")}},

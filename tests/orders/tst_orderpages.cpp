@@ -1,4 +1,5 @@
 // The file set of a prescription page: opening, saving without a server, discarding.
+#include "filebytes.h"
 #include "filemanager.h"
 #include "logcapture.h"
 #include "orderstestenv.h"
@@ -17,18 +18,6 @@
 namespace {
 
 const QString kMeta = QStringLiteral("{\"patient_code\":\"P123\",\"patient_name\":\"Ada + Bo\"}");
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeFile(const QString &path, const QByteArray &data)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(data) == data.size();
-}
 
 } // namespace
 
@@ -110,7 +99,7 @@ void TestOrderPages::blankPageCreatesItsSet()
         QVERIFY(stem.isEmpty() || stem == thisStem);
         stem = thisStem;
     }
-    QCOMPARE(readAll(base(stem + QStringLiteral(".swbin"))), QByteArray());
+    QCOMPARE(readFileBytes(base(stem + QStringLiteral(".swbin"))), QByteArray());
 
     const QJsonObject info = FileManager::loadJson(base(stem + QStringLiteral(".bbin")), true).object();
     QCOMPARE(info.value(QStringLiteral("page_info_code")).toString(), base(stem + QStringLiteral(".sbin")));
@@ -164,14 +153,14 @@ void TestOrderPages::blankPageDiscardsPreviousPage()
     write(100, 100);
     const QStringList first = files();
     QCOMPARE(first.size(), 3);
-    QVERIFY(writeFile(base(first.first().left(first.first().lastIndexOf('.')) + QStringLiteral(".lock")), ""));
+    QVERIFY(writeFileBytes(base(first.first().left(first.first().lastIndexOf('.')) + QStringLiteral(".lock")), ""));
     m_manager->onBlankPrescriptionViewed(kMeta, QStringLiteral("PT2"));
     for (const QString &name : files())
         QVERIFY2(name.startsWith(QStringLiteral("P123_PT2_")), qPrintable(name));
 
     // A committed page loses only its working ink.
     m_manager->onSyncPrescriptionViewed(kMeta, QStringLiteral("PIC9"), QJsonObject());
-    QVERIFY(writeFile(base(QStringLiteral("PIC9.sbin")), ",1 2,3 4"));
+    QVERIFY(writeFileBytes(base(QStringLiteral("PIC9.sbin")), ",1 2,3 4"));
     write(100, 100);
     m_manager->onBlankPrescriptionViewed(kMeta, QStringLiteral("PT3"));
     QVERIFY(!QFile::exists(base(QStringLiteral("PIC9.swbin"))));
@@ -186,12 +175,12 @@ void TestOrderPages::serverPageOpenedTwice()
                             {QStringLiteral("user_code"), QStringLiteral("server")}};
     m_manager->onSyncPrescriptionViewed(kMeta, QStringLiteral("PIC1"), order);
     write(100, 100);
-    QVERIFY(!readAll(base(QStringLiteral("PIC1.swbin"))).isEmpty());
-    QVERIFY(writeFile(base(QStringLiteral("PIC1.sbin")), ",9 9,8 8"));
+    QVERIFY(!readFileBytes(base(QStringLiteral("PIC1.swbin"))).isEmpty());
+    QVERIFY(writeFileBytes(base(QStringLiteral("PIC1.sbin")), ",9 9,8 8"));
 
     m_manager->onSyncPrescriptionViewed(QStringLiteral("{\"patient_code\":\"P777\"}"), QStringLiteral("PIC1"), order);
-    QCOMPARE(readAll(base(QStringLiteral("PIC1.swbin"))), QByteArray());
-    QCOMPARE(readAll(base(QStringLiteral("PIC1.sbin"))), QByteArray(",9 9,8 8"));
+    QCOMPARE(readFileBytes(base(QStringLiteral("PIC1.swbin"))), QByteArray());
+    QCOMPARE(readFileBytes(base(QStringLiteral("PIC1.sbin"))), QByteArray(",9 9,8 8"));
     const QJsonObject info = FileManager::loadJson(base(QStringLiteral("PIC1.bbin")), true).object();
     QCOMPARE(info.value(QStringLiteral("page_address")).toString(), QStringLiteral("B1/P4"));
     QCOMPARE(info.value(QStringLiteral("user_code")).toString(), QStringLiteral("U42"));
@@ -233,7 +222,7 @@ void TestOrderPages::clearOrder()
     if (committed)
         endings << QStringLiteral(".sbin");
     for (const QString &ending : endings)
-        QVERIFY(writeFile(base(QStringLiteral("S") + ending), "x"));
+        QVERIFY(writeFileBytes(base(QStringLiteral("S") + ending), "x"));
     QSignalSpy discarded(m_manager, &TransactionManager::discardTransactionsRelates);
     m_manager->clearPrescriptionOrder(base(QStringLiteral("S.sbin")), currentSessionOnly);
     QCOMPARE(files(), left);
@@ -249,7 +238,7 @@ void TestOrderPages::discardKeepsArchivedInk()
 {
     QDir().mkpath(m_env->prescriptionDir());
     for (const char *ending : {".sbin", ".swbin", ".bbin", ".mbin", ".lock"})
-        QVERIFY(writeFile(base(QStringLiteral("ABC") + QLatin1String(ending)), "x"));
+        QVERIFY(writeFileBytes(base(QStringLiteral("ABC") + QLatin1String(ending)), "x"));
     m_manager->discardPrescriptionOrder(QStringLiteral("ABC.vdf"));
     QCOMPARE(files(), QStringList{QStringLiteral("ABC.sbin")});
 }
@@ -258,7 +247,7 @@ void TestOrderPages::discardStaysInsideFolder()
 {
     QDir().mkpath(m_env->prescriptionDir());
     const QString outside = m_env->dataDir() + QStringLiteral("precious.bbin");
-    QVERIFY(writeFile(outside, "keep"));
+    QVERIFY(writeFileBytes(outside, "keep"));
     m_manager->discardPrescriptionOrder(QStringLiteral("../precious.vdf"));
     // An archived order is only ever reopened from the prescription orders folder.
     m_manager->onUnsyncPrescriptionViewed(QString(), m_env->dataDir() + QStringLiteral("precious.sbin"));
@@ -271,7 +260,7 @@ void TestOrderPages::reopenWithUncreatableWorkingFile()
 {
     m_manager->onSyncPrescriptionViewed(kMeta, QStringLiteral("OPEN"), QJsonObject());
     QDir().mkpath(base(QStringLiteral("ARCH.swbin"))); // a folder where the file should go
-    QVERIFY(writeFile(base(QStringLiteral("ARCH.sbin")), ",1 1,2 2"));
+    QVERIFY(writeFileBytes(base(QStringLiteral("ARCH.sbin")), ",1 1,2 2"));
     LogCapture log;
     QSignalSpy rendered(m_manager, &TransactionManager::prescriptionRendered);
     m_manager->onUnsyncPrescriptionViewed(QString(), base(QStringLiteral("ARCH.sbin")));
@@ -300,15 +289,15 @@ void TestOrderPages::saveMovesWorkingInkIntoCommitted()
     QFETCH(QByteArray, result);
     m_manager->onSyncPrescriptionViewed(kMeta, QStringLiteral("PIC2"), QJsonObject());
     if (!committed.isEmpty())
-        QVERIFY(writeFile(base(QStringLiteral("PIC2.sbin")), committed));
-    QVERIFY(writeFile(base(QStringLiteral("PIC2.swbin")), working));
+        QVERIFY(writeFileBytes(base(QStringLiteral("PIC2.sbin")), committed));
+    QVERIFY(writeFileBytes(base(QStringLiteral("PIC2.swbin")), working));
     m_manager->onSendPrescriptionOrder();
-    QCOMPARE(readAll(base(QStringLiteral("PIC2.sbin"))), result);
+    QCOMPARE(readFileBytes(base(QStringLiteral("PIC2.sbin"))), result);
     // Once committed, the page no longer looks open for editing.
     QVERIFY(!QFile::exists(base(QStringLiteral("PIC2.swbin"))));
     // Pen events after the save have no page to go to.
     write(300, 300);
-    QCOMPARE(readAll(base(QStringLiteral("PIC2.sbin"))), result);
+    QCOMPARE(readFileBytes(base(QStringLiteral("PIC2.sbin"))), result);
 }
 
 void TestOrderPages::saveWithoutInkKeepsNothing()
@@ -327,7 +316,7 @@ void TestOrderPages::saveWithoutInkKeepsNothing()
     QVERIFY(files().isEmpty());
 
     // A committed file of white space only is no order either: it is removed when found.
-    QVERIFY(writeFile(base(QStringLiteral("WS.sbin")), "  \n"));
+    QVERIFY(writeFileBytes(base(QStringLiteral("WS.sbin")), "  \n"));
     m_manager->setLastInternetDown(QStringLiteral("Internet is Connected"));
     QSignalSpy discarded(m_manager, &TransactionManager::discardTransactionsRelates);
     m_manager->resumeArchivedOrders();
@@ -346,7 +335,7 @@ void TestOrderPages::saveWithoutServerKeepsArchivedOrder()
     QCOMPARE(outcome.first().first().toBool(), true);
     QCOMPARE(archived.size(), 1);
     const QString sbin = archived.first().first().toString();
-    QVERIFY(!readAll(sbin).isEmpty());
+    QVERIFY(!readFileBytes(sbin).isEmpty());
     QVERIFY(!TransactionLock::isLocked(sbin.left(sbin.lastIndexOf('.'))));
 }
 
@@ -354,33 +343,33 @@ void TestOrderPages::saveThatCannotCommitKeepsInk()
 {
     m_manager->onSyncPrescriptionViewed(kMeta, QStringLiteral("FULL"), QJsonObject());
     write(100, 100);
-    const QByteArray ink = readAll(base(QStringLiteral("FULL.swbin")));
+    const QByteArray ink = readFileBytes(base(QStringLiteral("FULL.swbin")));
     QVERIFY(!ink.isEmpty());
     QDir().mkpath(base(QStringLiteral("FULL.sbin"))); // the committed file cannot be replaced
     QSignalSpy outcome(m_manager, &TransactionManager::orderResponseHasError);
     m_manager->onSendPrescriptionOrder();
-    QCOMPARE(readAll(base(QStringLiteral("FULL.swbin"))), ink);
+    QCOMPARE(readFileBytes(base(QStringLiteral("FULL.swbin"))), ink);
     QVERIFY(outcome.isEmpty());
     // The page is still open: more ink goes to the same working file.
     write(300, 300);
-    QVERIFY(readAll(base(QStringLiteral("FULL.swbin"))).size() > ink.size());
+    QVERIFY(readFileBytes(base(QStringLiteral("FULL.swbin"))).size() > ink.size());
 }
 
 void TestOrderPages::startupFinishesInterruptedSave()
 {
     QDir().mkpath(m_env->prescriptionDir());
     // Committed, but the process ended before its working file was removed.
-    QVERIFY(writeFile(base(QStringLiteral("A.sbin")), ",1 1,2 2,3 3,4 4"));
-    QVERIFY(writeFile(base(QStringLiteral("A.swbin")), ",3 3,4 4"));
+    QVERIFY(writeFileBytes(base(QStringLiteral("A.sbin")), ",1 1,2 2,3 3,4 4"));
+    QVERIFY(writeFileBytes(base(QStringLiteral("A.swbin")), ",3 3,4 4"));
     // Opened again and left empty.
-    QVERIFY(writeFile(base(QStringLiteral("B.sbin")), ",1 1,2 2"));
-    QVERIFY(writeFile(base(QStringLiteral("B.swbin")), ""));
+    QVERIFY(writeFileBytes(base(QStringLiteral("B.sbin")), ",1 1,2 2"));
+    QVERIFY(writeFileBytes(base(QStringLiteral("B.swbin")), ""));
     // Written on and never saved: the ink stays.
-    QVERIFY(writeFile(base(QStringLiteral("C.sbin")), ",1 1,2 2"));
-    QVERIFY(writeFile(base(QStringLiteral("C.swbin")), ",7 7,8 8"));
+    QVERIFY(writeFileBytes(base(QStringLiteral("C.sbin")), ",1 1,2 2"));
+    QVERIFY(writeFileBytes(base(QStringLiteral("C.swbin")), ",7 7,8 8"));
     // A replacement that never finished.
-    QVERIFY(writeFile(base(QStringLiteral("D.sbin.part")), ",1 1"));
-    QVERIFY(writeFile(base(QStringLiteral("D.lock")), ""));
+    QVERIFY(writeFileBytes(base(QStringLiteral("D.sbin.part")), ",1 1"));
+    QVERIFY(writeFileBytes(base(QStringLiteral("D.lock")), ""));
     TransactionManager restarted(m_env->dataDir());
     QCOMPARE(files(), (QStringList{"A.sbin", "B.sbin", "C.sbin", "C.swbin"}));
 }
@@ -392,12 +381,12 @@ void TestOrderPages::staleOverlayNeverShown()
     QStringList elements;
     for (int i = 0; i < 150000; ++i)
         elements << QStringLiteral("%1 %2").arg(10 + (i % 300)).arg(10 + (i / 300) % 80);
-    QVERIFY(writeFile(base(QStringLiteral("A.sbin")), elements.join(QLatin1Char(',')).toUtf8()));
+    QVERIFY(writeFileBytes(base(QStringLiteral("A.sbin")), elements.join(QLatin1Char(',')).toUtf8()));
     LogCapture log;
     QSignalSpy rendered(m_manager, &TransactionManager::prescriptionRendered);
     m_manager->onUnsyncPrescriptionViewed(QString(), base(QStringLiteral("A.sbin")));
     m_manager->onSyncPrescriptionViewed(kMeta, QStringLiteral("B"), QJsonObject());
-    QVERIFY(writeFile(base(QStringLiteral("B.swbin")), ",600 900,700 900"));
+    QVERIFY(writeFileBytes(base(QStringLiteral("B.swbin")), ",600 900,700 900"));
     m_manager->renderCurrentPrescriptionPage(QString(), true);
 
     // Page A's render ends without a report and without touching the overlay.

@@ -2,6 +2,7 @@
 // sending, and the resume of archived orders.
 #include "fakecareserver.h"
 #include "epaperstats.h"
+#include "filebytes.h"
 #include "filemanager.h"
 #include "logcapture.h"
 #include "orderrequest.h"
@@ -20,18 +21,6 @@
 namespace {
 
 using Response = FakeCareServer::Response;
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeFile(const QString &path, const QByteArray &data)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(data) == data.size();
-}
 
 } // namespace
 
@@ -133,7 +122,7 @@ void TestSendQueue::writeAndSave(const QString &code, int y)
 void TestSendQueue::archive(const QString &name, const QString &patientCode)
 {
     QDir().mkpath(m_env->prescriptionDir());
-    QVERIFY(writeFile(base(name + QStringLiteral(".sbin")), ",1 1,2 2"));
+    QVERIFY(writeFileBytes(base(name + QStringLiteral(".sbin")), ",1 1,2 2"));
     QVERIFY(FileManager::saveFile(QJsonDocument(QJsonObject{{QStringLiteral("page_info_code"), name}}).toJson(),
                                   base(name + QStringLiteral(".bbin")), true));
     QVERIFY(FileManager::saveFile(QStringLiteral("{\"patient_code\":\"%1\"}").arg(patientCode).toUtf8(),
@@ -149,7 +138,7 @@ void TestSendQueue::requestEnvelopeAndExactBody()
     epaper_stats->setValue(STATISTICS_KEYS_TO_STR.value(BATTERY_HEALTH), QStringLiteral("187"));
     QDir().mkpath(m_env->prescriptionDir());
     const QString sbin = base(QStringLiteral("PIC5.sbin"));
-    QVERIFY(writeFile(sbin, " ,1 2,3 4\n"));
+    QVERIFY(writeFileBytes(sbin, " ,1 2,3 4\n"));
     const QJsonObject info{{QStringLiteral("page_info_code"), QStringLiteral("PIC5")},
                            {QStringLiteral("page_address"), QStringLiteral("B 2/P 9")},
                            {QStringLiteral("paper_type_code"), QStringLiteral("PT7")},
@@ -279,8 +268,8 @@ void TestSendQueue::resumeSkipsOpenAndQueuedOrders()
     archive(QStringLiteral("a"), QStringLiteral("PA"));
     archive(QStringLiteral("B"), QStringLiteral("PB"));
     archive(QStringLiteral("C"), QStringLiteral("PC"));
-    QVERIFY(writeFile(base(QStringLiteral("B.swbin")), ""));   // open for editing
-    QVERIFY(writeFile(base(QStringLiteral("C.lock")), ""));    // in the send queue
+    QVERIFY(writeFileBytes(base(QStringLiteral("B.swbin")), ""));   // open for editing
+    QVERIFY(writeFileBytes(base(QStringLiteral("C.lock")), ""));    // in the send queue
     QSignalSpy removed(m_manager, &TransactionManager::removeArchivedPrescriptionOrder);
 
     m_manager->setLastInternetDown(QStringLiteral("2024-01-01 10:00:00"));
@@ -330,10 +319,10 @@ void TestSendQueue::inkWrittenWhileQueuedSurvives()
     m_manager->onSyncPrescriptionViewed(QStringLiteral("{\"patient_code\":\"P1\"}"), QStringLiteral("PX"), QJsonObject());
     m_manager->epaper_tablet_event(QPoint(100, 600), QEvent::TabletPress);
     m_manager->epaper_tablet_event(QPoint(200, 600), QEvent::TabletRelease);
-    const QByteArray newInk = readAll(base(QStringLiteral("PX.swbin")));
+    const QByteArray newInk = readFileBytes(base(QStringLiteral("PX.swbin")));
     QVERIFY(!newInk.isEmpty());
     QVERIFY(waitForReplies(1));
-    QCOMPARE(readAll(base(QStringLiteral("PX.swbin"))), newInk);
+    QCOMPARE(readFileBytes(base(QStringLiteral("PX.swbin"))), newInk);
     QVERIFY(QFile::exists(base(QStringLiteral("PX.bbin"))));
     QVERIFY(QFile::exists(base(QStringLiteral("PX.mbin"))));
     QCOMPARE(QFile::exists(base(QStringLiteral("PX.sbin"))), !accepted);
@@ -404,8 +393,8 @@ void TestSendQueue::admissionPagesAndBook()
     QDir().mkpath(folder);
     const QString page1 = folder + QStringLiteral("B7_1.sbin");
     const QString page2 = folder + QStringLiteral("B7_2.sbin");
-    QVERIFY(writeFile(page1, ",1 1,2 2"));
-    QVERIFY(writeFile(page2, ",3 3,4 4"));
+    QVERIFY(writeFileBytes(page1, ",1 1,2 2"));
+    QVERIFY(writeFileBytes(page2, ",3 3,4 4"));
     const QString book = folder + QStringLiteral("B7.ajbin");
     const QJsonObject content{{QStringLiteral("bookCover"), QJsonObject{{QStringLiteral("book_no"), QStringLiteral("B7")}}},
                               {QStringLiteral("bookData"), QJsonArray{QJsonObject{{QStringLiteral("ink_File"), page1}},
@@ -509,7 +498,7 @@ void TestSendQueue::resumeSkipsOpenAndLockedBooks()
     const QString folder = m_env->dataDir() + QStringLiteral("admissionOrders/");
     QDir().mkpath(folder);
     const QString open = folder + QStringLiteral("B1_1.swbin");
-    QVERIFY(writeFile(open, ",1 1,2 2"));
+    QVERIFY(writeFileBytes(open, ",1 1,2 2"));
     const auto book = [](const QString &number, const QString &operating) {
         return QJsonDocument(QJsonObject{
             {QStringLiteral("bookCover"), QJsonObject{{QStringLiteral("book_no"), number}}},

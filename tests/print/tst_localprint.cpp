@@ -1,5 +1,6 @@
 // The local print client against a stand-in print service.
 #include "fakeprintservice.h"
+#include "filebytes.h"
 #include "filemanager.h"
 #include "localprintmanager.h"
 #include "orderstestenv.h"
@@ -18,12 +19,6 @@
 namespace {
 
 using Response = FakePrintService::Response;
-
-bool writeFile(const QString &path, const QByteArray &data)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(data) == data.size();
-}
 
 } // namespace
 
@@ -78,7 +73,7 @@ void TestLocalPrint::cleanup()
 QString TestLocalPrint::page(const QString &name, const QByteArray &content)
 {
     const QString path = queueDir() + name;
-    writeFile(path, content);
+    writeFileBytes(path, content);
     return path;
 }
 
@@ -208,7 +203,7 @@ void TestLocalPrint::removedQueuedPageIsDropped()
     QCOMPARE(m_service->requestCount(), 2);
     // Only pages of the print queue are ever removed.
     const QString outside = m_env->dataDir() + QStringLiteral("keep.png");
-    QVERIFY(writeFile(outside, "x"));
+    QVERIFY(writeFileBytes(outside, "x"));
     m_client->removePrinterPage(outside, false);
     QVERIFY(QFile::exists(outside));
 }
