@@ -1,0 +1,101 @@
+#pragma once
+
+#include "vocabulary.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QObject>
+#include <QString>
+
+class QThread;
+
+// The device back end: Wi-Fi, the local and public addresses and the internet check, clock,
+// battery, storage, system versions, time zone, the idle timer, the sleep handshake, reboot
+// and power-off, and the relay to the updater process.
+//
+// The object lives on a thread of its own (backEndThread) and is reached only through queued
+// signals and queued slot calls; nobody ever waits for it. Every connection to its slots made
+// from another thread is queued, and its signals reach their receivers queued. Its timers
+// belong to the constructing (GUI) thread. Once deviceRestarting() has arrived, the slots that
+// can be blocked return at once for the rest of the object's life; rebootDevice() and
+// turnOffDevice() still act.
+//
+// Create it with no parent (it moves itself to its own thread); delete it on the thread that
+// created it: the destructor stops the timers, waits for the device commands still running
+// and joins the thread.
+class RMBackEnd : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit RMBackEnd(QObject *parent = nullptr);
+    ~RMBackEnd() override;
+
+    RMBackEnd(const RMBackEnd &) = delete;
+    RMBackEnd &operator=(const RMBackEnd &) = delete;
+
+signals:
+    void enterIdleMode();
+    void changeInternetState(const CloudState &state, const bool &forceState = false);
+    void setOperatingWiFi(const QJsonObject &wifiInfo);
+    void setAvailableSSIDs(const QJsonArray &ssids);
+    void wifiEnabled(bool enabled);
+    void toggleText(const QString &text);
+    void changeBatteryHealth(int health, const QString &status);
+    void setCurrentDateTime(const QJsonObject &clock);
+    void storageInfoChanged(const QJsonObject &info);
+    void newVerDownloadStarted(bool success);
+    void newVerInstalled(const QString &version);
+    void checkNetworkActivitySignal();
+    void deviceEnteringSleepMode();
+    void newVersionProgress(double percent);
+
+public slots:
+    void notifyDeviceIdle();
+    void interruptIdle();
+    void checkNetworkActivity();
+    void checkWFiConnection();
+    void checkWifiDriverVersion();
+    void checkOSLastUpdate();
+    void batteryHealth();
+    void checkDeviceHealth();
+    void updateDeviceStorage();
+    void updateOSVersion();
+    void updateFirewallStatus();
+    void clearAvailableSSID();
+    void connectSSID(const QString &ssid, const QString &pass, int hidden, int setDefault, bool ssidSaved,
+        bool ssidEncrypted);
+    void checkPublicIp();
+    void checkLocalIp();
+    void shutdownDevice();
+    void enterSleepMode();
+    void loadSavedSSID();
+    void checkInternetActivity();
+    void checkAvailableSSIDs();
+    void connectToSSID(const QString &ssid, const QString &pass, int hidden, int setDefault, bool ssidSaved,
+        bool ssidEncrypted);
+    void disconnectFromSSID(const QString &panned_ssid);
+    void enableWifi(bool enable);
+    void sendIPCMessage(const QString &msg);
+    void checkCurrentDateTime();
+    void checkLocalNetwork();
+    void ipToggleTimeout();
+    void switchActivityCheckInterval(bool busy, ActivitySwitcher switcher);
+    void holdThread(int ms);
+    void onIPCWatchDogTimeout();
+    void rebootDevice();
+    void turnOffDevice();
+    void forgetSSID(const QString &ssid);
+    void reconnectToAvailableSSID();
+    void hotReconnectToAvailableSSID();
+    void deviceRestarting(const QString &message);
+    void setTimeZoneName(const QString &time_zone_name);
+    void finishPendingTransactionsThenSleep(bool status);
+    void pendingOrdersFinished(bool finished);
+    void pendingApiCallsFinished(bool finished);
+    void processIPCMessage();
+    void processIPCProgress();
+
+private:
+    QThread *backEndThread = nullptr;
+};
