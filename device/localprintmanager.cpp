@@ -1,7 +1,7 @@
 #include "localprintmanager.h"
 
-#include "filemanager.h"
 #include "epaperstats.h"
+#include "filemanager.h"
 #include "replytimeout.h"
 #include "restartnotifier.h"
 #include "rmusersettings.h"
@@ -33,7 +33,8 @@ QString sizeText(qint64 bytes)
 QHttpPart textPart(const QString &name, const QByteArray &value)
 {
     QHttpPart part;
-    part.setHeader(QNetworkRequest::ContentDispositionHeader, QStringLiteral("form-data; name=\"%1\"").arg(name));
+    part.setHeader(
+        QNetworkRequest::ContentDispositionHeader, QStringLiteral("form-data; name=\"%1\"").arg(name));
     part.setBody(value);
     return part;
 }
@@ -59,11 +60,11 @@ LocalPrintManager::LocalPrintManager(QString dataDir, QObject *parent)
     retryTimer.setSingleShot(true);
     connect(&retryTimer, &QTimer::timeout, this, &LocalPrintManager::retryFailedPrint);
     connect(this, &LocalPrintManager::startProcessingSignal, this, &LocalPrintManager::startNextProcess,
-            Qt::UniqueConnection);
+        Qt::UniqueConnection);
     connect(RestartNotifier::instance(), &RestartNotifier::applicationEnding, this,
-            &LocalPrintManager::suspendForRestart);
+        &LocalPrintManager::suspendForRestart);
     connect(RestartNotifier::instance(), &RestartNotifier::applicationStarted, this,
-            &LocalPrintManager::resumeAfterRestart);
+        &LocalPrintManager::resumeAfterRestart);
     networkManager = new QNetworkAccessManager(this);
     qInfo() << "LocalPrintManager::LocalPrintManager()";
 }
@@ -86,9 +87,9 @@ QString LocalPrintManager::printQueueFolder() const
 void LocalPrintManager::logClosedGates() const
 {
     qInfo().noquote() << "LocalPrintManager::printFile can not print rightnow, m_wifiEnabled = "
-                      << (m_wifiEnabled ? "true" : "false") << ", m_wifiConnected = "
-                      << (m_wifiConnected ? "true" : "false") << ", m_printerEnabled = "
-                      << (m_printerEnabled ? "true" : "false");
+                      << (m_wifiEnabled ? "true" : "false")
+                      << ", m_wifiConnected = " << (m_wifiConnected ? "true" : "false")
+                      << ", m_printerEnabled = " << (m_printerEnabled ? "true" : "false");
 }
 
 void LocalPrintManager::printFile(const QString &filePath)
@@ -96,7 +97,8 @@ void LocalPrintManager::printFile(const QString &filePath)
     const QFileInfo info(filePath);
     const qint64 size = info.exists() ? info.size() : 0;
     if (size == 0) {
-        qInfo() << QStringLiteral("Requested page:%1 can not be printed, size=%2").arg(filePath, sizeText(size));
+        qInfo()
+            << QStringLiteral("Requested page:%1 can not be printed, size=%2").arg(filePath, sizeText(size));
         return;
     }
     if (!gatesOpen()) {
@@ -113,7 +115,8 @@ void LocalPrintManager::printTestFile(const QString &ip, const QString &port)
     const QString path = testPagePath();
     const qint64 size = QFileInfo(path).size();
     if (size == 0) {
-        qInfo() << QStringLiteral("Requested test page: %1 can not be printed, size=%2").arg(path, sizeText(size));
+        qInfo() << QStringLiteral("Requested test page: %1 can not be printed, size=%2")
+                       .arg(path, sizeText(size));
         return;
     }
     if (!gatesOpen()) {
@@ -124,7 +127,7 @@ void LocalPrintManager::printTestFile(const QString &ip, const QString &port)
 }
 
 void LocalPrintManager::addProcess(const Priority &priority, const QString &filePath, const QString &ip,
-                                   const QString &port, const int &retries)
+    const QString &port, const int &retries)
 {
     PrintItem item;
     item.priority = priority;
@@ -151,7 +154,8 @@ void LocalPrintManager::startNextProcess()
                 qInfo() << getTimeStamp() << "Print tasks completed";
                 emit finished();
             } else {
-                qInfo() << getTimeStamp() << "Some print tasks failed, waiting" << m_retryCycleMs << "ms before retry";
+                qInfo() << getTimeStamp() << "Some print tasks failed, waiting" << m_retryCycleMs
+                        << "ms before retry";
                 if (!retryTimer.isActive())
                     retryTimer.start(m_retryCycleMs);
             }
@@ -164,7 +168,8 @@ void LocalPrintManager::startNextProcess()
         qInfo() << "printQueue is not Empty, dequeue print task";
         currentProcessItem = printQueue.takeFirst();
         const QString path = currentProcessItem.filePath;
-        qInfo() << QStringLiteral("Printer ip:%1, port:%2").arg(currentProcessItem.printerIp, currentProcessItem.printerPort);
+        qInfo() << QStringLiteral("Printer ip:%1, port:%2")
+                       .arg(currentProcessItem.printerIp, currentProcessItem.printerPort);
         if (currentProcessItem.printerIp.isEmpty() || currentProcessItem.printerPort.isEmpty()) {
             qWarning() << "Printer ip or port is invalid, can not preform print request";
             emit printPageSuccess(false, path);
@@ -182,8 +187,8 @@ void LocalPrintManager::startNextProcess()
         auto *body = new QHttpMultiPart(QHttpMultiPart::FormDataType);
         QHttpPart filePart;
         filePart.setHeader(QNetworkRequest::ContentDispositionHeader,
-                           QStringLiteral("form-data; name=\"file_name\"; filename=\"%1\"")
-                               .arg(path.mid(path.lastIndexOf(QLatin1Char('/')) + 1)));
+            QStringLiteral("form-data; name=\"file_name\"; filename=\"%1\"")
+                .arg(path.mid(path.lastIndexOf(QLatin1Char('/')) + 1)));
         filePart.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("image/png"));
         filePart.setBodyDevice(file);
         body->append(filePart);
@@ -198,13 +203,14 @@ void LocalPrintManager::startNextProcess()
         openPrintBodies.insert(path, body);
         if (epaper_stats)
             epaper_stats->setValue(STATISTICS_KEYS_TO_STR.value(LAST_PRINT_DATE),
-                                   QDateTime::currentDateTime().toString(TIME_STAMP_FORMAT));
+                QDateTime::currentDateTime().toString(TIME_STAMP_FORMAT));
         currentPrintProcessReply = networkManager->post(QNetworkRequest(url), body);
         ReplyTimeout::set(currentPrintProcessReply, m_shortTimeouts ? kShortTimeoutMs : kTimeoutMs, true);
         qInfo() << QStringLiteral("Page sent to printer %1, size %2, retries %3")
                        .arg(path, sizeText(file->size()))
                        .arg(currentProcessItem.retries);
-        connect(currentPrintProcessReply, &QNetworkReply::finished, this, &LocalPrintManager::processFinished);
+        connect(
+            currentPrintProcessReply, &QNetworkReply::finished, this, &LocalPrintManager::processFinished);
         return;
     }
 }
@@ -232,7 +238,8 @@ void LocalPrintManager::processFinished()
         deleteFile(path);
         TransactionLock::tryUnlock(path);
     } else {
-        qDebug().noquote() << "m_printerEnabled = " << m_printerEnabled << ", m_wifiEnabled = " << m_wifiEnabled
+        qDebug().noquote() << "m_printerEnabled = " << m_printerEnabled
+                           << ", m_wifiEnabled = " << m_wifiEnabled
                            << ", currentProcessItem.retries = " << currentProcessItem.retries;
         if (gatesOpen() && currentProcessItem.retries <= kMaxRetries) {
             ++currentProcessItem.retries;
@@ -256,8 +263,9 @@ void LocalPrintManager::processFinished()
     releaseRequest();
 
     if (givenUp) {
-        qWarning() << QStringLiteral("Print failed for %1, trials %2, stop retrying until next resume for archived "
-                                     "print pages ")
+        qWarning() << QStringLiteral(
+            "Print failed for %1, trials %2, stop retrying until next resume for archived "
+            "print pages ")
                           .arg(path)
                           .arg(currentProcessItem.retries);
         TransactionLock::tryUnlock(path);
@@ -325,8 +333,10 @@ void LocalPrintManager::resumeArchivedPrintPages(const bool &connected)
     m_wifiConnected = connected;
     if (!connected)
         return;
-    const QFileInfoList pages = QDir(printQueueFolder()).entryInfoList({QStringLiteral("*.png")}, QDir::Files);
-    qInfo() << QStringLiteral("TransactionManager::resumeArchivedPrintPages, arhived print count=%1").arg(pages.size());
+    const QFileInfoList pages
+        = QDir(printQueueFolder()).entryInfoList({ QStringLiteral("*.png") }, QDir::Files);
+    qInfo() << QStringLiteral("TransactionManager::resumeArchivedPrintPages, arhived print count=%1")
+                   .arg(pages.size());
     for (const QFileInfo &page : pages) {
         if (!TransactionLock::isLocked(page.absoluteFilePath()))
             printFile(page.absoluteFilePath());
@@ -337,13 +347,15 @@ void LocalPrintManager::removePrinterPage(QString filePath, bool removeAll)
 {
     qDebug() << "LocalPrintManager::removePrinterPage, remove_all=" << removeAll;
     auto abortIfRunning = [this](const QString &path) {
-        if (currentPrintProcessReply && currentProcessItem.filePath == path && currentPrintProcessReply->isRunning())
+        if (currentPrintProcessReply && currentProcessItem.filePath == path
+            && currentPrintProcessReply->isRunning())
             currentPrintProcessReply->abort();
     };
     if (removeAll) {
         printQueue.clear();
         failedPrintQueue.clear();
-        for (const QFileInfo &page : QDir(printQueueFolder()).entryInfoList({QStringLiteral("*.png")}, QDir::Files)) {
+        for (const QFileInfo &page :
+            QDir(printQueueFolder()).entryInfoList({ QStringLiteral("*.png") }, QDir::Files)) {
             const QString path = page.absoluteFilePath();
             abortIfRunning(path);
             deleteFile(path);
@@ -354,7 +366,8 @@ void LocalPrintManager::removePrinterPage(QString filePath, bool removeAll)
     }
     // Only pages of the print queue folder are ever deleted.
     const QFileInfo info(filePath);
-    if (QDir::cleanPath(info.absolutePath()) != QDir::cleanPath(QFileInfo(printQueueFolder()).absoluteFilePath())) {
+    if (QDir::cleanPath(info.absolutePath())
+        != QDir::cleanPath(QFileInfo(printQueueFolder()).absoluteFilePath())) {
         qWarning() << "refusing to remove a file outside the print queue:" << filePath;
         return;
     }
@@ -385,8 +398,9 @@ void LocalPrintManager::applyTimeoutOnCalls(const bool &shortTimeouts)
 
 void LocalPrintManager::clearPrinterQueue()
 {
-    qDebug() << QStringLiteral("LocalPrintManager::enableWifi %1, printer enabled %2, aborting order in process, clear "
-                               "pending print queue as well")
+    qDebug() << QStringLiteral(
+        "LocalPrintManager::enableWifi %1, printer enabled %2, aborting order in process, clear "
+        "pending print queue as well")
                     .arg(int(m_wifiEnabled))
                     .arg(int(m_printerEnabled));
     printQueue.clear();

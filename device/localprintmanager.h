@@ -14,12 +14,13 @@ class QHttpMultiPart;
 class QNetworkReply;
 
 // One page queued for the local print service.
-struct PrintItem {
-    Priority priority = High;  // recorded only; the queue is first in first out
-    QString filePath;          // page image, or the built-in test page
+struct PrintItem
+{
+    Priority priority = High; // recorded only; the queue is first in first out
+    QString filePath; // page image, or the built-in test page
     QString printerIp;
     QString printerPort;
-    int retries = 0;           // failed attempts so far
+    int retries = 0; // failed attempts so far
 };
 
 // The client of the facility's local print service: posts the page images of the print
@@ -65,7 +66,7 @@ private slots:
 
 private:
     void addProcess(const Priority &priority, const QString &filePath, const QString &ip, const QString &port,
-                    const int &retries);
+        const int &retries);
     bool gatesOpen() const { return m_wifiEnabled && m_wifiConnected && m_printerEnabled; }
     void logClosedGates() const;
     QString printQueueFolder() const;

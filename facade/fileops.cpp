@@ -12,7 +12,8 @@ bool removeFileType(const QString &folder, const QString &suffix)
         return false;
     }
     bool result = false;
-    const QStringList names = dir.entryList({QStringLiteral("*.") + suffix}, QDir::Files | QDir::Hidden | QDir::System);
+    const QStringList names
+        = dir.entryList({ QStringLiteral("*.") + suffix }, QDir::Files | QDir::Hidden | QDir::System);
     for (const QString &name : names) {
         const QString path = dir.absoluteFilePath(name);
         result = QFile::remove(path);

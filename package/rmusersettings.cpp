@@ -211,7 +211,8 @@ void RMUserSettings::readSettings()
         const int split = line.indexOf(Separator);
         if (split < 0)
             continue;
-        m_values.insert(line.left(split).toString(), unescapeValue(line.mid(split + Separator.size()).toString()));
+        m_values.insert(
+            line.left(split).toString(), unescapeValue(line.mid(split + Separator.size()).toString()));
     }
 }
 

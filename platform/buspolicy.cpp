@@ -19,7 +19,7 @@ void reloadSystemBus()
 {
 #ifdef VARDEON_DEVICE_BUILD
     QProcess::execute(PlatformPaths::deviceTool(QStringLiteral("systemctl")),
-                      {QStringLiteral("reload"), QStringLiteral("dbus")});
+        { QStringLiteral("reload"), QStringLiteral("dbus") });
 #else
     const QString name = QStringLiteral("vardeon-policy-reload");
     {
@@ -27,9 +27,9 @@ void reloadSystemBus()
         if (!bus.isConnected()) {
             qWarning() << "Unable to reload the system bus:" << bus.lastError().message();
         } else {
-            const QDBusMessage call = QDBusMessage::createMethodCall(
-                QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-                QStringLiteral("org.freedesktop.DBus"), QStringLiteral("ReloadConfig"));
+            const QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+                QStringLiteral("/org/freedesktop/DBus"), QStringLiteral("org.freedesktop.DBus"),
+                QStringLiteral("ReloadConfig"));
             const QDBusMessage reply = bus.call(call);
             if (reply.type() == QDBusMessage::ErrorMessage)
                 qWarning() << "Unable to reload the system bus:" << reply.errorMessage();

@@ -18,7 +18,7 @@ void EPFrameBuffer::sendUpdate(QRect rect, WaveformMode waveform, UpdateMode mod
 {
     EPFrameBuffer *fb = instance();
     QMutexLocker locker(&fb->m_mutex);
-    fb->m_updates.append(Update{rect, waveform, mode, sync});
+    fb->m_updates.append(Update { rect, waveform, mode, sync });
 }
 
 QVector<EPFrameBuffer::Update> EPFrameBuffer::updates() const

@@ -19,7 +19,8 @@ public:
     enum UpdateMode { PartialUpdate = 0, FullUpdate = 1 };
     Q_ENUM(UpdateMode)
 
-    struct Update {
+    struct Update
+    {
         QRect rect;
         WaveformMode waveform;
         UpdateMode mode;

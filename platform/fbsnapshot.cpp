@@ -64,7 +64,7 @@ int writePng(const char *program, FILE *file, const unsigned char *memory, const
 
     png_init_io(png, file);
     png_set_IHDR(png, info, layout.width, layout.height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
 
     row = static_cast<png_bytep>(malloc(size_t(layout.width) * 3));
@@ -112,9 +112,9 @@ int snapshotStandIn(const char *program, const QString &pngPath)
     layout.height = uint32_t(image->height());
     layout.lineLength = uint32_t(image->bytesPerLine());
     layout.bitsPerPixel = 32;
-    layout.red = {16, 8};
-    layout.green = {8, 8};
-    layout.blue = {0, 8};
+    layout.red = { 16, 8 };
+    layout.green = { 8, 8 };
+    layout.blue = { 0, 8 };
     return framebufferToPng(program, image->constBits(), size_t(image->sizeInBytes()), layout, pngPath);
 }
 #endif
@@ -122,14 +122,14 @@ int snapshotStandIn(const char *program, const QString &pngPath)
 } // namespace
 
 int framebufferToPng(const char *program, const unsigned char *memory, size_t memoryLength,
-                     const FrameBufferLayout &layout, const QString &pngPath)
+    const FrameBufferLayout &layout, const QString &pngPath)
 {
     if (!supportedDepth(program, layout.bitsPerPixel))
         return 1;
     // Screen information that claims more pixels than the mapping holds would read past it.
-    const uint64_t needed = layout.height == 0
-        ? 0
-        : uint64_t(layout.height - 1) * layout.lineLength + uint64_t(layout.width) * (layout.bitsPerPixel / 8);
+    const uint64_t needed = layout.height == 0 ? 0
+                                               : uint64_t(layout.height - 1) * layout.lineLength
+            + uint64_t(layout.width) * (layout.bitsPerPixel / 8);
     if (layout.width == 0 || layout.height == 0 || needed > memoryLength) {
         fprintf(stderr, "%s: framebuffer geometry does not fit its memory\n", program);
         return 1;
@@ -211,11 +211,11 @@ int fb2png_exec(const char *program, const QString &devicePath, const QString &p
     layout.height = variable.yres;
     layout.lineLength = fixed.line_length;
     layout.bitsPerPixel = variable.bits_per_pixel;
-    layout.red = {variable.red.offset, variable.red.length};
-    layout.green = {variable.green.offset, variable.green.length};
-    layout.blue = {variable.blue.offset, variable.blue.length};
-    const int status =
-        framebufferToPng(program, static_cast<const unsigned char *>(memory), fixed.smem_len, layout, pngPath);
+    layout.red = { variable.red.offset, variable.red.length };
+    layout.green = { variable.green.offset, variable.green.length };
+    layout.blue = { variable.blue.offset, variable.blue.length };
+    const int status = framebufferToPng(
+        program, static_cast<const unsigned char *>(memory), fixed.smem_len, layout, pngPath);
     munmap(memory, fixed.smem_len);
     return status;
 }

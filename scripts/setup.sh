@@ -8,6 +8,7 @@ packages=(
   cmake
   ninja-build
   g++
+  clang-format
   pkg-config
   qtbase5-dev
   qtbase5-dev-tools

@@ -15,7 +15,8 @@ void InkStroke::draw()
         painter.setPen(QPen(Qt::black, 2, Qt::SolidLine, Qt::RoundCap));
         painter.drawPath(m_path);
     }
-    EPFrameBuffer::sendUpdate(update_rectangle(m_path), EPFrameBuffer::Mono, EPFrameBuffer::PartialUpdate, false);
+    EPFrameBuffer::sendUpdate(
+        update_rectangle(m_path), EPFrameBuffer::Mono, EPFrameBuffer::PartialUpdate, false);
     m_path = QPainterPath(m_path.currentPosition());
 }
 
@@ -43,7 +44,7 @@ QRect InkStroke::update_rectangle(const QPainterPath &path)
     // as empty at the origin); its rectangle is the point itself.
     const QRectF r = path.isEmpty() ? QRectF(path.currentPosition(), QSizeF(0, 0)) : path.controlPointRect();
     return QRect(QPoint(int(std::floor(r.x())) - 1, int(std::floor(r.y())) - 1),
-                 QPoint(int(std::ceil(r.x() + r.width())) + 1, int(std::ceil(r.y() + r.height())) + 1));
+        QPoint(int(std::ceil(r.x() + r.width())) + 1, int(std::ceil(r.y() + r.height())) + 1));
 }
 
 QPoint penScreenPoint(const QRect &windowGeometry, const QPointF &globalPos)

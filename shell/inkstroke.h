@@ -42,7 +42,7 @@ QPoint penScreenPoint(const QRect &windowGeometry, const QPointF &globalPos);
 // The pen handler shared by the main window and TabletWindow. Window offers minPoint(),
 // inkEnabled(), stroke() and the signal penClick(QPoint); the facade's pen signals are
 // emitted on tablet_adapter when one is set.
-template <typename Window>
+template<typename Window>
 void processPenEvent(Window *window, QEvent::Type type, const QPoint &p, QElapsedTimer &drawDelay);
 
 #include "inkstroke_impl.h"

@@ -2,7 +2,7 @@
 
 #include "shellfacade.h"
 
-template <typename Window>
+template<typename Window>
 void processPenEvent(Window *window, QEvent::Type type, const QPoint &p, QElapsedTimer &drawDelay)
 {
     const QPoint q = p - window->minPoint();

@@ -89,8 +89,8 @@ QDBusArgument &operator<<(QDBusArgument &argument, const TouchPoint &point)
 {
     argument.beginStructure();
     argument << point.flags << point.id;
-    for (const QPointF &p : {point.lastNormalizedPos, point.lastPos, point.lastScenePos, point.lastScreenPos,
-                             point.normalizedPos, point.pos})
+    for (const QPointF &p : { point.lastNormalizedPos, point.lastPos, point.lastScenePos, point.lastScreenPos,
+             point.normalizedPos, point.pos })
         putPoint(argument, p);
     argument << point.pressure;
     argument.beginArray(qMetaTypeId<QPointF>());
@@ -98,10 +98,11 @@ QDBusArgument &operator<<(QDBusArgument &argument, const TouchPoint &point)
         putPoint(argument, p);
     argument.endArray();
     argument << point.rotation;
-    for (const QPointF &p : {point.scenePos, point.screenPos, point.startNormalizedPos, point.startPos,
-                             point.startScenePos, point.startScreenPos})
+    for (const QPointF &p : { point.scenePos, point.screenPos, point.startNormalizedPos, point.startPos,
+             point.startScenePos, point.startScreenPos })
         putPoint(argument, p);
-    argument << point.state << point.uniqueId << DBusFloat{point.velocityX} << DBusFloat{point.velocityY};
+    argument << point.state << point.uniqueId << DBusFloat { point.velocityX }
+             << DBusFloat { point.velocityY };
     argument.endStructure();
     return argument;
 }
@@ -110,8 +111,8 @@ const QDBusArgument &operator>>(const QDBusArgument &argument, TouchPoint &point
 {
     argument.beginStructure();
     argument >> point.flags >> point.id;
-    for (QPointF *p : {&point.lastNormalizedPos, &point.lastPos, &point.lastScenePos, &point.lastScreenPos,
-                       &point.normalizedPos, &point.pos})
+    for (QPointF *p : { &point.lastNormalizedPos, &point.lastPos, &point.lastScenePos, &point.lastScreenPos,
+             &point.normalizedPos, &point.pos })
         getPoint(argument, *p);
     argument >> point.pressure;
     point.rawScreenPositions.clear();
@@ -123,8 +124,8 @@ const QDBusArgument &operator>>(const QDBusArgument &argument, TouchPoint &point
     }
     argument.endArray();
     argument >> point.rotation;
-    for (QPointF *p : {&point.scenePos, &point.screenPos, &point.startNormalizedPos, &point.startPos,
-                       &point.startScenePos, &point.startScreenPos})
+    for (QPointF *p : { &point.scenePos, &point.screenPos, &point.startNormalizedPos, &point.startPos,
+             &point.startScenePos, &point.startScreenPos })
         getPoint(argument, *p);
     DBusFloat vx;
     DBusFloat vy;
@@ -207,7 +208,8 @@ TabletEvent TabletEvent::fromEvent(const QTabletEvent &event)
     TabletEvent record;
     record.type = int(event.type());
     record.pos = QPoint(int(std::lround(event.posF().x())), int(std::lround(event.posF().y())));
-    record.globalPos = QPoint(int(std::lround(event.globalPosF().x())), int(std::lround(event.globalPosF().y())));
+    record.globalPos
+        = QPoint(int(std::lround(event.globalPosF().x())), int(std::lround(event.globalPosF().y())));
     record.device = int(event.deviceType());
     record.pointerType = int(event.pointerType());
     record.pressure = event.pressure();

@@ -13,11 +13,13 @@ class QTouchEvent;
 // The input records that the D-Bus input service publishes; each travels as one structure.
 
 // A float travels as a one-field structure holding a double: (d).
-struct DBusFloat {
+struct DBusFloat
+{
     float value = 0;
 };
 
-struct KeyEvent { // (iiisbi)
+struct KeyEvent
+{ // (iiisbi)
     int type = 0;
     int key = 0;
     int modifiers = 0;
@@ -26,7 +28,8 @@ struct KeyEvent { // (iiisbi)
     int count = 0;
 };
 
-struct MouseEvent { // (i(dd)(dd)iii)
+struct MouseEvent
+{ // (i(dd)(dd)iii)
     int type = 0;
     QPointF localPos;
     QPointF screenPos;
@@ -35,7 +38,8 @@ struct MouseEvent { // (i(dd)(dd)iii)
     int modifiers = 0;
 };
 
-struct TouchPoint {
+struct TouchPoint
+{
     int flags = 0;
     int id = 0;
     QPointF lastNormalizedPos;
@@ -59,7 +63,8 @@ struct TouchPoint {
     float velocityY = 0;
 };
 
-struct TouchEvent { // (iiisa(...))
+struct TouchEvent
+{ // (iiisa(...))
     int type = 0;
     int modifiers = 0;
     int touchPointStates = 0;
@@ -70,7 +75,8 @@ struct TouchEvent { // (iiisa(...))
 };
 
 // Only the type leaves the process, as (i); the rest is kept for in-process receivers.
-struct TabletEvent {
+struct TabletEvent
+{
     int type = 0;
     QPoint pos;
     QPoint globalPos;

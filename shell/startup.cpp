@@ -78,7 +78,8 @@ bool installBusPolicy(const QString &resource)
 }
 
 // The objects of one pass, destroyed in reverse order of construction.
-struct Pass {
+struct Pass
+{
     std::unique_ptr<QGuiApplication> application;
     std::unique_ptr<QDBusConnection> bus;
     std::unique_ptr<Controller> controller;
@@ -129,9 +130,9 @@ int runPass(int &argc, char **argv, const StartupOptions &options)
         qWarning() << "Failed to connect to system bus." << pass.bus->lastError().message();
         return StartupFailure;
     }
-    const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> registration =
-        pass.bus->interface()->registerService(ServiceName, QDBusConnectionInterface::DontQueueService,
-                                               QDBusConnectionInterface::DontAllowReplacement);
+    const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> registration
+        = pass.bus->interface()->registerService(ServiceName, QDBusConnectionInterface::DontQueueService,
+            QDBusConnectionInterface::DontAllowReplacement);
     if (!registration.isValid()) {
         qWarning() << registration.error().message();
         return StartupFailure;
@@ -144,7 +145,8 @@ int runPass(int &argc, char **argv, const StartupOptions &options)
     qDebug() << "Successfully registered com.olvenra.vardeon service";
 
     pass.controller = std::make_unique<Controller>(pass.application.get());
-    if (!pass.bus->registerObject(QStringLiteral("/"), pass.application.get(), QDBusConnection::ExportAdaptors))
+    if (!pass.bus->registerObject(
+            QStringLiteral("/"), pass.application.get(), QDBusConnection::ExportAdaptors))
         qWarning() << "Failed to register object";
 
     qInstallMessageHandler(messageHandler);
@@ -152,7 +154,8 @@ int runPass(int &argc, char **argv, const StartupOptions &options)
     qInfo() << "Starting Vardeon";
     std::unique_ptr<ShellFacade> facade = std::make_unique<ShellFacade>();
     tablet_adapter = facade.get();
-    struct FacadeRelease {
+    struct FacadeRelease
+    {
         std::unique_ptr<ShellFacade> &facade;
         ~FacadeRelease()
         {
@@ -167,7 +170,7 @@ int runPass(int &argc, char **argv, const StartupOptions &options)
             delete epaper_stats;
             epaper_stats = nullptr;
         }
-    } facadeRelease{facade};
+    } facadeRelease { facade };
 
     installAppDefaultFont();
 
@@ -178,7 +181,7 @@ int runPass(int &argc, char **argv, const StartupOptions &options)
     QQmlContext *context = pass.view->rootContext();
     context->setContextProperty(QStringLiteral("screenGeometry"), screen);
     context->setContextProperty(QStringLiteral("applicationDirPath"),
-                                QStringLiteral("%1/data/").arg(PlatformPaths::applicationDir()));
+        QStringLiteral("%1/data/").arg(PlatformPaths::applicationDir()));
     context->setContextProperty(QStringLiteral("tabletAdapter"), tablet_adapter);
     context->setContextProperty(QStringLiteral("tabletView"), pass.view.get());
     context->setContextProperty(QStringLiteral("EPD_DEVELOPER_MODE"), 0);
@@ -203,7 +206,7 @@ int runPass(int &argc, char **argv, const StartupOptions &options)
     keyboard->setView(pass.view.get());
     keyboard->setConnection(*pass.bus);
     if (!pass.bus->registerObject(QStringLiteral("/yomokeyboard"), keyboard,
-                                  QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals)) {
+            QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals)) {
         qCritical() << "Unable to register yomokeyboard at DBus";
         return StartupFailure;
     }

@@ -9,7 +9,8 @@ class QMessageLogContext;
 // The entry point of the tablet application: claims the single-instance guard, then builds,
 // runs and tears down the whole application, again and again while the event loop ends
 // with exit code 2 (the facade's in-process restart).
-struct StartupOptions {
+struct StartupOptions
+{
     // Where the bus policy installed on first start comes from.
     QString policyResource = QStringLiteral(":/com.olvenra.vardeon.conf");
     // The root QML document.

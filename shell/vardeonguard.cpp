@@ -12,7 +12,7 @@ VardeonGuard::VardeonGuard(const QString &key)
     : m_memKey(generateKeyHash(key, QStringLiteral("_sharedMemKey"), QCryptographicHash::Sha1))
     , m_sharedMem(m_memKey)
     , m_memLock(generateKeyHash(key, QStringLiteral("_memLockKey"), QCryptographicHash::Sha1), 1,
-                QSystemSemaphore::Open)
+          QSystemSemaphore::Open)
 {
     // A process killed while it held the guard leaves its segment behind with nobody
     // attached; attaching and detaching once removes such an orphan.

@@ -56,7 +56,7 @@ QString VardeonIPC::IPCRead(bool quiet)
 QString VardeonIPC::IPCReadPercentage(bool quiet)
 {
     return read(m_percentInbox, m_percentInboxLock, quiet, QStringLiteral("IPC %1 Read percentage message:"),
-                m_ownPercentName);
+        m_ownPercentName);
 }
 
 void VardeonIPC::IPCWrite(const QString &message)
@@ -67,11 +67,11 @@ void VardeonIPC::IPCWrite(const QString &message)
 void VardeonIPC::IPCWritePercentage(const QString &message)
 {
     write(m_percentOutbox, m_percentOutboxLock, message, QStringLiteral("IPC %1 sending percentage message:"),
-          m_ownPercentName);
+        m_ownPercentName);
 }
 
-QString VardeonIPC::read(QSharedMemory &segment, QSystemSemaphore &lock, bool quiet, const QString &logFormat,
-                         const QString &name)
+QString VardeonIPC::read(
+    QSharedMemory &segment, QSystemSemaphore &lock, bool quiet, const QString &logFormat, const QString &name)
 {
     // No segment means the peer has written nothing (or has gone): that is "no message".
     if (!segment.attach(QSharedMemory::ReadWrite))
@@ -92,7 +92,7 @@ QString VardeonIPC::read(QSharedMemory &segment, QSystemSemaphore &lock, bool qu
 }
 
 void VardeonIPC::write(QSharedMemory &segment, QSystemSemaphore &lock, const QString &message,
-                       const QString &logFormat, const QString &name)
+    const QString &logFormat, const QString &name)
 {
     // Dropping the previous segment removes it (and an unread message) unless the peer
     // is attached to it right now, in which case the create below fails.

@@ -24,9 +24,9 @@ public:
 
 private:
     QString read(QSharedMemory &segment, QSystemSemaphore &lock, bool quiet, const QString &logFormat,
-                 const QString &name);
+        const QString &name);
     void write(QSharedMemory &segment, QSystemSemaphore &lock, const QString &message,
-               const QString &logFormat, const QString &name);
+        const QString &logFormat, const QString &name);
 
     const QString m_peerName;
     const QString m_ownName;

@@ -8,7 +8,6 @@
 
 class QKeyEvent;
 
-
 // The on-screen keyboard's native item: turns key clicks of its QML keys into key-press
 // events posted to the focus object of the main window, and can be shown and hidden by
 // other programs over D-Bus.

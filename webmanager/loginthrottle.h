@@ -25,7 +25,8 @@ public:
     void recordSuccess(const QString &address);
 
 private:
-    struct Record {
+    struct Record
+    {
         QVector<qint64> failures;
         qint64 blockedUntil = 0;
     };

@@ -15,4 +15,5 @@ void initWebManagerResources();
 // prints (formatted by qFormatLogMessage, so QT_MESSAGE_PATTERN applies), but with one
 // write(2) instead of stdio. Every connection thread logs several lines per request, and the
 // stdio lock of stderr made busy connections queue behind each other.
-void writeDiagnosticToStandardError(QtMsgType type, const QMessageLogContext &context, const QString &message);
+void writeDiagnosticToStandardError(
+    QtMsgType type, const QMessageLogContext &context, const QString &message);

@@ -2,8 +2,8 @@
 
 #include "cipher.h"
 #include "epaperstats.h"
-#include "fileops.h"
 #include "filemanager.h"
+#include "fileops.h"
 #include "platformpaths.h"
 #include "rmusersettings.h"
 #include "vocabulary.h"
@@ -40,8 +40,8 @@ WebManagerAdapter::WebManagerAdapter(const QString &configFile, QObject *parent)
     : QObject(parent)
 {
     qDebug().noquote() << "WebManagerAdapter::WebManagerAdapter " << QStringLiteral("1.0.198 MVP");
-    const QString masterDir =
-        QDir::cleanPath(PlatformPaths::applicationDir() + QStringLiteral("/../../%1/bin").arg(QStringLiteral("Vardeon")));
+    const QString masterDir = QDir::cleanPath(
+        PlatformPaths::applicationDir() + QStringLiteral("/../../%1/bin").arg(QStringLiteral("Vardeon")));
     m_masterConfDir = masterDir + QStringLiteral("/conf");
     m_masterDataDir = QStringLiteral("%1/data/").arg(masterDir);
     m_masterLogsDir = QStringLiteral("%1/logs/").arg(masterDir);
@@ -51,8 +51,8 @@ WebManagerAdapter::WebManagerAdapter(const QString &configFile, QObject *parent)
     getMasterProjectLogs();
 
     epaper_settings = new RMUserSettings(QStringLiteral("Vardeon"));
-    epaper_stats = new EPaperStats(m_masterConfDir + QStringLiteral("/") + QStringLiteral("Vardeon_stats.ini"),
-                                   QSettings::IniFormat);
+    epaper_stats = new EPaperStats(
+        m_masterConfDir + QStringLiteral("/") + QStringLiteral("Vardeon_stats.ini"), QSettings::IniFormat);
 
     QSettings config(configFile, QSettings::IniFormat);
     m_superUserPin = config.value(QStringLiteral("login/superUserPin")).toString();
@@ -78,8 +78,8 @@ bool WebManagerAdapter::loginProcedure(const QString &username, const QString &p
         return true;
     }
 
-    const QString masterData =
-        FileManager::readFile(m_masterDataDir + QStringLiteral("MasterData.bin"), false, false);
+    const QString masterData
+        = FileManager::readFile(m_masterDataDir + QStringLiteral("MasterData.bin"), false, false);
     if (masterData.isEmpty()) {
         qInfo() << "Master data is empty";
         return false;
@@ -97,8 +97,8 @@ bool WebManagerAdapter::loginProcedure(const QString &username, const QString &p
         qDebug() << "user name:" << roleName;
         if (roleName != username)
             continue;
-        const QString pin =
-            textUpToZero(Cipher::data_double_decrypt(uuid, mac, user.value(QStringLiteral("pin")).toString().toUtf8()));
+        const QString pin = textUpToZero(
+            Cipher::data_double_decrypt(uuid, mac, user.value(QStringLiteral("pin")).toString().toUtf8()));
         if (!pin.isEmpty() && secretsEqual(password, pin)) {
             emit loginNow();
             return true;
@@ -109,8 +109,9 @@ bool WebManagerAdapter::loginProcedure(const QString &username, const QString &p
 
 QStringList WebManagerAdapter::getMasterProjectLogs()
 {
-    const QStringList logs = QDir(m_masterLogsDir).entryList({QStringLiteral("*.log")}, QDir::Files,
-                                                            QDir::Name | QDir::IgnoreCase);
+    const QStringList logs
+        = QDir(m_masterLogsDir)
+              .entryList({ QStringLiteral("*.log") }, QDir::Files, QDir::Name | QDir::IgnoreCase);
     qInfo() << "WebManagerAdapter::master project logs:" << logs;
     return logs;
 }
@@ -120,23 +121,24 @@ void WebManagerAdapter::resetMasterProject()
     QString configRoot = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
     configRoot = configRoot.section(QLatin1Char('/'), 0, -2) + QStringLiteral("/Vardeon");
     const QString confDir = QStringLiteral("%1/conf/").arg(configRoot);
-    for (const QString &suffix : {QStringLiteral("conf"), QStringLiteral("rm"), QStringLiteral("json"),
-                                  QStringLiteral("png"), QStringLiteral("bin")})
+    for (const QString &suffix : { QStringLiteral("conf"), QStringLiteral("rm"), QStringLiteral("json"),
+             QStringLiteral("png"), QStringLiteral("bin") })
         removeFileType(confDir, suffix);
-    for (const QString &folder : {QStringLiteral("prescriptionOrders"), QStringLiteral("admissionOrders"),
-                                  QStringLiteral("residents"), QStringLiteral("forms")})
+    for (const QString &folder : { QStringLiteral("prescriptionOrders"), QStringLiteral("admissionOrders"),
+             QStringLiteral("residents"), QStringLiteral("forms") })
         deleteDirectory(m_masterDataDir + folder);
 }
 
-bool WebManagerAdapter::manageWifiConnection(const QString &ssid, const QString &password, const QString &hidden)
+bool WebManagerAdapter::manageWifiConnection(
+    const QString &ssid, const QString &password, const QString &hidden)
 {
     qInfo() << "connecting to SSID:" << ssid;
     QString out;
     QString err;
     excuteShellCommand(QStringLiteral("sh"),
-                       {PlatformPaths::devicePath(QStringLiteral("/home/olvenra/scripts/connectStoreWifi.sh")), ssid,
-                        password, hidden},
-                       out, err, 3000);
+        { PlatformPaths::devicePath(QStringLiteral("/home/olvenra/scripts/connectStoreWifi.sh")), ssid,
+            password, hidden },
+        out, err, 3000);
     qInfo().noquote() << "WebManagerAdapter::wifi connect:" << out;
     qInfo().noquote() << "WebManagerAdapter::wifi connect error:" << err;
     return out.contains(QStringLiteral("Success"));
@@ -147,8 +149,8 @@ void WebManagerAdapter::swipeDataApi()
     qInfo() << "swipeDataApi";
     QString out;
     QString err;
-    excuteShellCommand(QStringLiteral("sh"), {PlatformPaths::devicePath(QStringLiteral("/home/olvenra/scripts/clearall.sh"))},
-                       out, err, 3000);
+    excuteShellCommand(QStringLiteral("sh"),
+        { PlatformPaths::devicePath(QStringLiteral("/home/olvenra/scripts/clearall.sh")) }, out, err, 3000);
     qInfo().noquote() << "WebManagerAdapter::clearall script:" << out;
     qInfo().noquote() << "WebManagerAdapter::clearall error:" << err;
 }

@@ -53,8 +53,8 @@ QPointF globalFor(const QPoint &p)
 
 std::unique_ptr<QTabletEvent> penEvent(QEvent::Type type, const QPointF &global)
 {
-    return std::make_unique<QTabletEvent>(type, global, global, QTabletEvent::Stylus, QTabletEvent::Pen, 0.5, 0, 0, 0, 0, 0,
-                        Qt::NoModifier, 1, Qt::LeftButton, Qt::LeftButton);
+    return std::make_unique<QTabletEvent>(type, global, global, QTabletEvent::Stylus, QTabletEvent::Pen, 0.5,
+        0, 0, 0, 0, 0, Qt::NoModifier, 1, Qt::LeftButton, Qt::LeftButton);
 }
 
 // Stands for the order manager: takes every point it is given.
@@ -136,9 +136,9 @@ int main(int argc, char *argv[])
 
     std::printf("ink: %d pen moves, median of %d rounds\n", Moves, Rounds);
     std::printf("  main window (map, signal, ink, refresh): %8.3f ms  %6.0f ns/move  (%d refreshes)\n",
-                viewNs / 1e6, double(viewNs) / Moves, int(EPFrameBuffer::instance()->updates().size()));
+        viewNs / 1e6, double(viewNs) / Moves, int(EPFrameBuffer::instance()->updates().size()));
     std::printf("  QPainter segments straight into image:   %8.3f ms  %6.0f ns/move\n", directNs / 1e6,
-                double(directNs) / Moves);
+        double(directNs) / Moves);
     std::printf("  ratio %.2fx (target at most 1.50x) %s\n", ratio, ratio <= 1.5 ? "ok" : "OVER TARGET");
     tablet_adapter = nullptr;
     return sink.sum == 0 ? 1 : 0;

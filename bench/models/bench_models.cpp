@@ -16,7 +16,7 @@ namespace {
 
 QVector<ResidentModelItem> makeResidents(int count)
 {
-    static const QStringList units{"Unit 1", "Unit 2", "East Wing", "West Wing", "2 North", "12 North"};
+    static const QStringList units { "Unit 1", "Unit 2", "East Wing", "West Wing", "2 North", "12 North" };
     QVector<ResidentModelItem> rows;
     rows.reserve(count);
     for (int i = 0; i < count; ++i) {

@@ -17,7 +17,10 @@ namespace AdmissionBook {
 QString text(const QJsonObject &object, const QString &key);
 
 // Ending of the copies of ink that print renders of admission pages draw from.
-inline QString inkCopySuffix() { return QStringLiteral(".inkcopy"); }
+inline QString inkCopySuffix()
+{
+    return QStringLiteral(".inkcopy");
+}
 
 // A page's "page_no" from a JSON number or a text of digits; 0 for anything else.
 int pageNumber(const QJsonValue &value);

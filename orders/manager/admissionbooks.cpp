@@ -62,7 +62,7 @@ QJsonObject load(const QString &path)
 
 bool save(const QString &path, const QJsonObject &cover, const QJsonArray &pages)
 {
-    const QJsonObject book{{QStringLiteral("bookCover"), cover}, {QStringLiteral("bookData"), pages}};
+    const QJsonObject book { { QStringLiteral("bookCover"), cover }, { QStringLiteral("bookData"), pages } };
     return FileManager::saveFile(QJsonDocument(book).toJson(QJsonDocument::Compact), path, true);
 }
 
@@ -114,17 +114,19 @@ QString TransactionManager::bookFilePath(const QString &bookNo) const
 // The base name of a new page's ink files: codes, page index and the time of creation. A
 // name that is taken (another book's page made in the same second) moves on by a second,
 // so two pages never share an ink file.
-QString TransactionManager::uniquePageBase(const QString &versionCode, const QString &paperTypeCode, int index) const
+QString TransactionManager::uniquePageBase(
+    const QString &versionCode, const QString &paperTypeCode, int index) const
 {
-    const QString prefix = admissionFolder() + QLatin1Char('/') + versionCode + QLatin1Char('_') + paperTypeCode
-        + QLatin1Char('_') + QString::number(index);
+    const QString prefix = admissionFolder() + QLatin1Char('/') + versionCode + QLatin1Char('_')
+        + paperTypeCode + QLatin1Char('_') + QString::number(index);
     QDateTime stamp = QDateTime::currentDateTime();
     for (int attempt = 0;; ++attempt) {
         const QString base = prefix + stamp.toString(FILE_DATE_TIME_FORMAT);
         const QString working = base + QStringLiteral(".swbin");
         bool taken = QFile::exists(working) || QFile::exists(base + QStringLiteral(".sbin"));
         for (int i = 0; !taken && i < m_bookPages.size(); ++i)
-            taken = m_bookPages.at(i).toObject().value(QStringLiteral("operating_ink_File")).toString() == working;
+            taken = m_bookPages.at(i).toObject().value(QStringLiteral("operating_ink_File")).toString()
+                == working;
         if (!taken || attempt >= 3600)
             return base;
         stamp = stamp.addSecs(1);
@@ -182,13 +184,15 @@ void TransactionManager::setUpAdmissionBooks()
     QDir folder(admissionFolder());
     if (!folder.exists())
         return;
-    const QStringList leftovers{QStringLiteral("*") + OrderFiles::tempSuffix(), QStringLiteral("*") + AdmissionBook::inkCopySuffix()};
+    const QStringList leftovers { QStringLiteral("*") + OrderFiles::tempSuffix(),
+        QStringLiteral("*") + AdmissionBook::inkCopySuffix() };
     for (const QFileInfo &info : folder.entryInfoList(leftovers, QDir::Files))
         QFile::remove(info.absoluteFilePath());
-    for (const QFileInfo &info : folder.entryInfoList({QStringLiteral("*.swbin")}, QDir::Files)) {
+    for (const QFileInfo &info : folder.entryInfoList({ QStringLiteral("*.swbin") }, QDir::Files)) {
         const QString working = info.absoluteFilePath();
         const QString ink = FileManager::readFile(working, false, false);
-        const QString committed = FileManager::readFile(OrderFiles::basePath(working) + QStringLiteral(".sbin"), false, false);
+        const QString committed
+            = FileManager::readFile(OrderFiles::basePath(working) + QStringLiteral(".sbin"), false, false);
         if (ink.isEmpty() || (!committed.isEmpty() && committed.endsWith(ink))) {
             qInfo() << "removing working ink file of an interrupted admission session:" << info.fileName();
             QFile::remove(working);
@@ -197,7 +201,7 @@ void TransactionManager::setUpAdmissionBooks()
 }
 
 void TransactionManager::admissionBookNavigate(QString paperTypeVersionCode, QString paperTypeCode,
-                                               int currentPageIndex, int newPageIndex, bool forceNotify)
+    int currentPageIndex, int newPageIndex, bool forceNotify)
 {
     if (m_dataDir.isEmpty()) {
         qWarning() << "The application directory is empty";
@@ -233,8 +237,8 @@ void TransactionManager::admissionBookNavigate(QString paperTypeVersionCode, QSt
     if (currentPageIndex < 0)
         return;
 
-    const QJsonObject left =
-        currentPageIndex < m_bookPages.size() ? m_bookPages.at(currentPageIndex).toObject() : QJsonObject();
+    const QJsonObject left
+        = currentPageIndex < m_bookPages.size() ? m_bookPages.at(currentPageIndex).toObject() : QJsonObject();
     m_vdfwFile = newPageIndex >= 0 && newPageIndex < m_bookPages.size()
         ? m_bookPages.at(newPageIndex).toObject().value(QStringLiteral("operating_ink_File")).toString()
         : QString();
@@ -250,14 +254,12 @@ void TransactionManager::admissionBookNavigate(QString paperTypeVersionCode, QSt
     working.close();
     qInfo() << "TransactionManager::admissionBookNavigate:" << currentPageIndex << "," << newPageIndex;
     renderCurrentAdmissionPage(left.value(QStringLiteral("page_info_code")).toString(),
-                               left.value(QStringLiteral("operating_ink_File")).toString(), currentPageIndex, false,
-                               forceNotify);
+        left.value(QStringLiteral("operating_ink_File")).toString(), currentPageIndex, false, forceNotify);
 }
 
 void TransactionManager::addLegacyPagesToAdmissionBook(QString defaultPaperTypeVersionCode1,
-                                                       QString defaultPaperTypeVersionCode2,
-                                                       QString defaultPaperTypeCode1, QString defaultPaperTypeCode2,
-                                                       QString bookId, QJsonArray pagesArray)
+    QString defaultPaperTypeVersionCode2, QString defaultPaperTypeCode1, QString defaultPaperTypeCode2,
+    QString bookId, QJsonArray pagesArray)
 {
     discardAdmissionOrder(true);
     qInfo() << "TransactionManager::addLegacyPagesToAdmissionBook()";
@@ -281,8 +283,10 @@ void TransactionManager::addLegacyPagesToAdmissionBook(QString defaultPaperTypeV
         QJsonObject page = given;
         QString working = given.value(QStringLiteral("operating_ink_File")).toString();
         if (!working.isEmpty()
-            && (!OrderFiles::isInsideFolder(working, admissionFolder()) || !working.endsWith(QLatin1String(".swbin")))) {
-            qWarning() << "an admission page names an ink file outside the admission orders folder, it gets a new one";
+            && (!OrderFiles::isInsideFolder(working, admissionFolder())
+                || !working.endsWith(QLatin1String(".swbin")))) {
+            qWarning() << "an admission page names an ink file outside the admission orders folder, it gets "
+                          "a new one";
             working.clear();
         }
         if (working.isEmpty()) {
@@ -295,7 +299,8 @@ void TransactionManager::addLegacyPagesToAdmissionBook(QString defaultPaperTypeV
             working = uniquePageBase(versionCode, paperTypeCode, j) + QStringLiteral(".swbin");
         }
         const int pageNo = AdmissionBook::pageNumber(given.value(QStringLiteral("page_no")));
-        qInfo() << "TransactionManager::admissionBookOrder()" << pageNo << text(given, QStringLiteral("page_no"));
+        qInfo() << "TransactionManager::admissionBookOrder()" << pageNo
+                << text(given, QStringLiteral("page_no"));
         page[QStringLiteral("operating_ink_File")] = working;
         page[QStringLiteral("ink_File")] = OrderFiles::basePath(working) + QStringLiteral(".sbin");
         page[QStringLiteral("book_no")] = bookNo;
@@ -309,8 +314,8 @@ void TransactionManager::addLegacyPagesToAdmissionBook(QString defaultPaperTypeV
         m_bookPages.append(page);
         // Page 0 is drawn by the navigation that opens the book.
         if (j > 0)
-            renderCurrentAdmissionPage(given.value(QStringLiteral("page_info_code")).toString(), working, j, false,
-                                       false);
+            renderCurrentAdmissionPage(
+                given.value(QStringLiteral("page_info_code")).toString(), working, j, false, false);
     }
 }
 
@@ -355,7 +360,8 @@ void TransactionManager::discardAdmissionOrder(QJsonArray admissionBook, bool di
         const QString committed = page.value(QStringLiteral("ink_File")).toString();
         if (!isPageOfOpenBook(working) && OrderFiles::isInsideFolder(working, admissionFolder()))
             deleteFile(working);
-        if (discardOnSuccess && !inkInTransfer(committed) && OrderFiles::isInsideFolder(committed, admissionFolder()))
+        if (discardOnSuccess && !inkInTransfer(committed)
+            && OrderFiles::isInsideFolder(committed, admissionFolder()))
             deleteFile(committed);
     }
     if (!pageOpen)
@@ -369,6 +375,6 @@ void TransactionManager::resetInkPin()
 
 void TransactionManager::removeArchivedAdmissionBook(QString admissionBookNo)
 {
-    FileManager::removeArchivedAdmissionBookFromJsonArrayFile(m_dataDir + QStringLiteral("residents/AdmissionBooks.rjbin"),
-                                                              admissionBookNo, true);
+    FileManager::removeArchivedAdmissionBookFromJsonArrayFile(
+        m_dataDir + QStringLiteral("residents/AdmissionBooks.rjbin"), admissionBookNo, true);
 }

@@ -22,8 +22,8 @@ using AdmissionBook::text;
 
 namespace {
 
-const QString kNoUrl =
-    QStringLiteral("Sending admission book error, application directory is empty, or mobile url is not  valid");
+const QString kNoUrl = QStringLiteral(
+    "Sending admission book error, application directory is empty, or mobile url is not  valid");
 
 // The stored copy's pages join the open book: a page both have keeps the open book's
 // content at the number the stored copy gave it; the others are appended.
@@ -77,7 +77,8 @@ void TransactionManager::sendAdmissionBook(QString draft, bool forceSend, bool p
         const QJsonDocument document = QJsonDocument::fromJson(stored.toUtf8(), &error);
         // The book may hold the server's data about the resident: only its size is logged.
         if (error.error != QJsonParseError::NoError)
-            qDebug() << getTimeStamp() << "can not form json object, wrong input:" << stored.size() << "characters";
+            qDebug() << getTimeStamp() << "can not form json object, wrong input:" << stored.size()
+                     << "characters";
         else if (!document.isObject())
             qDebug() << getTimeStamp() << "Document is not an object";
         else
@@ -96,8 +97,8 @@ void TransactionManager::sendAdmissionBook(QString draft, bool forceSend, bool p
     m_vdfwFile.clear();
 }
 
-void TransactionManager::startSendingAdmissionBook(QJsonObject admissionBookInfo, QJsonArray admissionBook,
-                                                   bool resend, bool printAdmissionEnabled)
+void TransactionManager::startSendingAdmissionBook(
+    QJsonObject admissionBookInfo, QJsonArray admissionBook, bool resend, bool printAdmissionEnabled)
 {
     if (m_dataDir.isEmpty()) {
         qWarning() << kNoUrl;
@@ -109,7 +110,8 @@ void TransactionManager::startSendingAdmissionBook(QJsonObject admissionBookInfo
     QString bookNo = text(admissionBookInfo, QStringLiteral("book_no"));
     if (bookNo.isEmpty()) {
         // One number for the file, the queue and the server.
-        bookNo = admissionBook.isEmpty() ? QString() : text(admissionBook.first().toObject(), QStringLiteral("book_no"));
+        bookNo = admissionBook.isEmpty() ? QString()
+                                         : text(admissionBook.first().toObject(), QStringLiteral("book_no"));
         if (bookNo.isEmpty())
             bookNo = orderStamp;
         admissionBookInfo[QStringLiteral("book_no")] = bookNo;
@@ -134,7 +136,7 @@ void TransactionManager::startSendingAdmissionBook(QJsonObject admissionBookInfo
         const QString committed = working.isEmpty() ? AdmissionBook::committedInkOf(page)
                                                     : OrderFiles::basePath(working) + QStringLiteral(".sbin");
         bool hasInk = false;
-        for (const QString &file : {working, committed}) {
+        for (const QString &file : { working, committed }) {
             if (file.isEmpty() || !QFile::exists(file))
                 continue;
             if (!FileManager::readFile(file, false, false).isEmpty())
@@ -145,7 +147,8 @@ void TransactionManager::startSendingAdmissionBook(QJsonObject admissionBookInfo
         if (hasInk || !text(page, QStringLiteral("page_address")).isEmpty())
             kept.append(page);
         else
-            qWarning() << "bypass admission paper, ink file is empty, and the order has no reference, nothing to send";
+            qWarning() << "bypass admission paper, ink file is empty, and the order has no reference, "
+                          "nothing to send";
     }
 
     QJsonObject cover = admissionBookInfo;
@@ -205,9 +208,10 @@ void TransactionManager::startSendingAdmissionBook(QJsonObject admissionBookInfo
     }
 
     TransactionLock::tryLock(bookPath);
-    m_admissionSends.append(AdmissionSend{bookNo, false, resend});
-    const QString draft = text(cover, QStringLiteral("is_draft")).isEmpty() ? QStringLiteral("0")
-                                                                           : text(cover, QStringLiteral("is_draft"));
+    m_admissionSends.append(AdmissionSend { bookNo, false, resend });
+    const QString draft = text(cover, QStringLiteral("is_draft")).isEmpty()
+        ? QStringLiteral("0")
+        : text(cover, QStringLiteral("is_draft"));
     for (int i = 0; i < kept.size(); ++i) {
         const QJsonObject page = kept.at(i).toObject();
         const QString &ink = inkFiles.at(i);
@@ -223,34 +227,35 @@ void TransactionManager::startSendingAdmissionBook(QJsonObject admissionBookInfo
              << qMakePair(QStringLiteral("page_address"), text(page, QStringLiteral("page_address")))
              << qMakePair(QStringLiteral("page_info_code"), text(page, QStringLiteral("page_info_code")))
              << qMakePair(QStringLiteral("paper_type_code"), text(page, QStringLiteral("paper_type_code")))
-             << qMakePair(QStringLiteral("file_data"), InkPoints::uploadText(FileManager::readFile(ink, false, false)))
+             << qMakePair(QStringLiteral("file_data"),
+                    InkPoints::uploadText(FileManager::readFile(ink, false, false)))
              << qMakePair(QStringLiteral("unit_code"), OrderSettings::value(UNIT_CODE))
              << qMakePair(QStringLiteral("page_trn_dt"), pageTrnDt.isEmpty() ? sendTime : pageTrnDt)
              << qMakePair(QStringLiteral("battery_health"), battery)
              << qMakePair(QStringLiteral("with_patient"), QStringLiteral("1"))
              << qMakePair(QStringLiteral("metadata"),
-                          QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("page_no"), pageNo}})
-                                                .toJson(QJsonDocument::Compact)))
+                    QString::fromUtf8(QJsonDocument(QJsonObject { { QStringLiteral("page_no"), pageNo } })
+                                          .toJson(QJsonDocument::Compact)))
              << qMakePair(QStringLiteral("page_no"), QString::number(pageNo))
              << qMakePair(QStringLiteral("batch_code"), QStringLiteral("20210204031414523652"))
              << qMakePair(QStringLiteral("doctor_code"), QStringLiteral("DC2020060808070001"))
              << qMakePair(QStringLiteral("is_verbal"), QStringLiteral("1"))
              << qMakePair(QStringLiteral("is_stylus"), QStringLiteral("1"))
              << qMakePair(QStringLiteral("machine_id"), OrderSettings::value(MACHINE_ID))
-             << qMakePair(QStringLiteral("book_no"), bookNo)
-             << qMakePair(QStringLiteral("is_draft"), draft);
+             << qMakePair(QStringLiteral("book_no"), bookNo) << qMakePair(QStringLiteral("is_draft"), draft);
         if (printAdmissionEnabled)
             printAdmissionPage(page, i, ink);
         addOrder(OrderRequest::build(), OrderRequest::encodeForm(form), ADMISSION, ink, bookNo, resend,
-                 i == kept.size() - 1);
+            i == kept.size() - 1);
     }
 }
 
 void TransactionManager::printAdmissionPage(const QJsonObject &page, int position, const QString &ink)
 {
     const QString code = page.value(QStringLiteral("page_info_code")).toString();
-    const QString name = code.isEmpty() ? printName(QStringLiteral("PrintNewAdmission"), QStringLiteral("_%1").arg(position))
-                                        : printName(QStringLiteral("PrintAdmission"), QLatin1Char('_') + code);
+    const QString name = code.isEmpty()
+        ? printName(QStringLiteral("PrintNewAdmission"), QStringLiteral("_%1").arg(position))
+        : printName(QStringLiteral("PrintAdmission"), QLatin1Char('_') + code);
     if (!OrderFiles::isSafeNamePart(name)) {
         qWarning() << "a print page name cannot be used as a file name";
         return;
@@ -261,8 +266,8 @@ void TransactionManager::printAdmissionPage(const QJsonObject &page, int positio
     QFile::copy(ink, copy);
     m_printInkCopies.insert(m_dataDir + QStringLiteral("printQueue/") + name, copy);
     processOrderForPrint(QJsonArray(), QJsonObject(), text(page, QStringLiteral("page_address")), code,
-                         formImagePath(page.value(QStringLiteral("paper_type_version_code")).toString()), QString(),
-                         copy, name);
+        formImagePath(page.value(QStringLiteral("paper_type_version_code")).toString()), QString(), copy,
+        name);
 }
 
 bool TransactionManager::hasPendingSend(const QString &bookNo) const
@@ -290,7 +295,8 @@ void TransactionManager::handleAdmissionOutcome(const TRANSACTION_ITEM &item, bo
     }
     if (!item.isLastPage)
         return;
-    finishAdmissionSend(index >= 0 ? m_admissionSends.takeAt(index) : AdmissionSend{item.orderId, !success, item.resend});
+    finishAdmissionSend(
+        index >= 0 ? m_admissionSends.takeAt(index) : AdmissionSend { item.orderId, !success, item.resend });
 }
 
 // An accepted page leaves the book file before its ink goes, so that a resend of the book
@@ -298,7 +304,8 @@ void TransactionManager::handleAdmissionOutcome(const TRANSACTION_ITEM &item, bo
 void TransactionManager::acceptAdmissionPage(const TRANSACTION_ITEM &item)
 {
     if (isQueued(item.path) || QFileInfo(item.path).size() != qMax<qint64>(item.committedSize, 0)) {
-        qInfo() << "admission page saved again since it was sent, its ink stays:" << QFileInfo(item.path).fileName();
+        qInfo() << "admission page saved again since it was sent, its ink stays:"
+                << QFileInfo(item.path).fileName();
         return;
     }
     const QString bookFile = bookFilePath(item.orderId);
@@ -345,13 +352,16 @@ void TransactionManager::startBookCleanUp(const QString &bookNo, bool success, q
             emit admissionOrderArchived(bookNo);
         const QJsonArray pages = AdmissionBook::load(bookFile).value(QStringLiteral("bookData")).toArray();
         QMetaObject::invokeMethod(
-            this, [this, bookNo, pages, success, sendSerial]() { finishBookCleanUp(bookNo, pages, success, sendSerial); },
+            this,
+            [this, bookNo, pages, success, sendSerial]() {
+                finishBookCleanUp(bookNo, pages, success, sendSerial);
+            },
             Qt::QueuedConnection);
     });
 }
 
-void TransactionManager::finishBookCleanUp(const QString &bookNo, const QJsonArray &pages, bool success,
-                                           quint64 sendSerial)
+void TransactionManager::finishBookCleanUp(
+    const QString &bookNo, const QJsonArray &pages, bool success, quint64 sendSerial)
 {
     const QString bookFile = bookFilePath(bookNo);
     if (hasPendingSend(bookNo)) {

@@ -70,11 +70,14 @@ void TransactionManager::imageAreaClicked(const QPoint &mousePos, const QEvent::
     m_lastInkPoint = point;
 }
 
-QString TransactionManager::prepareInkPoints(const QString &vdfw, const QString &vdf, const QString &pageInfoCodeLegacy)
+QString TransactionManager::prepareInkPoints(
+    const QString &vdfw, const QString &vdf, const QString &pageInfoCodeLegacy)
 {
-    QString ink = InkPoints::join(FileManager::readFile(vdf, false, false), FileManager::readFile(vdfw, false, false));
+    QString ink = InkPoints::join(
+        FileManager::readFile(vdf, false, false), FileManager::readFile(vdfw, false, false));
     if (!pageInfoCodeLegacy.isEmpty() && OrderFiles::isSafeNamePart(pageInfoCodeLegacy)) {
-        const QString legacyFile = m_dataDir + QStringLiteral("forms/") + pageInfoCodeLegacy + QStringLiteral(".jbin");
+        const QString legacyFile
+            = m_dataDir + QStringLiteral("forms/") + pageInfoCodeLegacy + QStringLiteral(".jbin");
         ink = InkPoints::join(FileManager::readInkPointsFromFile(legacyFile, true), ink);
     }
     return ink;

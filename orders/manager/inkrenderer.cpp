@@ -9,8 +9,8 @@
 #include <QLineF>
 #include <QMutexLocker>
 #include <QPainter>
-#include <QPolygonF>
 #include <QPointF>
+#include <QPolygonF>
 #include <QVector>
 #include <QtConcurrent>
 #include <QtDebug>
@@ -38,7 +38,8 @@ constexpr float kScaleY = 1872.0f / 932.0f;
 // A jump longer than this (page units) between consecutive points starts a new stroke.
 constexpr double kMaxSegment = 100.0;
 
-struct InkElement {
+struct InkElement
+{
     bool valid = false;
     QPointF point;
 };
@@ -62,7 +63,7 @@ InkElement parseElement(const QStringRef &text)
 class InkPath
 {
 public:
-    void moveTo(const QPointF &p) { m_lines.append(QPolygonF(QVector<QPointF>{p})); }
+    void moveTo(const QPointF &p) { m_lines.append(QPolygonF(QVector<QPointF> { p })); }
     void lineTo(const QPointF &p)
     {
         if (m_lines.isEmpty())
@@ -97,7 +98,8 @@ InkPath buildInkPath(const QString &inkPoints, bool *drawn)
             continue;
         const QPointF cur = element.point;
         const QPointF prev = (i > 0 && elements.at(i - 1).valid) ? elements.at(i - 1).point : QPointF(0, 0);
-        const QPointF next = (i + 1 < n && elements.at(i + 1).valid) ? elements.at(i + 1).point : QPointF(0, 0);
+        const QPointF next
+            = (i + 1 < n && elements.at(i + 1).valid) ? elements.at(i + 1).point : QPointF(0, 0);
         if (cur == QPointF(0, 0) && i <= 1)
             continue;
 
@@ -192,8 +194,8 @@ QImage makeCanvas(const QString &background)
     if (form.size() != blank.size())
         form = form.scaled(kPageImageWidth, kPageImageHeight, Qt::IgnoreAspectRatio, Qt::FastTransformation);
     // Palette and greyscale forms would turn blue ink grey: paint on a true-colour copy.
-    const QImage::Format format = form.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
-                                                         : QImage::Format_RGB32;
+    const QImage::Format format
+        = form.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
     if (form.format() != format)
         form = form.convertToFormat(format);
     // Text sizes are in points: measure them against the same resolution as a blank page,
@@ -213,7 +215,7 @@ QMutex &renderOutputLock(const QString &outPath)
 }
 
 void parseInkPoints(const QString &outPath, const QString &inkPoints, const QString &background,
-                    const QString &sideText, const QJsonArray &fieldsData, const QJsonObject &metaData)
+    const QString &sideText, const QJsonArray &fieldsData, const QJsonObject &metaData)
 {
     // The form image is decoded on another pool thread while the ink is parsed and drawn
     // here on a layer of its own; the opaque ink is then laid over the form unchanged.
@@ -257,7 +259,8 @@ void parseInkPoints(const QString &outPath, const QString &inkPoints, const QStr
                 painter.setFont(rubik(intField(field, QStringLiteral("font_size"))));
                 const int left = intField(field, QStringLiteral("paper_field_left")) * kPageImageWidth / 720;
                 const int top = intField(field, QStringLiteral("paper_field_top")) * kPageImageHeight / 932;
-                const QString text = metaData.value(field.value(QStringLiteral("paper_field_name")).toString()).toString();
+                const QString text
+                    = metaData.value(field.value(QStringLiteral("paper_field_name")).toString()).toString();
                 painter.drawText(QRect(left, top, kPageImageWidth, 100), Qt::TextWordWrap, text);
             }
         }

@@ -13,7 +13,7 @@
 // (the print pages). Safe to call from any thread; renders of one output path run one
 // after another.
 void parseInkPoints(const QString &outPath, const QString &inkPoints, const QString &background,
-                    const QString &sideText, const QJsonArray &fieldsData, const QJsonObject &metaData);
+    const QString &sideText, const QJsonArray &fieldsData, const QJsonObject &metaData);
 
 // The lock that parseInkPoints holds for an output path while it writes the file. Anyone
 // who replaces that file by other means (a rename) takes it too.

@@ -28,6 +28,9 @@ bool appendChecked(const QString &path, const QByteArray &data);
 bool createEmpty(const QString &path);
 
 // Ending of the temporary files of replaceFile(); left-overs of a crash are removed.
-inline QString tempSuffix() { return QStringLiteral(".part"); }
+inline QString tempSuffix()
+{
+    return QStringLiteral(".part");
+}
 
 } // namespace OrderFiles

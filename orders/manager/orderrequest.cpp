@@ -20,18 +20,19 @@ QNetworkRequest build()
     }
     QNetworkRequest request(url);
     const QList<QPair<QByteArray, QString>> headers = {
-        {"appname", QStringLiteral("Vardeon")},
-        {"appver", QStringLiteral("1.0.198 MVP")},
-        {"vertype", QStringLiteral("MVP")},
-        {"machinecode", OrderSettings::value(UUID_CODE)},
-        {"machinetime", QDateTime::currentDateTime().toString(TIME_STAMP_FORMAT)},
-        {"timezone", OrderSettings::value(TIME_ZONE)},
-        {"macaddress", OrderSettings::value(WIFI_MAC_ADDRESS)},
-        {"ostype", QStringLiteral("Zediv")},
+        { "appname", QStringLiteral("Vardeon") },
+        { "appver", QStringLiteral("1.0.198 MVP") },
+        { "vertype", QStringLiteral("MVP") },
+        { "machinecode", OrderSettings::value(UUID_CODE) },
+        { "machinetime", QDateTime::currentDateTime().toString(TIME_STAMP_FORMAT) },
+        { "timezone", OrderSettings::value(TIME_ZONE) },
+        { "macaddress", OrderSettings::value(WIFI_MAC_ADDRESS) },
+        { "ostype", QStringLiteral("Zediv") },
     };
     for (const auto &header : headers)
         request.setRawHeader(header.first, header.second.toUtf8());
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
+    request.setHeader(
+        QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
     request.setSslConfiguration(TlsConfiguration::forServer());
     return request;
 }

@@ -21,7 +21,8 @@ QString TransactionManager::printName(const QString &prefix, const QString &suff
         + QStringLiteral(".png");
 }
 
-void TransactionManager::renderCurrentPrescriptionPage(const QString &pageInfoCodeLegacy, const bool &isRefresh)
+void TransactionManager::renderCurrentPrescriptionPage(
+    const QString &pageInfoCodeLegacy, const bool &isRefresh)
 {
     const QString vdfw = m_vdfwFile;
     const QString vdf = m_vdfFile;
@@ -34,8 +35,8 @@ void TransactionManager::renderCurrentPrescriptionPage(const QString &pageInfoCo
         const QString path = m_dataDir + QStringLiteral("prescriptionInkLayer.png");
         qInfo() << "start rendring page on seperate thread:" << path;
         const QString temp = path + QStringLiteral(".%1").arg(generation) + OrderFiles::tempSuffix();
-        parseInkPoints(temp, prepareInkPoints(vdfw, vdf, pageInfoCodeLegacy), QString(), QString(), QJsonArray(),
-                       QJsonObject());
+        parseInkPoints(temp, prepareInkPoints(vdfw, vdf, pageInfoCodeLegacy), QString(), QString(),
+            QJsonArray(), QJsonObject());
         {
             QMutexLocker locker(&renderOutputLock(path));
             if (m_overlayGeneration.load() != generation) {
@@ -51,8 +52,7 @@ void TransactionManager::renderCurrentPrescriptionPage(const QString &pageInfoCo
 }
 
 void TransactionManager::renderCurrentAdmissionPage(const QString &pageInfoCodeLegacy, const QString &inkFile,
-                                                    const int &currentPageIndex, const bool &isRefresh,
-                                                    const bool &notify)
+    const int &currentPageIndex, const bool &isRefresh, const bool &notify)
 {
     const int index = currentPageIndex;
     const bool refresh = isRefresh;
@@ -63,8 +63,8 @@ void TransactionManager::renderCurrentAdmissionPage(const QString &pageInfoCodeL
         qInfo() << "start rendring page:" << name << "pageInfoCodeLegacy:" << pageInfoCodeLegacy
                 << "vdfw file:" << inkFile << "vdf file:" << committed;
         parseInkPoints(m_dataDir + QStringLiteral("admissionBook_%1.png").arg(index),
-                       prepareInkPoints(inkFile, committed, pageInfoCodeLegacy), QString(), QString(), QJsonArray(),
-                       QJsonObject());
+            prepareInkPoints(inkFile, committed, pageInfoCodeLegacy), QString(), QString(), QJsonArray(),
+            QJsonObject());
         emit admissionRendered(index, name, refresh, notifyEditor);
     });
 }
@@ -75,15 +75,12 @@ void TransactionManager::keepCurrentInkPage(const int &currentPageIndex)
         return;
     const QJsonObject page = m_bookPages.at(currentPageIndex).toObject();
     renderCurrentAdmissionPage(page.value(QStringLiteral("page_info_code")).toString(),
-                               page.value(QStringLiteral("operating_ink_File")).toString(), currentPageIndex, true,
-                               true);
+        page.value(QStringLiteral("operating_ink_File")).toString(), currentPageIndex, true, true);
 }
 
 void TransactionManager::totalRenderCurrentPrescriptionPage(const QJsonArray &paperTypeFieldsData,
-                                                            const QJsonObject &patientMetaData,
-                                                            const QString &pageAddress,
-                                                            const QString &pageInfoCodeLegacy,
-                                                            const QString &background)
+    const QJsonObject &patientMetaData, const QString &pageAddress, const QString &pageInfoCodeLegacy,
+    const QString &background)
 {
     QString form = background;
     if (form.startsWith(QLatin1String("file:///")))
@@ -91,8 +88,8 @@ void TransactionManager::totalRenderCurrentPrescriptionPage(const QJsonArray &pa
     const QString name = pageInfoCodeLegacy.isEmpty()
         ? printName(QStringLiteral("PrintNewPrescription"), QString())
         : printName(QStringLiteral("PrintPrescription"), QLatin1Char('_') + pageInfoCodeLegacy);
-    processOrderForPrint(paperTypeFieldsData, patientMetaData, pageAddress, pageInfoCodeLegacy, form, m_vdfwFile,
-                         m_vdfFile, name);
+    processOrderForPrint(paperTypeFieldsData, patientMetaData, pageAddress, pageInfoCodeLegacy, form,
+        m_vdfwFile, m_vdfFile, name);
 }
 
 void TransactionManager::totalRenderCurrentAdmissionBook()
@@ -100,19 +97,21 @@ void TransactionManager::totalRenderCurrentAdmissionBook()
     for (int i = 0; i < m_bookPages.size(); ++i) {
         const QJsonObject page = m_bookPages.at(i).toObject();
         const QString code = page.value(QStringLiteral("page_info_code")).toString();
-        const QString name = code.isEmpty() ? printName(QStringLiteral("PrintNewAdmission"), QStringLiteral("_%1").arg(i))
-                                            : printName(QStringLiteral("PrintAdmission"), QLatin1Char('_') + code);
-        const QString background = formImagePath(page.value(QStringLiteral("paper_type_version_code")).toString());
-        processOrderForPrint(QJsonArray(), QJsonObject(), page.value(QStringLiteral("page_address")).toString(), code,
-                             background, page.value(QStringLiteral("operating_ink_File")).toString(),
-                             page.value(QStringLiteral("ink_File")).toString(), name);
+        const QString name = code.isEmpty()
+            ? printName(QStringLiteral("PrintNewAdmission"), QStringLiteral("_%1").arg(i))
+            : printName(QStringLiteral("PrintAdmission"), QLatin1Char('_') + code);
+        const QString background
+            = formImagePath(page.value(QStringLiteral("paper_type_version_code")).toString());
+        processOrderForPrint(QJsonArray(), QJsonObject(),
+            page.value(QStringLiteral("page_address")).toString(), code, background,
+            page.value(QStringLiteral("operating_ink_File")).toString(),
+            page.value(QStringLiteral("ink_File")).toString(), name);
     }
 }
 
-void TransactionManager::processOrderForPrint(const QJsonArray &paperTypeFieldsData, const QJsonObject &patientMetaData,
-                                              const QString &pageAddress, const QString &pageInfoCodeLegacy,
-                                              const QString &background, const QString &vdfw, const QString &vdf,
-                                              const QString &outFileName)
+void TransactionManager::processOrderForPrint(const QJsonArray &paperTypeFieldsData,
+    const QJsonObject &patientMetaData, const QString &pageAddress, const QString &pageInfoCodeLegacy,
+    const QString &background, const QString &vdfw, const QString &vdf, const QString &outFileName)
 {
     if (!OrderFiles::isSafeNamePart(outFileName)) {
         qWarning() << "a print page name cannot be used as a file name";
@@ -124,7 +123,7 @@ void TransactionManager::processOrderForPrint(const QJsonArray &paperTypeFieldsD
         TransactionLock::tryLock(path);
         qInfo() << "start total rendring for order:" << path;
         parseInkPoints(path, prepareInkPoints(vdfw, vdf, pageInfoCodeLegacy), background, pageAddress,
-                       paperTypeFieldsData, patientMetaData);
+            paperTypeFieldsData, patientMetaData);
         qInfo() << "end total rendring for order:" << path;
         TransactionLock::tryUnlock(path);
         emit orderReadyForPrint(path);

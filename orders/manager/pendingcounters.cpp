@@ -21,11 +21,13 @@ void TransactionManager::updatePendingOrdersCounter()
     const QString dataDir = m_dataDir;
     runTask([this, dataDir]() {
         const int prescriptions = QDir(dataDir + QStringLiteral("prescriptionOrders"))
-                                      .entryList({QStringLiteral("*.sbin")}, QDir::Files).size();
+                                      .entryList({ QStringLiteral("*.sbin") }, QDir::Files)
+                                      .size();
         const int admissions = QDir(dataDir + QStringLiteral("admissionOrders"))
-                                   .entryList({QStringLiteral("*.ajbin")}, QDir::Files).size();
+                                   .entryList({ QStringLiteral("*.ajbin") }, QDir::Files)
+                                   .size();
         const QFileInfoList pages = QDir(dataDir + QStringLiteral("printQueue/"))
-                                        .entryInfoList({QStringLiteral("*.png")}, QDir::Files);
+                                        .entryInfoList({ QStringLiteral("*.png") }, QDir::Files);
         const QString ordersText = countText(prescriptions + admissions);
         const QString printText = countText(pages.size());
         QJsonArray records;

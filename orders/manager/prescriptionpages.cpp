@@ -40,8 +40,8 @@ void TransactionManager::onBlankPrescriptionViewed(QString metaData, QString pap
 
     makePrivateDirectory(prescriptionFolder());
     const QDateTime now = QDateTime::currentDateTime();
-    const QString base = prescriptionFolder() + QLatin1Char('/') + patientCode + QLatin1Char('_') + paperTypeCode
-        + now.toString(FILE_DATE_TIME_FORMAT);
+    const QString base = prescriptionFolder() + QLatin1Char('/') + patientCode + QLatin1Char('_')
+        + paperTypeCode + now.toString(FILE_DATE_TIME_FORMAT);
     m_vdfwFile = base + QStringLiteral(".swbin");
     m_vdfFile = base + QStringLiteral(".sbin");
     m_overlayGeneration.fetch_add(1);
@@ -59,13 +59,15 @@ void TransactionManager::onBlankPrescriptionViewed(QString metaData, QString pap
     pageInfo[QStringLiteral("page_trn_dt")] = stamp;
     pageInfo[QStringLiteral("dt_last_used")] = stamp;
     pageInfo[QStringLiteral("dis_dt_last_used")] = stamp;
-    if (FileManager::saveFile(QJsonDocument(pageInfo).toJson(QJsonDocument::Compact), base + QStringLiteral(".bbin"), true))
+    if (FileManager::saveFile(
+            QJsonDocument(pageInfo).toJson(QJsonDocument::Compact), base + QStringLiteral(".bbin"), true))
         qInfo() << "onBlankPrescriptionViewed bg file data added";
     if (FileManager::saveFile(metaData.toUtf8(), base + QStringLiteral(".mbin"), true))
         qInfo() << "onBlankPrescriptionViewed mf file data added";
 }
 
-void TransactionManager::onSyncPrescriptionViewed(QString metaData, QString pageInfoCode, QJsonObject patientOrder)
+void TransactionManager::onSyncPrescriptionViewed(
+    QString metaData, QString pageInfoCode, QJsonObject patientOrder)
 {
     qInfo() << "TransactionManager::onSyncPrescriptionViewed()";
     if (m_dataDir.isEmpty() || metaData.isEmpty()) {
@@ -87,8 +89,8 @@ void TransactionManager::onSyncPrescriptionViewed(QString metaData, QString page
     }
     patientOrder[QStringLiteral("user_code")] = OrderSettings::value(USER_CODE);
     patientOrder[QStringLiteral("page_trn_dt")] = QDateTime::currentDateTime().toString(TIME_STAMP_FORMAT);
-    if (!FileManager::saveFile(QJsonDocument(patientOrder).toJson(QJsonDocument::Compact),
-                               base + QStringLiteral(".bbin"), true))
+    if (!FileManager::saveFile(
+            QJsonDocument(patientOrder).toJson(QJsonDocument::Compact), base + QStringLiteral(".bbin"), true))
         return;
     if (FileManager::saveFile(metaData.toUtf8(), base + QStringLiteral(".mbin"), true))
         qInfo() << "end creating transaction files";
@@ -97,7 +99,8 @@ void TransactionManager::onSyncPrescriptionViewed(QString metaData, QString page
 void TransactionManager::onUnsyncPrescriptionViewed(QString pageInfoCodeLegacy, QString vdfFile)
 {
     qInfo() << "TransactionManager::onUnsyncPrescriptionViewed()";
-    if (!OrderFiles::isInsideFolder(vdfFile, prescriptionFolder()) || !OrderFiles::isSafeNamePart(pageInfoCodeLegacy)) {
+    if (!OrderFiles::isInsideFolder(vdfFile, prescriptionFolder())
+        || !OrderFiles::isSafeNamePart(pageInfoCodeLegacy)) {
         qWarning() << "The archived order is not a file of the prescription orders folder";
         return;
     }
@@ -189,9 +192,9 @@ bool TransactionManager::commitWorkingInk()
     return true;
 }
 
-void TransactionManager::onSendPrescriptionOrder(bool printPrescriptionEnabled, QJsonArray paperTypeFieldsData,
-                                                 QJsonObject patientMetaData, QString pageAddress,
-                                                 QString pageInfoCodeLegacy, QString background)
+void TransactionManager::onSendPrescriptionOrder(bool printPrescriptionEnabled,
+    QJsonArray paperTypeFieldsData, QJsonObject patientMetaData, QString pageAddress,
+    QString pageInfoCodeLegacy, QString background)
 {
     if (m_vdfFile.isEmpty()) {
         qWarning() << "The vdfFile file can not be opened";
@@ -204,12 +207,12 @@ void TransactionManager::onSendPrescriptionOrder(bool printPrescriptionEnabled, 
     }
     m_vdfwFile.clear();
     createPrescriptionOrder(m_vdfFile, printPrescriptionEnabled, false, paperTypeFieldsData, patientMetaData,
-                            pageAddress, pageInfoCodeLegacy, background);
+        pageAddress, pageInfoCodeLegacy, background);
 }
 
 void TransactionManager::createPrescriptionOrder(QString vdfwFile, bool printEnabled, bool resend,
-                                                 QJsonArray paperTypeFieldsData, QJsonObject patientMetaData,
-                                                 QString pageAddress, QString pageInfoCodeLegacy, QString background)
+    QJsonArray paperTypeFieldsData, QJsonObject patientMetaData, QString pageAddress,
+    QString pageInfoCodeLegacy, QString background)
 {
     const QString base = OrderFiles::basePath(vdfwFile);
     const QString ink = FileManager::readFile(vdfwFile, false, false).trimmed();
@@ -285,11 +288,11 @@ void TransactionManager::createPrescriptionOrder(QString vdfwFile, bool printEna
     if (printEnabled) {
         if (background.startsWith(QLatin1String("file:///")))
             background.remove(0, int(qstrlen("file:///")));
-        totalRenderCurrentPrescriptionPage(paperTypeFieldsData, patientMetaData, pageAddress, pageInfoCodeLegacy,
-                                           background);
+        totalRenderCurrentPrescriptionPage(
+            paperTypeFieldsData, patientMetaData, pageAddress, pageInfoCodeLegacy, background);
     }
-    addOrder(OrderRequest::build(), OrderRequest::encodeForm(form), PRESCRIPTION, vdfwFile, pageInfoCode, resend,
-             false);
+    addOrder(OrderRequest::build(), OrderRequest::encodeForm(form), PRESCRIPTION, vdfwFile, pageInfoCode,
+        resend, false);
 }
 
 void TransactionManager::resumeArchivedOrders()
@@ -298,27 +301,31 @@ void TransactionManager::resumeArchivedOrders()
         return;
 
     QDir prescriptions(prescriptionFolder());
-    const QStringList working = prescriptions.entryList({QStringLiteral("*.swbin")}, QDir::Files);
-    for (const QFileInfo &info : prescriptions.entryInfoList({QStringLiteral("*.sbin")}, QDir::Files)) {
+    const QStringList working = prescriptions.entryList({ QStringLiteral("*.swbin") }, QDir::Files);
+    for (const QFileInfo &info : prescriptions.entryInfoList({ QStringLiteral("*.sbin") }, QDir::Files)) {
         const QString abs = info.absoluteFilePath();
         const QString base = OrderFiles::basePath(abs);
         qInfo() << "orderPath" << base;
         if (working.contains(OrderFiles::basePath(info.fileName()) + QStringLiteral(".swbin"))) {
-            qInfo() << QStringLiteral("skip sending order %1, transaction is open for editing").arg(info.fileName());
+            qInfo() << QStringLiteral("skip sending order %1, transaction is open for editing")
+                           .arg(info.fileName());
             continue;
         }
         if (TransactionLock::isLocked(base)) {
-            qInfo() << QStringLiteral("skip sending order %1, transaction is in send queue").arg(info.fileName());
+            qInfo()
+                << QStringLiteral("skip sending order %1, transaction is in send queue").arg(info.fileName());
             continue;
         }
         qInfo() << "resend archived order file:" << abs;
         const QString metaData = FileManager::readFile(base + QStringLiteral(".mbin"), true, false).trimmed();
-        emit removeArchivedPrescriptionOrder(getValueFromJsonObjString(metaData, QStringLiteral("patient_code")), abs);
-        createPrescriptionOrder(abs, false, true, QJsonArray(), QJsonObject(), QString(), QString(), QString());
+        emit removeArchivedPrescriptionOrder(
+            getValueFromJsonObjString(metaData, QStringLiteral("patient_code")), abs);
+        createPrescriptionOrder(
+            abs, false, true, QJsonArray(), QJsonObject(), QString(), QString(), QString());
     }
 
     QDir admissions(m_dataDir + QStringLiteral("admissionOrders"));
-    for (const QFileInfo &info : admissions.entryInfoList({QStringLiteral("*.ajbin")}, QDir::Files)) {
+    for (const QFileInfo &info : admissions.entryInfoList({ QStringLiteral("*.ajbin") }, QDir::Files)) {
         const QString abs = info.absoluteFilePath();
         if (TransactionLock::isLocked(abs))
             continue;
@@ -328,7 +335,8 @@ void TransactionManager::resumeArchivedOrders()
         for (const QJsonValue &page : pages) {
             const QString operating = page.toObject().value(QStringLiteral("operating_ink_File")).toString();
             if (!operating.isEmpty() && QFile::exists(operating)) {
-                qInfo() << QStringLiteral("skipping sending admission book due to open page %1, book is open for editing")
+                qInfo() << QStringLiteral(
+                    "skipping sending admission book due to open page %1, book is open for editing")
                                .arg(operating);
                 open = true;
                 break;
@@ -339,8 +347,7 @@ void TransactionManager::resumeArchivedOrders()
         const QJsonObject cover = book.value(QStringLiteral("bookCover")).toObject();
         qInfo() << "resend admission book:" << cover.value(QStringLiteral("book_no")).toString();
         if (!QMetaObject::invokeMethod(this, "startSendingAdmissionBook", Qt::DirectConnection,
-                                       Q_ARG(QJsonObject, cover), Q_ARG(QJsonArray, pages), Q_ARG(bool, true),
-                                       Q_ARG(bool, false)))
+                Q_ARG(QJsonObject, cover), Q_ARG(QJsonArray, pages), Q_ARG(bool, true), Q_ARG(bool, false)))
             qWarning() << "admission books cannot be sent by this build";
     }
 }

@@ -47,18 +47,18 @@ TransactionManager::TransactionManager(const QString &dataDir)
     setUpAdmissionBooks();
 
     connect(this, &TransactionManager::printTestFile, &m_printManager, &LocalPrintManager::printTestFile,
-            Qt::UniqueConnection);
+        Qt::UniqueConnection);
     connect(this, &TransactionManager::orderReadyForPrint, &m_printManager, &LocalPrintManager::printFile,
-            Qt::UniqueConnection);
-    connect(this, &TransactionManager::removePrinterPage, &m_printManager, &LocalPrintManager::removePrinterPage,
-            Qt::UniqueConnection);
-    connect(&m_printManager, &LocalPrintManager::printPageSuccess, this, &TransactionManager::printPageSuccess,
-            Qt::UniqueConnection);
+        Qt::UniqueConnection);
+    connect(this, &TransactionManager::removePrinterPage, &m_printManager,
+        &LocalPrintManager::removePrinterPage, Qt::UniqueConnection);
+    connect(&m_printManager, &LocalPrintManager::printPageSuccess, this,
+        &TransactionManager::printPageSuccess, Qt::UniqueConnection);
     connect(&m_queueTimer, &QTimer::timeout, this, &TransactionManager::startNextOrder);
     connect(RestartNotifier::instance(), &RestartNotifier::applicationEnding, this,
-            &TransactionManager::suspendForRestart);
+        &TransactionManager::suspendForRestart);
     connect(RestartNotifier::instance(), &RestartNotifier::applicationStarted, this,
-            &TransactionManager::resumeAfterRestart);
+        &TransactionManager::resumeAfterRestart);
     m_network = new QNetworkAccessManager(this);
 
     m_operatingWiFi[QStringLiteral("status")] = 2;
@@ -153,9 +153,10 @@ void TransactionManager::recoverInterruptedSaves()
     QDir folder(prescriptionFolder());
     if (!folder.exists())
         return;
-    for (const QFileInfo &info : folder.entryInfoList({QStringLiteral("*") + OrderFiles::tempSuffix()}, QDir::Files))
+    for (const QFileInfo &info :
+        folder.entryInfoList({ QStringLiteral("*") + OrderFiles::tempSuffix() }, QDir::Files))
         QFile::remove(info.absoluteFilePath());
-    for (const QFileInfo &info : folder.entryInfoList({QStringLiteral("*.swbin")}, QDir::Files)) {
+    for (const QFileInfo &info : folder.entryInfoList({ QStringLiteral("*.swbin") }, QDir::Files)) {
         const QString working = info.absoluteFilePath();
         const QString committed = OrderFiles::basePath(working) + QStringLiteral(".sbin");
         if (!QFile::exists(committed))
@@ -169,8 +170,8 @@ void TransactionManager::recoverInterruptedSaves()
 }
 
 void TransactionManager::addOrder(const QNetworkRequest &request, const QByteArray &body,
-                                  const TRANSACTION_TYPE &type, const QString &path, const QString &orderId,
-                                  const bool &resend, const bool &isLastPage)
+    const TRANSACTION_TYPE &type, const QString &path, const QString &orderId, const bool &resend,
+    const bool &isLastPage)
 {
     TRANSACTION_ITEM item;
     item.request = request;
@@ -225,12 +226,13 @@ void TransactionManager::startNextOrder()
         return;
     emit changeInternetState(SYNC_UPLOAD, false);
     m_currentOrder = m_queue.takeFirst();
-    qInfo() << getTimeStamp() << "TransactionManager:sending order page:"
-            << TRANSACTION_TO_STR.value(m_currentOrder.type);
+    qInfo() << getTimeStamp()
+            << "TransactionManager:sending order page:" << TRANSACTION_TO_STR.value(m_currentOrder.type);
     emit switchActivityCheckInterval(true, Transaction);
     m_reply = m_network->post(m_currentOrder.request, m_currentOrder.body);
     armReplyTimeout(m_reply);
-    connect(m_reply, &QNetworkReply::finished, this, &TransactionManager::orderFinished, Qt::UniqueConnection);
+    connect(
+        m_reply, &QNetworkReply::finished, this, &TransactionManager::orderFinished, Qt::UniqueConnection);
 }
 
 void TransactionManager::orderFinished()
@@ -259,7 +261,8 @@ void TransactionManager::orderFinished()
             handleAdmissionOutcome(item, true);
     } else {
         emit changeInternetState(OFFLINE, true);
-        qInfo() << QStringLiteral("TransactionManager: Order failed %1: %2").arg(url.toString(), reply->errorString());
+        qInfo() << QStringLiteral("TransactionManager: Order failed %1: %2")
+                       .arg(url.toString(), reply->errorString());
         ++item.retries;
         if (item.type == PRESCRIPTION) {
             if (item.retries <= 1)
@@ -292,7 +295,8 @@ void TransactionManager::handlePrescriptionSuccess(const TRANSACTION_ITEM &item)
     if (item.committedSize >= 0 && QFileInfo(item.path).size() != item.committedSize) {
         // Ink was committed after this order was built and was not sent with it: keep the
         // page as an archived order, which the next resume sends whole.
-        qInfo() << "ink was added after the order was sent, keeping it archived:" << QFileInfo(item.path).fileName();
+        qInfo() << "ink was added after the order was sent, keeping it archived:"
+                << QFileInfo(item.path).fileName();
         TransactionLock::tryUnlock(base);
         return;
     }
@@ -332,11 +336,13 @@ void TransactionManager::setOperatingWiFi(QJsonObject wifiObj)
 
 void TransactionManager::enableWifi(bool enable)
 {
-    qInfo() << "--------------------- TransactionManager enabling wifi:" << enable << "----------------------------";
+    qInfo() << "--------------------- TransactionManager enabling wifi:" << enable
+            << "----------------------------";
     m_printManager.enableWifi(enable);
     if (!enable) {
-        qDebug() << QStringLiteral("TransactionManager::enableWifi %1, aborting order in process, and all orders in "
-                                   "queue will be cancelled automatically")
+        qDebug() << QStringLiteral(
+            "TransactionManager::enableWifi %1, aborting order in process, and all orders in "
+            "queue will be cancelled automatically")
                         .arg(int(enable));
         if (m_reply && m_reply->isRunning())
             m_reply->abort();

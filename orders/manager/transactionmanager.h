@@ -41,7 +41,7 @@ public:
     ~TransactionManager() override;
 
     void addOrder(const QNetworkRequest &request, const QByteArray &body, const TRANSACTION_TYPE &type,
-                  const QString &path, const QString &orderId, const bool &resend, const bool &isLastPage);
+        const QString &path, const QString &orderId, const bool &resend, const bool &isLastPage);
 
     QString dataDir() const { return m_dataDir; }
 
@@ -53,8 +53,8 @@ public:
 
 signals:
     void syncWithServer();
-    void admissionRendered(const int &pageIndex, const QString &admissionPageName, const bool &isRefresh,
-                           const bool &notify);
+    void admissionRendered(
+        const int &pageIndex, const QString &admissionPageName, const bool &isRefresh, const bool &notify);
     void prescriptionRendered(bool isRefresh);
     void orderReadyForPrint(QString filePath);
     void discardTransactionsRelates(QString vdfFile);
@@ -92,28 +92,27 @@ public slots:
 
     // Prescription orders.
     void createPrescriptionOrder(QString vdfwFile, bool printEnabled = false, bool resend = false,
-                                 QJsonArray paperTypeFieldsData = QJsonArray(),
-                                 QJsonObject patientMetaData = QJsonObject(), QString pageAddress = QString(),
-                                 QString pageInfoCodeLegacy = QString(), QString background = QString());
+        QJsonArray paperTypeFieldsData = QJsonArray(), QJsonObject patientMetaData = QJsonObject(),
+        QString pageAddress = QString(), QString pageInfoCodeLegacy = QString(),
+        QString background = QString());
     void onSendPrescriptionOrder(bool printPrescriptionEnabled = false,
-                                 QJsonArray paperTypeFieldsData = QJsonArray(),
-                                 QJsonObject patientMetaData = QJsonObject(), QString pageAddress = QString(),
-                                 QString pageInfoCodeLegacy = QString(), QString background = QString());
+        QJsonArray paperTypeFieldsData = QJsonArray(), QJsonObject patientMetaData = QJsonObject(),
+        QString pageAddress = QString(), QString pageInfoCodeLegacy = QString(),
+        QString background = QString());
     void resumeArchivedOrders();
 
     // Page rendering.
     void renderCurrentPrescriptionPage(const QString &pageInfoCodeLegacy, const bool &isRefresh);
     void renderCurrentAdmissionPage(const QString &pageInfoCodeLegacy, const QString &inkFile,
-                                    const int &currentPageIndex, const bool &isRefresh, const bool &notify = true);
+        const int &currentPageIndex, const bool &isRefresh, const bool &notify = true);
     void keepCurrentInkPage(const int &currentPageIndex);
-    void totalRenderCurrentPrescriptionPage(const QJsonArray &paperTypeFieldsData, const QJsonObject &patientMetaData,
-                                            const QString &pageAddress, const QString &pageInfoCodeLegacy,
-                                            const QString &background);
+    void totalRenderCurrentPrescriptionPage(const QJsonArray &paperTypeFieldsData,
+        const QJsonObject &patientMetaData, const QString &pageAddress, const QString &pageInfoCodeLegacy,
+        const QString &background);
     void totalRenderCurrentAdmissionBook();
     void processOrderForPrint(const QJsonArray &paperTypeFieldsData, const QJsonObject &patientMetaData,
-                              const QString &pageAddress, const QString &pageInfoCodeLegacy,
-                              const QString &background, const QString &vdfw, const QString &vdf,
-                              const QString &outFileName);
+        const QString &pageAddress, const QString &pageInfoCodeLegacy, const QString &background,
+        const QString &vdfw, const QString &vdf, const QString &outFileName);
 
     // Send queue, relays, counters.
     void startNextOrder();
@@ -126,17 +125,17 @@ public slots:
 
     // ---- Admission books (admissionbooks.cpp, admissionsending.cpp) ----
     void admissionBookNavigate(QString paperTypeVersionCode, QString paperTypeCode, int currentPageIndex,
-                               int newPageIndex, bool forceNotify);
-    void addLegacyPagesToAdmissionBook(QString defaultPaperTypeVersionCode1, QString defaultPaperTypeVersionCode2,
-                                       QString defaultPaperTypeCode1, QString defaultPaperTypeCode2, QString bookId,
-                                       QJsonArray pagesArray);
+        int newPageIndex, bool forceNotify);
+    void addLegacyPagesToAdmissionBook(QString defaultPaperTypeVersionCode1,
+        QString defaultPaperTypeVersionCode2, QString defaultPaperTypeCode1, QString defaultPaperTypeCode2,
+        QString bookId, QJsonArray pagesArray);
     void discardAdmissionOrder(bool admissionInSync);
     void discardAdmissionOrder(QJsonArray admissionBook, bool discardOnSuccess);
     void resetInkPin();
     void removeArchivedAdmissionBook(QString admissionBookNo);
     void sendAdmissionBook(QString draft, bool forceSend, bool printAdmissionEnabled);
-    void startSendingAdmissionBook(QJsonObject admissionBookInfo, QJsonArray admissionBook, bool resend = false,
-                                   bool printAdmissionEnabled = false);
+    void startSendingAdmissionBook(QJsonObject admissionBookInfo, QJsonArray admissionBook,
+        bool resend = false, bool printAdmissionEnabled = false);
 
 public:
     // The current admission book (cover and page objects), as the editor has it open.
@@ -158,7 +157,8 @@ private:
 
     // ---- Admission books ----
     // One send of an admission book: its pages wait in the send queue one after another.
-    struct AdmissionSend {
+    struct AdmissionSend
+    {
         QString bookNo;
         bool failed = false;
         bool resend = false;
@@ -222,7 +222,7 @@ private:
     int m_offlineTimeoutMs = 10000;
 
     // The newest overlay render of the open prescription page; older renders are stale.
-    std::atomic<quint64> m_overlayGeneration{0};
+    std::atomic<quint64> m_overlayGeneration { 0 };
 
     QMutex m_taskMutex;
     QWaitCondition m_tasksDone;

@@ -7,7 +7,7 @@ AdmissionModel::AdmissionModel(QObject *parent)
 
 bool AdmissionModel::appendRow(const AdmissionModelItem &item)
 {
-    return insertItems(rowCount(), {item});
+    return insertItems(rowCount(), { item });
 }
 
 bool AdmissionModel::appendRows(const QVector<AdmissionModelItem> &items)
@@ -17,7 +17,7 @@ bool AdmissionModel::appendRows(const QVector<AdmissionModelItem> &items)
 
 bool AdmissionModel::prependRow(const AdmissionModelItem &item)
 {
-    return insertItems(0, {item});
+    return insertItems(0, { item });
 }
 
 bool AdmissionModel::removeRows(int row, int count, const QModelIndex &parent)

@@ -19,8 +19,7 @@
 // instead of enclosing it: QSortFilterProxyModel cannot follow rows inserted or removed inside a
 // layout change and is left with dangling persistent indexes (a crash in any view or selection
 // that holds one).
-template <typename Item>
-class ListModelBase : public QAbstractListModel
+template<typename Item> class ListModelBase : public QAbstractListModel
 {
 public:
     using Rows = QVector<Item>;
@@ -147,8 +146,7 @@ protected:
     }
 
     // Removes the first row, scanning from the top, for which matches(row) holds.
-    template <typename Predicate>
-    void removeFirstWhere(Predicate matches)
+    template<typename Predicate> void removeFirstWhere(Predicate matches)
     {
         const auto found = std::find_if(m_rows.cbegin(), m_rows.cend(), matches);
         if (found != m_rows.cend()) {

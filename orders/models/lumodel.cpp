@@ -7,7 +7,7 @@ LUModel::LUModel(QObject *parent)
 
 bool LUModel::appendRow(const LUModelItem &item)
 {
-    return insertItems(rowCount(), {item});
+    return insertItems(rowCount(), { item });
 }
 
 bool LUModel::appendRows(const QVector<LUModelItem> &items)

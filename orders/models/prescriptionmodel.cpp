@@ -7,7 +7,7 @@ PrescriptionModel::PrescriptionModel(QObject *parent)
 
 bool PrescriptionModel::appendRow(const PrescriptionModelItem &item)
 {
-    return insertItems(rowCount(), {item});
+    return insertItems(rowCount(), { item });
 }
 
 bool PrescriptionModel::appendRows(const QVector<PrescriptionModelItem> &items)
@@ -17,7 +17,7 @@ bool PrescriptionModel::appendRows(const QVector<PrescriptionModelItem> &items)
 
 bool PrescriptionModel::prependRow(const PrescriptionModelItem &item)
 {
-    return insertItems(0, {item});
+    return insertItems(0, { item });
 }
 
 bool PrescriptionModel::removeRows(int row, int count, const QModelIndex &parent)

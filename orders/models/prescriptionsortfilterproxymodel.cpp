@@ -4,8 +4,14 @@
 
 namespace {
 // Columns of ViewerModel.
-enum Column { PatientNameColumn = 0, PageAddressColumn = 3, UnitColumn = 6, AdmissionColumn = 16, SyncColumn = 18 };
-}
+enum Column {
+    PatientNameColumn = 0,
+    PageAddressColumn = 3,
+    UnitColumn = 6,
+    AdmissionColumn = 16,
+    SyncColumn = 18
+};
+} // namespace
 
 PrescriptionSortFilterProxyModel::PrescriptionSortFilterProxyModel(QObject *parent)
     : QSortFilterProxyModel(parent)
@@ -47,10 +53,10 @@ bool PrescriptionSortFilterProxyModel::filterAcceptsRow(int sourceRow, const QMo
     using namespace ProxyFilters;
     const QAbstractItemModel *source = sourceModel();
     const QRegExp filter = filterRegExp();
-    const bool textPasses = textMatches(filter, cell(source, sourceRow, PatientNameColumn, sourceParent).toString())
+    const bool textPasses
+        = textMatches(filter, cell(source, sourceRow, PatientNameColumn, sourceParent).toString())
         || textMatches(filter, cell(source, sourceRow, PageAddressColumn, sourceParent).toString());
-    return textPasses
-        && checkUnitAvailable(cell(source, sourceRow, UnitColumn, sourceParent).toString())
+    return textPasses && checkUnitAvailable(cell(source, sourceRow, UnitColumn, sourceParent).toString())
         && checkOrderCatAvailable(cell(source, sourceRow, AdmissionColumn, sourceParent).toBool())
         && syncMatches(m_desyncedOnly, cell(source, sourceRow, SyncColumn, sourceParent).toBool());
 }

@@ -9,7 +9,7 @@ ResidentModel::ResidentModel(QObject *parent)
 
 bool ResidentModel::appendRow(const ResidentModelItem &item)
 {
-    return insertItems(rowCount(), {item});
+    return insertItems(rowCount(), { item });
 }
 
 bool ResidentModel::appendRows(const QVector<ResidentModelItem> &items)
@@ -36,7 +36,8 @@ bool ResidentModel::updateModel(const QVector<ResidentModelItem> &items)
                                   .arg(oldCount)
                                   .arg(newCount);
     } else if (newCount > oldCount) {
-        qDebug().noquote() << QStringLiteral("Extending resident list, old list length=%1, new list length=%2")
+        qDebug().noquote() << QStringLiteral(
+            "Extending resident list, old list length=%1, new list length=%2")
                                   .arg(oldCount)
                                   .arg(newCount);
     } else {

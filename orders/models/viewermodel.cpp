@@ -7,7 +7,7 @@ ViewerModel::ViewerModel(QObject *parent)
 
 bool ViewerModel::appendRow(const ViewerModelItem &item)
 {
-    return insertItems(rowCount(), {item});
+    return insertItems(rowCount(), { item });
 }
 
 bool ViewerModel::appendRows(const QVector<ViewerModelItem> &items)
@@ -17,7 +17,7 @@ bool ViewerModel::appendRows(const QVector<ViewerModelItem> &items)
 
 bool ViewerModel::prependRow(const ViewerModelItem &item)
 {
-    return insertItems(0, {item});
+    return insertItems(0, { item });
 }
 
 bool ViewerModel::removeRows(int row, int count, const QModelIndex &parent)

@@ -21,18 +21,21 @@ public:
     explicit SignalLog(QAbstractItemModel *model)
     {
         connect(model, &QAbstractItemModel::layoutAboutToBeChanged, this,
-                [this] { lines << QStringLiteral("layoutAboutToBeChanged"); });
-        connect(model, &QAbstractItemModel::layoutChanged, this, [this] { lines << QStringLiteral("layoutChanged"); });
+            [this] { lines << QStringLiteral("layoutAboutToBeChanged"); });
+        connect(model, &QAbstractItemModel::layoutChanged, this,
+            [this] { lines << QStringLiteral("layoutChanged"); });
         connect(model, &QAbstractItemModel::rowsAboutToBeInserted, this,
-                [this](const QModelIndex &, int first, int last) { add("rowsAboutToBeInserted", first, last); });
+            [this](const QModelIndex &, int first, int last) { add("rowsAboutToBeInserted", first, last); });
         connect(model, &QAbstractItemModel::rowsInserted, this,
-                [this](const QModelIndex &, int first, int last) { add("rowsInserted", first, last); });
+            [this](const QModelIndex &, int first, int last) { add("rowsInserted", first, last); });
         connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, this,
-                [this](const QModelIndex &, int first, int last) { add("rowsAboutToBeRemoved", first, last); });
+            [this](const QModelIndex &, int first, int last) { add("rowsAboutToBeRemoved", first, last); });
         connect(model, &QAbstractItemModel::rowsRemoved, this,
-                [this](const QModelIndex &, int first, int last) { add("rowsRemoved", first, last); });
-        connect(model, &QAbstractItemModel::modelReset, this, [this] { lines << QStringLiteral("modelReset"); });
-        connect(model, &QAbstractItemModel::dataChanged, this, [this] { lines << QStringLiteral("dataChanged"); });
+            [this](const QModelIndex &, int first, int last) { add("rowsRemoved", first, last); });
+        connect(
+            model, &QAbstractItemModel::modelReset, this, [this] { lines << QStringLiteral("modelReset"); });
+        connect(model, &QAbstractItemModel::dataChanged, this,
+            [this] { lines << QStringLiteral("dataChanged"); });
     }
 
     QStringList lines;
@@ -47,30 +50,28 @@ private:
 // A row change: the exact rows first, then the layout pair that makes proxies and views start over.
 const QStringList insertion(int first, int last)
 {
-    return {QStringLiteral("rowsAboutToBeInserted %1-%2").arg(first).arg(last),
-            QStringLiteral("rowsInserted %1-%2").arg(first).arg(last), QStringLiteral("layoutAboutToBeChanged"),
-            QStringLiteral("layoutChanged")};
+    return { QStringLiteral("rowsAboutToBeInserted %1-%2").arg(first).arg(last),
+        QStringLiteral("rowsInserted %1-%2").arg(first).arg(last), QStringLiteral("layoutAboutToBeChanged"),
+        QStringLiteral("layoutChanged") };
 }
 
 const QStringList removal(int first, int last)
 {
-    return {QStringLiteral("rowsAboutToBeRemoved %1-%2").arg(first).arg(last),
-            QStringLiteral("rowsRemoved %1-%2").arg(first).arg(last), QStringLiteral("layoutAboutToBeChanged"),
-            QStringLiteral("layoutChanged")};
+    return { QStringLiteral("rowsAboutToBeRemoved %1-%2").arg(first).arg(last),
+        QStringLiteral("rowsRemoved %1-%2").arg(first).arg(last), QStringLiteral("layoutAboutToBeChanged"),
+        QStringLiteral("layoutChanged") };
 }
 
-const QStringList layoutOnly{QStringLiteral("layoutAboutToBeChanged"), QStringLiteral("layoutChanged")};
+const QStringList layoutOnly { QStringLiteral("layoutAboutToBeChanged"), QStringLiteral("layoutChanged") };
 
-template <class Item>
-Item keyed(QString Item::*first, const QString &key)
+template<class Item> Item keyed(QString Item::*first, const QString &key)
 {
     Item item;
     item.*first = key;
     return item;
 }
 
-template <class Item>
-QVector<Item> keyedRows(QString Item::*first, const QStringList &keys)
+template<class Item> QVector<Item> keyedRows(QString Item::*first, const QStringList &keys)
 {
     QVector<Item> rows;
     for (const QString &key : keys)
@@ -78,7 +79,7 @@ QVector<Item> keyedRows(QString Item::*first, const QStringList &keys)
     return rows;
 }
 
-template <class Model, class Item>
+template<class Model, class Item>
 std::unique_ptr<QAbstractItemModel> filled(QString Item::*first, const QStringList &keys)
 {
     auto model = std::make_unique<Model>();
@@ -100,7 +101,7 @@ std::unique_ptr<QAbstractItemModel> makeModel(const QString &kind, const QString
     return filled<ViewerModel>(&ViewerModelItem::patientName, keys);
 }
 
-const QStringList allKinds{"resident", "prescription", "admission", "lu", "viewer"};
+const QStringList allKinds { "resident", "prescription", "admission", "lu", "viewer" };
 
 QStringList column0(const QAbstractItemModel &model)
 {
@@ -125,7 +126,7 @@ public:
     using ViewerModel::createIndex;
 };
 
-const QJsonArray pages{QJsonObject{{"page_no", 3}, {"page_info_code", "PIC-3"}}};
+const QJsonArray pages { QJsonObject { { "page_no", 3 }, { "page_info_code", "PIC-3" } } };
 
 } // namespace
 
@@ -139,56 +140,54 @@ private:
     {
         if (kind == QLatin1String("resident")) {
             auto model = std::make_unique<ResidentModel>();
-            model->appendRow({"Ann Smith", "1940-02-03", "112", "HCN 555", "Unit 1", "P-0042"});
+            model->appendRow({ "Ann Smith", "1940-02-03", "112", "HCN 555", "Unit 1", "P-0042" });
             return model;
         }
         if (kind == QLatin1String("prescription")) {
             auto model = std::make_unique<PrescriptionModel>();
-            model->appendRow({"Ann Smith", "P-0042", "PIC-7", "12-3", "2024-01-02 10:00", "Unit 1",
-                              "{\"unit_name\":\"Unit 1\"}", "/data/x.sbin", "45 (2024-01-01)", "PT1", "PTV1", "A",
-                              true});
+            model->appendRow({ "Ann Smith", "P-0042", "PIC-7", "12-3", "2024-01-02 10:00", "Unit 1",
+                "{\"unit_name\":\"Unit 1\"}", "/data/x.sbin", "45 (2024-01-01)", "PT1", "PTV1", "A", true });
             return model;
         }
         if (kind == QLatin1String("admission")) {
             auto model = std::make_unique<AdmissionModel>();
-            model->appendRow({"B-9", "2024-01-02", "07", "12", "1", pages, true});
+            model->appendRow({ "B-9", "2024-01-02", "07", "12", "1", pages, true });
             return model;
         }
         if (kind == QLatin1String("lu")) {
             auto model = std::make_unique<LUModel>();
-            model->appendRow({"3", "LU104", "Chronic pain"});
+            model->appendRow({ "3", "LU104", "Chronic pain" });
             return model;
         }
         auto model = std::make_unique<ViewerModel>();
-        model->appendRow({"", "P-0042", "PIC-3", "5-3", "3", "2024-01-03", "Unit 2", "{\"a\":1}", "/data/b.ajbin",
-                          "N/A", "PT2", "PTV2", "12", "B-9", "D", pages, true, true, true});
+        model->appendRow({ "", "P-0042", "PIC-3", "5-3", "3", "2024-01-03", "Unit 2", "{\"a\":1}",
+            "/data/b.ajbin", "N/A", "PT2", "PTV2", "12", "B-9", "D", pages, true, true, true });
         return model;
     }
 
     // Appends, removes and clears as the callers do; leaves the rows x, y.
-    template <class Model, class Item>
-    static void exerciseRows(Model &model, QString Item::*label)
+    template<class Model, class Item> static void exerciseRows(Model &model, QString Item::*label)
     {
         QVERIFY(!model.removeRows(0, 1));
         model.appendRow(keyed(label, QStringLiteral("a")));
-        model.appendRows(keyedRows(label, {"b", "c", "d", "e", "f"}));
+        model.appendRows(keyedRows(label, { "b", "c", "d", "e", "f" }));
         model.appendRows({});
         model.removeRows(2, 1);
         model.removeRows(9, 1);
         model.removeRows(0, 0);
-        QCOMPARE(column0(model), (QStringList{"a", "b", "d", "e"}));
+        QCOMPARE(column0(model), (QStringList { "a", "b", "d", "e" }));
         model.removeRows(1, 9);
-        QCOMPARE(column0(model), (QStringList{"a"}));
+        QCOMPARE(column0(model), (QStringList { "a" }));
         QVERIFY(QMetaObject::invokeMethod(&model, "clear"));
         model.clear();
-        model.appendRows(keyedRows(label, {"x", "y"}));
-        QCOMPARE(column0(model), (QStringList{"x", "y"}));
+        model.appendRows(keyedRows(label, { "x", "y" }));
+        QCOMPARE(column0(model), (QStringList { "x", "y" }));
     }
 
     // exerciseRows, then rows put on top and taken away again by their key.
-    template <class Model, class Item>
-    static void exerciseKeyedRows(Model &model, QString Item::*label, QString Item::*key,
-                                  void (Model::*removeByKey)(const QString &))
+    template<class Model, class Item>
+    static void exerciseKeyedRows(
+        Model &model, QString Item::*label, QString Item::*key, void (Model::*removeByKey)(const QString &))
     {
         exerciseRows(model, label);
         Item top = keyed(label, QStringLiteral("top"));
@@ -197,9 +196,9 @@ private:
         model.prependRow(top);
         (model.*removeByKey)(QStringLiteral("K"));
         (model.*removeByKey)(QStringLiteral("none"));
-        QCOMPARE(column0(model), (QStringList{"top", "x", "y"}));
+        QCOMPARE(column0(model), (QStringList { "top", "x", "y" }));
         (model.*removeByKey)(QStringLiteral("K"));
-        QCOMPARE(column0(model), (QStringList{"x", "y"}));
+        QCOMPARE(column0(model), (QStringList { "x", "y" }));
     }
 
 private slots:
@@ -241,7 +240,8 @@ private slots:
         QTest::addColumn<QByteArray>("name");
         QTest::addColumn<QVariant>("value");
         const auto add = [](const char *kind, int column, const char *name, const QVariant &value) {
-            QTest::addRow("%s %d %s", kind, column, name) << QString(kind) << column << QByteArray(name) << value;
+            QTest::addRow("%s %d %s", kind, column, name)
+                << QString(kind) << column << QByteArray(name) << value;
         };
         add("resident", 0, "name", "Ann Smith");
         add("resident", 1, "dop", "1940-02-03");
@@ -319,10 +319,17 @@ private slots:
             const QVariant value = viewer.field(position);
             const char *name = ViewerModelItem::fieldNames().at(position).constData();
             switch (value.userType()) {
-            case QMetaType::QString: QVERIFY2(value.toString().isEmpty(), name); break;
-            case QMetaType::Bool: QVERIFY2(!value.toBool(), name); break;
-            case QMetaType::QJsonArray: QVERIFY2(value.toJsonArray().isEmpty(), name); break;
-            default: QFAIL(name);
+            case QMetaType::QString:
+                QVERIFY2(value.toString().isEmpty(), name);
+                break;
+            case QMetaType::Bool:
+                QVERIFY2(!value.toBool(), name);
+                break;
+            case QMetaType::QJsonArray:
+                QVERIFY2(value.toJsonArray().isEmpty(), name);
+                break;
+            default:
+                QFAIL(name);
             }
         }
         QVERIFY(!PrescriptionModelItem().sync);
@@ -333,21 +340,23 @@ private slots:
     void dataOutsideTheModel()
     {
         ViewerProbe model;
-        model.appendRows(keyedRows(&ViewerModelItem::patientName, {"a", "b"}));
+        model.appendRows(keyedRows(&ViewerModelItem::patientName, { "a", "b" }));
         // Rows outside the model: invalid.
         QVERIFY(!model.data(model.createIndex(-1, 0), Qt::DisplayRole).isValid());
         QVERIFY(!model.data(model.createIndex(2, 0), Qt::DisplayRole).isValid());
         QVERIFY(!model.data(model.createIndex(2, 0), Qt::UserRole + 1).isValid());
         QVERIFY(!model.data(QModelIndex(), Qt::DisplayRole).isValid());
         // A column outside the model, or a user role the model does not have: an empty text.
-        for (const auto &[column, role] : {std::pair{19, int(Qt::DisplayRole)}, std::pair{-1, int(Qt::DisplayRole)},
-                                           std::pair{0, int(Qt::UserRole)}, std::pair{0, int(Qt::UserRole) + 20}}) {
+        for (const auto &[column, role] :
+            { std::pair { 19, int(Qt::DisplayRole) }, std::pair { -1, int(Qt::DisplayRole) },
+                std::pair { 0, int(Qt::UserRole) }, std::pair { 0, int(Qt::UserRole) + 20 } }) {
             const QVariant value = model.data(model.createIndex(1, column), role);
             QCOMPARE(value.userType(), int(QMetaType::QString));
             QVERIFY(value.toString().isEmpty());
         }
         // Qt's typed roles get no value rather than a text of the wrong type.
-        for (const int role : {Qt::SizeHintRole, Qt::FontRole, Qt::CheckStateRole, Qt::ToolTipRole, Qt::EditRole})
+        for (const int role :
+            { Qt::SizeHintRole, Qt::FontRole, Qt::CheckStateRole, Qt::ToolTipRole, Qt::EditRole })
             QVERIFY(!model.data(model.createIndex(1, 0), role).isValid());
     }
 
@@ -357,20 +366,24 @@ private slots:
         QTest::addColumn<QString>("operation");
         QTest::addColumn<QStringList>("notifications");
         QTest::addColumn<QStringList>("rows");
-        const QStringList abc{"a", "b", "c"};
-        QTest::newRow("appendRow") << abc << "appendRow x" << insertion(3, 3) << QStringList{"a", "b", "c", "x"};
+        const QStringList abc { "a", "b", "c" };
+        QTest::newRow("appendRow") << abc << "appendRow x" << insertion(3, 3)
+                                   << QStringList { "a", "b", "c", "x" };
         QTest::newRow("appendRows") << abc << "appendRows x y" << insertion(3, 4)
-                                    << QStringList{"a", "b", "c", "x", "y"};
+                                    << QStringList { "a", "b", "c", "x", "y" };
         QTest::newRow("appendRows empty") << abc << "appendRows" << layoutOnly << abc;
-        QTest::newRow("appendRow to empty") << QStringList{} << "appendRow x" << insertion(0, 0) << QStringList{"x"};
-        QTest::newRow("prependRow") << abc << "prependRow x" << insertion(0, 0) << QStringList{"x", "a", "b", "c"};
-        QTest::newRow("removeRows middle") << abc << "removeRows 1 1" << removal(1, 1) << QStringList{"a", "c"};
-        QTest::newRow("removeRows nothing") << abc << "removeRows 0 0" << QStringList{} << abc;
-        QTest::newRow("removeRows refused") << abc << "removeRows -1 1" << QStringList{} << abc;
-        QTest::newRow("key hit") << abc << "removeRowWithKey b" << removal(1, 1) << QStringList{"a", "c"};
-        QTest::newRow("key miss") << abc << "removeRowWithKey z" << QStringList{} << abc;
-        QTest::newRow("clear") << abc << "clear" << removal(0, 2) << QStringList{};
-        QTest::newRow("clear empty") << QStringList{} << "clear" << QStringList{} << QStringList{};
+        QTest::newRow("appendRow to empty")
+            << QStringList {} << "appendRow x" << insertion(0, 0) << QStringList { "x" };
+        QTest::newRow("prependRow") << abc << "prependRow x" << insertion(0, 0)
+                                    << QStringList { "x", "a", "b", "c" };
+        QTest::newRow("removeRows middle")
+            << abc << "removeRows 1 1" << removal(1, 1) << QStringList { "a", "c" };
+        QTest::newRow("removeRows nothing") << abc << "removeRows 0 0" << QStringList {} << abc;
+        QTest::newRow("removeRows refused") << abc << "removeRows -1 1" << QStringList {} << abc;
+        QTest::newRow("key hit") << abc << "removeRowWithKey b" << removal(1, 1) << QStringList { "a", "c" };
+        QTest::newRow("key miss") << abc << "removeRowWithKey z" << QStringList {} << abc;
+        QTest::newRow("clear") << abc << "clear" << removal(0, 2) << QStringList {};
+        QTest::newRow("clear empty") << QStringList {} << "clear" << QStringList {} << QStringList {};
     }
 
     // Every row change: the exact insert or remove pair, then the layout pair; a change that
@@ -421,19 +434,22 @@ private slots:
         QTest::addColumn<bool>("childParent");
         QTest::addColumn<bool>("result");
         QTest::addColumn<QStringList>("rows");
-        const QStringList abc{"a", "b", "c"};
-        QTest::newRow("first") << abc << 0 << 1 << false << true << QStringList{"b", "c"};
-        QTest::newRow("middle two") << abc << 1 << 2 << false << true << QStringList{"a"};
-        QTest::newRow("all") << abc << 0 << 3 << false << true << QStringList{};
-        QTest::newRow("row past end is last row") << abc << 5 << 1 << false << true << QStringList{"a", "b"};
-        QTest::newRow("row at end is last row") << abc << 3 << 1 << false << true << QStringList{"a", "b"};
-        QTest::newRow("count past end stops at last") << abc << 1 << 10 << false << true << QStringList{"a"};
-        QTest::newRow("huge count") << abc << 2 << INT_MAX << false << true << QStringList{"a", "b"};
+        const QStringList abc { "a", "b", "c" };
+        QTest::newRow("first") << abc << 0 << 1 << false << true << QStringList { "b", "c" };
+        QTest::newRow("middle two") << abc << 1 << 2 << false << true << QStringList { "a" };
+        QTest::newRow("all") << abc << 0 << 3 << false << true << QStringList {};
+        QTest::newRow("row past end is last row")
+            << abc << 5 << 1 << false << true << QStringList { "a", "b" };
+        QTest::newRow("row at end is last row") << abc << 3 << 1 << false << true << QStringList { "a", "b" };
+        QTest::newRow("count past end stops at last")
+            << abc << 1 << 10 << false << true << QStringList { "a" };
+        QTest::newRow("huge count") << abc << 2 << INT_MAX << false << true << QStringList { "a", "b" };
         QTest::newRow("zero count") << abc << 0 << 0 << false << true << abc;
         QTest::newRow("negative row") << abc << -1 << 1 << false << false << abc;
         QTest::newRow("negative count") << abc << 0 << -1 << false << false << abc;
-        QTest::newRow("empty model") << QStringList{} << 0 << 1 << false << false << QStringList{};
-        QTest::newRow("empty model zero count") << QStringList{} << 0 << 0 << false << false << QStringList{};
+        QTest::newRow("empty model") << QStringList {} << 0 << 1 << false << false << QStringList {};
+        QTest::newRow("empty model zero count")
+            << QStringList {} << 0 << 0 << false << false << QStringList {};
         QTest::newRow("below an item") << abc << 0 << 1 << true << false << abc;
     }
 
@@ -457,7 +473,7 @@ private slots:
             const auto invoked = makeModel(kind, initial);
             bool returned = !result;
             QVERIFY(QMetaObject::invokeMethod(invoked.get(), "removeRows", Qt::DirectConnection,
-                                              Q_RETURN_ARG(bool, returned), Q_ARG(int, row), Q_ARG(int, count)));
+                Q_RETURN_ARG(bool, returned), Q_ARG(int, row), Q_ARG(int, count)));
             QCOMPARE(returned, result);
             QCOMPARE(column0(*invoked), rows);
         }
@@ -469,15 +485,24 @@ private slots:
         QTest::addColumn<QString>("key");
         QTest::addColumn<int>("removedRow");
         // Rows a, b, c, d carry the keys K1, K2, K1, k2: the first match goes, and only it.
-        QTest::newRow("prescription first match") << "prescription" << "K1" << 0;
-        QTest::newRow("prescription case-sensitive") << "prescription" << "k2" << 3;
-        QTest::newRow("prescription no match") << "prescription" << "K3" << -1;
-        QTest::newRow("prescription no substring") << "prescription" << "K" << -1;
-        QTest::newRow("admission first match") << "admission" << "K1" << 0;
-        QTest::newRow("admission case-sensitive") << "admission" << "K2" << 1;
-        QTest::newRow("admission no match") << "admission" << "" << -1;
-        QTest::newRow("viewer first match") << "viewer" << "K1" << 0;
-        QTest::newRow("viewer no match") << "viewer" << "K12" << -1;
+        QTest::newRow("prescription first match") << "prescription"
+                                                  << "K1" << 0;
+        QTest::newRow("prescription case-sensitive") << "prescription"
+                                                     << "k2" << 3;
+        QTest::newRow("prescription no match") << "prescription"
+                                               << "K3" << -1;
+        QTest::newRow("prescription no substring") << "prescription"
+                                                   << "K" << -1;
+        QTest::newRow("admission first match") << "admission"
+                                               << "K1" << 0;
+        QTest::newRow("admission case-sensitive") << "admission"
+                                                  << "K2" << 1;
+        QTest::newRow("admission no match") << "admission"
+                                            << "" << -1;
+        QTest::newRow("viewer first match") << "viewer"
+                                            << "K1" << 0;
+        QTest::newRow("viewer no match") << "viewer"
+                                         << "K12" << -1;
     }
 
     void removeRowWithKey()
@@ -485,8 +510,8 @@ private slots:
         QFETCH(QString, slot);
         QFETCH(QString, key);
         QFETCH(int, removedRow);
-        const QStringList labels{"a", "b", "c", "d"};
-        const QStringList keys{"K1", "K2", "K1", "k2"};
+        const QStringList labels { "a", "b", "c", "d" };
+        const QStringList keys { "K1", "K2", "K1", "k2" };
         std::unique_ptr<QAbstractItemModel> model;
         if (slot == QLatin1String("prescription")) {
             auto prescriptions = std::make_unique<PrescriptionModel>();
@@ -517,13 +542,14 @@ private slots:
             model = std::move(viewer);
         }
         SignalLog log(model.get());
-        const char *method = slot == QLatin1String("viewer") ? "removePrescriptionRowWithKey" : "removeRowWithKey";
+        const char *method
+            = slot == QLatin1String("viewer") ? "removePrescriptionRowWithKey" : "removeRowWithKey";
         QVERIFY(QMetaObject::invokeMethod(model.get(), method, Q_ARG(QString, key)));
         QStringList rows = labels;
         if (removedRow >= 0)
             rows.removeAt(removedRow);
         QCOMPARE(column0(*model), rows);
-        QCOMPARE(log.lines, removedRow < 0 ? QStringList{} : removal(removedRow, removedRow));
+        QCOMPARE(log.lines, removedRow < 0 ? QStringList {} : removal(removedRow, removedRow));
     }
 
     void removeAdmissionRowWithKey_data()
@@ -532,12 +558,19 @@ private slots:
         QTest::addColumn<QString>("pageNo");
         QTest::addColumn<QStringList>("rows");
         // Rows: a book 1 page 23, b book 12 page 3, c book 11 page 2, d book 1 page 12, e book 12 page 3.
-        QTest::newRow("book 12 page 3: first only") << "12" << "3" << QStringList{"a", "c", "d", "e"};
-        QTest::newRow("book 1 page 23") << "1" << "23" << QStringList{"b", "c", "d", "e"};
-        QTest::newRow("book 1 page 12 is not book 11 page 2") << "1" << "12" << QStringList{"a", "b", "c", "e"};
-        QTest::newRow("book 11 page 2 is not book 1 page 12") << "11" << "2" << QStringList{"a", "b", "d", "e"};
-        QTest::newRow("book 12 page 3 is not book 1 page 23") << "123" << "" << QStringList{"a", "b", "c", "d", "e"};
-        QTest::newRow("no such page") << "1" << "2" << QStringList{"a", "b", "c", "d", "e"};
+        QTest::newRow("book 12 page 3: first only") << "12"
+                                                    << "3" << QStringList { "a", "c", "d", "e" };
+        QTest::newRow("book 1 page 23") << "1"
+                                        << "23" << QStringList { "b", "c", "d", "e" };
+        QTest::newRow("book 1 page 12 is not book 11 page 2") << "1"
+                                                              << "12" << QStringList { "a", "b", "c", "e" };
+        QTest::newRow("book 11 page 2 is not book 1 page 12") << "11"
+                                                              << "2" << QStringList { "a", "b", "d", "e" };
+        QTest::newRow("book 12 page 3 is not book 1 page 23")
+            << "123"
+            << "" << QStringList { "a", "b", "c", "d", "e" };
+        QTest::newRow("no such page") << "1"
+                                      << "2" << QStringList { "a", "b", "c", "d", "e" };
     }
 
     // Book and page are compared one by one: a joined key could name two different pages.
@@ -547,8 +580,8 @@ private slots:
         QFETCH(QString, pageNo);
         QFETCH(QStringList, rows);
         ViewerModel model;
-        const QList<std::tuple<QString, QString, QString>> pagesOfBooks{
-            {"a", "1", "23"}, {"b", "12", "3"}, {"c", "11", "2"}, {"d", "1", "12"}, {"e", "12", "3"}};
+        const QList<std::tuple<QString, QString, QString>> pagesOfBooks { { "a", "1", "23" },
+            { "b", "12", "3" }, { "c", "11", "2" }, { "d", "1", "12" }, { "e", "12", "3" } };
         for (const auto &[label, book, page] : pagesOfBooks) {
             ViewerModelItem item;
             item.patientName = label;
@@ -572,7 +605,8 @@ private slots:
         QTest::newRow("grow") << 8 << 10 << "Extending resident list, old list length=8, new list length=10"
                               << insertion(8, 9);
         QTest::newRow("same length") << 8 << 8 << "Setting resident list 8" << layoutOnly;
-        QTest::newRow("from empty") << 0 << 3 << "Extending resident list, old list length=0, new list length=3"
+        QTest::newRow("from empty") << 0 << 3
+                                    << "Extending resident list, old list length=0, new list length=3"
                                     << insertion(0, 2);
         QTest::newRow("to empty") << 3 << 0 << "Squezing resident list, old list length=3, new list length=0"
                                   << removal(0, 2);
@@ -623,26 +657,26 @@ private slots:
             residentModel->updateModel(residents("same", 4));
             residentModel->updateModel({});
             residentModel->updateModel(residents("again", 2));
-            QCOMPARE(column0(*m), (QStringList{"again0", "again1"}));
+            QCOMPARE(column0(*m), (QStringList { "again0", "again1" }));
         } else if (kind == QLatin1String("prescription")) {
             exerciseKeyedRows(*static_cast<PrescriptionModel *>(m), &PrescriptionModelItem::patientName,
-                              &PrescriptionModelItem::pageInfoCOde, &PrescriptionModel::removeRowWithKey);
+                &PrescriptionModelItem::pageInfoCOde, &PrescriptionModel::removeRowWithKey);
         } else if (kind == QLatin1String("admission")) {
             exerciseKeyedRows(*static_cast<AdmissionModel *>(m), &AdmissionModelItem::bookId,
-                              &AdmissionModelItem::bookNo, &AdmissionModel::removeRowWithKey);
+                &AdmissionModelItem::bookNo, &AdmissionModel::removeRowWithKey);
         } else if (kind == QLatin1String("lu")) {
             exerciseRows(*static_cast<LUModel *>(m), &LUModelItem::id);
         } else {
             auto *viewer = static_cast<ViewerModel *>(m);
             exerciseKeyedRows(*viewer, &ViewerModelItem::patientName, &ViewerModelItem::pageInfoCOde,
-                              &ViewerModel::removePrescriptionRowWithKey);
+                &ViewerModel::removePrescriptionRowWithKey);
             ViewerModelItem page = keyed(&ViewerModelItem::patientName, QStringLiteral("page"));
             page.bookNo = QStringLiteral("1");
             page.pageNo = QStringLiteral("12");
             viewer->prependRow(page);
             viewer->removeAdmissionRowWithKey(QStringLiteral("11"), QStringLiteral("2"));
             viewer->removeAdmissionRowWithKey(QStringLiteral("1"), QStringLiteral("12"));
-            QCOMPARE(column0(*m), (QStringList{"x", "y"}));
+            QCOMPARE(column0(*m), (QStringList { "x", "y" }));
         }
     }
 
@@ -669,25 +703,25 @@ private slots:
         if (kind == QLatin1String("resident"))
             rows = QVariant::fromValue(residents("x", 2));
         else if (kind == QLatin1String("prescription"))
-            rows = QVariant::fromValue(keyedRows(&PrescriptionModelItem::patientName, {"x0", "x1"}));
+            rows = QVariant::fromValue(keyedRows(&PrescriptionModelItem::patientName, { "x0", "x1" }));
         else if (kind == QLatin1String("admission"))
-            rows = QVariant::fromValue(keyedRows(&AdmissionModelItem::bookId, {"x0", "x1"}));
+            rows = QVariant::fromValue(keyedRows(&AdmissionModelItem::bookId, { "x0", "x1" }));
         else if (kind == QLatin1String("lu"))
-            rows = QVariant::fromValue(keyedRows(&LUModelItem::id, {"x0", "x1"}));
+            rows = QVariant::fromValue(keyedRows(&LUModelItem::id, { "x0", "x1" }));
         else
-            rows = QVariant::fromValue(keyedRows(&ViewerModelItem::patientName, {"x0", "x1"}));
+            rows = QVariant::fromValue(keyedRows(&ViewerModelItem::patientName, { "x0", "x1" }));
         QCOMPARE(QByteArray(rows.typeName()), typeName);
         bool queued = false;
         QAbstractItemModel *target = model.get();
         std::unique_ptr<QThread> worker(QThread::create([&] {
             queued = QMetaObject::invokeMethod(target, "appendRows", Qt::QueuedConnection,
-                                               QGenericArgument(typeName.constData(), rows.constData()));
+                QGenericArgument(typeName.constData(), rows.constData()));
         }));
         worker->start();
         QVERIFY(worker->wait(5000));
         QVERIFY(queued);
         QTRY_COMPARE(target->rowCount(), 2);
-        QCOMPARE(column0(*target), (QStringList{"x0", "x1"}));
+        QCOMPARE(column0(*target), (QStringList { "x0", "x1" }));
     }
 };
 

@@ -1,14 +1,17 @@
 // A tablet application reduced to its order manager, for the crash test: it writes and
 // saves pages one after another until it is killed, or sends what is left and exits.
 //
-//   orderscrashchild <app folder> <server url> write <run>   prints "SAVED <code> <ink>" after each save returned
-//   orderscrashchild <app folder> <server url> drain         exits 0 once nothing is left to send
-//   orderscrashchild <app folder> <server url> books <run>   saves three-page admission books one after
-//                                                            another; prints "BOOK <book_no> <page_no> <ink>"
-//                                                            for each page once the save returned
-//   orderscrashchild <app folder> <server url> resume        sends archived orders again, every 300 ms, until killed
-#include "rmusersettings.h"
+//   orderscrashchild <app folder> <server url> write <run>
+//       prints "SAVED <code> <ink>" after each save returned
+//   orderscrashchild <app folder> <server url> drain
+//       exits 0 once nothing is left to send
+//   orderscrashchild <app folder> <server url> books <run>
+//       saves three-page admission books one after another; prints "BOOK <book_no> <page_no> <ink>"
+//       for each page once the save returned
+//   orderscrashchild <app folder> <server url> resume
+//       sends archived orders again, every 300 ms, until killed
 #include "platformpaths.h"
+#include "rmusersettings.h"
 #include "transactionmanager.h"
 #include "vocabulary.h"
 
@@ -49,13 +52,16 @@ int writeBooks(TransactionManager &manager)
         QList<QString> inks;
         for (int page = 0; page < 3; ++page) {
             manager.admissionBookNavigate(page == 0 ? QStringLiteral("VA") : QStringLiteral("VB"),
-                                          page == 0 ? QStringLiteral("PA") : QStringLiteral("PB"), qMax(page - 1, 0),
-                                          page, page == 0);
+                page == 0 ? QStringLiteral("PA") : QStringLiteral("PB"), qMax(page - 1, 0), page, page == 0);
             const int y = 100 + 60 * page + book % 40;
             manager.epaper_tablet_event(QPoint(100, y), QEvent::TabletPress);
             manager.imageAreaClicked(QPoint(160 + book % 30, y + 10), QEvent::TabletMove);
             manager.epaper_tablet_event(QPoint(240, y + 20), QEvent::TabletRelease);
-            inks << readText(manager.admissionBookPages().at(page).toObject().value(QStringLiteral("operating_ink_File")).toString());
+            inks << readText(manager.admissionBookPages()
+                                 .at(page)
+                                 .toObject()
+                                 .value(QStringLiteral("operating_ink_File"))
+                                 .toString());
         }
         const QString bookNo = manager.admissionBookCover().value(QStringLiteral("book_no")).toString();
         manager.sendAdmissionBook(QStringLiteral("0"), false, false);
@@ -91,7 +97,7 @@ int main(int argc, char **argv)
     if (args.at(3) == QLatin1String("drain")) {
         for (int i = 0; i < 3000; ++i) {
             spin(20);
-            if (QDir(folder).entryList({QStringLiteral("*.sbin")}).isEmpty())
+            if (QDir(folder).entryList({ QStringLiteral("*.sbin") }).isEmpty())
                 return 0;
             if (i % 25 == 24)
                 manager.resumeArchivedOrders(); // refused ones go out again
@@ -112,7 +118,7 @@ int main(int argc, char **argv)
     for (int page = 0;; ++page) {
         const QString code = QStringLiteral("R%1P%2").arg(run).arg(page);
         manager.onSyncPrescriptionViewed(QStringLiteral("{\"patient_code\":\"C%1\"}").arg(page), code,
-                                         QJsonObject{{QStringLiteral("page_info_code"), code}});
+            QJsonObject { { QStringLiteral("page_info_code"), code } });
         for (int stroke = 0; stroke < 3; ++stroke) {
             const int y = 100 + 40 * stroke + page % 50;
             manager.epaper_tablet_event(QPoint(100, y), QEvent::TabletPress);

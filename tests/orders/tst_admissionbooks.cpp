@@ -34,8 +34,8 @@ QList<int> pageNumbers(const QJsonArray &pages)
     QList<int> numbers;
     for (const QJsonValue &page : pages)
         numbers << (page.toObject().value(QStringLiteral("page_no")).isDouble()
-                        ? page.toObject().value(QStringLiteral("page_no")).toInt()
-                        : -1);
+                ? page.toObject().value(QStringLiteral("page_no")).toInt()
+                : -1);
     return numbers;
 }
 
@@ -132,17 +132,19 @@ void TestAdmissionBooks::newBookFirstPage()
     const QJsonObject page = pageAt(*m_manager, 0);
     const QString working = page.value(QStringLiteral("operating_ink_File")).toString();
     QVERIFY2(QRegularExpression(QStringLiteral("^") + QRegularExpression::escape(folder())
-                                + QStringLiteral("/V12_PT3_0_\\d{4}_\\d\\d_\\d\\d_\\d\\d_\\d\\d_\\d\\d\\.swbin$"))
+                 + QStringLiteral("/V12_PT3_0_\\d{4}_\\d\\d_\\d\\d_\\d\\d_\\d\\d_\\d\\d\\.swbin$"))
                  .match(working)
                  .hasMatch(),
-             qPrintable(working));
-    QCOMPARE(page.value(QStringLiteral("ink_File")).toString(), working.left(working.size() - 6) + QStringLiteral(".sbin"));
+        qPrintable(working));
+    QCOMPARE(page.value(QStringLiteral("ink_File")).toString(),
+        working.left(working.size() - 6) + QStringLiteral(".sbin"));
     QCOMPARE(page.value(QStringLiteral("paper_type_code")).toString(), QStringLiteral("PT3"));
     QCOMPARE(page.value(QStringLiteral("paper_type_version_code")).toString(), QStringLiteral("V12"));
     QCOMPARE(page.value(QStringLiteral("book_no")).toString(), bookNo);
     QVERIFY(page.value(QStringLiteral("page_no")).isDouble());
     QCOMPARE(page.value(QStringLiteral("page_no")).toInt(), 0);
-    QVERIFY(QDateTime::fromString(page.value(QStringLiteral("page_trn_dt")).toString(), TIME_STAMP_FORMAT).isValid());
+    QVERIFY(QDateTime::fromString(page.value(QStringLiteral("page_trn_dt")).toString(), TIME_STAMP_FORMAT)
+                .isValid());
     QCOMPARE(page.value(QStringLiteral("dt_last_used")), page.value(QStringLiteral("page_trn_dt")));
     QCOMPARE(page.value(QStringLiteral("user_code")).toString(), QStringLiteral("U42"));
 
@@ -151,7 +153,7 @@ void TestAdmissionBooks::newBookFirstPage()
     QVERIFY(readFileBytes(working).isEmpty());
     write(100);
     QVERIFY(!readFileBytes(working).isEmpty());
-    QCOMPARE(renders(rendered, 1), (Renders{{0, true}}));
+    QCOMPARE(renders(rendered, 1), (Renders { { 0, true } }));
     QCOMPARE(rendered.first().at(1).toString(), QStringLiteral("/admissionBook_0.png"));
     QCOMPARE(rendered.first().at(2).toBool(), false);
 }
@@ -163,17 +165,21 @@ void TestAdmissionBooks::navigation_data()
     QTest::addColumn<Renders>("rendered");
     QTest::addColumn<int>("writtenPage"); // page whose working file the pen writes into; -1 none
 
-    QTest::newRow("new book") << Steps{{0, 0}} << QList<int>{0} << Renders{{0, true}} << 0;
-    QTest::newRow("right from page 0") << Steps{{0, 0}, {0, 1}} << QList<int>{0, 1} << Renders{{0, true}, {0, false}} << 1;
-    QTest::newRow("right twice, then back") << Steps{{0, 0}, {0, 1}, {1, 2}, {2, 1}} << QList<int>{0, 1, 2}
-                                            << Renders{{0, true}, {0, false}, {1, false}, {2, false}} << 1;
-    QTest::newRow("far past the end appends one page") << Steps{{0, 0}, {0, 5}} << QList<int>{0, 5}
-                                                       << Renders{{0, true}} << -1;
-    QTest::newRow("no page left appends without opening") << Steps{{-1, 0}} << QList<int>{0} << Renders{} << -1;
-    QTest::newRow("no page left keeps the open page") << Steps{{0, 0}, {-1, 1}} << QList<int>{0, 1}
-                                                      << Renders{{0, true}} << 0;
-    QTest::newRow("last of three pages") << Steps{{0, 0}, {0, 1}, {1, 2}, {2, 0}, {0, 2}} << QList<int>{0, 1, 2}
-                                         << Renders{{0, true}, {0, false}, {0, false}, {1, false}, {2, false}} << 2;
+    QTest::newRow("new book") << Steps { { 0, 0 } } << QList<int> { 0 } << Renders { { 0, true } } << 0;
+    QTest::newRow("right from page 0")
+        << Steps { { 0, 0 }, { 0, 1 } } << QList<int> { 0, 1 } << Renders { { 0, true }, { 0, false } } << 1;
+    QTest::newRow("right twice, then back")
+        << Steps { { 0, 0 }, { 0, 1 }, { 1, 2 }, { 2, 1 } } << QList<int> { 0, 1, 2 }
+        << Renders { { 0, true }, { 0, false }, { 1, false }, { 2, false } } << 1;
+    QTest::newRow("far past the end appends one page")
+        << Steps { { 0, 0 }, { 0, 5 } } << QList<int> { 0, 5 } << Renders { { 0, true } } << -1;
+    QTest::newRow("no page left appends without opening")
+        << Steps { { -1, 0 } } << QList<int> { 0 } << Renders {} << -1;
+    QTest::newRow("no page left keeps the open page")
+        << Steps { { 0, 0 }, { -1, 1 } } << QList<int> { 0, 1 } << Renders { { 0, true } } << 0;
+    QTest::newRow("last of three pages")
+        << Steps { { 0, 0 }, { 0, 1 }, { 1, 2 }, { 2, 0 }, { 0, 2 } } << QList<int> { 0, 1, 2 }
+        << Renders { { 0, true }, { 0, false }, { 0, false }, { 1, false }, { 2, false } } << 2;
 }
 
 void TestAdmissionBooks::navigation()
@@ -187,13 +193,12 @@ void TestAdmissionBooks::navigation()
     for (const QPoint &step : steps) {
         const bool first = step == steps.first();
         m_manager->admissionBookNavigate(step.y() == 0 ? QStringLiteral("V1") : QStringLiteral("V2"),
-                                         step.y() == 0 ? QStringLiteral("P1") : QStringLiteral("P2"), step.x(), step.y(),
-                                         first);
+            step.y() == 0 ? QStringLiteral("P1") : QStringLiteral("P2"), step.x(), step.y(), first);
     }
     QCOMPARE(::pageNumbers(m_manager->admissionBookPages()), pageNumbers);
     for (int i = 0; i < pageNumbers.size(); ++i) {
         QCOMPARE(pageAt(*m_manager, i).value(QStringLiteral("paper_type_code")).toString(),
-                 i == 0 ? QStringLiteral("P1") : QStringLiteral("P2"));
+            i == 0 ? QStringLiteral("P1") : QStringLiteral("P2"));
     }
     std::sort(rendered.begin(), rendered.end());
     QCOMPARE(renders(renderSpy, rendered.size()), rendered);
@@ -202,7 +207,7 @@ void TestAdmissionBooks::navigation()
     for (int i = 0; i < pageNumbers.size(); ++i)
         QCOMPARE(!readFileBytes(workingInk(*m_manager, i)).isEmpty(), i == writtenPage);
     // A page that nobody navigated to has no working ink file yet.
-    if (steps == Steps{{-1, 0}})
+    if (steps == Steps { { -1, 0 } })
         QVERIFY(!QFile::exists(workingInk(*m_manager, 0)));
 }
 
@@ -234,11 +239,13 @@ void TestAdmissionBooks::rebuild_data()
 {
     QTest::addColumn<QJsonArray>("pageNos");
     QTest::addColumn<QList<int>>("expected");
-    QTest::newRow("numbers") << QJsonArray{0, 1, 2} << QList<int>{0, 1, 2};
-    QTest::newRow("texts") << QJsonArray{QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2")} << QList<int>{0, 1, 2};
-    QTest::newRow("mixed, out of order") << QJsonArray{QStringLiteral("2"), 0, 1} << QList<int>{2, 0, 1};
-    QTest::newRow("not numbers") << QJsonArray{QStringLiteral("x"), QJsonValue(), QStringLiteral("1a")}
-                                 << QList<int>{0, 0, 0};
+    QTest::newRow("numbers") << QJsonArray { 0, 1, 2 } << QList<int> { 0, 1, 2 };
+    QTest::newRow("texts") << QJsonArray { QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2") }
+                           << QList<int> { 0, 1, 2 };
+    QTest::newRow("mixed, out of order")
+        << QJsonArray { QStringLiteral("2"), 0, 1 } << QList<int> { 2, 0, 1 };
+    QTest::newRow("not numbers") << QJsonArray { QStringLiteral("x"), QJsonValue(), QStringLiteral("1a") }
+                                 << QList<int> { 0, 0, 0 };
 }
 
 void TestAdmissionBooks::rebuild()
@@ -253,9 +260,9 @@ void TestAdmissionBooks::rebuild()
 
     QJsonArray pages;
     for (int j = 0; j < pageNos.size(); ++j) {
-        QJsonObject page{{QStringLiteral("book_no"), QStringLiteral("B77")},
-                         {QStringLiteral("page_info_code"), QStringLiteral("PIC%1").arg(j)},
-                         {QStringLiteral("page_address"), QStringLiteral("ADDR %1").arg(j)}};
+        QJsonObject page { { QStringLiteral("book_no"), QStringLiteral("B77") },
+            { QStringLiteral("page_info_code"), QStringLiteral("PIC%1").arg(j) },
+            { QStringLiteral("page_address"), QStringLiteral("ADDR %1").arg(j) } };
         if (!pageNos.at(j).isUndefined() && !pageNos.at(j).isNull())
             page[QStringLiteral("page_no")] = pageNos.at(j);
         if (j == 1) {
@@ -266,32 +273,37 @@ void TestAdmissionBooks::rebuild()
     }
     QSignalSpy rendered(m_manager, &TransactionManager::admissionRendered);
     m_manager->addLegacyPagesToAdmissionBook(QStringLiteral("VA"), QStringLiteral("VB"), QStringLiteral("PA"),
-                                             QStringLiteral("PB"), QStringLiteral("ID9"), pages);
+        QStringLiteral("PB"), QStringLiteral("ID9"), pages);
 
     QVERIFY(!QFile::exists(earlier));
     QCOMPARE(m_manager->admissionBookCover(),
-             (QJsonObject{{QStringLiteral("book_no"), QStringLiteral("B77")}, {QStringLiteral("book_id"), QStringLiteral("ID9")}}));
+        (QJsonObject { { QStringLiteral("book_no"), QStringLiteral("B77") },
+            { QStringLiteral("book_id"), QStringLiteral("ID9") } }));
     QCOMPARE(::pageNumbers(m_manager->admissionBookPages()), expected);
     for (int j = 0; j < pages.size(); ++j) {
         const QJsonObject page = pageAt(*m_manager, j);
         const QString working = page.value(QStringLiteral("operating_ink_File")).toString();
         // New ink file names carry the position and the paper of the position.
-        QVERIFY2(working.startsWith(folder() + (j == 0 ? QStringLiteral("/VA_PA_0_") : QStringLiteral("/VB_PB_%1_").arg(j))),
-                 qPrintable(working));
-        QCOMPARE(page.value(QStringLiteral("ink_File")).toString(), working.left(working.size() - 6) + QStringLiteral(".sbin"));
+        QVERIFY2(working.startsWith(
+                     folder() + (j == 0 ? QStringLiteral("/VA_PA_0_") : QStringLiteral("/VB_PB_%1_").arg(j))),
+            qPrintable(working));
+        QCOMPARE(page.value(QStringLiteral("ink_File")).toString(),
+            working.left(working.size() - 6) + QStringLiteral(".sbin"));
         QCOMPARE(page.value(QStringLiteral("paper_type_code")).toString(),
-                 expected.at(j) == 0 ? QStringLiteral("PA") : QStringLiteral("PB"));
+            expected.at(j) == 0 ? QStringLiteral("PA") : QStringLiteral("PB"));
         QCOMPARE(page.value(QStringLiteral("book_no")).toString(), QStringLiteral("B77"));
         QCOMPARE(page.value(QStringLiteral("page_info_code")).toString(), QStringLiteral("PIC%1").arg(j));
         QCOMPARE(page.value(QStringLiteral("page_address")).toString(), QStringLiteral("ADDR %1").arg(j));
         QCOMPARE(page.value(QStringLiteral("page_trn_dt")).toString().isEmpty(), false);
         QCOMPARE(page.value(QStringLiteral("dt_last_used")), page.value(QStringLiteral("page_trn_dt")));
-        QCOMPARE(page.value(QStringLiteral("user_code")).toString(), j == 1 ? QStringLiteral("U7") : QStringLiteral("U42"));
+        QCOMPARE(page.value(QStringLiteral("user_code")).toString(),
+            j == 1 ? QStringLiteral("U7") : QStringLiteral("U42"));
         QVERIFY(!QFile::exists(working)); // navigation creates it
     }
-    QCOMPARE(pageAt(*m_manager, 1).value(QStringLiteral("page_trn_dt")).toString(), QStringLiteral("2021-02-04 03:14:14"));
+    QCOMPARE(pageAt(*m_manager, 1).value(QStringLiteral("page_trn_dt")).toString(),
+        QStringLiteral("2021-02-04 03:14:14"));
     // Pages 1 and 2 are drawn at once; page 0 by the navigation that opens the book.
-    QCOMPARE(renders(rendered, 2), (Renders{{1, false}, {2, false}}));
+    QCOMPARE(renders(rendered, 2), (Renders { { 1, false }, { 2, false } }));
     m_manager->admissionBookNavigate(QStringLiteral("VA"), QStringLiteral("PA"), 0, 0, true);
     QCOMPARE(m_manager->admissionBookPages().size(), pages.size());
     QVERIFY(QFile::exists(workingInk(*m_manager, 0)));
@@ -302,16 +314,16 @@ void TestAdmissionBooks::rebuildKeepsNamedInkFiles()
     QDir().mkpath(folder());
     const QString named = folder() + QStringLiteral("/V9_P9_1_2021_02_04_03_14_14.swbin");
     QVERIFY(writeFileBytes(named, ",5 5,6 6"));
-    const QJsonArray pages{QJsonObject{{QStringLiteral("book_no"), QStringLiteral("B1")}, {QStringLiteral("page_no"), 0}},
-                           QJsonObject{{QStringLiteral("book_no"), QStringLiteral("B1")},
-                                       {QStringLiteral("page_no"), 1},
-                                       {QStringLiteral("operating_ink_File"), named},
-                                       {QStringLiteral("ink_File"), QStringLiteral("/elsewhere/x.sbin")}}};
+    const QJsonArray pages { QJsonObject { { QStringLiteral("book_no"), QStringLiteral("B1") },
+                                 { QStringLiteral("page_no"), 0 } },
+        QJsonObject { { QStringLiteral("book_no"), QStringLiteral("B1") }, { QStringLiteral("page_no"), 1 },
+            { QStringLiteral("operating_ink_File"), named },
+            { QStringLiteral("ink_File"), QStringLiteral("/elsewhere/x.sbin") } } };
     m_manager->addLegacyPagesToAdmissionBook(QStringLiteral("VA"), QStringLiteral("VB"), QStringLiteral("PA"),
-                                             QStringLiteral("PB"), QString(), pages);
+        QStringLiteral("PB"), QString(), pages);
     QCOMPARE(workingInk(*m_manager, 1), named);
     QCOMPARE(pageAt(*m_manager, 1).value(QStringLiteral("ink_File")).toString(),
-             folder() + QStringLiteral("/V9_P9_1_2021_02_04_03_14_14.sbin"));
+        folder() + QStringLiteral("/V9_P9_1_2021_02_04_03_14_14.sbin"));
     // Opening the page appends to its ink.
     m_manager->admissionBookNavigate(QStringLiteral("VB"), QStringLiteral("PB"), 0, 1, false);
     QCOMPARE(readFileBytes(named), QByteArray(",5 5,6 6"));
@@ -332,8 +344,8 @@ void TestAdmissionBooks::rebuildRefusesUnsafeBookNumbers()
     QFETCH(QString, bookNo);
     LogCapture log;
     m_manager->addLegacyPagesToAdmissionBook(QStringLiteral("VA"), QStringLiteral("VB"), QStringLiteral("PA"),
-                                             QStringLiteral("PB"), QString(),
-                                             QJsonArray{QJsonObject{{QStringLiteral("book_no"), bookNo}}});
+        QStringLiteral("PB"), QString(),
+        QJsonArray { QJsonObject { { QStringLiteral("book_no"), bookNo } } });
     QVERIFY(m_manager->admissionBookPages().isEmpty());
     QVERIFY(m_manager->admissionBookCover().isEmpty());
     QCOMPARE(log.count(QtWarningMsg, QStringLiteral("book number cannot be used as a file name")), 1);
@@ -343,9 +355,10 @@ void TestAdmissionBooks::rebuildReplacesInkFilesOutsideFolder()
 {
     const QString outside = m_env->dataDir() + QStringLiteral("precious.swbin");
     QVERIFY(writeFileBytes(outside, "keep"));
-    m_manager->addLegacyPagesToAdmissionBook(
-        QStringLiteral("VA"), QStringLiteral("VB"), QStringLiteral("PA"), QStringLiteral("PB"), QString(),
-        QJsonArray{QJsonObject{{QStringLiteral("book_no"), QStringLiteral("B2")}, {QStringLiteral("operating_ink_File"), outside}}});
+    m_manager->addLegacyPagesToAdmissionBook(QStringLiteral("VA"), QStringLiteral("VB"), QStringLiteral("PA"),
+        QStringLiteral("PB"), QString(),
+        QJsonArray { QJsonObject { { QStringLiteral("book_no"), QStringLiteral("B2") },
+            { QStringLiteral("operating_ink_File"), outside } } });
     QVERIFY(workingInk(*m_manager, 0).startsWith(folder() + QStringLiteral("/VA_PA_0_")));
     m_manager->discardAdmissionOrder(true);
     QCOMPARE(readFileBytes(outside), QByteArray("keep"));
@@ -360,7 +373,8 @@ void TestAdmissionBooks::threePagesWithInk()
     m_manager->admissionBookNavigate(QStringLiteral("V2"), QStringLiteral("P2"), 1, 2, false);
     write(300);
     for (int i = 0; i < 3; ++i) {
-        QVERIFY(writeFileBytes(pageAt(*m_manager, i).value(QStringLiteral("ink_File")).toString(), ",1 1,2 2"));
+        QVERIFY(
+            writeFileBytes(pageAt(*m_manager, i).value(QStringLiteral("ink_File")).toString(), ",1 1,2 2"));
         QVERIFY(writeFileBytes(m_env->dataDir() + QStringLiteral("admissionBook_%1.png").arg(i), "png"));
     }
 }
@@ -403,7 +417,7 @@ void TestAdmissionBooks::discard()
         QCOMPARE(QFile::exists(page.toObject().value(QStringLiteral("ink_File")).toString()), !inSync);
     // The pen no longer writes into a discarded page.
     write(700);
-    QVERIFY(QDir(folder()).entryList({QStringLiteral("*.swbin")}).isEmpty());
+    QVERIFY(QDir(folder()).entryList({ QStringLiteral("*.swbin") }).isEmpty());
 }
 
 void TestAdmissionBooks::discardKeepsInkOfAWaitingBook()
@@ -412,7 +426,8 @@ void TestAdmissionBooks::discardKeepsInkOfAWaitingBook()
     const QJsonArray pages = m_manager->admissionBookPages();
     const QString bookNo = m_manager->admissionBookCover().value(QStringLiteral("book_no")).toString();
     // The book was saved before and still waits to be sent: its committed ink is its only copy.
-    QVERIFY(AdmissionBook::save(folder() + QLatin1Char('/') + bookNo + QStringLiteral(".ajbin"), QJsonObject(), pages));
+    QVERIFY(AdmissionBook::save(
+        folder() + QLatin1Char('/') + bookNo + QStringLiteral(".ajbin"), QJsonObject(), pages));
     m_manager->discardAdmissionOrder(true);
     for (const QJsonValue &page : pages) {
         QVERIFY(!QFile::exists(page.toObject().value(QStringLiteral("operating_ink_File")).toString()));
@@ -437,8 +452,9 @@ void TestAdmissionBooks::finishedBookLeavesOpenBookAlone()
 
     QSignalSpy discarded(m_manager, &TransactionManager::discardTransactionsRelates);
     m_manager->discardAdmissionOrder(
-        QJsonArray{QJsonObject{{QStringLiteral("operating_ink_File"), doneWorking}, {QStringLiteral("ink_File"), doneCommitted}},
-                   shared},
+        QJsonArray { QJsonObject { { QStringLiteral("operating_ink_File"), doneWorking },
+                         { QStringLiteral("ink_File"), doneCommitted } },
+            shared },
         true);
     QVERIFY(discarded.isEmpty()); // the editor's record that it was written on stays
     QVERIFY(!QFile::exists(doneWorking));
@@ -446,17 +462,20 @@ void TestAdmissionBooks::finishedBookLeavesOpenBookAlone()
     QCOMPARE(m_manager->admissionBookCover(), cover);
     QCOMPARE(m_manager->admissionBookPages(), open);
     for (const QJsonValue &page : open)
-        QVERIFY(!readFileBytes(page.toObject().value(QStringLiteral("operating_ink_File")).toString()).isEmpty());
+        QVERIFY(
+            !readFileBytes(page.toObject().value(QStringLiteral("operating_ink_File")).toString()).isEmpty());
 
     // Out of sync nothing committed is touched.
     QVERIFY(writeFileBytes(doneCommitted, ",2 2"));
-    m_manager->discardAdmissionOrder(QJsonArray{QJsonObject{{QStringLiteral("ink_File"), doneCommitted}}}, false);
+    m_manager->discardAdmissionOrder(
+        QJsonArray { QJsonObject { { QStringLiteral("ink_File"), doneCommitted } } }, false);
     QVERIFY(QFile::exists(doneCommitted));
 
     // With nothing open the editor hears of the discard.
     m_manager->discardAdmissionOrder(false);
     discarded.clear();
-    m_manager->discardAdmissionOrder(QJsonArray{QJsonObject{{QStringLiteral("ink_File"), doneCommitted}}}, false);
+    m_manager->discardAdmissionOrder(
+        QJsonArray { QJsonObject { { QStringLiteral("ink_File"), doneCommitted } } }, false);
     QCOMPARE(discarded.size(), 1);
     QCOMPARE(discarded.first().first().toString(), QString());
 }
@@ -496,7 +515,7 @@ void TestAdmissionBooks::startupRemovesWhatACrashLeft()
 
     m_manager = new TransactionManager(m_env->dataDir());
     QCOMPARE(QDir(folder()).entryList(QDir::Files),
-             (QStringList{"V1_P1_0.sbin", "V1_P1_1.sbin", "V1_P1_1.swbin", "V1_P1_2.swbin"}));
+        (QStringList { "V1_P1_0.sbin", "V1_P1_1.sbin", "V1_P1_1.swbin", "V1_P1_2.swbin" }));
 }
 
 QTEST_MAIN(TestAdmissionBooks)

@@ -25,7 +25,10 @@ private slots:
     void killedWhileSavingAndSendingBooks();
 
 private:
-    QString childPath() const { return QCoreApplication::applicationDirPath() + QStringLiteral("/orderscrashchild"); }
+    QString childPath() const
+    {
+        return QCoreApplication::applicationDirPath() + QStringLiteral("/orderscrashchild");
+    }
 };
 
 void TestAdmissionCrash::killedWhileSavingAndSendingBooks()
@@ -45,8 +48,8 @@ void TestAdmissionCrash::killedWhileSavingAndSendingBooks()
     connect(&server, &FakeCareServer::requestReceived, this, [&](const FakeCareServer::Request &request) {
         if (answeringYes)
             accepted.insert(request.bodyItem(QStringLiteral("book_no")) + QLatin1Char(' ')
-                            + request.bodyItem(QStringLiteral("page_no")) + QLatin1Char(' ')
-                            + request.bodyItem(QStringLiteral("file_data")));
+                + request.bodyItem(QStringLiteral("page_no")) + QLatin1Char(' ')
+                + request.bodyItem(QStringLiteral("file_data")));
     });
 
     QElapsedTimer clock;
@@ -57,9 +60,10 @@ void TestAdmissionCrash::killedWhileSavingAndSendingBooks()
         // Some rounds refuse every page: those books are archived and go out again later.
         answeringYes = random.bounded(4) != 0;
         const int delay = int(random.bounded(20));
-        server.setDefaultResponse(answeringYes ? Response::accepted().delayed(delay) : Response::refused().delayed(delay));
+        server.setDefaultResponse(
+            answeringYes ? Response::accepted().delayed(delay) : Response::refused().delayed(delay));
         QProcess child;
-        child.start(childPath(), {env.app().appDir(), url, QStringLiteral("books")});
+        child.start(childPath(), { env.app().appDir(), url, QStringLiteral("books") });
         QVERIFY(child.waitForStarted());
         QSignalSpy output(&child, &QProcess::readyReadStandardOutput);
         QVERIFY(output.wait(5000));
@@ -79,12 +83,13 @@ void TestAdmissionCrash::killedWhileSavingAndSendingBooks()
     answeringYes = true;
     server.setDefaultResponse(Response::accepted());
     QProcess resume;
-    resume.start(childPath(), {env.app().appDir(), url, QStringLiteral("resume")});
+    resume.start(childPath(), { env.app().appDir(), url, QStringLiteral("resume") });
     QVERIFY(resume.waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT((saved - accepted).isEmpty(), 30000);
     resume.kill();
     resume.waitForFinished(5000);
-    qInfo() << "pages saved:" << saved.size() << "requests:" << server.requestCount() << "in" << clock.elapsed() << "ms";
+    qInfo() << "pages saved:" << saved.size() << "requests:" << server.requestCount() << "in"
+            << clock.elapsed() << "ms";
     const QSet<QString> lost = saved - accepted;
     QVERIFY2(lost.isEmpty(), qPrintable(QStringList(lost.values()).join(QLatin1Char('\n'))));
 }

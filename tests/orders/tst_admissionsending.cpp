@@ -78,8 +78,14 @@ private slots:
 
 private:
     QString folder() const { return m_env->dataDir() + QStringLiteral("admissionOrders"); }
-    QString bookFile(const QString &bookNo) const { return folder() + QLatin1Char('/') + bookNo + QStringLiteral(".ajbin"); }
-    QString bookNo() const { return m_manager->admissionBookCover().value(QStringLiteral("book_no")).toString(); }
+    QString bookFile(const QString &bookNo) const
+    {
+        return folder() + QLatin1Char('/') + bookNo + QStringLiteral(".ajbin");
+    }
+    QString bookNo() const
+    {
+        return m_manager->admissionBookCover().value(QStringLiteral("book_no")).toString();
+    }
     void write(int y);
     // A new book whose pages get ink where asked; the working ink of each page, as written.
     QList<QByteArray> newBook(const QList<bool> &ink, const QString &versionCode = QStringLiteral("V1"));
@@ -100,12 +106,10 @@ void TestAdmissionSending::init()
     m_server = new FakeCareServer;
     QVERIFY(m_server->start());
     m_server->setDefaultResponse(Response::accepted());
-    const QList<QPair<SettingsKeys, QString>> settings{{MOBILE_URL, m_server->url().toString()},
-                                                       {USER_CODE, QStringLiteral("U42")},
-                                                       {FACILITY_CODE, QStringLiteral("F 1")},
-                                                       {ROLE_TYPE, QStringLiteral("N")},
-                                                       {UNIT_CODE, QStringLiteral("U/7")},
-                                                       {MACHINE_ID, QStringLiteral("M9")}};
+    const QList<QPair<SettingsKeys, QString>> settings { { MOBILE_URL, m_server->url().toString() },
+        { USER_CODE, QStringLiteral("U42") }, { FACILITY_CODE, QStringLiteral("F 1") },
+        { ROLE_TYPE, QStringLiteral("N") }, { UNIT_CODE, QStringLiteral("U/7") },
+        { MACHINE_ID, QStringLiteral("M9") } };
     for (const auto &setting : settings)
         m_env->setSetting(SETTINGS_KEYS_TO_STR.value(setting.first), setting.second);
     m_manager = new TransactionManager(m_env->dataDir());
@@ -135,11 +139,14 @@ QList<QByteArray> TestAdmissionSending::newBook(const QList<bool> &ink, const QS
     QList<QByteArray> written;
     for (int i = 0; i < ink.size(); ++i) {
         m_manager->admissionBookNavigate(i == 0 ? versionCode : QStringLiteral("V2"),
-                                         i == 0 ? QStringLiteral("P1") : QStringLiteral("P2"), i == 0 ? 0 : i - 1, i,
-                                         i == 0);
+            i == 0 ? QStringLiteral("P1") : QStringLiteral("P2"), i == 0 ? 0 : i - 1, i, i == 0);
         if (ink.at(i))
             write(100 + 50 * i);
-        written << readFileBytes(m_manager->admissionBookPages().at(i).toObject().value(QStringLiteral("operating_ink_File")).toString());
+        written << readFileBytes(m_manager->admissionBookPages()
+                                     .at(i)
+                                     .toObject()
+                                     .value(QStringLiteral("operating_ink_File"))
+                                     .toString());
     }
     return written;
 }
@@ -175,7 +182,7 @@ void TestAdmissionSending::draftBookOfTwoPages()
         judgedAtRequest << judged;
     });
 
-    const QList<QByteArray> ink = newBook({true, true});
+    const QList<QByteArray> ink = newBook({ true, true });
     const QString number = bookNo();
     const QJsonArray pages = m_manager->admissionBookPages();
     m_manager->sendAdmissionBook(QStringLiteral("1"), false, false);
@@ -189,7 +196,8 @@ void TestAdmissionSending::draftBookOfTwoPages()
     QCOMPARE(cover.value(QStringLiteral("is_draft")).toString(), QStringLiteral("1"));
     QCOMPARE(cover.value(QStringLiteral("force_Send")), QJsonValue(false));
     QCOMPARE(cover.value(QStringLiteral("book_id")).toString(), QStringLiteral("000000"));
-    QVERIFY(QDateTime::fromString(cover.value(QStringLiteral("page_trn_dt")).toString(), TIME_STAMP_FORMAT).isValid());
+    QVERIFY(QDateTime::fromString(cover.value(QStringLiteral("page_trn_dt")).toString(), TIME_STAMP_FORMAT)
+                .isValid());
     QCOMPARE(cover.value(QStringLiteral("draft_cnt")).toString(), QStringLiteral("2"));
     QCOMPARE(book.value(QStringLiteral("bookData")).toArray(), pages);
     QVERIFY(TransactionLock::isLocked(bookFile(number)));
@@ -200,40 +208,28 @@ void TestAdmissionSending::draftBookOfTwoPages()
     }
 
     QVERIFY(waitForReplies(2));
-    QCOMPARE(judgedAtRequest, (QList<int>{0, 1})); // one page at a time
+    QCOMPARE(judgedAtRequest, (QList<int> { 0, 1 })); // one page at a time
     const QList<FakeCareServer::Request> requests = m_server->requests();
     QCOMPARE(requests.size(), 2);
-    const QStringList formKeys{"user_code", "facility_code", "machine_code", "role_type", "page_address",
-                               "page_info_code", "paper_type_code", "file_data", "unit_code", "page_trn_dt",
-                               "battery_health", "with_patient", "metadata", "page_no", "batch_code", "doctor_code",
-                               "is_verbal", "is_stylus", "machine_id", "book_no", "is_draft"};
+    const QStringList formKeys { "user_code", "facility_code", "machine_code", "role_type", "page_address",
+        "page_info_code", "paper_type_code", "file_data", "unit_code", "page_trn_dt", "battery_health",
+        "with_patient", "metadata", "page_no", "batch_code", "doctor_code", "is_verbal", "is_stylus",
+        "machine_id", "book_no", "is_draft" };
     for (int i = 0; i < 2; ++i) {
         const FakeCareServer::Request &request = requests.at(i);
         const QJsonObject page = pages.at(i).toObject();
         QCOMPARE(request.rawQuery, QByteArray("action=createOrder"));
         QCOMPARE(keys(request.bodyItems), formKeys);
-        const FakeCareServer::Items expected{
-            {"user_code", "U42"},
-            {"facility_code", "F 1"},
-            {"machine_code", "4f1c2a7e-test-device"},
-            {"role_type", "N"},
-            {"page_address", ""},
-            {"page_info_code", ""},
-            {"paper_type_code", i == 0 ? "P1" : "P2"},
-            {"file_data", QString::fromUtf8(ink.at(i).mid(1))},
-            {"unit_code", "U/7"},
-            {"page_trn_dt", page.value(QStringLiteral("page_trn_dt")).toString()},
-            {"battery_health", "87"},
-            {"with_patient", "1"},
-            {"metadata", QStringLiteral("{\"page_no\":%1}").arg(i)},
-            {"page_no", QString::number(i)},
-            {"batch_code", "20210204031414523652"},
-            {"doctor_code", "DC2020060808070001"},
-            {"is_verbal", "1"},
-            {"is_stylus", "1"},
-            {"machine_id", "M9"},
-            {"book_no", number},
-            {"is_draft", "1"}};
+        const FakeCareServer::Items expected { { "user_code", "U42" }, { "facility_code", "F 1" },
+            { "machine_code", "4f1c2a7e-test-device" }, { "role_type", "N" }, { "page_address", "" },
+            { "page_info_code", "" }, { "paper_type_code", i == 0 ? "P1" : "P2" },
+            { "file_data", QString::fromUtf8(ink.at(i).mid(1)) }, { "unit_code", "U/7" },
+            { "page_trn_dt", page.value(QStringLiteral("page_trn_dt")).toString() },
+            { "battery_health", "87" }, { "with_patient", "1" },
+            { "metadata", QStringLiteral("{\"page_no\":%1}").arg(i) }, { "page_no", QString::number(i) },
+            { "batch_code", "20210204031414523652" }, { "doctor_code", "DC2020060808070001" },
+            { "is_verbal", "1" }, { "is_stylus", "1" }, { "machine_id", "M9" }, { "book_no", number },
+            { "is_draft", "1" } };
         QCOMPARE(request.bodyItems, expected);
     }
     QVERIFY(requests.at(1).body.contains("&metadata=%7B%22page_no%22%3A1%7D&page_no=1&"));
@@ -256,14 +252,15 @@ void TestAdmissionSending::merge_data()
     QTest::addColumn<QStringList>("stored");
     QTest::addColumn<QStringList>("expected");
     QTest::addColumn<QList<int>>("numbers");
-    QTest::newRow("stored copy [A, B], open [B', C]") << QStringList{"B:0", "C:1"} << QStringList{"A:0", "B:1"}
-                                                      << QStringList{"C", "B", "A"} << QList<int>{1, 1, 0};
-    QTest::newRow("stored number past the end") << QStringList{"B:0", "C:1"} << QStringList{"B:7"}
-                                                << QStringList{"C", "B"} << QList<int>{1, 7};
-    QTest::newRow("stored page without ink file") << QStringList{"C:0"} << QStringList{"x:1"} << QStringList{"C", "x"}
-                                                  << QList<int>{0, 1};
-    QTest::newRow("no stored copy") << QStringList{"B:0", "C:1"} << QStringList{} << QStringList{"B", "C"}
-                                    << QList<int>{0, 1};
+    QTest::newRow("stored copy [A, B], open [B', C]")
+        << QStringList { "B:0", "C:1" } << QStringList { "A:0", "B:1" } << QStringList { "C", "B", "A" }
+        << QList<int> { 1, 1, 0 };
+    QTest::newRow("stored number past the end") << QStringList { "B:0", "C:1" } << QStringList { "B:7" }
+                                                << QStringList { "C", "B" } << QList<int> { 1, 7 };
+    QTest::newRow("stored page without ink file")
+        << QStringList { "C:0" } << QStringList { "x:1" } << QStringList { "C", "x" } << QList<int> { 0, 1 };
+    QTest::newRow("no stored copy") << QStringList { "B:0", "C:1" } << QStringList {}
+                                    << QStringList { "B", "C" } << QList<int> { 0, 1 };
 }
 
 void TestAdmissionSending::merge()
@@ -277,12 +274,13 @@ void TestAdmissionSending::merge()
     QDir().mkpath(folder());
     auto pageObject = [this](const QString &entry) {
         const QString name = entry.section(QLatin1Char(':'), 0, 0);
-        QJsonObject page{{QStringLiteral("book_no"), QStringLiteral("B1")},
-                         {QStringLiteral("page_no"), entry.section(QLatin1Char(':'), 1).toInt()}};
+        QJsonObject page { { QStringLiteral("book_no"), QStringLiteral("B1") },
+            { QStringLiteral("page_no"), entry.section(QLatin1Char(':'), 1).toInt() } };
         if (name.startsWith(QLatin1Char('x'))) {
             page[QStringLiteral("page_address")] = QStringLiteral("ADDR");
         } else {
-            page[QStringLiteral("operating_ink_File")] = folder() + QLatin1Char('/') + name + QStringLiteral(".swbin");
+            page[QStringLiteral("operating_ink_File")]
+                = folder() + QLatin1Char('/') + name + QStringLiteral(".swbin");
             page[QStringLiteral("ink_File")] = folder() + QLatin1Char('/') + name + QStringLiteral(".sbin");
             writeFileBytes(folder() + QLatin1Char('/') + name + QStringLiteral(".sbin"), ",1 1,2 2");
         }
@@ -292,13 +290,13 @@ void TestAdmissionSending::merge()
     for (const QString &entry : stored)
         storedPages.append(pageObject(entry));
     if (!stored.isEmpty())
-        QVERIFY(AdmissionBook::save(bookFile(QStringLiteral("B1")), QJsonObject{{QStringLiteral("book_no"), QStringLiteral("B1")}},
-                                    storedPages));
+        QVERIFY(AdmissionBook::save(bookFile(QStringLiteral("B1")),
+            QJsonObject { { QStringLiteral("book_no"), QStringLiteral("B1") } }, storedPages));
     QJsonArray openPages;
     for (const QString &entry : open)
         openPages.append(pageObject(entry));
     m_manager->addLegacyPagesToAdmissionBook(QStringLiteral("V1"), QStringLiteral("V2"), QStringLiteral("P1"),
-                                             QStringLiteral("P2"), QStringLiteral("ID1"), openPages);
+        QStringLiteral("P2"), QStringLiteral("ID1"), openPages);
     QSignalSpy archived(m_manager, &TransactionManager::admissionOrderArchived);
     m_manager->sendAdmissionBook(QStringLiteral("0"), true, false);
 
@@ -312,8 +310,9 @@ void TestAdmissionSending::merge()
     QCOMPARE(names, expected);
     QCOMPARE(pageNumbers(pages), numbers);
     QCOMPARE(book.value(QStringLiteral("bookCover")).toObject().value(QStringLiteral("draft_cnt")).toString(),
-             QString::number(expected.size()));
-    QCOMPARE(book.value(QStringLiteral("bookCover")).toObject().value(QStringLiteral("force_Send")), QJsonValue(true));
+        QString::number(expected.size()));
+    QCOMPARE(book.value(QStringLiteral("bookCover")).toObject().value(QStringLiteral("force_Send")),
+        QJsonValue(true));
     QCOMPARE(archived.size(), 1);
     QVERIFY(!TransactionLock::isLocked(bookFile(QStringLiteral("B1"))));
 }
@@ -322,9 +321,9 @@ void TestAdmissionSending::onlyPagesWithInkOrAddress_data()
 {
     QTest::addColumn<QList<bool>>("ink");
     QTest::addColumn<QStringList>("sent");
-    QTest::newRow("last page empty") << QList<bool>{true, true, false} << QStringList{"0", "1"};
-    QTest::newRow("middle page empty") << QList<bool>{true, false, true} << QStringList{"0", "2"};
-    QTest::newRow("one page with ink") << QList<bool>{false, true, false} << QStringList{"1"};
+    QTest::newRow("last page empty") << QList<bool> { true, true, false } << QStringList { "0", "1" };
+    QTest::newRow("middle page empty") << QList<bool> { true, false, true } << QStringList { "0", "2" };
+    QTest::newRow("one page with ink") << QList<bool> { false, true, false } << QStringList { "1" };
 }
 
 void TestAdmissionSending::onlyPagesWithInkOrAddress()
@@ -340,11 +339,12 @@ void TestAdmissionSending::onlyPagesWithInkOrAddress()
 
     const QJsonObject book = loadBook(number);
     QCOMPARE(book.value(QStringLiteral("bookCover")).toObject().value(QStringLiteral("draft_cnt")).toString(),
-             QString::number(sent.size()));
+        QString::number(sent.size()));
     QCOMPARE(pageNumbers(book.value(QStringLiteral("bookData")).toArray()).size(), sent.size());
     for (int i = 0; i < pages.size(); ++i) {
         if (!ink.at(i)) // empty ink files go
-            QVERIFY(!QFile::exists(pages.at(i).toObject().value(QStringLiteral("operating_ink_File")).toString()));
+            QVERIFY(!QFile::exists(
+                pages.at(i).toObject().value(QStringLiteral("operating_ink_File")).toString()));
     }
     // The book ends with the reply of its last kept page, and not before.
     for (int i = 0; i < sent.size(); ++i) {
@@ -359,10 +359,12 @@ void TestAdmissionSending::onlyPagesWithInkOrAddress()
 void TestAdmissionSending::pageForm_data()
 {
     QTest::addColumn<QByteArray>("committed"); // "-" for no file
-    QTest::addColumn<QByteArray>("working");   // "-" for no file
+    QTest::addColumn<QByteArray>("working"); // "-" for no file
     QTest::addColumn<QString>("fileData");
-    QTest::newRow("working ink after committed ink") << QByteArray("5 5,6 6") << QByteArray("10 20") << QStringLiteral("5 5,6 6,10 20");
-    QTest::newRow("working ink with its comma") << QByteArray("5 5,6 6") << QByteArray(",10 20") << QStringLiteral("5 5,6 6,10 20");
+    QTest::newRow("working ink after committed ink")
+        << QByteArray("5 5,6 6") << QByteArray("10 20") << QStringLiteral("5 5,6 6,10 20");
+    QTest::newRow("working ink with its comma")
+        << QByteArray("5 5,6 6") << QByteArray(",10 20") << QStringLiteral("5 5,6 6,10 20");
     QTest::newRow("no committed ink") << QByteArray("-") << QByteArray(",10 20") << QStringLiteral("10 20");
     QTest::newRow("empty committed ink") << QByteArray("") << QByteArray("10 20") << QStringLiteral("10 20");
     QTest::newRow("server page without new ink") << QByteArray("-") << QByteArray("-") << QString();
@@ -379,27 +381,30 @@ void TestAdmissionSending::pageForm()
         QVERIFY(writeFileBytes(base + QStringLiteral(".sbin"), committed));
     if (working != "-")
         QVERIFY(writeFileBytes(base + QStringLiteral(".swbin"), working));
-    const QJsonObject page{{QStringLiteral("operating_ink_File"), base + QStringLiteral(".swbin")},
-                           {QStringLiteral("ink_File"), base + QStringLiteral(".sbin")},
-                           {QStringLiteral("page_no"), QStringLiteral("3")},
-                           {QStringLiteral("page_address"), QStringLiteral("B 2/P 9")},
-                           {QStringLiteral("page_info_code"), QStringLiteral("PIC7")},
-                           {QStringLiteral("paper_type_code"), QStringLiteral("P1")},
-                           {QStringLiteral("user_code"), QStringLiteral("U8")}};
-    const QJsonArray pages{
-        page, QJsonObject{{QStringLiteral("page_no"), 4}, {QStringLiteral("page_address"), QStringLiteral("B 2/P 10")}}};
+    const QJsonObject page { { QStringLiteral("operating_ink_File"), base + QStringLiteral(".swbin") },
+        { QStringLiteral("ink_File"), base + QStringLiteral(".sbin") },
+        { QStringLiteral("page_no"), QStringLiteral("3") },
+        { QStringLiteral("page_address"), QStringLiteral("B 2/P 9") },
+        { QStringLiteral("page_info_code"), QStringLiteral("PIC7") },
+        { QStringLiteral("paper_type_code"), QStringLiteral("P1") },
+        { QStringLiteral("user_code"), QStringLiteral("U8") } };
+    const QJsonArray pages { page,
+        QJsonObject { { QStringLiteral("page_no"), 4 },
+            { QStringLiteral("page_address"), QStringLiteral("B 2/P 10") } } };
     const QString before = QDateTime::currentDateTime().toString(TIME_STAMP_FORMAT);
-    m_manager->startSendingAdmissionBook(QJsonObject{{QStringLiteral("book_no"), QStringLiteral("B5")}}, pages);
+    m_manager->startSendingAdmissionBook(
+        QJsonObject { { QStringLiteral("book_no"), QStringLiteral("B5") } }, pages);
     QVERIFY(waitForReplies(2));
     const QList<FakeCareServer::Request> requests = m_server->requests();
     QCOMPARE(requests.first().bodyItem(QStringLiteral("file_data")), fileData);
     QCOMPARE(requests.first().bodyItem(QStringLiteral("page_address")), QStringLiteral("B 2/P 9"));
     QCOMPARE(requests.first().bodyItem(QStringLiteral("page_info_code")), QStringLiteral("PIC7"));
     QCOMPARE(requests.first().bodyItem(QStringLiteral("user_code")), QStringLiteral("U8"));
-    QCOMPARE(bodyValues(requests, QStringLiteral("page_no")), (QStringList{"3", "4"}));
-    QCOMPARE(bodyValues(requests, QStringLiteral("metadata")), (QStringList{"{\"page_no\":3}", "{\"page_no\":4}"}));
-    QCOMPARE(bodyValues(requests, QStringLiteral("is_draft")), (QStringList{"0", "0"}));
-    QCOMPARE(bodyValues(requests, QStringLiteral("book_no")), (QStringList{"B5", "B5"}));
+    QCOMPARE(bodyValues(requests, QStringLiteral("page_no")), (QStringList { "3", "4" }));
+    QCOMPARE(bodyValues(requests, QStringLiteral("metadata")),
+        (QStringList { "{\"page_no\":3}", "{\"page_no\":4}" }));
+    QCOMPARE(bodyValues(requests, QStringLiteral("is_draft")), (QStringList { "0", "0" }));
+    QCOMPARE(bodyValues(requests, QStringLiteral("book_no")), (QStringList { "B5", "B5" }));
     // Pages without a date carry the time the sending started, the same for each.
     const QStringList dates = bodyValues(requests, QStringLiteral("page_trn_dt"));
     QCOMPARE(dates.at(0), dates.at(1));
@@ -412,8 +417,9 @@ void TestAdmissionSending::bookWithoutNumber()
     QDir().mkpath(folder());
     QVERIFY(writeFileBytes(folder() + QStringLiteral("/V1_P1_0_x.sbin"), ",1 1,2 2"));
     QSignalSpy success(m_manager, &TransactionManager::transactionSuccess);
-    m_manager->startSendingAdmissionBook(
-        QJsonObject(), QJsonArray{QJsonObject{{QStringLiteral("ink_File"), folder() + QStringLiteral("/V1_P1_0_x.sbin")}}});
+    m_manager->startSendingAdmissionBook(QJsonObject(),
+        QJsonArray {
+            QJsonObject { { QStringLiteral("ink_File"), folder() + QStringLiteral("/V1_P1_0_x.sbin") } } });
     QVERIFY(waitForReplies(1));
     // One number names the file, the order and the form; no hidden ".ajbin" is made.
     const QString number = m_server->requests().first().bodyItem(QStringLiteral("book_no"));
@@ -428,10 +434,10 @@ void TestAdmissionSending::outcomeOfABook_data()
 {
     QTest::addColumn<QList<bool>>("accepted");
     QTest::addColumn<QList<int>>("archived"); // pages left in the book file afterwards
-    QTest::newRow("all accepted") << QList<bool>{true, true, true} << QList<int>{};
-    QTest::newRow("middle page refused") << QList<bool>{true, false, true} << QList<int>{1};
-    QTest::newRow("last page refused") << QList<bool>{true, true, false} << QList<int>{2};
-    QTest::newRow("first and last refused") << QList<bool>{false, true, false} << QList<int>{0, 2};
+    QTest::newRow("all accepted") << QList<bool> { true, true, true } << QList<int> {};
+    QTest::newRow("middle page refused") << QList<bool> { true, false, true } << QList<int> { 1 };
+    QTest::newRow("last page refused") << QList<bool> { true, true, false } << QList<int> { 2 };
+    QTest::newRow("first and last refused") << QList<bool> { false, true, false } << QList<int> { 0, 2 };
 }
 
 void TestAdmissionSending::outcomeOfABook()
@@ -439,11 +445,12 @@ void TestAdmissionSending::outcomeOfABook()
     QFETCH(QList<bool>, accepted);
     QFETCH(QList<int>, archived);
     for (bool yes : accepted)
-        m_server->queueResponse(QStringLiteral("createOrder"), yes ? Response::accepted() : Response::refused());
+        m_server->queueResponse(
+            QStringLiteral("createOrder"), yes ? Response::accepted() : Response::refused());
     QSignalSpy success(m_manager, &TransactionManager::transactionSuccess);
     QSignalSpy editor(m_manager, &TransactionManager::admissionOrderResponseHasError);
     QSignalSpy archivedSpy(m_manager, &TransactionManager::admissionOrderArchived);
-    const QList<QByteArray> ink = newBook({true, true, true});
+    const QList<QByteArray> ink = newBook({ true, true, true });
     const QString number = bookNo();
     const QJsonArray pages = m_manager->admissionBookPages();
     m_manager->sendAdmissionBook(QStringLiteral("0"), false, false);
@@ -455,7 +462,7 @@ void TestAdmissionSending::outcomeOfABook()
         reported << signal.first().toBool();
     if (archived.isEmpty()) {
         QCOMPARE(success.size(), 1);
-        QCOMPARE(reported, QList<bool>{false});
+        QCOMPARE(reported, QList<bool> { false });
         QVERIFY(archivedSpy.isEmpty());
         QVERIFY(!QFile::exists(bookFile(number)));
         return;
@@ -469,9 +476,10 @@ void TestAdmissionSending::outcomeOfABook()
     const QJsonObject book = loadBook(number);
     QCOMPARE(pageNumbers(book.value(QStringLiteral("bookData")).toArray()), archived);
     QCOMPARE(book.value(QStringLiteral("bookCover")).toObject().value(QStringLiteral("draft_cnt")).toString(),
-             QString::number(archived.size()));
+        QString::number(archived.size()));
     for (int i = 0; i < 3; ++i)
-        QCOMPARE(QFile::exists(pages.at(i).toObject().value(QStringLiteral("ink_File")).toString()), !accepted.at(i));
+        QCOMPARE(QFile::exists(pages.at(i).toObject().value(QStringLiteral("ink_File")).toString()),
+            !accepted.at(i));
 
     // The next resume sends the pages that were not accepted, and only those.
     m_server->clearRequests();
@@ -498,17 +506,18 @@ void TestAdmissionSending::twoSendsOfOneBook()
     for (int i = 0; i < 3; ++i)
         m_server->queueResponse(QStringLiteral("createOrder"), Response::accepted().delayed(60));
     QSignalSpy archivedSpy(m_manager, &TransactionManager::admissionOrderArchived);
-    const QList<QByteArray> ink = newBook({true, true, true});
+    const QList<QByteArray> ink = newBook({ true, true, true });
     const QString number = bookNo();
     m_manager->sendAdmissionBook(QStringLiteral("0"), false, false);
 
     // No reply is handled before the event loop runs again: the first page is on its way.
     const QJsonArray stored = loadBook(number).value(QStringLiteral("bookData")).toArray();
     m_manager->addLegacyPagesToAdmissionBook(QStringLiteral("V1"), QStringLiteral("V2"), QStringLiteral("P1"),
-                                             QStringLiteral("P2"), QString(), stored);
+        QStringLiteral("P2"), QString(), stored);
     m_manager->admissionBookNavigate(QStringLiteral("V1"), QStringLiteral("P1"), 0, 0, true);
     write(600);
-    const QByteArray more = readFileBytes(stored.at(0).toObject().value(QStringLiteral("operating_ink_File")).toString());
+    const QByteArray more
+        = readFileBytes(stored.at(0).toObject().value(QStringLiteral("operating_ink_File")).toString());
     QVERIFY(!more.isEmpty());
     m_manager->sendAdmissionBook(QStringLiteral("0"), false, false);
 
@@ -516,7 +525,7 @@ void TestAdmissionSending::twoSendsOfOneBook()
     QTRY_COMPARE(archivedSpy.size(), 1);
     QTRY_VERIFY(!TransactionLock::isLocked(bookFile(number)));
     const QJsonArray left = loadBook(number).value(QStringLiteral("bookData")).toArray();
-    QCOMPARE(pageNumbers(left), (QList<int>{0, 1, 2}));
+    QCOMPARE(pageNumbers(left), (QList<int> { 0, 1, 2 }));
     const QString firstInk = stored.at(0).toObject().value(QStringLiteral("ink_File")).toString();
     QCOMPARE(readFileBytes(firstInk), ink.at(0) + more);
 
@@ -525,7 +534,8 @@ void TestAdmissionSending::twoSendsOfOneBook()
     m_server->setDefaultResponse(Response::accepted());
     m_manager->resumeArchivedOrders();
     QVERIFY(waitForReplies(3));
-    QCOMPARE(m_server->requests().first().bodyItem(QStringLiteral("file_data")), QString::fromUtf8((ink.at(0) + more).mid(1)));
+    QCOMPARE(m_server->requests().first().bodyItem(QStringLiteral("file_data")),
+        QString::fromUtf8((ink.at(0) + more).mid(1)));
     QTRY_VERIFY(!QFile::exists(bookFile(number)));
 }
 
@@ -533,11 +543,11 @@ void TestAdmissionSending::endOfABookLeavesOpenBookAlone()
 {
     m_server->setDefaultResponse(Response::accepted().delayed(100));
     QSignalSpy success(m_manager, &TransactionManager::transactionSuccess);
-    newBook({true});
+    newBook({ true });
     const QString sent = bookNo();
     m_manager->sendAdmissionBook(QStringLiteral("0"), false, false);
     // The nurse starts the next book while the first one is on its way.
-    newBook({true, true});
+    newBook({ true, true });
     const QJsonObject cover = m_manager->admissionBookCover();
     const QJsonArray pages = m_manager->admissionBookPages();
     QVERIFY(cover.value(QStringLiteral("book_no")).toString() != sent);
@@ -558,7 +568,7 @@ void TestAdmissionSending::endOfABookLeavesOpenBookAlone()
 void TestAdmissionSending::bookWithNothingToSend()
 {
     QSignalSpy editor(m_manager, &TransactionManager::admissionOrderResponseHasError);
-    newBook({false, false});
+    newBook({ false, false });
     const QString number = bookNo();
     m_manager->sendAdmissionBook(QStringLiteral("1"), false, false);
     QCOMPARE(editor.size(), 1);
@@ -574,7 +584,7 @@ void TestAdmissionSending::bookSavedWithoutServerAddress()
     m_env->setSetting(SETTINGS_KEYS_TO_STR.value(MOBILE_URL), QString());
     QSignalSpy editor(m_manager, &TransactionManager::admissionOrderResponseHasError);
     QSignalSpy archivedSpy(m_manager, &TransactionManager::admissionOrderArchived);
-    const QList<QByteArray> ink = newBook({true, true});
+    const QList<QByteArray> ink = newBook({ true, true });
     const QString number = bookNo();
     m_manager->sendAdmissionBook(QStringLiteral("0"), false, false);
     // Saved whole, its ink committed, waiting unlocked; the editor hears at once.
@@ -582,14 +592,15 @@ void TestAdmissionSending::bookSavedWithoutServerAddress()
     QCOMPARE(editor.first().first().toBool(), true);
     QCOMPARE(archivedSpy.size(), 1);
     QVERIFY(!TransactionLock::isLocked(bookFile(number)));
-    QCOMPARE(pageNumbers(loadBook(number).value(QStringLiteral("bookData")).toArray()), (QList<int>{0, 1}));
-    QCOMPARE(QDir(folder()).entryList({QStringLiteral("*.swbin")}), QStringList());
+    QCOMPARE(
+        pageNumbers(loadBook(number).value(QStringLiteral("bookData")).toArray()), (QList<int> { 0, 1 }));
+    QCOMPARE(QDir(folder()).entryList({ QStringLiteral("*.swbin") }), QStringList());
 
     m_env->setSetting(SETTINGS_KEYS_TO_STR.value(MOBILE_URL), m_server->url().toString());
     m_manager->resumeArchivedOrders();
     QVERIFY(waitForReplies(2));
     QCOMPARE(bodyValues(m_server->requests(), QStringLiteral("file_data")),
-             (QStringList{QString::fromUtf8(ink.at(0).mid(1)), QString::fromUtf8(ink.at(1).mid(1))}));
+        (QStringList { QString::fromUtf8(ink.at(0).mid(1)), QString::fromUtf8(ink.at(1).mid(1)) }));
     QTRY_VERIFY(!QFile::exists(bookFile(number)));
 }
 
@@ -603,7 +614,7 @@ void TestAdmissionSending::printCopyOnJpegForm()
     QVERIFY(writeFileBytes(forms + QStringLiteral("VJ.jbin"), "not an image"));
     QSignalSpy printed(m_manager, &TransactionManager::orderReadyForPrint);
 
-    newBook({true}, QStringLiteral("VJ"));
+    newBook({ true }, QStringLiteral("VJ"));
     // Printing the open book uses the form as it was saved too.
     m_manager->totalRenderCurrentAdmissionBook();
     QVERIFY(printed.wait(10000));
@@ -613,10 +624,11 @@ void TestAdmissionSending::printCopyOnJpegForm()
     m_manager->sendAdmissionBook(QStringLiteral("0"), false, true);
     QVERIFY(printed.wait(10000));
     const QString path = printed.first().first().toString();
-    QVERIFY2(QRegularExpression(QStringLiteral("/printQueue/PrintNewAdmission_\\d{4}(_\\d\\d){5}_\\d{3}_0\\.png$"))
-                 .match(path)
-                 .hasMatch(),
-             qPrintable(path));
+    QVERIFY2(
+        QRegularExpression(QStringLiteral("/printQueue/PrintNewAdmission_\\d{4}(_\\d\\d){5}_\\d{3}_0\\.png$"))
+            .match(path)
+            .hasMatch(),
+        qPrintable(path));
     QImage page(path);
     QCOMPARE(page.size(), QSize(1404, 1872));
     QCOMPARE(QColor(page.pixel(5, 5)), QColor(Qt::white)); // the form is there
@@ -646,11 +658,11 @@ void TestAdmissionSending::unsafeBookNumbers()
     QFETCH(QString, bookNo);
     QDir().mkpath(folder());
     QVERIFY(writeFileBytes(folder() + QStringLiteral("/V1_P1_0_x.sbin"), ",1 1,2 2"));
-    m_manager->startSendingAdmissionBook(
-        QJsonObject{{QStringLiteral("book_no"), bookNo}},
-        QJsonArray{QJsonObject{{QStringLiteral("ink_File"), folder() + QStringLiteral("/V1_P1_0_x.sbin")}}});
+    m_manager->startSendingAdmissionBook(QJsonObject { { QStringLiteral("book_no"), bookNo } },
+        QJsonArray {
+            QJsonObject { { QStringLiteral("ink_File"), folder() + QStringLiteral("/V1_P1_0_x.sbin") } } });
     QCOMPARE(m_server->requestCount(), 0);
-    QCOMPARE(QDir(folder()).entryList(QDir::Files | QDir::Hidden), QStringList{"V1_P1_0_x.sbin"});
+    QCOMPARE(QDir(folder()).entryList(QDir::Files | QDir::Hidden), QStringList { "V1_P1_0_x.sbin" });
     QCOMPARE(QDir(m_env->dataDir()).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 

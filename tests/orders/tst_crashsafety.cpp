@@ -44,7 +44,10 @@ private slots:
     void killedAtRandomMomentsLosesNoSavedPage();
 
 private:
-    QString childPath() const { return QCoreApplication::applicationDirPath() + QStringLiteral("/orderscrashchild"); }
+    QString childPath() const
+    {
+        return QCoreApplication::applicationDirPath() + QStringLiteral("/orderscrashchild");
+    }
     // Every committed order has its page information and metadata, readable, and ink that parses.
     void checkNoHalfWrittenOrder(const QString &folder, const QString &round);
 };
@@ -52,16 +55,18 @@ private:
 void TestCrashSafety::checkNoHalfWrittenOrder(const QString &folder, const QString &round)
 {
     QDir dir(folder);
-    for (const QString &name : dir.entryList({QStringLiteral("*.sbin")}, QDir::Files)) {
+    for (const QString &name : dir.entryList({ QStringLiteral("*.sbin") }, QDir::Files)) {
         const QString base = folder + QLatin1Char('/') + name.left(name.lastIndexOf(QLatin1Char('.')));
         QFile sbin(base + QStringLiteral(".sbin"));
         QVERIFY(sbin.open(QIODevice::ReadOnly));
         const QByteArray ink = sbin.readAll().trimmed();
         QVERIFY2(!ink.isEmpty() && isInkText(ink), qPrintable(round + QLatin1Char(' ') + name));
         const QJsonObject info = FileManager::loadJson(base + QStringLiteral(".bbin"), true).object();
-        QVERIFY2(!info.value(QStringLiteral("page_info_code")).toString().isEmpty(), qPrintable(round + QLatin1Char(' ') + name));
+        QVERIFY2(!info.value(QStringLiteral("page_info_code")).toString().isEmpty(),
+            qPrintable(round + QLatin1Char(' ') + name));
         const QString meta = FileManager::readFile(base + QStringLiteral(".mbin"), true);
-        QVERIFY2(QJsonDocument::fromJson(meta.toUtf8()).isObject(), qPrintable(round + QLatin1Char(' ') + name));
+        QVERIFY2(
+            QJsonDocument::fromJson(meta.toUtf8()).isObject(), qPrintable(round + QLatin1Char(' ') + name));
     }
 }
 
@@ -86,11 +91,13 @@ void TestCrashSafety::killedAtRandomMomentsLosesNoSavedPage()
     const int rounds = 24;
     for (int round = 0; round < rounds; ++round) {
         // Some answers are refusals: those orders stay archived and go out again later.
-        server.setDefaultResponse(random.bounded(4) == 0 ? Response::refused().delayed(int(random.bounded(15)))
-                                                         : Response::accepted().delayed(int(random.bounded(15))));
+        server.setDefaultResponse(random.bounded(4) == 0
+                ? Response::refused().delayed(int(random.bounded(15)))
+                : Response::accepted().delayed(int(random.bounded(15))));
         QProcess child;
         child.setProcessChannelMode(QProcess::SeparateChannels);
-        child.start(childPath(), {env.app().appDir(), url, QStringLiteral("write"), QString::number(round)});
+        child.start(
+            childPath(), { env.app().appDir(), url, QStringLiteral("write"), QString::number(round) });
         QVERIFY(child.waitForStarted());
         QSignalSpy output(&child, &QProcess::readyReadStandardOutput);
         QVERIFY(output.wait(5000));
@@ -106,7 +113,8 @@ void TestCrashSafety::killedAtRandomMomentsLosesNoSavedPage()
         for (const QByteArray &line : lines) {
             const QList<QByteArray> fields = line.split(' ');
             if (fields.size() >= 2 && fields.at(0) == "SAVED")
-                saved.insert(QString::fromUtf8(fields.at(1)), QString::fromUtf8(line.mid(fields.at(0).size() + fields.at(1).size() + 2)));
+                saved.insert(QString::fromUtf8(fields.at(1)),
+                    QString::fromUtf8(line.mid(fields.at(0).size() + fields.at(1).size() + 2)));
         }
         checkNoHalfWrittenOrder(folder, QStringLiteral("round %1").arg(round));
     }
@@ -115,7 +123,7 @@ void TestCrashSafety::killedAtRandomMomentsLosesNoSavedPage()
 
     server.setDefaultResponse(Response::accepted());
     QProcess drain;
-    drain.start(childPath(), {env.app().appDir(), url, QStringLiteral("drain")});
+    drain.start(childPath(), { env.app().appDir(), url, QStringLiteral("drain") });
     QSignalSpy finished(&drain, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished));
     QVERIFY(finished.wait(70000));
     if (drain.exitCode() != 0)
@@ -125,7 +133,8 @@ void TestCrashSafety::killedAtRandomMomentsLosesNoSavedPage()
     // Every saved page was accepted at least once, with all of its ink.
     QMap<QString, QStringList> accepted;
     for (const FakeCareServer::Request &request : server.requests())
-        accepted[request.bodyItem(QStringLiteral("page_info_code"))] << request.bodyItem(QStringLiteral("file_data"));
+        accepted[request.bodyItem(QStringLiteral("page_info_code"))]
+            << request.bodyItem(QStringLiteral("file_data"));
     for (auto page = saved.cbegin(); page != saved.cend(); ++page)
         QVERIFY2(accepted.value(page.key()).contains(page.value()), qPrintable(page.key()));
 }

@@ -12,16 +12,26 @@
 
 namespace {
 
-struct PenEvent {
+struct PenEvent
+{
     QEvent::Type type;
     QPoint pos;
 };
 
 using PenEvents = QList<PenEvent>;
 
-PenEvent press(int x, int y) { return {QEvent::TabletPress, QPoint(x, y)}; }
-PenEvent move(int x, int y) { return {QEvent::TabletMove, QPoint(x, y)}; }
-PenEvent release(int x, int y) { return {QEvent::TabletRelease, QPoint(x, y)}; }
+PenEvent press(int x, int y)
+{
+    return { QEvent::TabletPress, QPoint(x, y) };
+}
+PenEvent move(int x, int y)
+{
+    return { QEvent::TabletMove, QPoint(x, y) };
+}
+PenEvent release(int x, int y)
+{
+    return { QEvent::TabletRelease, QPoint(x, y) };
+}
 
 } // namespace
 
@@ -79,8 +89,9 @@ void TestInkCapture::feed(const PenEvents &events)
 
 QString TestInkCapture::openBlankPage()
 {
-    m_manager->onBlankPrescriptionViewed(QStringLiteral("{\"patient_code\":\"P123\"}"), QStringLiteral("PT7"));
-    const QStringList working = QDir(m_env->prescriptionDir()).entryList({QStringLiteral("*.swbin")});
+    m_manager->onBlankPrescriptionViewed(
+        QStringLiteral("{\"patient_code\":\"P123\"}"), QStringLiteral("PT7"));
+    const QStringList working = QDir(m_env->prescriptionDir()).entryList({ QStringLiteral("*.swbin") });
     return working.size() == 1 ? m_env->prescriptionDir() + QLatin1Char('/') + working.first() : QString();
 }
 
@@ -89,21 +100,22 @@ void TestInkCapture::capture_data()
     QTest::addColumn<PenEvents>("events");
     QTest::addColumn<QByteArray>("bytes");
 
-    QTest::newRow("short moves dropped, release on last point")
-        << PenEvents{press(100, 100), move(101, 101), move(104, 100), release(104, 100)}
-        << QByteArray(",51.2821 49.7863,53.3333 49.7863");
+    QTest::newRow("short moves dropped, release on last point") << PenEvents { press(100, 100),
+        move(101, 101), move(104, 100), release(104, 100) } << QByteArray(",51.2821 49.7863,53.3333 49.7863");
     QTest::newRow("interior points twice")
-        << PenEvents{press(100, 100), move(104, 100), move(200, 300), release(210, 300)}
-        << QByteArray(",51.2821 49.7863,53.3333 49.7863,53.3333 49.7863,102.564 149.359,102.564 149.359,107.692 149.359");
-    QTest::newRow("release one pixel away") << PenEvents{press(100, 100), release(101, 100)}
-                                            << QByteArray(",51.2821 49.7863,51.7949 49.7863");
-    QTest::newRow("release on the press pixel") << PenEvents{press(100, 100), release(100, 100)} << QByteArray();
-    QTest::newRow("press near (-1,-1) dropped") << PenEvents{press(0, 0), move(50, 60)}
-                                               << QByteArray(",25.641 29.8718,25.641 29.8718");
-    QTest::newRow("panel corner and outside the area") << PenEvents{press(-5, 10), release(1404, 1872)}
-                                                       << QByteArray(",-2.5641 4.97863,720 932");
-    QTest::newRow("two strokes") << PenEvents{press(100, 100), release(104, 100), press(200, 300), release(210, 300)}
-                                 << QByteArray(",51.2821 49.7863,53.3333 49.7863,102.564 149.359,107.692 149.359");
+        << PenEvents { press(100, 100), move(104, 100), move(200, 300), release(210, 300) }
+        << QByteArray(",51.2821 49.7863,53.3333 49.7863,53.3333 49.7863,102.564 149.359,102.564 "
+                      "149.359,107.692 149.359");
+    QTest::newRow("release one pixel away")
+        << PenEvents { press(100, 100), release(101, 100) } << QByteArray(",51.2821 49.7863,51.7949 49.7863");
+    QTest::newRow("release on the press pixel")
+        << PenEvents { press(100, 100), release(100, 100) } << QByteArray();
+    QTest::newRow("press near (-1,-1) dropped")
+        << PenEvents { press(0, 0), move(50, 60) } << QByteArray(",25.641 29.8718,25.641 29.8718");
+    QTest::newRow("panel corner and outside the area")
+        << PenEvents { press(-5, 10), release(1404, 1872) } << QByteArray(",-2.5641 4.97863,720 932");
+    QTest::newRow("two strokes") << PenEvents { press(100, 100), release(104, 100), press(200, 300),
+        release(210, 300) } << QByteArray(",51.2821 49.7863,53.3333 49.7863,102.564 149.359,107.692 149.359");
 }
 
 void TestInkCapture::capture()
@@ -118,23 +130,23 @@ void TestInkCapture::capture()
 
 void TestInkCapture::noPageOpenWritesNothing()
 {
-    feed({press(100, 100), move(150, 150), release(200, 200)});
+    feed({ press(100, 100), move(150, 150), release(200, 200) });
     QVERIFY(QDir(m_env->prescriptionDir()).entryList(QDir::Files).isEmpty());
 
     // The moves without a page did not move the last position: the first move after the
     // page opens is measured from the press, as always.
     const QString working = openBlankPage();
-    feed({move(101, 100), release(101, 100)});
+    feed({ move(101, 100), release(101, 100) });
     QCOMPARE(readFileBytes(working), QByteArray(",51.7949 49.7863,51.7949 49.7863"));
 }
 
 void TestInkCapture::strokesNeverJoin()
 {
     const QString working = openBlankPage();
-    feed({press(100, 100), move(110, 100), release(120, 100)});
+    feed({ press(100, 100), move(110, 100), release(120, 100) });
     // A move arriving after the release (no press) starts from nothing, not from the
     // last stroke's end.
-    feed({move(300, 300), move(310, 300)});
+    feed({ move(300, 300), move(310, 300) });
     const QList<QByteArray> elements = readFileBytes(working).split(',');
     // Stroke 1: A,B,B,C. Stroke 2 (no press): D,D,D,E.
     QCOMPARE(elements.size(), 1 + 4 + 4);
@@ -149,19 +161,21 @@ void TestInkCapture::prepareJoinsLegacyCommittedWorking()
     QDir().mkpath(m_env->dataDir() + QStringLiteral("forms"));
     QVERIFY(writeFileBytes(dir + QStringLiteral("/X.sbin"), ",1 2,3 4"));
     QVERIFY(writeFileBytes(dir + QStringLiteral("/X.swbin"), ",5 6,7 8"));
-    const QJsonObject reply{{QStringLiteral("responseData"),
-                             QJsonObject{{QStringLiteral("patientMetadata"),
-                                          QJsonArray{QJsonObject{{QStringLiteral("file_data"), QStringLiteral("0 1,0 2")}},
-                                                     QJsonObject{{QStringLiteral("file_data"), QStringLiteral("9 10,11 12")}}}}}}};
-    QVERIFY(FileManager::saveJson(QJsonDocument(reply), m_env->dataDir() + QStringLiteral("forms/CODE7.jbin"), true));
+    const QJsonObject reply { { QStringLiteral("responseData"),
+        QJsonObject { { QStringLiteral("patientMetadata"),
+            QJsonArray { QJsonObject { { QStringLiteral("file_data"), QStringLiteral("0 1,0 2") } },
+                QJsonObject { { QStringLiteral("file_data"), QStringLiteral("9 10,11 12") } } } } } } };
+    QVERIFY(FileManager::saveJson(
+        QJsonDocument(reply), m_env->dataDir() + QStringLiteral("forms/CODE7.jbin"), true));
 
-    const QString ink = m_manager->prepareInkPoints(dir + QStringLiteral("/X.swbin"), dir + QStringLiteral("/X.sbin"),
-                                                    QStringLiteral("CODE7"));
+    const QString ink = m_manager->prepareInkPoints(
+        dir + QStringLiteral("/X.swbin"), dir + QStringLiteral("/X.sbin"), QStringLiteral("CODE7"));
     QCOMPARE(ink, QStringLiteral("9 10,11 12,,1 2,3 4,,5 6,7 8"));
     QCOMPARE(ink.split(QLatin1Char(',')).size(), 8);
 
-    QCOMPARE(m_manager->prepareInkPoints(dir + QStringLiteral("/X.swbin"), dir + QStringLiteral("/none.sbin"), QString()),
-             QStringLiteral(",5 6,7 8"));
+    QCOMPARE(m_manager->prepareInkPoints(
+                 dir + QStringLiteral("/X.swbin"), dir + QStringLiteral("/none.sbin"), QString()),
+        QStringLiteral(",5 6,7 8"));
     // A code that is no plain file name never reaches the file system.
     QCOMPARE(m_manager->prepareInkPoints(QString(), QString(), QStringLiteral("../forms/CODE7")), QString());
 }
@@ -170,8 +184,8 @@ void TestInkCapture::prepareWithoutFilesIsEmpty()
 {
     const QString dir = m_env->prescriptionDir();
     QCOMPARE(m_manager->prepareInkPoints(dir + QStringLiteral("/a.swbin"), dir + QStringLiteral("/a.sbin"),
-                                         QStringLiteral("MISSING")),
-             QString());
+                 QStringLiteral("MISSING")),
+        QString());
 }
 
 QTEST_MAIN(TestInkCapture)

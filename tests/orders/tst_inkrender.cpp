@@ -65,7 +65,7 @@ QString stroke(const QList<QPointF> &points)
 {
     QStringList elements;
     for (int i = 1; i < points.size(); ++i) {
-        for (const QPointF &p : {points.at(i - 1), points.at(i)})
+        for (const QPointF &p : { points.at(i - 1), points.at(i) })
             elements << QStringLiteral("%1 %2").arg(p.x()).arg(p.y());
     }
     return QLatin1Char(',') + elements.join(QLatin1Char(','));
@@ -116,7 +116,8 @@ QString TestInkRender::form(QImage::Format format, const QSize &size, int dpi)
         image.setDotsPerMeterX(int(dpi / 0.0254));
         image.setDotsPerMeterY(int(dpi / 0.0254));
     }
-    const QString file = path(QStringLiteral("form_%1_%2_%3.png").arg(int(format)).arg(size.width()).arg(dpi));
+    const QString file
+        = path(QStringLiteral("form_%1_%2_%3.png").arg(int(format)).arg(size.width()).arg(dpi));
     image.save(file, "PNG");
     return file;
 }
@@ -127,14 +128,15 @@ void TestInkRender::emptyInkIsTransparentPage()
     parseInkPoints(out, QString(), QString(), QString(), QJsonArray(), QJsonObject());
     const QImage image = load(out);
     QCOMPARE(image.size(), QSize(1404, 1872));
-    for (const QPoint &p : {QPoint(0, 0), QPoint(702, 936), QPoint(1403, 1871)})
+    for (const QPoint &p : { QPoint(0, 0), QPoint(702, 936), QPoint(1403, 1871) })
         QCOMPARE(qAlpha(image.pixel(p)), 0);
 }
 
 void TestInkRender::blackInkOnTransparency()
 {
     const QString out = path(QStringLiteral("black.png"));
-    parseInkPoints(out, stroke({{100, 100}, {200, 100}, {200, 200}}), QString(), QString(), QJsonArray(), QJsonObject());
+    parseInkPoints(out, stroke({ { 100, 100 }, { 200, 100 }, { 200, 200 } }), QString(), QString(),
+        QJsonArray(), QJsonObject());
     const QImage image = load(out);
     QCOMPARE(image.size(), QSize(1404, 1872));
     QVERIFY(countInk(image, around(px(150, 100)), Ink::Black) > 0);
@@ -157,8 +159,8 @@ void TestInkRender::blueInkOverForm()
 {
     QFETCH(int, format);
     const QString out = path(QStringLiteral("blue_%1.png").arg(format));
-    parseInkPoints(out, stroke({{100, 100}, {300, 100}}), form(QImage::Format(format)), QString(), QJsonArray(),
-                   QJsonObject());
+    parseInkPoints(out, stroke({ { 100, 100 }, { 300, 100 } }), form(QImage::Format(format)), QString(),
+        QJsonArray(), QJsonObject());
     const QImage image = load(out);
     QCOMPARE(image.size(), QSize(1404, 1872));
     QVERIFY(countInk(image, around(px(200, 100)), Ink::Blue) > 0);
@@ -170,7 +172,8 @@ void TestInkRender::strokesAreNotJoined()
 {
     const QString out = path(QStringLiteral("twostrokes.png"));
     // The second stroke starts 40 page units from the end of the first.
-    const QString ink = stroke({{100, 100}, {150, 100}, {200, 100}}) + stroke({{240, 100}, {290, 100}, {340, 100}});
+    const QString ink = stroke({ { 100, 100 }, { 150, 100 }, { 200, 100 } })
+        + stroke({ { 240, 100 }, { 290, 100 }, { 340, 100 } });
     parseInkPoints(out, ink.mid(1), QString(), QString(), QJsonArray(), QJsonObject());
     const QImage image = load(out);
     QVERIFY(countInk(image, around(px(175, 100)), Ink::Black) > 0);
@@ -183,7 +186,8 @@ void TestInkRender::singleSegmentStrokeEndsItsStroke()
     const QString out = path(QStringLiteral("tick.png"));
     // A tick (one segment) followed by a stroke 40 units away: no stray line from the
     // tick to the stroke, and the stroke's first segment is drawn.
-    const QString ink = stroke({{100, 100}, {120, 100}}) + stroke({{160, 100}, {200, 100}, {240, 100}});
+    const QString ink
+        = stroke({ { 100, 100 }, { 120, 100 } }) + stroke({ { 160, 100 }, { 200, 100 }, { 240, 100 } });
     parseInkPoints(out, ink, QString(), QString(), QJsonArray(), QJsonObject());
     const QImage image = load(out);
     QVERIFY(countInk(image, around(px(110, 100)), Ink::Black) > 0);
@@ -193,8 +197,10 @@ void TestInkRender::singleSegmentStrokeEndsItsStroke()
 
     // Two ticks in a row keep apart as well.
     const QString ticks = path(QStringLiteral("ticks.png"));
-    parseInkPoints(ticks, stroke({{100, 300}, {110, 300}}) + stroke({{150, 300}, {160, 300}}) + stroke({{200, 300}, {210, 300}}),
-                   QString(), QString(), QJsonArray(), QJsonObject());
+    parseInkPoints(ticks,
+        stroke({ { 100, 300 }, { 110, 300 } }) + stroke({ { 150, 300 }, { 160, 300 } })
+            + stroke({ { 200, 300 }, { 210, 300 } }),
+        QString(), QString(), QJsonArray(), QJsonObject());
     const QImage twoTicks = load(ticks);
     QVERIFY(countInk(twoTicks, around(px(155, 300)), Ink::Black) > 0);
     QCOMPARE(countInk(twoTicks, around(px(130, 300)), Ink::Black), 0);
@@ -205,35 +211,38 @@ void TestInkRender::longJumpStartsNewStroke()
 {
     const QString out = path(QStringLiteral("jump.png"));
     // Consecutive points 200 units apart inside one stroke: not joined...
-    parseInkPoints(out, QStringLiteral("100 500,110 500,110 500,310 500,310 500,320 500"), QString(), QString(),
-                   QJsonArray(), QJsonObject());
+    parseInkPoints(out, QStringLiteral("100 500,110 500,110 500,310 500,310 500,320 500"), QString(),
+        QString(), QJsonArray(), QJsonObject());
     QCOMPARE(countInk(load(out), around(px(210, 500)), Ink::Black), 0);
     // ...unless the far point is the last element, which is always joined.
     parseInkPoints(out, QStringLiteral("100 500,110 500,110 500,310 500"), QString(), QString(), QJsonArray(),
-                   QJsonObject());
+        QJsonObject());
     QVERIFY(countInk(load(out), around(px(210, 500)), Ink::Black) > 0);
 }
 
 void TestInkRender::zeroPointAtStartIgnored()
 {
     const QString out = path(QStringLiteral("zero.png"));
-    parseInkPoints(out, QStringLiteral("0 0,50 50,50 50,80 50"), QString(), QString(), QJsonArray(), QJsonObject());
+    parseInkPoints(
+        out, QStringLiteral("0 0,50 50,50 50,80 50"), QString(), QString(), QJsonArray(), QJsonObject());
     const QImage image = load(out);
     QCOMPARE(countInk(image, around(px(25, 25), 3), Ink::Black), 0);
     QVERIFY(countInk(image, around(px(65, 50)), Ink::Black) > 0);
     // From index 2 on, (0, 0) is a point like any other.
-    parseInkPoints(out, QStringLiteral("30 30,40 40,40 40,0 0"), QString(), QString(), QJsonArray(), QJsonObject());
+    parseInkPoints(
+        out, QStringLiteral("30 30,40 40,40 40,0 0"), QString(), QString(), QJsonArray(), QJsonObject());
     QVERIFY(countInk(load(out), around(px(20, 20)), Ink::Black) > 0);
 }
 
 void TestInkRender::fieldTextPlacedAndSized()
 {
     const QString out = path(QStringLiteral("fields.png"));
-    const QJsonArray fields{QJsonObject{{QStringLiteral("paper_field_name"), QStringLiteral("patient_name")},
-                                        {QStringLiteral("paper_field_left"), QStringLiteral("360")},
-                                        {QStringLiteral("paper_field_top"), QStringLiteral("466")},
-                                        {QStringLiteral("font_size"), QStringLiteral("14")}}};
-    const QJsonObject meta{{QStringLiteral("patient_name"), QStringLiteral("HHHHHHHH")}};
+    const QJsonArray fields { QJsonObject {
+        { QStringLiteral("paper_field_name"), QStringLiteral("patient_name") },
+        { QStringLiteral("paper_field_left"), QStringLiteral("360") },
+        { QStringLiteral("paper_field_top"), QStringLiteral("466") },
+        { QStringLiteral("font_size"), QStringLiteral("14") } } };
+    const QJsonObject meta { { QStringLiteral("patient_name"), QStringLiteral("HHHHHHHH") } };
     parseInkPoints(out, QString(), form(QImage::Format_RGB32), QString(), fields, meta);
     const QImage image = load(out);
     // Top left of the text rectangle at (702, 936).
@@ -244,15 +253,16 @@ void TestInkRender::fieldTextPlacedAndSized()
 
 void TestInkRender::fieldTextSizeIgnoresFormResolution()
 {
-    const QJsonArray fields{QJsonObject{{QStringLiteral("paper_field_name"), QStringLiteral("n")},
-                                        {QStringLiteral("paper_field_left"), QStringLiteral("100")},
-                                        {QStringLiteral("paper_field_top"), QStringLiteral("100")},
-                                        {QStringLiteral("font_size"), QStringLiteral("20")}}};
-    const QJsonObject meta{{QStringLiteral("n"), QStringLiteral("MMMM")}};
+    const QJsonArray fields { QJsonObject { { QStringLiteral("paper_field_name"), QStringLiteral("n") },
+        { QStringLiteral("paper_field_left"), QStringLiteral("100") },
+        { QStringLiteral("paper_field_top"), QStringLiteral("100") },
+        { QStringLiteral("font_size"), QStringLiteral("20") } } };
+    const QJsonObject meta { { QStringLiteral("n"), QStringLiteral("MMMM") } };
     QList<int> darkPixels;
-    for (int dpi : {72, 96, 600}) {
+    for (int dpi : { 72, 96, 600 }) {
         const QString out = path(QStringLiteral("dpi_%1.png").arg(dpi));
-        parseInkPoints(out, QString(), form(QImage::Format_RGB32, QSize(1404, 1872), dpi), QString(), fields, meta);
+        parseInkPoints(
+            out, QString(), form(QImage::Format_RGB32, QSize(1404, 1872), dpi), QString(), fields, meta);
         darkPixels << countInk(load(out), QRect(195, 200, 800, 200), Ink::Dark);
     }
     QVERIFY(darkPixels.at(0) > 100);
@@ -263,12 +273,11 @@ void TestInkRender::fieldTextSizeIgnoresFormResolution()
 void TestInkRender::nonStringFieldsCountAsZero()
 {
     const QString out = path(QStringLiteral("numbers.png"));
-    const QJsonArray fields{QJsonObject{{QStringLiteral("paper_field_name"), QStringLiteral("n")},
-                                        {QStringLiteral("paper_field_left"), 360},
-                                        {QStringLiteral("paper_field_top"), 466},
-                                        {QStringLiteral("font_size"), QStringLiteral("14")}}};
+    const QJsonArray fields { QJsonObject { { QStringLiteral("paper_field_name"), QStringLiteral("n") },
+        { QStringLiteral("paper_field_left"), 360 }, { QStringLiteral("paper_field_top"), 466 },
+        { QStringLiteral("font_size"), QStringLiteral("14") } } };
     parseInkPoints(out, QString(), form(QImage::Format_RGB32), QString(), fields,
-                   QJsonObject{{QStringLiteral("n"), QStringLiteral("HHHH")}});
+        QJsonObject { { QStringLiteral("n"), QStringLiteral("HHHH") } });
     const QImage image = load(out);
     QVERIFY(countInk(image, QRect(0, 0, 200, 60), Ink::Dark) > 20);
     QCOMPARE(countInk(image, QRect(702, 936, 300, 60), Ink::Dark), 0);
@@ -278,7 +287,7 @@ void TestInkRender::sideTextRunsUpward()
 {
     const QString out = path(QStringLiteral("side.png"));
     parseInkPoints(out, QString(), form(QImage::Format_RGB32), QStringLiteral("Unit 4 / Page 17 / Room 12"),
-                   QJsonArray(), QJsonObject());
+        QJsonArray(), QJsonObject());
     const QImage image = load(out);
     // The text runs from (1350, 1650) toward the top, its lines to the right of x 1350.
     QVERIFY(countInk(image, QRect(1350, 1450, 40, 200), Ink::Dark) > 30);
@@ -293,8 +302,8 @@ void TestInkRender::sideTextRunsUpward()
 void TestInkRender::unreadableFormLeavesEmptyFile()
 {
     const QString out = path(QStringLiteral("noform.png"));
-    parseInkPoints(out, stroke({{100, 100}, {200, 100}}), path(QStringLiteral("missing-form.png")), QString(),
-                   QJsonArray(), QJsonObject());
+    parseInkPoints(out, stroke({ { 100, 100 }, { 200, 100 } }), path(QStringLiteral("missing-form.png")),
+        QString(), QJsonArray(), QJsonObject());
     QVERIFY(QFileInfo::exists(out));
     QCOMPARE(QFileInfo(out).size(), 0);
 }
@@ -304,10 +313,9 @@ void TestInkRender::concurrentRendersLeaveValidPng()
     const QString out = path(QStringLiteral("shared.png"));
     QList<QFuture<void>> renders;
     for (int i = 0; i < 20; ++i) {
-        const QString ink = stroke({{10.0 + i, 10}, {600.0, 10.0 + i * 40}, {700, 900}});
-        renders << QtConcurrent::run([out, ink]() {
-            parseInkPoints(out, ink, QString(), QString(), QJsonArray(), QJsonObject());
-        });
+        const QString ink = stroke({ { 10.0 + i, 10 }, { 600.0, 10.0 + i * 40 }, { 700, 900 } });
+        renders << QtConcurrent::run(
+            [out, ink]() { parseInkPoints(out, ink, QString(), QString(), QJsonArray(), QJsonObject()); });
     }
     for (QFuture<void> &render : renders)
         render.waitForFinished();

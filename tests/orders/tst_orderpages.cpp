@@ -91,7 +91,8 @@ void TestOrderPages::blankPageCreatesItsSet()
     m_manager->onBlankPrescriptionViewed(kMeta, QStringLiteral("PT7"));
     const QStringList names = files();
     QCOMPARE(names.size(), 3);
-    const QRegularExpression pattern(QStringLiteral("^P123_PT7_\\d{4}_\\d\\d_\\d\\d_\\d\\d_\\d\\d_\\d\\d\\.(bbin|mbin|swbin)$"));
+    const QRegularExpression pattern(
+        QStringLiteral("^P123_PT7_\\d{4}_\\d\\d_\\d\\d_\\d\\d_\\d\\d_\\d\\d\\.(bbin|mbin|swbin)$"));
     QString stem;
     for (const QString &name : names) {
         QVERIFY2(pattern.match(name).hasMatch(), qPrintable(name));
@@ -110,7 +111,8 @@ void TestOrderPages::blankPageCreatesItsSet()
     QCOMPARE(info.value(QStringLiteral("dt_last_used")).toString(), opened);
     QCOMPARE(info.value(QStringLiteral("dis_dt_last_used")).toString(), opened);
     // The stamp in the name is the moment of the page information.
-    QCOMPARE(stem.right(20), QDateTime::fromString(opened, TIME_STAMP_FORMAT).toString(FILE_DATE_TIME_FORMAT));
+    QCOMPARE(
+        stem.right(20), QDateTime::fromString(opened, TIME_STAMP_FORMAT).toString(FILE_DATE_TIME_FORMAT));
     QCOMPARE(FileManager::readFile(base(stem + QStringLiteral(".mbin")), true), kMeta);
 }
 
@@ -138,7 +140,8 @@ void TestOrderPages::blankPageRefusesUnsafeNames()
 {
     QFETCH(QString, patientCode);
     QFETCH(QString, paperType);
-    const QString meta = QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("patient_code"), patientCode}}).toJson());
+    const QString meta = QString::fromUtf8(
+        QJsonDocument(QJsonObject { { QStringLiteral("patient_code"), patientCode } }).toJson());
     m_manager->onBlankPrescriptionViewed(meta, paperType);
     QVERIFY(files().isEmpty());
     QCOMPARE(QDir(m_env->dataDir()).entryList(QDir::Files), QStringList());
@@ -153,7 +156,8 @@ void TestOrderPages::blankPageDiscardsPreviousPage()
     write(100, 100);
     const QStringList first = files();
     QCOMPARE(first.size(), 3);
-    QVERIFY(writeFileBytes(base(first.first().left(first.first().lastIndexOf('.')) + QStringLiteral(".lock")), ""));
+    QVERIFY(writeFileBytes(
+        base(first.first().left(first.first().lastIndexOf('.')) + QStringLiteral(".lock")), ""));
     m_manager->onBlankPrescriptionViewed(kMeta, QStringLiteral("PT2"));
     for (const QString &name : files())
         QVERIFY2(name.startsWith(QStringLiteral("P123_PT2_")), qPrintable(name));
@@ -164,35 +168,37 @@ void TestOrderPages::blankPageDiscardsPreviousPage()
     write(100, 100);
     m_manager->onBlankPrescriptionViewed(kMeta, QStringLiteral("PT3"));
     QVERIFY(!QFile::exists(base(QStringLiteral("PIC9.swbin"))));
-    for (const char *ending : {".sbin", ".bbin", ".mbin"})
+    for (const char *ending : { ".sbin", ".bbin", ".mbin" })
         QVERIFY(QFile::exists(base(QStringLiteral("PIC9") + QLatin1String(ending))));
 }
 
 void TestOrderPages::serverPageOpenedTwice()
 {
-    const QJsonObject order{{QStringLiteral("page_info_code"), QStringLiteral("PIC1")},
-                            {QStringLiteral("page_address"), QStringLiteral("B1/P4")},
-                            {QStringLiteral("user_code"), QStringLiteral("server")}};
+    const QJsonObject order { { QStringLiteral("page_info_code"), QStringLiteral("PIC1") },
+        { QStringLiteral("page_address"), QStringLiteral("B1/P4") },
+        { QStringLiteral("user_code"), QStringLiteral("server") } };
     m_manager->onSyncPrescriptionViewed(kMeta, QStringLiteral("PIC1"), order);
     write(100, 100);
     QVERIFY(!readFileBytes(base(QStringLiteral("PIC1.swbin"))).isEmpty());
     QVERIFY(writeFileBytes(base(QStringLiteral("PIC1.sbin")), ",9 9,8 8"));
 
-    m_manager->onSyncPrescriptionViewed(QStringLiteral("{\"patient_code\":\"P777\"}"), QStringLiteral("PIC1"), order);
+    m_manager->onSyncPrescriptionViewed(
+        QStringLiteral("{\"patient_code\":\"P777\"}"), QStringLiteral("PIC1"), order);
     QCOMPARE(readFileBytes(base(QStringLiteral("PIC1.swbin"))), QByteArray());
     QCOMPARE(readFileBytes(base(QStringLiteral("PIC1.sbin"))), QByteArray(",9 9,8 8"));
     const QJsonObject info = FileManager::loadJson(base(QStringLiteral("PIC1.bbin")), true).object();
     QCOMPARE(info.value(QStringLiteral("page_address")).toString(), QStringLiteral("B1/P4"));
     QCOMPARE(info.value(QStringLiteral("user_code")).toString(), QStringLiteral("U42"));
     QVERIFY(!info.value(QStringLiteral("page_trn_dt")).toString().isEmpty());
-    QCOMPARE(FileManager::readFile(base(QStringLiteral("PIC1.mbin")), true), QStringLiteral("{\"patient_code\":\"P777\"}"));
+    QCOMPARE(FileManager::readFile(base(QStringLiteral("PIC1.mbin")), true),
+        QStringLiteral("{\"patient_code\":\"P777\"}"));
 }
 
 void TestOrderPages::serverPageWithoutMetaDataChangesNothing()
 {
     m_manager->onSyncPrescriptionViewed(QString(), QStringLiteral("PIC1"), QJsonObject());
     QVERIFY(files().isEmpty());
-    for (const QString code : {"../PIC", ".PIC", "A/B"}) {
+    for (const QString code : { "../PIC", ".PIC", "A/B" }) {
         m_manager->onSyncPrescriptionViewed(kMeta, code, QJsonObject());
         QVERIFY(files().isEmpty());
     }
@@ -205,8 +211,8 @@ void TestOrderPages::clearOrder_data()
     QTest::addColumn<QStringList>("left");
     QTest::addColumn<bool>("signalled");
     QTest::newRow("sent page") << true << false << QStringList() << true;
-    QTest::newRow("committed, this session only") << true << true
-                                                  << QStringList{"S.bbin", "S.lock", "S.mbin", "S.sbin"} << false;
+    QTest::newRow("committed, this session only")
+        << true << true << QStringList { "S.bbin", "S.lock", "S.mbin", "S.sbin" } << false;
     QTest::newRow("never committed") << false << false << QStringList() << false;
     QTest::newRow("never committed, session only") << false << true << QStringList() << false;
 }
@@ -218,7 +224,7 @@ void TestOrderPages::clearOrder()
     QFETCH(QStringList, left);
     QFETCH(bool, signalled);
     QDir().mkpath(m_env->prescriptionDir());
-    QStringList endings{".swbin", ".bbin", ".mbin", ".lock"};
+    QStringList endings { ".swbin", ".bbin", ".mbin", ".lock" };
     if (committed)
         endings << QStringLiteral(".sbin");
     for (const QString &ending : endings)
@@ -237,10 +243,10 @@ void TestOrderPages::clearOrder()
 void TestOrderPages::discardKeepsArchivedInk()
 {
     QDir().mkpath(m_env->prescriptionDir());
-    for (const char *ending : {".sbin", ".swbin", ".bbin", ".mbin", ".lock"})
+    for (const char *ending : { ".sbin", ".swbin", ".bbin", ".mbin", ".lock" })
         QVERIFY(writeFileBytes(base(QStringLiteral("ABC") + QLatin1String(ending)), "x"));
     m_manager->discardPrescriptionOrder(QStringLiteral("ABC.vdf"));
-    QCOMPARE(files(), QStringList{QStringLiteral("ABC.sbin")});
+    QCOMPARE(files(), QStringList { QStringLiteral("ABC.sbin") });
 }
 
 void TestOrderPages::discardStaysInsideFolder()
@@ -278,8 +284,8 @@ void TestOrderPages::saveMovesWorkingInkIntoCommitted_data()
     QTest::addColumn<QByteArray>("result");
     QTest::newRow("new page") << QByteArray() << QByteArray(",1 2,3 4") << QByteArray(",1 2,3 4");
     QTest::newRow("working without comma") << QByteArray() << QByteArray("1 2,3 4") << QByteArray(",1 2,3 4");
-    QTest::newRow("appended to archived ink") << QByteArray(",1 2,3 4") << QByteArray(",5 6,7 8")
-                                              << QByteArray(",1 2,3 4,5 6,7 8");
+    QTest::newRow("appended to archived ink")
+        << QByteArray(",1 2,3 4") << QByteArray(",5 6,7 8") << QByteArray(",1 2,3 4,5 6,7 8");
 }
 
 void TestOrderPages::saveMovesWorkingInkIntoCommitted()
@@ -311,7 +317,9 @@ void TestOrderPages::saveWithoutInkKeepsNothing()
     m_manager->onSendPrescriptionOrder();
     QCOMPARE(outcome.size(), 1);
     QCOMPARE(outcome.first().first().toBool(), false);
-    QVERIFY(QDir(m_env->prescriptionDir()).entryList({QStringLiteral("*.sbin"), QStringLiteral("*.lock")}).isEmpty());
+    QVERIFY(QDir(m_env->prescriptionDir())
+                .entryList({ QStringLiteral("*.sbin"), QStringLiteral("*.lock") })
+                .isEmpty());
     m_manager->discardCurrectPrescriptionOrder();
     QVERIFY(files().isEmpty());
 
@@ -371,7 +379,7 @@ void TestOrderPages::startupFinishesInterruptedSave()
     QVERIFY(writeFileBytes(base(QStringLiteral("D.sbin.part")), ",1 1"));
     QVERIFY(writeFileBytes(base(QStringLiteral("D.lock")), ""));
     TransactionManager restarted(m_env->dataDir());
-    QCOMPARE(files(), (QStringList{"A.sbin", "B.sbin", "C.sbin", "C.swbin"}));
+    QCOMPARE(files(), (QStringList { "A.sbin", "B.sbin", "C.sbin", "C.swbin" }));
 }
 
 void TestOrderPages::staleOverlayNeverShown()
@@ -397,7 +405,7 @@ void TestOrderPages::staleOverlayNeverShown()
     QCOMPARE(overlay.size(), QSize(1404, 1872));
     QCOMPARE(qAlpha(overlay.pixel(int(300 * 1.95), int(50 * 1872.0 / 932.0))), 0); // none of A
     QVERIFY(qAlpha(overlay.pixel(int(650 * 1.95), int(900 * 1872.0 / 932.0))) > 0); // B's stroke
-    QVERIFY(QDir(m_env->dataDir()).entryList({QStringLiteral("*.part")}).isEmpty());
+    QVERIFY(QDir(m_env->dataDir()).entryList({ QStringLiteral("*.part") }).isEmpty());
 }
 
 QTEST_MAIN(TestOrderPages)

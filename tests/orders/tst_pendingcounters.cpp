@@ -40,10 +40,14 @@ void TestPendingCounters::counts_data()
     QTest::addColumn<int>("pages");
     QTest::addColumn<QString>("ordersText");
     QTest::addColumn<QString>("printText");
-    QTest::newRow("nothing waits") << 0 << 0 << 0 << "00" << "00";
-    QTest::newRow("seven and three") << 7 << 3 << 1 << "10" << "01";
-    QTest::newRow("nine pages") << 1 << 0 << 9 << "01" << "09";
-    QTest::newRow("many") << 120 << 3 << 12 << "123" << "12";
+    QTest::newRow("nothing waits") << 0 << 0 << 0 << "00"
+                                   << "00";
+    QTest::newRow("seven and three") << 7 << 3 << 1 << "10"
+                                     << "01";
+    QTest::newRow("nine pages") << 1 << 0 << 9 << "01"
+                                << "09";
+    QTest::newRow("many") << 120 << 3 << 12 << "123"
+                          << "12";
 }
 
 void TestPendingCounters::counts()
@@ -55,7 +59,7 @@ void TestPendingCounters::counts()
     QFETCH(QString, printText);
     OrdersTestEnv env;
     const QString data = env.dataDir();
-    for (const char *folder : {"prescriptionOrders", "admissionOrders", "printQueue"})
+    for (const char *folder : { "prescriptionOrders", "admissionOrders", "printQueue" })
         QDir().mkpath(data + QLatin1String(folder));
     for (int i = 0; i < prescriptions; ++i) {
         touch(data + QStringLiteral("prescriptionOrders/P%1.sbin").arg(i));
@@ -94,7 +98,7 @@ void TestPendingCounters::printRecordsAndSignalOrder()
     touch(queue + QStringLiteral("B.png"));
     touch(queue + QStringLiteral("a.png"));
     const QDateTime stamp(QDate(2024, 3, 5), QTime(7, 9, 30));
-    for (const char *name : {"a.png", "B.png"}) {
+    for (const char *name : { "a.png", "B.png" }) {
         QFile file(queue + QLatin1String(name));
         QVERIFY(file.open(QIODevice::ReadWrite));
         QVERIFY(file.setFileTime(stamp, QFileDevice::FileModificationTime));
@@ -108,17 +112,19 @@ void TestPendingCounters::printRecordsAndSignalOrder()
         order << "print";
         records = array;
     });
-    connect(&manager, &TransactionManager::setPendingPrescriptionCount, this, [&]() { order << "prescriptions"; });
+    connect(&manager, &TransactionManager::setPendingPrescriptionCount, this,
+        [&]() { order << "prescriptions"; });
     connect(&manager, &TransactionManager::setPendingAdmissionCount, this, [&]() { order << "admissions"; });
     manager.updatePendingOrdersCounter();
     QTRY_COMPARE(order.size(), 4);
-    QCOMPARE(order, (QStringList{"orders", "print", "prescriptions", "admissions"}));
+    QCOMPARE(order, (QStringList { "orders", "print", "prescriptions", "admissions" }));
     QCOMPARE(records.size(), 2);
     const QJsonObject first = records.at(0).toObject();
     QCOMPARE(first.value(QStringLiteral("orderPath")).toString(), queue + QStringLiteral("a.png"));
     QCOMPARE(first.value(QStringLiteral("orderDate")).toString(), QStringLiteral("05/03/2024"));
     QCOMPARE(first.value(QStringLiteral("orderTime")).toString(), QStringLiteral("07:09"));
-    QCOMPARE(records.at(1).toObject().value(QStringLiteral("orderPath")).toString(), queue + QStringLiteral("B.png"));
+    QCOMPARE(records.at(1).toObject().value(QStringLiteral("orderPath")).toString(),
+        queue + QStringLiteral("B.png"));
 }
 
 QTEST_MAIN(TestPendingCounters)

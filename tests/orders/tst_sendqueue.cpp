@@ -1,7 +1,7 @@
 // The send queue against a stand-in care server: the request, the outcomes, the order of
 // sending, and the resume of archived orders.
-#include "fakecareserver.h"
 #include "epaperstats.h"
+#include "fakecareserver.h"
 #include "filebytes.h"
 #include "filemanager.h"
 #include "logcapture.h"
@@ -74,7 +74,8 @@ void TestSendQueue::init()
     m_server = new FakeCareServer;
     QVERIFY(m_server->start());
     m_server->setDefaultResponse(Response::accepted());
-    m_env->setSetting(SETTINGS_KEYS_TO_STR.value(MOBILE_URL), m_server->url().toString() + QStringLiteral("?token=old&x=1"));
+    m_env->setSetting(SETTINGS_KEYS_TO_STR.value(MOBILE_URL),
+        m_server->url().toString() + QStringLiteral("?token=old&x=1"));
     m_env->setSetting(SETTINGS_KEYS_TO_STR.value(USER_CODE), QStringLiteral("U42"));
     m_manager = new TransactionManager(m_env->dataDir());
     m_manager->setImgDimension(0.51282054f, 0.49786323f);
@@ -113,7 +114,7 @@ bool TestSendQueue::waitForReplies(int n)
 void TestSendQueue::writeAndSave(const QString &code, int y)
 {
     m_manager->onSyncPrescriptionViewed(QStringLiteral("{\"patient_code\":\"P1\"}"), code,
-                                        QJsonObject{{QStringLiteral("page_info_code"), code}});
+        QJsonObject { { QStringLiteral("page_info_code"), code } });
     m_manager->epaper_tablet_event(QPoint(100, y), QEvent::TabletPress);
     m_manager->epaper_tablet_event(QPoint(200, y), QEvent::TabletRelease);
     m_manager->onSendPrescriptionOrder();
@@ -123,10 +124,11 @@ void TestSendQueue::archive(const QString &name, const QString &patientCode)
 {
     QDir().mkpath(m_env->prescriptionDir());
     QVERIFY(writeFileBytes(base(name + QStringLiteral(".sbin")), ",1 1,2 2"));
-    QVERIFY(FileManager::saveFile(QJsonDocument(QJsonObject{{QStringLiteral("page_info_code"), name}}).toJson(),
-                                  base(name + QStringLiteral(".bbin")), true));
+    QVERIFY(FileManager::saveFile(
+        QJsonDocument(QJsonObject { { QStringLiteral("page_info_code"), name } }).toJson(),
+        base(name + QStringLiteral(".bbin")), true));
     QVERIFY(FileManager::saveFile(QStringLiteral("{\"patient_code\":\"%1\"}").arg(patientCode).toUtf8(),
-                                  base(name + QStringLiteral(".mbin")), true));
+        base(name + QStringLiteral(".mbin")), true));
 }
 
 void TestSendQueue::requestEnvelopeAndExactBody()
@@ -139,12 +141,13 @@ void TestSendQueue::requestEnvelopeAndExactBody()
     QDir().mkpath(m_env->prescriptionDir());
     const QString sbin = base(QStringLiteral("PIC5.sbin"));
     QVERIFY(writeFileBytes(sbin, " ,1 2,3 4\n"));
-    const QJsonObject info{{QStringLiteral("page_info_code"), QStringLiteral("PIC5")},
-                           {QStringLiteral("page_address"), QStringLiteral("B 2/P 9")},
-                           {QStringLiteral("paper_type_code"), QStringLiteral("PT7")},
-                           {QStringLiteral("page_trn_dt"), QStringLiteral("2021-02-04 03:14:14")},
-                           {QStringLiteral("user_code"), QStringLiteral("U42")}};
-    QVERIFY(FileManager::saveFile(QJsonDocument(info).toJson(QJsonDocument::Compact), base(QStringLiteral("PIC5.bbin")), true));
+    const QJsonObject info { { QStringLiteral("page_info_code"), QStringLiteral("PIC5") },
+        { QStringLiteral("page_address"), QStringLiteral("B 2/P 9") },
+        { QStringLiteral("paper_type_code"), QStringLiteral("PT7") },
+        { QStringLiteral("page_trn_dt"), QStringLiteral("2021-02-04 03:14:14") },
+        { QStringLiteral("user_code"), QStringLiteral("U42") } };
+    QVERIFY(FileManager::saveFile(
+        QJsonDocument(info).toJson(QJsonDocument::Compact), base(QStringLiteral("PIC5.bbin")), true));
     const QByteArray meta = "{\"patient_code\":\"P1\",\"note\":\"2+2=4 & more?\"}";
     QVERIFY(FileManager::saveFile(meta, base(QStringLiteral("PIC5.mbin")), true));
 
@@ -156,7 +159,8 @@ void TestSendQueue::requestEnvelopeAndExactBody()
     QCOMPARE(request.path, QStringLiteral("/api/index.php"));
     QCOMPARE(request.rawQuery, QByteArray("action=createOrder"));
 
-    const QList<QByteArray> eight{"appname", "appver", "vertype", "machinecode", "machinetime", "timezone", "macaddress", "ostype"};
+    const QList<QByteArray> eight { "appname", "appver", "vertype", "machinecode", "machinetime", "timezone",
+        "macaddress", "ostype" };
     QList<QByteArray> seen;
     for (const auto &header : request.headers) {
         if (eight.contains(header.first.toLower()))
@@ -167,19 +171,22 @@ void TestSendQueue::requestEnvelopeAndExactBody()
     QCOMPARE(request.header("appver"), QByteArray("1.0.198 MVP"));
     QCOMPARE(request.header("vertype"), QByteArray("MVP"));
     QCOMPARE(request.header("machinecode"), QByteArray("4f1c2a7e-test-device"));
-    QVERIFY(QDateTime::fromString(QString::fromUtf8(request.header("machinetime")), TIME_STAMP_FORMAT).isValid());
+    QVERIFY(
+        QDateTime::fromString(QString::fromUtf8(request.header("machinetime")), TIME_STAMP_FORMAT).isValid());
     QCOMPARE(request.header("timezone"), QByteArray("America/Toronto"));
     QCOMPARE(request.header("macaddress"), QByteArray("02:00:00:00:00:01"));
     QCOMPARE(request.header("ostype"), QByteArray("Zediv"));
     QCOMPARE(request.header("content-type"), QByteArray("application/x-www-form-urlencoded"));
 
-    const QByteArray expected =
-        "machine_code=4f1c2a7e-test-device&user_code=U42&facility_code=F%201&role_type=N&page_info_code=PIC5"
-        "&page_address=B%202%2FP%209"
-        "&metadata=%7B%22patient_code%22%3A%22P1%22%2C%22note%22%3A%222%2B2%3D4%20%26%20more%3F%22%7D"
-        "&paper_type_code=PT7&file_data=1%202%2C3%204&patient_code=P1&unit_code=U%2F7"
-        "&page_trn_dt=2021-02-04%2003%3A14%3A14&battery_health=87&with_patient=1&batch_code=20210204031414523652"
-        "&doctor_code=DC2020060808070001&is_verbal=1&is_stylus=1";
+    const QByteArray expected
+        = "machine_code=4f1c2a7e-test-device&user_code=U42&facility_code=F%201&role_type=N&page_info_code="
+          "PIC5"
+          "&page_address=B%202%2FP%209"
+          "&metadata=%7B%22patient_code%22%3A%22P1%22%2C%22note%22%3A%222%2B2%3D4%20%26%20more%3F%22%7D"
+          "&paper_type_code=PT7&file_data=1%202%2C3%204&patient_code=P1&unit_code=U%2F7"
+          "&page_trn_dt=2021-02-04%2003%3A14%3A14&battery_health=87&with_patient=1&batch_code="
+          "20210204031414523652"
+          "&doctor_code=DC2020060808070001&is_verbal=1&is_stylus=1";
     QCOMPARE(request.body, expected);
     // A form decoder gets the resident's data back unchanged.
     QCOMPARE(request.bodyItem(QStringLiteral("metadata")).toUtf8(), meta);
@@ -193,7 +200,8 @@ void TestSendQueue::outcomes_data()
     QTest::newRow("Yes") << Response::envelope(QStringLiteral("Yes")) << false;
     QTest::newRow("HTTP 500 carrying yes") << Response::httpError(500, "{\"success\":\"yes\"}") << false;
     QTest::newRow("not JSON") << Response::raw("<html>busy</html>") << false;
-    QTest::newRow("connection closed mid-body") << Response::cut("{\"success\":\"yes\",\"message\":\"OK\"}") << false;
+    QTest::newRow("connection closed mid-body")
+        << Response::cut("{\"success\":\"yes\",\"message\":\"OK\"}") << false;
     QTest::newRow("no answer") << Response::hanging() << false;
 }
 
@@ -231,7 +239,7 @@ void TestSendQueue::outcomes()
         QCOMPARE(archived.size(), 1);
         QCOMPARE(archived.first().first().toString(), sbin);
         QCOMPARE(QDir(m_env->prescriptionDir()).entryList(QDir::Files),
-                 (QStringList{"PIC1.bbin", "PIC1.mbin", "PIC1.sbin"}));
+            (QStringList { "PIC1.bbin", "PIC1.mbin", "PIC1.sbin" }));
     }
     // The drain is reported once.
     QTRY_COMPARE(synced.size(), 1);
@@ -253,11 +261,11 @@ void TestSendQueue::pagesGoOneAfterAnother()
     writeAndSave(QStringLiteral("PB"), 200);
     writeAndSave(QStringLiteral("PC"), 300);
     QVERIFY(waitForReplies(3));
-    QCOMPARE(repliesJudgedAtRequest, (QList<int>{0, 1, 2}));
+    QCOMPARE(repliesJudgedAtRequest, (QList<int> { 0, 1, 2 }));
     QStringList order;
     for (const FakeCareServer::Request &request : m_server->requests())
         order << request.bodyItem(QStringLiteral("page_info_code"));
-    QCOMPARE(order, (QStringList{"PA", "PB", "PC"}));
+    QCOMPARE(order, (QStringList { "PA", "PB", "PC" }));
     QTRY_COMPARE(synced.size(), 1);
     QVERIFY(!synced.wait(300));
 }
@@ -268,8 +276,8 @@ void TestSendQueue::resumeSkipsOpenAndQueuedOrders()
     archive(QStringLiteral("a"), QStringLiteral("PA"));
     archive(QStringLiteral("B"), QStringLiteral("PB"));
     archive(QStringLiteral("C"), QStringLiteral("PC"));
-    QVERIFY(writeFileBytes(base(QStringLiteral("B.swbin")), ""));   // open for editing
-    QVERIFY(writeFileBytes(base(QStringLiteral("C.lock")), ""));    // in the send queue
+    QVERIFY(writeFileBytes(base(QStringLiteral("B.swbin")), "")); // open for editing
+    QVERIFY(writeFileBytes(base(QStringLiteral("C.lock")), "")); // in the send queue
     QSignalSpy removed(m_manager, &TransactionManager::removeArchivedPrescriptionOrder);
 
     m_manager->setLastInternetDown(QStringLiteral("2024-01-01 10:00:00"));
@@ -287,8 +295,9 @@ void TestSendQueue::resumeSkipsOpenAndQueuedOrders()
     QStringList sent;
     for (const FakeCareServer::Request &request : m_server->requests())
         sent << request.bodyItem(QStringLiteral("page_info_code"));
-    QCOMPARE(sent, (QStringList{"a", "D"}));
-    QCOMPARE(QDir(m_env->prescriptionDir()).entryList({QStringLiteral("*.sbin")}), (QStringList{"B.sbin", "C.sbin"}));
+    QCOMPARE(sent, (QStringList { "a", "D" }));
+    QCOMPARE(QDir(m_env->prescriptionDir()).entryList({ QStringLiteral("*.sbin") }),
+        (QStringList { "B.sbin", "C.sbin" }));
 }
 
 void TestSendQueue::resendSuccessDoesNotReportToEditor()
@@ -316,7 +325,8 @@ void TestSendQueue::inkWrittenWhileQueuedSurvives()
     writeAndSave(QStringLiteral("PX"), 100);
     // While the order is on its way, the nurse opens the page again and writes.
     QTRY_COMPARE(m_server->requestCount(), 1);
-    m_manager->onSyncPrescriptionViewed(QStringLiteral("{\"patient_code\":\"P1\"}"), QStringLiteral("PX"), QJsonObject());
+    m_manager->onSyncPrescriptionViewed(
+        QStringLiteral("{\"patient_code\":\"P1\"}"), QStringLiteral("PX"), QJsonObject());
     m_manager->epaper_tablet_event(QPoint(100, 600), QEvent::TabletPress);
     m_manager->epaper_tablet_event(QPoint(200, 600), QEvent::TabletRelease);
     const QByteArray newInk = readFileBytes(base(QStringLiteral("PX.swbin")));
@@ -396,16 +406,19 @@ void TestSendQueue::admissionPagesAndBook()
     QVERIFY(writeFileBytes(page1, ",1 1,2 2"));
     QVERIFY(writeFileBytes(page2, ",3 3,4 4"));
     const QString book = folder + QStringLiteral("B7.ajbin");
-    const QJsonObject content{{QStringLiteral("bookCover"), QJsonObject{{QStringLiteral("book_no"), QStringLiteral("B7")}}},
-                              {QStringLiteral("bookData"), QJsonArray{QJsonObject{{QStringLiteral("ink_File"), page1}},
-                                                                       QJsonObject{{QStringLiteral("ink_File"), page2}}}}};
+    const QJsonObject content { { QStringLiteral("bookCover"),
+                                    QJsonObject { { QStringLiteral("book_no"), QStringLiteral("B7") } } },
+        { QStringLiteral("bookData"),
+            QJsonArray { QJsonObject { { QStringLiteral("ink_File"), page1 } },
+                QJsonObject { { QStringLiteral("ink_File"), page2 } } } } };
     QVERIFY(FileManager::saveJson(QJsonDocument(content), book, true));
     QVERIFY(TransactionLock::tryLock(book));
 
     QSignalSpy editor(m_manager, &TransactionManager::admissionOrderResponseHasError);
     QSignalSpy success(m_manager, &TransactionManager::transactionSuccess);
     QSignalSpy archived(m_manager, &TransactionManager::admissionOrderArchived);
-    m_manager->addOrder(OrderRequest::build(), "page=1", ADMISSION, page1, QStringLiteral("B7"), false, false);
+    m_manager->addOrder(
+        OrderRequest::build(), "page=1", ADMISSION, page1, QStringLiteral("B7"), false, false);
     m_manager->addOrder(OrderRequest::build(), "page=2", ADMISSION, page2, QStringLiteral("B7"), false, true);
     QVERIFY(waitForReplies(2));
     QTRY_VERIFY(!TransactionLock::isLocked(book));
@@ -430,18 +443,19 @@ void TestSendQueue::admissionPagesAndBook()
 void TestSendQueue::residentDataStaysOutOfTheLog()
 {
     LogCapture log;
-    m_server->setDefaultResponse(Response::accepted(QJsonObject{{QStringLiteral("patient_name"), QStringLiteral("Zelda Quixote")}}));
-    m_manager->onSyncPrescriptionViewed(QStringLiteral("{\"patient_code\":\"P1\",\"patient_name\":\"Ada Lovelace\"}"),
-                                        QStringLiteral("PL"),
-                                        QJsonObject{{QStringLiteral("page_info_code"), QStringLiteral("PL")},
-                                                    {QStringLiteral("page_address"), QStringLiteral("Room 4 Bed 2")}});
+    m_server->setDefaultResponse(Response::accepted(
+        QJsonObject { { QStringLiteral("patient_name"), QStringLiteral("Zelda Quixote") } }));
+    m_manager->onSyncPrescriptionViewed(
+        QStringLiteral("{\"patient_code\":\"P1\",\"patient_name\":\"Ada Lovelace\"}"), QStringLiteral("PL"),
+        QJsonObject { { QStringLiteral("page_info_code"), QStringLiteral("PL") },
+            { QStringLiteral("page_address"), QStringLiteral("Room 4 Bed 2") } });
     m_manager->epaper_tablet_event(QPoint(100, 100), QEvent::TabletPress);
     m_manager->epaper_tablet_event(QPoint(200, 100), QEvent::TabletRelease);
     m_manager->onSendPrescriptionOrder();
     QVERIFY(waitForReplies(1));
     QVERIFY(log.contains(QStringLiteral("TransactionManager::meta_data:")));
     QVERIFY(log.contains(QStringLiteral("TransactionManager::transaction reply:")));
-    for (const QString &secret : {QStringLiteral("Ada Lovelace"), QStringLiteral("Zelda Quixote")})
+    for (const QString &secret : { QStringLiteral("Ada Lovelace"), QStringLiteral("Zelda Quixote") })
         QVERIFY2(!log.contains(secret), qPrintable(secret));
 }
 
@@ -473,9 +487,10 @@ void TestSendQueue::formItems()
     QStringList keys;
     for (const auto &item : request.bodyItems)
         keys << item.first;
-    QStringList expected{"machine_code", "user_code", "facility_code", "role_type", "page_info_code", "page_address",
-                         "metadata", "paper_type_code", "file_data", "patient_code", "unit_code", "page_trn_dt",
-                         "battery_health", "with_patient", "batch_code", "doctor_code", "is_verbal", "is_stylus"};
+    QStringList expected { "machine_code", "user_code", "facility_code", "role_type", "page_info_code",
+        "page_address", "metadata", "paper_type_code", "file_data", "patient_code", "unit_code",
+        "page_trn_dt", "battery_health", "with_patient", "batch_code", "doctor_code", "is_verbal",
+        "is_stylus" };
     if (metaData.isEmpty())
         expected.removeAll(QStringLiteral("metadata"));
     QCOMPARE(keys, expected);
@@ -500,16 +515,21 @@ void TestSendQueue::resumeSkipsOpenAndLockedBooks()
     const QString open = folder + QStringLiteral("B1_1.swbin");
     QVERIFY(writeFileBytes(open, ",1 1,2 2"));
     const auto book = [](const QString &number, const QString &operating) {
-        return QJsonDocument(QJsonObject{
-            {QStringLiteral("bookCover"), QJsonObject{{QStringLiteral("book_no"), number}}},
-            {QStringLiteral("bookData"), QJsonArray{QJsonObject{{QStringLiteral("operating_ink_File"), operating}}}}});
+        return QJsonDocument(QJsonObject {
+            { QStringLiteral("bookCover"), QJsonObject { { QStringLiteral("book_no"), number } } },
+            { QStringLiteral("bookData"),
+                QJsonArray { QJsonObject { { QStringLiteral("operating_ink_File"), operating } } } } });
     };
-    QVERIFY(FileManager::saveJson(book(QStringLiteral("B1"), open), folder + QStringLiteral("B1.ajbin"), true));
-    QVERIFY(FileManager::saveJson(book(QStringLiteral("B2"), QString()), folder + QStringLiteral("B2.ajbin"), true));
+    QVERIFY(
+        FileManager::saveJson(book(QStringLiteral("B1"), open), folder + QStringLiteral("B1.ajbin"), true));
+    QVERIFY(FileManager::saveJson(
+        book(QStringLiteral("B2"), QString()), folder + QStringLiteral("B2.ajbin"), true));
     QVERIFY(TransactionLock::tryLock(folder + QStringLiteral("B2.ajbin")));
     LogCapture log;
     m_manager->resumeArchivedOrders();
-    QVERIFY(log.contains(QStringLiteral("skipping sending admission book due to open page %1, book is open for editing").arg(open)));
+    QVERIFY(log.contains(
+        QStringLiteral("skipping sending admission book due to open page %1, book is open for editing")
+            .arg(open)));
     QVERIFY(!log.contains(QStringLiteral("resend admission book:")));
     QVERIFY(!log.contains(QStringLiteral("B2")));
 }
@@ -533,9 +553,9 @@ void TestSendQueue::orderInFlightIsSentAgainAfterRestart()
 
     const int statesBefore = m_states->size();
     emit RestartNotifier::instance()->applicationEnding();
-    QCOMPARE(m_states->size(), statesBefore);   // no outcome for the interrupted order
+    QCOMPARE(m_states->size(), statesBefore); // no outcome for the interrupted order
     QVERIFY(QFile::exists(base(QStringLiteral("PA.sbin"))));
-    QVERIFY(!m_states->wait(300));   // nothing is sent or judged between the passes
+    QVERIFY(!m_states->wait(300)); // nothing is sent or judged between the passes
     QCOMPARE(m_server->requests().size(), 1);
 
     emit RestartNotifier::instance()->applicationStarted();
@@ -543,7 +563,7 @@ void TestSendQueue::orderInFlightIsSentAgainAfterRestart()
     QStringList order;
     for (const FakeCareServer::Request &request : m_server->requests())
         order << request.bodyItem(QStringLiteral("page_info_code"));
-    QCOMPARE(order, (QStringList{"PA", "PA", "PB"}));
+    QCOMPARE(order, (QStringList { "PA", "PA", "PB" }));
     QCOMPARE(success.size(), 2);
     QCOMPARE(archived.size(), 0);
     QTRY_VERIFY(!QFile::exists(base(QStringLiteral("PA.sbin"))));

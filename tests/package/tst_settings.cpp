@@ -130,7 +130,8 @@ private slots:
         TempAppDir app;
         QDir().mkpath(app.filePath("conf"));
         QVERIFY(writeFileBytes(app.filePath("conf/Vardeon.cbin"),
-            "\xEF\xBB\xBF" "FACILITY_CODE::F1\r\nUNIT_CODE::U1\r\nSTORE_CODE::S9"));
+            "\xEF\xBB\xBF"
+            "FACILITY_CODE::F1\r\nUNIT_CODE::U1\r\nSTORE_CODE::S9"));
         RMUserSettings settings;
         QCOMPARE(QString(settings[key(FACILITY_CODE)]), QString("F1"));
         QCOMPARE(QString(settings[key(UNIT_CODE)]), QString("U1"));

@@ -24,10 +24,14 @@ private slots:
     {
         QTest::addColumn<QString>("input");
         QTest::addColumn<QString>("relative");
-        QTest::newRow("frame buffer") << "/dev/fb0" << "/dev/fb0";
-        QTest::newRow("scripts") << "/home/olvenra/scripts/wifi.sh" << "/home/olvenra/scripts/wifi.sh";
-        QTest::newRow("folder with slash") << "/etc/dbus-1/system.d/" << "/etc/dbus-1/system.d";
-        QTest::newRow("relative stays") << "conf/x" << "";
+        QTest::newRow("frame buffer") << "/dev/fb0"
+                                      << "/dev/fb0";
+        QTest::newRow("scripts") << "/home/olvenra/scripts/wifi.sh"
+                                 << "/home/olvenra/scripts/wifi.sh";
+        QTest::newRow("folder with slash") << "/etc/dbus-1/system.d/"
+                                           << "/etc/dbus-1/system.d";
+        QTest::newRow("relative stays") << "conf/x"
+                                        << "";
     }
 
     void devicePaths()

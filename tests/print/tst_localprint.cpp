@@ -97,7 +97,8 @@ void TestLocalPrint::pagePostedAsFivePartsAndDeleted()
     QStringList names;
     for (const FakePrintService::Part &part : request.parts)
         names << part.name;
-    QCOMPARE(names, (QStringList{"file_name", "printer_name", "machine_code", "mac_address", "facility_code"}));
+    QCOMPARE(
+        names, (QStringList { "file_name", "printer_name", "machine_code", "mac_address", "facility_code" }));
     QCOMPARE(request.parts.at(0).fileName, QStringLiteral("p1.png"));
     QCOMPARE(request.parts.at(0).contentType, QByteArray("image/png"));
     QCOMPARE(request.parts.at(0).body, content);
@@ -155,7 +156,7 @@ void TestLocalPrint::failedPagesRetriedTogetherInOrder()
     QStringList files;
     for (const FakePrintService::Request &request : m_service->requests())
         files << request.parts.value(0).fileName;
-    QCOMPARE(files, (QStringList{"a.png", "B.png", "a.png", "B.png"}));
+    QCOMPARE(files, (QStringList { "a.png", "B.png", "a.png", "B.png" }));
     QVERIFY(!QFile::exists(a));
     QVERIFY(!QFile::exists(b));
 }
@@ -219,7 +220,7 @@ void TestLocalPrint::wifiOffAbortsPageInFlight()
     QVERIFY(received.wait(5000));
     m_client->enableWifi(false);
     QVERIFY(QFile::exists(a) && QFile::exists(b));
-    QVERIFY(QDir(queueDir()).entryList({QStringLiteral("*.lock")}).isEmpty());
+    QVERIFY(QDir(queueDir()).entryList({ QStringLiteral("*.lock") }).isEmpty());
     QVERIFY(!received.wait(300));
     QCOMPARE(m_service->requestCount(), 1);
     QVERIFY(outcome.isEmpty());
@@ -245,25 +246,29 @@ void TestLocalPrint::renderedPrescriptionReachesTheService()
     m_client = nullptr;
     TransactionManager manager(m_env->dataDir());
     QSignalSpy outcome(&manager, &TransactionManager::printPageSuccess);
-    manager.setOperatingWiFi(QJsonObject{{QStringLiteral("status"), 0}});
+    manager.setOperatingWiFi(QJsonObject { { QStringLiteral("status"), 0 } });
     QImage form(720, 932, QImage::Format_RGB32);
     form.fill(Qt::white);
     const QString background = m_env->dataDir() + QStringLiteral("form.png");
     QVERIFY(form.save(background));
-    manager.totalRenderCurrentPrescriptionPage(QJsonArray(), QJsonObject(), QStringLiteral("B1/P2"), QString(),
-                                               QStringLiteral("file:///") + background);
-    manager.totalRenderCurrentPrescriptionPage(QJsonArray(), QJsonObject(), QStringLiteral("B1/P3"),
-                                               QStringLiteral("PIC7"), background);
+    manager.totalRenderCurrentPrescriptionPage(QJsonArray(), QJsonObject(), QStringLiteral("B1/P2"),
+        QString(), QStringLiteral("file:///") + background);
+    manager.totalRenderCurrentPrescriptionPage(
+        QJsonArray(), QJsonObject(), QStringLiteral("B1/P3"), QStringLiteral("PIC7"), background);
     QTRY_COMPARE_WITH_TIMEOUT(outcome.size(), 2, 10000);
     QStringList names;
     for (const FakePrintService::Request &request : m_service->requests())
         names << request.parts.value(0).fileName;
     names.sort();
     const QString stamp = QStringLiteral("_\\d{4}_\\d\\d_\\d\\d_\\d\\d_\\d\\d_\\d\\d_\\d{3}");
-    QVERIFY2(QRegularExpression(QStringLiteral("^PrintNewPrescription%1\\.png$").arg(stamp)).match(names.value(0)).hasMatch(),
-             qPrintable(names.value(0)));
-    QVERIFY2(QRegularExpression(QStringLiteral("^PrintPrescription%1_PIC7\\.png$").arg(stamp)).match(names.value(1)).hasMatch(),
-             qPrintable(names.value(1)));
+    QVERIFY2(QRegularExpression(QStringLiteral("^PrintNewPrescription%1\\.png$").arg(stamp))
+                 .match(names.value(0))
+                 .hasMatch(),
+        qPrintable(names.value(0)));
+    QVERIFY2(QRegularExpression(QStringLiteral("^PrintPrescription%1_PIC7\\.png$").arg(stamp))
+                 .match(names.value(1))
+                 .hasMatch(),
+        qPrintable(names.value(1)));
     QImage printed;
     QVERIFY(printed.loadFromData(m_service->requests().first().parts.first().body, "PNG"));
     QCOMPARE(printed.size(), QSize(1404, 1872));

@@ -26,7 +26,11 @@ public:
         }
     }
 
-    bool start() { m_process.start(); return m_process.waitForStarted(10000); }
+    bool start()
+    {
+        m_process.start();
+        return m_process.waitForStarted(10000);
+    }
 
     // The next line the program prints (empty when it printed none within 10 s).
     QString readLine()

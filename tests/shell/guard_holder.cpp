@@ -12,7 +12,6 @@ int main()
     out << (claimed ? "claimed" : "refused") << Qt::endl;
     QTextStream in(stdin);
     QString line;
-    while (in.readLineInto(&line)) {
-    }
+    while (in.readLineInto(&line)) { }
     return claimed ? 0 : 1;
 }

@@ -18,8 +18,8 @@
 #include "restartnotifier.h"
 #include "rmusersettings.h"
 #include "shellfacade.h"
-#include "transactionmanager.h"
 #include "startup.h"
+#include "transactionmanager.h"
 
 #include <QDebug>
 #include <QFile>
@@ -41,8 +41,10 @@ public:
         m_timer.setSingleShot(true);
         m_timer.setInterval(50);
         connect(&m_timer, &QTimer::timeout, this, [this] { qInfo() << "survivor tick" << ++m_ticks; });
-        connect(RestartNotifier::instance(), &RestartNotifier::applicationStarted, this, [this] { m_timer.start(); });
-        connect(RestartNotifier::instance(), &RestartNotifier::applicationEnding, this, [this] { m_timer.stop(); });
+        connect(RestartNotifier::instance(), &RestartNotifier::applicationStarted, this,
+            [this] { m_timer.start(); });
+        connect(RestartNotifier::instance(), &RestartNotifier::applicationEnding, this,
+            [this] { m_timer.stop(); });
     }
 
 private:
@@ -88,28 +90,28 @@ int main(int argc, char *argv[])
     QSemaphore loopEnded;
     QObject restarter;
     QObject::connect(RestartNotifier::instance(), &RestartNotifier::applicationEnding, &restarter,
-                     [&loopEnded] { loopEnded.release(); });
+        [&loopEnded] { loopEnded.release(); });
     QObject::connect(RestartNotifier::instance(), &RestartNotifier::applicationStarted, &restarter,
-                     [&restarts, &loopEnded, poolTask, dropPolicy] {
-        if (restarts <= 0)
-            return;
-        --restarts;
-        QTimer::singleShot(1200, [&loopEnded, poolTask, dropPolicy] {
-            if (dropPolicy)
-                QFile::remove(BusPolicy::policyFolder() + QStringLiteral("/com.olvenra.vardeon.conf"));
-            if (poolTask) {
-                loopEnded.tryAcquire(loopEnded.available());
-                QThreadPool::globalInstance()->start([&loopEnded] {
-                    loopEnded.acquire();
-                    (*epaper_settings)[QStringLiteral("DRIVER_POOL_TASK")] = QStringLiteral("1");
-                    epaper_stats->setValue(QStringLiteral("DRIVER_POOL_TASK"), 1);
-                    qInfo() << "pool task wrote the stores";
-                });
-            }
-            if (tablet_adapter)
-                tablet_adapter->restartApplication();
+        [&restarts, &loopEnded, poolTask, dropPolicy] {
+            if (restarts <= 0)
+                return;
+            --restarts;
+            QTimer::singleShot(1200, [&loopEnded, poolTask, dropPolicy] {
+                if (dropPolicy)
+                    QFile::remove(BusPolicy::policyFolder() + QStringLiteral("/com.olvenra.vardeon.conf"));
+                if (poolTask) {
+                    loopEnded.tryAcquire(loopEnded.available());
+                    QThreadPool::globalInstance()->start([&loopEnded] {
+                        loopEnded.acquire();
+                        (*epaper_settings)[QStringLiteral("DRIVER_POOL_TASK")] = QStringLiteral("1");
+                        epaper_stats->setValue(QStringLiteral("DRIVER_POOL_TASK"), 1);
+                        qInfo() << "pool task wrote the stores";
+                    });
+                }
+                if (tablet_adapter)
+                    tablet_adapter->restartApplication();
+            });
         });
-    });
 
     // The real order manager outlives the restarts like in the application: its queue timer
     // must tick in every pass.
@@ -118,21 +120,21 @@ int main(int argc, char *argv[])
     QObject orderWatcher;
     if (orderManager) {
         QObject::connect(RestartNotifier::instance(), &RestartNotifier::applicationStarted, &orderWatcher,
-                         [&pass, &tickedThisPass, &orderWatcher] {
-            ++pass;
-            tickedThisPass = false;
-            if (pass > 1)
-                return;
-            TransactionManager *manager = TransactionManager::instance();
-            manager->setQueueIdleInterval(50);
-            QObject::connect(manager, &TransactionManager::pendingOrdersFinished, &orderWatcher,
-                             [&pass, &tickedThisPass](bool drained) {
-                if (!drained || tickedThisPass)
+            [&pass, &tickedThisPass, &orderWatcher] {
+                ++pass;
+                tickedThisPass = false;
+                if (pass > 1)
                     return;
-                tickedThisPass = true;
-                qInfo() << "order manager tick" << pass;
+                TransactionManager *manager = TransactionManager::instance();
+                manager->setQueueIdleInterval(50);
+                QObject::connect(manager, &TransactionManager::pendingOrdersFinished, &orderWatcher,
+                    [&pass, &tickedThisPass](bool drained) {
+                        if (!drained || tickedThisPass)
+                            return;
+                        tickedThisPass = true;
+                        qInfo() << "order manager tick" << pass;
+                    });
             });
-        });
     }
 
     int fakeArgc = 1;

@@ -68,15 +68,16 @@ void TestChannel::updaterMessageIsReadOnce()
     QFETCH(bool, percentage);
     LineProcess updater(QStringLiteral(FAKE_UPDATER));
     QVERIFY(updater.start());
-    QCOMPARE(updater.ask(percentage ? "percent 42" : "send UPDATE_AVAILABLE 1.0.199"), QStringLiteral("sent"));
+    QCOMPARE(
+        updater.ask(percentage ? "percent 42" : "send UPDATE_AVAILABLE 1.0.199"), QStringLiteral("sent"));
 
     VardeonIPC channel(UpdaterSide, AppSide);
     LogCapture log;
     const QString first = percentage ? channel.IPCReadPercentage(false) : channel.IPCRead(false);
     QCOMPARE(first, percentage ? QStringLiteral("42") : QStringLiteral("UPDATE_AVAILABLE 1.0.199"));
-    QCOMPARE(log.count(QtInfoMsg, percentage ? "IPC VardeonPercent Read percentage message:"
-                                             : "IPC Vardeon Read message:"),
-             1);
+    QCOMPARE(log.count(QtInfoMsg,
+                 percentage ? "IPC VardeonPercent Read percentage message:" : "IPC Vardeon Read message:"),
+        1);
     QCOMPARE(percentage ? channel.IPCReadPercentage(false) : channel.IPCRead(false), QString());
 
     // The other direction: the updater reads what the application wrote, once.
@@ -156,7 +157,8 @@ void TestChannel::secondApplicationExitsZero()
     QVERIFY(second.waitForFinished(30000));
     QCOMPARE(second.exitStatus(), QProcess::NormalExit);
     QCOMPARE(second.exitCode(), 0);
-    QVERIFY(second.readAllStandardError().contains("another instance of application is running, make sure it is closed"));
+    QVERIFY(second.readAllStandardError().contains(
+        "another instance of application is running, make sure it is closed"));
 
     // The first instance still holds the guard.
     QVERIFY(VardeonGuard(GuardKey).isAnotherRunning());

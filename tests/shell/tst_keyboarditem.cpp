@@ -11,7 +11,8 @@
 
 namespace {
 
-struct Key {
+struct Key
+{
     int key;
     int modifiers;
     QString text;
@@ -28,10 +29,10 @@ protected:
     {
         if (event->type() == QEvent::KeyPress) {
             auto *key = static_cast<QKeyEvent *>(event);
-            keys.append({key->key(), int(key->modifiers()), key->text()});
+            keys.append({ key->key(), int(key->modifiers()), key->text() });
         }
         if (event->type() == QEvent::KeyRelease)
-            keys.append({-1, 0, QString()});
+            keys.append({ -1, 0, QString() });
         return false;
     }
 };
@@ -53,10 +54,7 @@ class TestKeyboardItem : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        qmlRegisterType<YomoKeyboard>("YomoKeyboard", 1, 0, "YomoKeyboard");
-    }
+    void initTestCase() { qmlRegisterType<YomoKeyboard>("YomoKeyboard", 1, 0, "YomoKeyboard"); }
 
     void init()
     {
@@ -120,8 +118,10 @@ private slots:
         QTest::addColumn<int>("key");
         QTest::addColumn<int>("modifiers");
         QTest::addColumn<QString>("logLine");
-        QTest::newRow("modifier alone") << int(Qt::Key_Shift) << int(Qt::ShiftModifier) << "Key pressed: Shift+";
-        QTest::newRow("key with modifier") << int(Qt::Key_Enter) << int(Qt::ShiftModifier) << "Key pressed: Shift+Enter";
+        QTest::newRow("modifier alone")
+            << int(Qt::Key_Shift) << int(Qt::ShiftModifier) << "Key pressed: Shift+";
+        QTest::newRow("key with modifier")
+            << int(Qt::Key_Enter) << int(Qt::ShiftModifier) << "Key pressed: Shift+Enter";
         QTest::newRow("plain key") << int(Qt::Key_Backspace) << 0 << "Key pressed: Backspace";
     }
 

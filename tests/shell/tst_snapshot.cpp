@@ -14,8 +14,7 @@
 namespace {
 
 // Runs call with stderr sent to a file and returns what it wrote there.
-template <typename Call>
-QByteArray captureStderr(Call call)
+template<typename Call> QByteArray captureStderr(Call call)
 {
     QTemporaryFile file;
     if (!file.open())
@@ -32,7 +31,8 @@ QByteArray captureStderr(Call call)
 }
 
 // A 2 x 2 frame buffer: red, green / blue, white, with padding at the end of each line.
-struct Sample {
+struct Sample
+{
     FrameBufferLayout layout;
     QByteArray memory;
 };
@@ -47,15 +47,15 @@ Sample sample(uint32_t bpp)
     s.layout.lineLength = 2 * bytes + 3;
     QVector<uint32_t> pixels;
     if (bpp == 16) {
-        s.layout.red = {11, 5};
-        s.layout.green = {5, 6};
-        s.layout.blue = {0, 5};
-        pixels = {0xF800, 0x07E0, 0x001F, 0xFFFF};
+        s.layout.red = { 11, 5 };
+        s.layout.green = { 5, 6 };
+        s.layout.blue = { 0, 5 };
+        pixels = { 0xF800, 0x07E0, 0x001F, 0xFFFF };
     } else {
-        s.layout.red = {16, 8};
-        s.layout.green = {8, 8};
-        s.layout.blue = {0, 8};
-        pixels = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF};
+        s.layout.red = { 16, 8 };
+        s.layout.green = { 8, 8 };
+        s.layout.blue = { 0, 8 };
+        pixels = { 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF };
     }
     s.memory = QByteArray(int(s.layout.lineLength * 2), '\x55');
     for (int i = 0; i < 4; ++i) {
@@ -90,8 +90,8 @@ private slots:
         const QString png = dir.filePath(QStringLiteral("fb.png"));
         const Sample s = sample(uint32_t(bpp));
         QCOMPARE(framebufferToPng("fb2png", reinterpret_cast<const unsigned char *>(s.memory.constData()),
-                                  size_t(s.memory.size()), s.layout, png),
-                 0);
+                     size_t(s.memory.size()), s.layout, png),
+            0);
 
         QFile file(png);
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -117,7 +117,7 @@ private slots:
         int status = -1;
         const QByteArray err = captureStderr([&] {
             status = framebufferToPng("fb2png", reinterpret_cast<const unsigned char *>(s.memory.constData()),
-                                      size_t(s.memory.size()), s.layout, png);
+                size_t(s.memory.size()), s.layout, png);
         });
         QCOMPARE(status, 1);
         QCOMPARE(err, QByteArray("fb2png: only 16, 24 and 32 bits per pixels supported\n"));
@@ -132,7 +132,7 @@ private slots:
         int status = -1;
         captureStderr([&] {
             status = framebufferToPng("fb2png", reinterpret_cast<const unsigned char *>(s.memory.constData()),
-                                      size_t(s.memory.size()), s.layout, dir.filePath(QStringLiteral("fb.png")));
+                size_t(s.memory.size()), s.layout, dir.filePath(QStringLiteral("fb.png")));
         });
         QCOMPARE(status, 1);
     }
@@ -150,8 +150,8 @@ private slots:
 
         const Sample s = sample(32);
         QCOMPARE(framebufferToPng("fb2png", reinterpret_cast<const unsigned char *>(s.memory.constData()),
-                                  size_t(s.memory.size()), s.layout, png),
-                 0);
+                     size_t(s.memory.size()), s.layout, png),
+            0);
         QVERIFY(!QFileInfo(png).isSymLink());
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), QByteArray("keep me"));
@@ -164,8 +164,8 @@ private slots:
     {
         QTest::addColumn<QString>("linkTarget");
         QTest::addColumn<QByteArray>("message");
-        QTest::newRow("missing device") << QString()
-                                        << QByteArray("fb2png: cannot open framebuffer - No such file or directory");
+        QTest::newRow("missing device")
+            << QString() << QByteArray("fb2png: cannot open framebuffer - No such file or directory");
         QTest::newRow("refuses ioctl") << QStringLiteral("/dev/null")
                                        << QByteArray("fb2png: reading framebuffer fixed information - "
                                                      "Inappropriate ioctl for device");

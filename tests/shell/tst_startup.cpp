@@ -68,7 +68,7 @@ public:
     Driver(const TempAppDir &app, const QStringList &extra = {})
     {
         m_process.setProgram(QStringLiteral(STARTUP_DRIVER));
-        m_process.setArguments(QStringList{QStringLiteral("--app-dir"), app.appDir()} + extra);
+        m_process.setArguments(QStringList { QStringLiteral("--app-dir"), app.appDir() } + extra);
         m_process.start();
     }
     ~Driver()
@@ -89,8 +89,9 @@ QProcess *runAsNobody(const QStringList &command)
 {
     auto *process = new QProcess;
     process->start(QStringLiteral("setpriv"),
-                   QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                               QStringLiteral("--clear-groups")} + command);
+        QStringList { QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+            QStringLiteral("--clear-groups") }
+            + command);
     return process;
 }
 
@@ -126,9 +127,10 @@ void TestStartup::startsRestartsAndQuits()
     QVERIFY2(bus.isValid(), qPrintable(bus.errorString()));
     QVERIFY(!QFile::exists(policyPath(app)));
 
-    Driver driver(app, {QStringLiteral("--restarts"), QStringLiteral("2"), QStringLiteral("--survivor"),
-                        QStringLiteral("--pool-task"), QStringLiteral("--drop-policy"),
-                        QStringLiteral("--order-manager")});
+    Driver driver(app,
+        { QStringLiteral("--restarts"), QStringLiteral("2"), QStringLiteral("--survivor"),
+            QStringLiteral("--pool-task"), QStringLiteral("--drop-policy"),
+            QStringLiteral("--order-manager") });
     QVERIFY(driver.process().waitForStarted());
     const qint64 pid = driver.process().processId();
 
@@ -145,7 +147,7 @@ void TestStartup::startsRestartsAndQuits()
     // So does the queue timer of the process-wide order manager.
     for (int pass = 1; pass <= 3; ++pass)
         QTRY_VERIFY2_WITH_TIMEOUT(logText(app).contains(QStringLiteral("order manager tick %1\n").arg(pass)),
-                                  qPrintable(logText(app)), 5000);
+            qPrintable(logText(app)), 5000);
     QCOMPARE(driver.process().state(), QProcess::Running);
     // The snapshot of the previous pass is replaced at every start.
     QCOMPARE(log.count(QStringLiteral("Removing framebuffer image")), 2);
@@ -162,7 +164,8 @@ void TestStartup::startsRestartsAndQuits()
     QVERIFY2(taskLine >= 0 && taskLine < storesGone, qPrintable(log));
     QCOMPARE(log.count(QStringLiteral("pool task wrote the stores")), 2);
 
-    // Installed policy, also again after it was deleted before each restart (the bus was reloaded, or the name could not have been owned).
+    // Installed policy, also again after it was deleted before each restart (the bus was reloaded, or the
+    // name could not have been owned).
     QCOMPARE(readAll(policyPath(app)), readAll(PolicySource) + QLatin1Char('\n'));
     const QImage snapshot(app.deviceRoot() + QStringLiteral("/tmp/fb.png"));
     QCOMPARE(snapshot.size(), QSize(1404, 1872));
@@ -172,22 +175,30 @@ void TestStartup::startsRestartsAndQuits()
     QCOMPARE(client.interface()->servicePid(Service).value(), uint(pid));
 
     // The keyboard answers on D-Bus.
-    QCOMPARE(call(client, QStringLiteral("/yomokeyboard"), KeyboardInterface, QStringLiteral("keyboardVisible"))
-                 .arguments().value(0), QVariant(false));
-    QCOMPARE(call(client, QStringLiteral("/yomokeyboard"), KeyboardInterface, QStringLiteral("showKeyboard")).type(),
-             QDBusMessage::ReplyMessage);
-    QCOMPARE(call(client, QStringLiteral("/yomokeyboard"), KeyboardInterface, QStringLiteral("keyboardVisible"))
-                 .arguments().value(0), QVariant(true));
+    QCOMPARE(
+        call(client, QStringLiteral("/yomokeyboard"), KeyboardInterface, QStringLiteral("keyboardVisible"))
+            .arguments()
+            .value(0),
+        QVariant(false));
+    QCOMPARE(call(client, QStringLiteral("/yomokeyboard"), KeyboardInterface, QStringLiteral("showKeyboard"))
+                 .type(),
+        QDBusMessage::ReplyMessage);
+    QCOMPARE(
+        call(client, QStringLiteral("/yomokeyboard"), KeyboardInterface, QStringLiteral("keyboardVisible"))
+            .arguments()
+            .value(0),
+        QVariant(true));
 
     // quit from another program: aboutToQuit goes out, then the process ends with 0.
     AboutToQuitListener listener;
-    QVERIFY(client.connect(Service, QStringLiteral("/"), Service, QStringLiteral("aboutToQuit"), &listener,
-                           SLOT(heard())));
+    QVERIFY(client.connect(
+        Service, QStringLiteral("/"), Service, QStringLiteral("aboutToQuit"), &listener, SLOT(heard())));
     // dbus-send sends a signal unless told otherwise; quit is a method.
     QVERIFY(QProcess::execute(QStringLiteral("dbus-send"),
-                              {QStringLiteral("--system"), QStringLiteral("--type=method_call"),
-                               QStringLiteral("--dest=com.olvenra.vardeon"),
-                               QStringLiteral("/"), QStringLiteral("com.olvenra.vardeon.quit")}) == 0);
+                { QStringLiteral("--system"), QStringLiteral("--type=method_call"),
+                    QStringLiteral("--dest=com.olvenra.vardeon"), QStringLiteral("/"),
+                    QStringLiteral("com.olvenra.vardeon.quit") })
+        == 0);
     QVERIFY(driver.process().waitForFinished(15000));
     QCOMPARE(driver.process().exitStatus(), QProcess::NormalExit);
     QCOMPARE(driver.process().exitCode(), 0);
@@ -202,18 +213,19 @@ void TestStartup::existingPolicyIsKeptAndOthersMayNotCall()
     PrivateBus bus(app.deviceRoot());
     QVERIFY2(bus.isValid(), qPrintable(bus.errorString()));
     // A policy already in place (here: the installed one plus a local comment) stays as it is.
-    const QString custom = readAll(PolicySource).replace(QStringLiteral("<busconfig>"),
-                                                         QStringLiteral("<busconfig>\n  <!-- local -->"));
+    const QString custom
+        = readAll(PolicySource)
+              .replace(QStringLiteral("<busconfig>"), QStringLiteral("<busconfig>\n  <!-- local -->"));
     {
         QFile file(policyPath(app));
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(custom.toUtf8());
     }
     QCOMPARE(QProcess::execute(QStringLiteral("dbus-send"),
-                               {QStringLiteral("--system"), QStringLiteral("--print-reply"),
-                                QStringLiteral("--dest=org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-                                QStringLiteral("org.freedesktop.DBus.ReloadConfig")}),
-             0);
+                 { QStringLiteral("--system"), QStringLiteral("--print-reply"),
+                     QStringLiteral("--dest=org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                     QStringLiteral("org.freedesktop.DBus.ReloadConfig") }),
+        0);
 
     Driver driver(app);
     QVERIFY(driver.process().waitForStarted());
@@ -221,32 +233,30 @@ void TestStartup::existingPolicyIsKeptAndOthersMayNotCall()
     QCOMPARE(readAll(policyPath(app)), custom);
 
     // Another user may neither end the application nor take its name.
-    std::unique_ptr<QProcess> quit(runAsNobody(
-        {QStringLiteral("dbus-send"), QStringLiteral("--system"), QStringLiteral("--print-reply"),
-         QStringLiteral("--dest=com.olvenra.vardeon"), QStringLiteral("/"), QStringLiteral("com.olvenra.vardeon.quit")}));
+    std::unique_ptr<QProcess> quit(runAsNobody({ QStringLiteral("dbus-send"), QStringLiteral("--system"),
+        QStringLiteral("--print-reply"), QStringLiteral("--dest=com.olvenra.vardeon"), QStringLiteral("/"),
+        QStringLiteral("com.olvenra.vardeon.quit") }));
     QVERIFY(quit->waitForFinished(10000));
     QVERIFY(quit->exitCode() != 0);
     QVERIFY2(quit->readAllStandardError().contains("AccessDenied"), "quit by another user must be refused");
-    std::unique_ptr<QProcess> own(runAsNobody(
-        {QStringLiteral("dbus-send"), QStringLiteral("--system"), QStringLiteral("--print-reply"),
-         QStringLiteral("--dest=org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-         QStringLiteral("org.freedesktop.DBus.RequestName"), QStringLiteral("string:com.olvenra.vardeon"),
-         QStringLiteral("uint32:4")}));
+    std::unique_ptr<QProcess> own(runAsNobody({ QStringLiteral("dbus-send"), QStringLiteral("--system"),
+        QStringLiteral("--print-reply"), QStringLiteral("--dest=org.freedesktop.DBus"),
+        QStringLiteral("/org/freedesktop/DBus"), QStringLiteral("org.freedesktop.DBus.RequestName"),
+        QStringLiteral("string:com.olvenra.vardeon"), QStringLiteral("uint32:4") }));
     QVERIFY(own->waitForFinished(10000));
     QVERIFY(own->exitCode() != 0);
-    std::unique_ptr<QProcess> keyboard(runAsNobody(
-        {QStringLiteral("dbus-send"), QStringLiteral("--system"), QStringLiteral("--print-reply"),
-         QStringLiteral("--dest=com.olvenra.vardeon"), QStringLiteral("/yomokeyboard"),
-         KeyboardInterface + QStringLiteral(".showKeyboard")}));
+    std::unique_ptr<QProcess> keyboard(runAsNobody({ QStringLiteral("dbus-send"), QStringLiteral("--system"),
+        QStringLiteral("--print-reply"), QStringLiteral("--dest=com.olvenra.vardeon"),
+        QStringLiteral("/yomokeyboard"), KeyboardInterface + QStringLiteral(".showKeyboard") }));
     QVERIFY(keyboard->waitForFinished(10000));
     QVERIFY(keyboard->readAllStandardError().contains("AccessDenied"));
     QCOMPARE(driver.process().state(), QProcess::Running);
 
     QCOMPARE(QProcess::execute(QStringLiteral("dbus-send"),
-                               {QStringLiteral("--system"), QStringLiteral("--print-reply"),
-                                QStringLiteral("--dest=com.olvenra.vardeon"), QStringLiteral("/"),
-                                QStringLiteral("com.olvenra.vardeon.quit")}),
-             0);
+                 { QStringLiteral("--system"), QStringLiteral("--print-reply"),
+                     QStringLiteral("--dest=com.olvenra.vardeon"), QStringLiteral("/"),
+                     QStringLiteral("com.olvenra.vardeon.quit") }),
+        0);
     QVERIFY(driver.process().waitForFinished(15000));
     QCOMPARE(driver.process().exitCode(), 0);
 }
@@ -255,13 +265,25 @@ void TestStartup::startupFailures_data()
 {
     QTest::addColumn<QString>("failure");
     QTest::addColumn<QString>("stderrText"); // written before the log takes over
-    QTest::addColumn<QString>("logText");    // written to the daily log
-    QTest::newRow("no bus") << "no bus" << "Failed to connect to system bus." << "";
-    QTest::newRow("name owned") << "name owned" << "is owned by another program" << "";
-    QTest::newRow("policy resource") << "policy resource" << "Unable to open dbus configuration file" << "";
-    QTest::newRow("snapshot") << "snapshot" << "fb2png: cannot open framebuffer - No such file or directory" << "";
-    QTest::newRow("empty root") << "empty root" << "" << "Nothing to display";
-    QTest::newRow("no keyboard") << "no keyboard" << "" << "No yomokeyboard";
+    QTest::addColumn<QString>("logText"); // written to the daily log
+    QTest::newRow("no bus") << "no bus"
+                            << "Failed to connect to system bus."
+                            << "";
+    QTest::newRow("name owned") << "name owned"
+                                << "is owned by another program"
+                                << "";
+    QTest::newRow("policy resource") << "policy resource"
+                                     << "Unable to open dbus configuration file"
+                                     << "";
+    QTest::newRow("snapshot") << "snapshot"
+                              << "fb2png: cannot open framebuffer - No such file or directory"
+                              << "";
+    QTest::newRow("empty root") << "empty root"
+                                << ""
+                                << "Nothing to display";
+    QTest::newRow("no keyboard") << "no keyboard"
+                                 << ""
+                                 << "No yomokeyboard";
 }
 
 void TestStartup::startupFailures()
@@ -276,17 +298,18 @@ void TestStartup::startupFailures()
     QVERIFY2(bus.isValid(), qPrintable(bus.errorString()));
 
     QStringList extra;
-    QDBusConnection owner(QString{});
+    QDBusConnection owner(QString {});
     if (failure == QLatin1String("no bus")) {
-        qputenv("DBUS_SYSTEM_BUS_ADDRESS", QFile::encodeName(QStringLiteral("unix:path=") + app.path() + "/none"));
+        qputenv("DBUS_SYSTEM_BUS_ADDRESS",
+            QFile::encodeName(QStringLiteral("unix:path=") + app.path() + "/none"));
     } else if (failure == QLatin1String("name owned")) {
         QVERIFY(QFile::copy(PolicySource, policyPath(app)));
-        QCOMPARE(QProcess::execute(QStringLiteral("dbus-send"),
-                                   {QStringLiteral("--system"), QStringLiteral("--print-reply"),
-                                    QStringLiteral("--dest=org.freedesktop.DBus"),
-                                    QStringLiteral("/org/freedesktop/DBus"),
-                                    QStringLiteral("org.freedesktop.DBus.ReloadConfig")}),
-                 0);
+        QCOMPARE(
+            QProcess::execute(QStringLiteral("dbus-send"),
+                { QStringLiteral("--system"), QStringLiteral("--print-reply"),
+                    QStringLiteral("--dest=org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                    QStringLiteral("org.freedesktop.DBus.ReloadConfig") }),
+            0);
         owner = QDBusConnection::connectToBus(bus.address(), QStringLiteral("owner"));
         QVERIFY2(owner.registerService(Service), qPrintable(owner.lastError().message()));
     } else if (failure == QLatin1String("policy resource")) {

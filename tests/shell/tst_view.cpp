@@ -29,8 +29,8 @@ QPointF globalFor(const QPoint &p)
 QTabletEvent tabletEvent(QEvent::Type type, const QPointF &global)
 {
     return QTabletEvent(type, global, global, QTabletEvent::Stylus, QTabletEvent::Pen, 0.5, 0, 0, 0, 0, 0,
-                        Qt::NoModifier, 1, type == QEvent::TabletMove ? Qt::NoButton : Qt::LeftButton,
-                        type == QEvent::TabletRelease ? Qt::NoButton : Qt::LeftButton);
+        Qt::NoModifier, 1, type == QEvent::TabletMove ? Qt::NoButton : Qt::LeftButton,
+        type == QEvent::TabletRelease ? Qt::NoButton : Qt::LeftButton);
 }
 
 bool isWhite(const QImage &image, const QRect &rect)
@@ -152,7 +152,7 @@ void TestView::signalsInOrderWithInk()
         order << QStringLiteral("area %1,%2 %3").arg(p.x()).arg(p.y()).arg(int(t));
     });
     connect(m_view.get(), &View::penClick, this,
-            [&](QPoint p) { order << QStringLiteral("click %1,%2").arg(p.x()).arg(p.y()); });
+        [&](QPoint p) { order << QStringLiteral("click %1,%2").arg(p.x()).arg(p.y()); });
 
     m_view->setInkEnabled(true);
     pen(QEvent::TabletPress, QPoint(10, 20));
@@ -160,8 +160,9 @@ void TestView::signalsInOrderWithInk()
     pen(QEvent::TabletMove, QPoint(12, 22));
     pen(QEvent::TabletRelease, QPoint(12, 22));
 
-    QCOMPARE(order, QStringList({"tablet 10,20 92", "click 10,20", "area 11,21 87", "area 12,22 87",
-                                 "tablet 12,22 93"}));
+    QCOMPARE(order,
+        QStringList(
+            { "tablet 10,20 92", "click 10,20", "area 11,21 87", "area 12,22 87", "tablet 12,22 93" }));
     // The rest of the stroke is drawn before the release reaches the facade.
     QVERIFY(updatesAtRelease >= 1);
     QCOMPARE(updatesAtRelease, m_fb->updates().size());
@@ -242,7 +243,7 @@ void TestView::movesAreDrawnAtMostEvery20ms()
     // All points since the last refresh go out with this one.
     QCOMPARE(m_fb->updates().size(), 1);
     QCOMPARE(m_fb->updates().first().rect,
-             firstMoveDrawn ? QRect(QPoint(109, 104), QPoint(121, 131)) : QRect(QPoint(99, 99), QPoint(121, 131)));
+        firstMoveDrawn ? QRect(QPoint(109, 104), QPoint(121, 131)) : QRect(QPoint(99, 99), QPoint(121, 131)));
 
     pen(QEvent::TabletMove, QPoint(90, 140));
     const bool secondMoveDrawn = m_fb->updates().size() > 1;
@@ -254,7 +255,7 @@ void TestView::movesAreDrawnAtMostEvery20ms()
     // The release draws the rest, which continues from the last drawn point.
     QCOMPARE(m_fb->updates().size(), 1);
     QCOMPARE(m_fb->updates().first().rect,
-             secondMoveDrawn ? QRect(89, 139, 3, 3) : QRect(QPoint(89, 129), QPoint(121, 141)));
+        secondMoveDrawn ? QRect(89, 139, 3, 3) : QRect(QPoint(89, 129), QPoint(121, 141)));
 }
 
 void TestView::refreshRateStaysWithinBudget()
@@ -272,7 +273,8 @@ void TestView::refreshRateStaysWithinBudget()
     const int refreshes = m_fb->updates().size();
     QVERIFY2(refreshes >= 1, "moves over more than 20 ms must refresh the panel");
     QVERIFY2(refreshes <= elapsed / InkStroke::DrawIntervalMs + 1,
-             qPrintable(QStringLiteral("%1 refreshes in %2 ms for %3 moves").arg(refreshes).arg(elapsed).arg(moves)));
+        qPrintable(
+            QStringLiteral("%1 refreshes in %2 ms for %3 moves").arg(refreshes).arg(elapsed).arg(moves)));
 }
 
 void TestView::strokeIsPaintedIntoFrameBuffer()
@@ -320,10 +322,12 @@ void TestView::powerKey_data()
 {
     QTest::addColumn<QList<int>>("events"); // key event types in order
     QTest::addColumn<int>("reports");
-    QTest::newRow("press and release") << QList<int>{QEvent::KeyPress, QEvent::KeyRelease} << 1;
-    QTest::newRow("release without press") << QList<int>{QEvent::KeyRelease} << 0;
-    QTest::newRow("second release") << QList<int>{QEvent::KeyPress, QEvent::KeyRelease, QEvent::KeyRelease} << 1;
-    QTest::newRow("repeated press") << QList<int>{QEvent::KeyPress, QEvent::KeyPress, QEvent::KeyRelease} << 1;
+    QTest::newRow("press and release") << QList<int> { QEvent::KeyPress, QEvent::KeyRelease } << 1;
+    QTest::newRow("release without press") << QList<int> { QEvent::KeyRelease } << 0;
+    QTest::newRow("second release") << QList<int> { QEvent::KeyPress, QEvent::KeyRelease, QEvent::KeyRelease }
+                                    << 1;
+    QTest::newRow("repeated press") << QList<int> { QEvent::KeyPress, QEvent::KeyPress, QEvent::KeyRelease }
+                                    << 1;
 }
 
 void TestView::powerKey()
@@ -368,7 +372,7 @@ void TestView::tabletRecordRoundsPositions()
 {
     QSignalSpy spy(m_controller.get(), &Controller::tabletEvent);
     QTabletEvent event(QEvent::TabletMove, QPointF(10.5, 20.4), QPointF(30.6, 40.5), QTabletEvent::Stylus,
-                       QTabletEvent::Pen, 0.25, 3, 4, 0, 0, 0, Qt::ShiftModifier, 7, Qt::NoButton, Qt::LeftButton);
+        QTabletEvent::Pen, 0.25, 3, 4, 0, 0, 0, Qt::ShiftModifier, 7, Qt::NoButton, Qt::LeftButton);
     m_view->event(&event);
     QCOMPARE(spy.size(), 1);
     const TabletEvent record = spy.first().at(0).value<TabletEvent>();
@@ -392,8 +396,8 @@ void TestView::touchRecordKeepsPointOrder()
     QTouchEvent::TouchPoint second(3);
     second.setPos(QPointF(3, 4));
     second.setState(Qt::TouchPointMoved);
-    QTouchEvent event(QEvent::TouchUpdate, &device, Qt::NoModifier, Qt::TouchPointPressed | Qt::TouchPointMoved,
-                      {first, second});
+    QTouchEvent event(QEvent::TouchUpdate, &device, Qt::NoModifier,
+        Qt::TouchPointPressed | Qt::TouchPointMoved, { first, second });
     m_controller->emitableTouchEvent(&event);
     const TouchEvent record = spy.first().at(0).value<TouchEvent>();
     QCOMPARE(record.device, QStringLiteral("panel"));

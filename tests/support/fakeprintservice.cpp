@@ -25,7 +25,7 @@ QList<QPair<QByteArray, QByteArray>> parseHeaderLines(const QByteArray &block)
         const QByteArray trimmed = line.trimmed();
         const int colon = trimmed.indexOf(':');
         if (colon > 0)
-            headers.append({trimmed.left(colon).trimmed(), trimmed.mid(colon + 1).trimmed()});
+            headers.append({ trimmed.left(colon).trimmed(), trimmed.mid(colon + 1).trimmed() });
     }
     return headers;
 }
@@ -78,7 +78,8 @@ QList<FakePrintService::Part> parseMultipart(const QByteArray &body, const QByte
 
 FakePrintService::Response FakePrintService::Response::success(const QString &word)
 {
-    return raw(QJsonDocument(QJsonObject{{QStringLiteral("success"), word}}).toJson(QJsonDocument::Compact));
+    return raw(
+        QJsonDocument(QJsonObject { { QStringLiteral("success"), word } }).toJson(QJsonDocument::Compact));
 }
 
 FakePrintService::Response FakePrintService::Response::raw(const QByteArray &body, int status)
@@ -178,8 +179,8 @@ void FakePrintService::onReadyRead(QTcpSocket *socket)
             return;
         }
         QByteArray answer = "HTTP/1.1 " + QByteArray::number(response.status) + " Status\r\n";
-        answer += "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(response.body.size())
-            + "\r\nConnection: keep-alive\r\n\r\n" + response.body;
+        answer += "Content-Type: application/json\r\nContent-Length: "
+            + QByteArray::number(response.body.size()) + "\r\nConnection: keep-alive\r\n\r\n" + response.body;
         socket->write(answer);
     }
 }

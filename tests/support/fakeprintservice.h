@@ -17,31 +17,34 @@ class FakePrintService : public QObject
 {
     Q_OBJECT
 public:
-    struct Part {
-        QString name;          // form-data name
-        QString fileName;      // form-data filename, empty when absent
+    struct Part
+    {
+        QString name; // form-data name
+        QString fileName; // form-data filename, empty when absent
         QByteArray contentType;
         QByteArray body;
     };
 
-    struct Request {
+    struct Request
+    {
         QByteArray method;
         QString path;
         QList<QPair<QByteArray, QByteArray>> headers;
         QByteArray body;
-        QList<Part> parts;     // the multipart body, in order
+        QList<Part> parts; // the multipart body, in order
     };
 
-    struct Response {
+    struct Response
+    {
         enum class Kind { Answer, Hang, Close };
         Kind kind = Kind::Answer;
         int status = 200;
         QByteArray body;
 
-        static Response success(const QString &word);   // {"success": word}
+        static Response success(const QString &word); // {"success": word}
         static Response raw(const QByteArray &body, int status = 200);
-        static Response hang();                          // never answers
-        static Response close();                         // closes without an answer
+        static Response hang(); // never answers
+        static Response close(); // closes without an answer
     };
 
     explicit FakePrintService(QObject *parent = nullptr);

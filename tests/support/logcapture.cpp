@@ -25,7 +25,7 @@ void LogCapture::handler(QtMsgType type, const QMessageLogContext &context, cons
         return;
     {
         QMutexLocker locker(&self->m_mutex);
-        self->m_entries.append({type, message});
+        self->m_entries.append({ type, message });
     }
     if (self->m_previous)
         self->m_previous(type, context, message);

@@ -11,7 +11,8 @@
 class LogCapture
 {
 public:
-    struct Entry {
+    struct Entry
+    {
         QtMsgType type;
         QString text;
     };

@@ -17,7 +17,8 @@ QString busFolderTemplate()
 // The bus configuration shared with scripts/run.sh.
 QString configTemplatePath()
 {
-    return qEnvironmentVariable("VARDEON_TEST_SOURCE_DIR") + QStringLiteral("/tests/support/system-bus.conf.in");
+    return qEnvironmentVariable("VARDEON_TEST_SOURCE_DIR")
+        + QStringLiteral("/tests/support/system-bus.conf.in");
 }
 
 } // namespace
@@ -42,7 +43,8 @@ PrivateBus::PrivateBus(const QString &deviceRoot)
         return;
     }
     QByteArray text = source.readAll();
-    text.replace("@SOCKET@", QFile::encodeName(socket)).replace("@POLICY_DIR@", QFile::encodeName(m_policyFolder));
+    text.replace("@SOCKET@", QFile::encodeName(socket))
+        .replace("@POLICY_DIR@", QFile::encodeName(m_policyFolder));
     QFile config(configPath);
     if (!config.open(QIODevice::WriteOnly) || config.write(text) != text.size()) {
         m_error = QStringLiteral("cannot write the bus configuration");
@@ -51,8 +53,8 @@ PrivateBus::PrivateBus(const QString &deviceRoot)
     config.close();
 
     m_daemon.setProgram(QStringLiteral("dbus-daemon"));
-    m_daemon.setArguments({QStringLiteral("--config-file=") + configPath, QStringLiteral("--nofork"),
-                           QStringLiteral("--nopidfile"), QStringLiteral("--print-address=1")});
+    m_daemon.setArguments({ QStringLiteral("--config-file=") + configPath, QStringLiteral("--nofork"),
+        QStringLiteral("--nopidfile"), QStringLiteral("--print-address=1") });
     m_daemon.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_daemon.start();
     if (!m_daemon.waitForStarted(10000)) {

@@ -51,8 +51,8 @@ bool parseResponse(const QByteArray &buffer, RawHttpReply &reply)
 }
 } // namespace
 
-RawHttpReply rawHttpExchange(quint16 port, const QByteArray &request, int waitMs,
-                             const QList<QSslCertificate> &caCertificates)
+RawHttpReply rawHttpExchange(
+    quint16 port, const QByteArray &request, int waitMs, const QList<QSslCertificate> &caCertificates)
 {
     RawHttpReply reply;
     QSslSocket socket;
@@ -113,7 +113,7 @@ bool rawHttpServerCloses(quint16 port, const QByteArray &request, int waitMs)
 }
 
 QByteArray rawHttpRequest(const QByteArray &method, const QByteArray &target,
-                          const QList<QPair<QByteArray, QByteArray>> &headers, const QByteArray &body)
+    const QList<QPair<QByteArray, QByteArray>> &headers, const QByteArray &body)
 {
     QByteArray out = method + ' ' + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
     for (const auto &header : headers)

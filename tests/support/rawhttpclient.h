@@ -7,12 +7,13 @@
 
 // A deliberately plain HTTP client for tests: it sends exactly the bytes it is given
 // (malformed ones included) and reads one response, or notices that the server closed.
-struct RawHttpReply {
-    bool connected = false;  // the connection was made (and, with TLS, the handshake done)
-    bool complete = false;   // a whole response (head and announced body) arrived
-    bool closed = false;     // the server closed the connection
+struct RawHttpReply
+{
+    bool connected = false; // the connection was made (and, with TLS, the handshake done)
+    bool complete = false; // a whole response (head and announced body) arrived
+    bool closed = false; // the server closed the connection
     int status = 0;
-    QByteArray head;         // status line and headers
+    QByteArray head; // status line and headers
     QByteArray body;
 
     // First header of that name (case-insensitive); every one for headers().
@@ -24,7 +25,7 @@ struct RawHttpReply {
 // Sends request to 127.0.0.1:port and reads until one response is complete, the server
 // closes or waitMs passes. With caCertificates set the connection is TLS, trusting them.
 RawHttpReply rawHttpExchange(quint16 port, const QByteArray &request, int waitMs = 5000,
-                             const QList<QSslCertificate> &caCertificates = {});
+    const QList<QSslCertificate> &caCertificates = {});
 
 // Sends request and reads until the server closes the connection; true when it did within
 // waitMs (whatever it answered before).
@@ -32,5 +33,4 @@ bool rawHttpServerCloses(quint16 port, const QByteArray &request, int waitMs = 5
 
 // A request with Host and, when there is a body, Content-Length added.
 QByteArray rawHttpRequest(const QByteArray &method, const QByteArray &target,
-                          const QList<QPair<QByteArray, QByteArray>> &headers = {},
-                          const QByteArray &body = QByteArray());
+    const QList<QPair<QByteArray, QByteArray>> &headers = {}, const QByteArray &body = QByteArray());

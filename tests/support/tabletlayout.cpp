@@ -11,7 +11,6 @@
 #include <QJsonObject>
 #include <QSettings>
 
-
 TabletLayout::TabletLayout()
 {
     QDir().mkpath(webManagerDir());
@@ -60,12 +59,15 @@ bool TabletLayout::writeMasterData(const QList<QPair<QString, QByteArray>> &user
     const QString mac = QString::fromLatin1(Mac);
     QJsonArray array;
     for (const auto &user : users) {
-        QJsonObject object{{QStringLiteral("role_name"), user.first}, {QStringLiteral("user_code"), QStringLiteral("U1")}};
+        QJsonObject object { { QStringLiteral("role_name"), user.first },
+            { QStringLiteral("user_code"), QStringLiteral("U1") } };
         if (!user.second.isNull())
-            object.insert(QStringLiteral("pin"), QString::fromLatin1(Cipher::data_double_encrypt(uuid, mac, user.second)));
+            object.insert(QStringLiteral("pin"),
+                QString::fromLatin1(Cipher::data_double_encrypt(uuid, mac, user.second)));
         array.append(object);
     }
-    return writeMasterDataRaw(Cipher::data_double_encrypt(uuid, mac, QJsonDocument(array).toJson(QJsonDocument::Compact)));
+    return writeMasterDataRaw(
+        Cipher::data_double_encrypt(uuid, mac, QJsonDocument(array).toJson(QJsonDocument::Compact)));
 }
 
 bool TabletLayout::writeMasterDataRaw(const QByteArray &content) const

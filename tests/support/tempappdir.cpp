@@ -50,5 +50,5 @@ bool TempAppDir::installTool(const QString &tool, const QByteArray &script) cons
         return false;
     file.close();
     return file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-                               | QFileDevice::ReadGroup | QFileDevice::ExeGroup);
+        | QFileDevice::ReadGroup | QFileDevice::ExeGroup);
 }

@@ -1,5 +1,6 @@
 // The web manager's HTTP layer: listener limits and robustness, request and response
 // handling, sessions, templates and static files.
+#include "filebytes.h"
 #include "filelogger.h"
 #include "httplistener.h"
 #include "httpsessionstore.h"
@@ -8,7 +9,6 @@
 #include "staticfilecontroller.h"
 #include "templatecache.h"
 #include "testcertificates.h"
-#include "filebytes.h"
 
 #include <QDir>
 #include <QFile>
@@ -68,7 +68,10 @@ public:
 class Config
 {
 public:
-    Config() : m_path(m_dir.path() + QStringLiteral("/test.ini")) {}
+    Config()
+        : m_path(m_dir.path() + QStringLiteral("/test.ini"))
+    {
+    }
     QSettings *group(const QString &name, const QVariantMap &values)
     {
         QSettings writer(m_path, QSettings::IniFormat);
@@ -92,8 +95,8 @@ private:
 
 QVariantMap listenerValues(int readTimeout = 3000)
 {
-    return {{"host", "127.0.0.1"}, {"port", 0}, {"maxThreads", 4}, {"readTimeout", readTimeout},
-            {"maxRequestSize", 16000}, {"maxMultiPartSize", 100000}};
+    return { { "host", "127.0.0.1" }, { "port", 0 }, { "maxThreads", 4 }, { "readTimeout", readTimeout },
+        { "maxRequestSize", 16000 }, { "maxMultiPartSize", 100000 } };
 }
 
 // Writes a file, creating the folders on its way.
@@ -150,13 +153,11 @@ void TestWebHttp::requestIsParsed()
     QVERIFY(listener.isListening());
     waitServing(listener);
 
-    const RawHttpReply reply = rawHttpExchange(
-        listener.serverPort(),
+    const RawHttpReply reply = rawHttpExchange(listener.serverPort(),
         rawHttpRequest("POST", "/a%20b/c?x=1&y=two+words&x=3",
-                       {{"Content-Type", "application/x-www-form-urlencoded"},
-                        {"Cookie", "sessionid=abc; other=\"q\""},
-                        {"X-Mixed-Case", "Value"}},
-                       "uname=SUPER_USER&psw=12%2634"));
+            { { "Content-Type", "application/x-www-form-urlencoded" },
+                { "Cookie", "sessionid=abc; other=\"q\"" }, { "X-Mixed-Case", "Value" } },
+            "uname=SUPER_USER&psw=12%2634"));
     QVERIFY(reply.complete);
     QCOMPARE(reply.status, 200);
 
@@ -165,7 +166,7 @@ void TestWebHttp::requestIsParsed()
     QCOMPARE(r.getMethod(), QByteArray("POST"));
     QCOMPARE(r.getPath(), QByteArray("/a b/c"));
     QCOMPARE(r.getVersion(), QByteArray("HTTP/1.1"));
-    QCOMPARE(r.getParameters("x"), (QList<QByteArray>{"1", "3"}));
+    QCOMPARE(r.getParameters("x"), (QList<QByteArray> { "1", "3" }));
     QCOMPARE(r.getParameter("y"), QByteArray("two words"));
     QCOMPARE(r.getParameter("psw"), QByteArray("12&34"));
     QCOMPARE(r.getBodyParameterMap().value("uname"), QByteArray("SUPER_USER"));
@@ -175,7 +176,8 @@ void TestWebHttp::requestIsParsed()
     QCOMPARE(r.getHeader("X-MIXED-CASE"), QByteArray("Value"));
     QVERIFY(r.getHeaderMap().contains("x-mixed-case"));
     for (const QByteArray &name : r.getHeaderMap().keys())
-        QVERIFY2(name == name.toLower() && !name.startsWith("remote_") && !name.startsWith("local_"), name.constData());
+        QVERIFY2(name == name.toLower() && !name.startsWith("remote_") && !name.startsWith("local_"),
+            name.constData());
     QCOMPARE(r.getBody(), QByteArray("uname=SUPER_USER&psw=12%2634"));
     QCOMPARE(r.getPeerAddress(), QHostAddress(QHostAddress::LocalHost));
     QVERIFY(!r.isSecure());
@@ -194,12 +196,14 @@ void TestWebHttp::multipartFieldsAndUploads()
     field.setHeader(QNetworkRequest::ContentDispositionHeader, "form-data; name=\"action\"");
     field.setBody("show");
     QHttpPart file;
-    file.setHeader(QNetworkRequest::ContentDispositionHeader, "form-data; name=\"file1\"; filename=\"a.jpg\"");
+    file.setHeader(
+        QNetworkRequest::ContentDispositionHeader, "form-data; name=\"file1\"; filename=\"a.jpg\"");
     file.setBody(QByteArray(70000, 'J'));
     multipart->append(field);
     multipart->append(file);
     QNetworkReply *reply = manager.post(
-        QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:%1/file").arg(listener.serverPort()))), multipart);
+        QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:%1/file").arg(listener.serverPort()))),
+        multipart);
     multipart->setParent(reply);
     QSignalSpy finished(reply, &QNetworkReply::finished);
     QVERIFY(finished.wait(5000));
@@ -247,9 +251,10 @@ void TestWebHttp::badInputIsRefusedAndServerKeepsServing_data()
     for (int i = 0; i < 2000; ++i)
         flood.append(qMakePair("X-Flood-" + QByteArray::number(i), QByteArray(1000, 'f')));
     QTest::newRow("header flood of 2 MB") << rawHttpRequest("GET", "/x", flood);
-    QTest::newRow("one header line over the line limit") << rawHttpRequest("GET", "/x", {{"X-Long", QByteArray(9000, 'h')}});
-    QTest::newRow("body over maxRequestSize")
-        << rawHttpRequest("POST", "/x", {{"Content-Type", "application/x-www-form-urlencoded"}}, QByteArray(17000, 'b'));
+    QTest::newRow("one header line over the line limit")
+        << rawHttpRequest("GET", "/x", { { "X-Long", QByteArray(9000, 'h') } });
+    QTest::newRow("body over maxRequestSize") << rawHttpRequest(
+        "POST", "/x", { { "Content-Type", "application/x-www-form-urlencoded" } }, QByteArray(17000, 'b'));
     QTest::newRow("announced body over maxRequestSize, not sent")
         << QByteArray("POST /x HTTP/1.1\r\nHost: a\r\nContent-Length: 500000\r\n\r\nabc");
     QTest::newRow("multipart over maxMultiPartSize")
@@ -257,8 +262,9 @@ void TestWebHttp::badInputIsRefusedAndServerKeepsServing_data()
                       "Content-Length: 200000\r\n\r\n--zz\r\n");
     QTest::newRow("chunked body over maxRequestSize")
         << QByteArray("POST /x HTTP/1.1\r\nHost: a\r\nTransfer-Encoding: chunked\r\n\r\n4e20\r\n")
-               + QByteArray(20000, 'c') + "\r\n0\r\n\r\n";
-    QTest::newRow("negative content length") << QByteArray("POST /x HTTP/1.1\r\nHost: a\r\nContent-Length: -5\r\n\r\n");
+            + QByteArray(20000, 'c') + "\r\n0\r\n\r\n";
+    QTest::newRow("negative content length")
+        << QByteArray("POST /x HTTP/1.1\r\nHost: a\r\nContent-Length: -5\r\n\r\n");
     QTest::newRow("garbage request line") << QByteArray("GARBAGE\r\n\r\n");
     QTest::newRow("request line without target") << QByteArray("GET\r\n\r\n");
     QTest::newRow("unknown method") << QByteArray("BREW /pot HTTP/1.1\r\nHost: a\r\n\r\n");
@@ -277,8 +283,9 @@ void TestWebHttp::badInputIsRefusedAndServerKeepsServing()
 
     const RawHttpReply reply = rawHttpExchange(listener.serverPort(), request, 5000);
     QVERIFY(reply.connected);
-    QVERIFY2((reply.complete && reply.status >= 400 && reply.status < 500) || (reply.closed && reply.status == 0),
-             reply.head.constData());
+    QVERIFY2(
+        (reply.complete && reply.status >= 400 && reply.status < 500) || (reply.closed && reply.status == 0),
+        reply.head.constData());
     QCOMPARE(handler.count, servedBefore); // never reached the handler
     // Nothing more is read from such a connection: the server closes it.
     QVERIFY(rawHttpServerCloses(listener.serverPort(), request, 5000));
@@ -305,7 +312,8 @@ void TestWebHttp::stalledClientIsDroppedAfterReadTimeout()
 
     // Two requests in a row share a connection; once the client is idle for readTimeout the
     // server closes it.
-    QVERIFY(rawHttpServerCloses(listener.serverPort(), rawHttpRequest("GET", "/a") + rawHttpRequest("GET", "/b"), 5000));
+    QVERIFY(rawHttpServerCloses(
+        listener.serverPort(), rawHttpRequest("GET", "/a") + rawHttpRequest("GET", "/b"), 5000));
     QMutexLocker locker(&handler.mutex);
     QCOMPARE(handler.last.getPath(), QByteArray("/b"));
 }
@@ -314,13 +322,13 @@ void TestWebHttp::tlsServesAndMarksSessionCookieSecure()
 {
     TestCertificates certificates;
     QVERIFY(certificates.isValid());
-    const TestCertificates::Identity identity = certificates.issue({QStringLiteral("127.0.0.1")});
+    const TestCertificates::Identity identity = certificates.issue({ QStringLiteral("127.0.0.1") });
     QVERIFY(!identity.isNull());
     Config config;
     QVERIFY(writeFile(config.dir() + "/ssl/my.key", identity.key.toPem()));
     QVERIFY(writeFile(config.dir() + "/ssl/my.cert", identity.certificate.toPem()));
 
-    HttpSessionStore store(config.group("sessions", {{"expirationTime", 60000}}));
+    HttpSessionStore store(config.group("sessions", { { "expirationTime", 60000 } }));
     RecordingHandler handler;
     handler.store = &store;
 
@@ -330,7 +338,7 @@ void TestWebHttp::tlsServesAndMarksSessionCookieSecure()
     HttpListener tls(config.group("listener", values), &handler);
     QVERIFY(tls.isListening());
     QVERIFY(tls.isSecure());
-    const QList<QSslCertificate> trust{certificates.authorityCertificate()};
+    const QList<QSslCertificate> trust { certificates.authorityCertificate() };
     QCoreApplication::processEvents();
 
     RawHttpReply reply = rawHttpExchange(tls.serverPort(), rawHttpRequest("GET", "/session"), 5000, trust);
@@ -391,14 +399,17 @@ void TestWebHttp::portInUseIsReported()
     LogCapture log;
     HttpListener second(config.group("listener", values), &handler);
     QVERIFY(!second.isListening());
-    QCOMPARE(log.count(QtCriticalMsg, QStringLiteral("HttpListener: Cannot bind on port %1: ").arg(first.serverPort())), 1);
+    QCOMPARE(log.count(QtCriticalMsg,
+                 QStringLiteral("HttpListener: Cannot bind on port %1: ").arg(first.serverPort())),
+        1);
 }
 
 void TestWebHttp::sessionsFollowTheirCookie()
 {
     Config config;
-    HttpSessionStore store(config.group("sessions", {{"expirationTime", 60000}, {"cookieName", "sessionid"},
-                                                     {"cookiePath", "/"}, {"cookieComment", "Identifies the user"}}));
+    HttpSessionStore store(config.group("sessions",
+        { { "expirationTime", 60000 }, { "cookieName", "sessionid" }, { "cookiePath", "/" },
+            { "cookieComment", "Identifies the user" } }));
     HttpRequest anonymous("GET", "/", "HTTP/1.1", {});
     HttpResponse first;
     QVERIFY(store.getSession(anonymous, first, false).isNull());
@@ -409,20 +420,22 @@ void TestWebHttp::sessionsFollowTheirCookie()
     QCOMPARE(created.getId().size(), 32);
     const HttpCookie cookie = first.getCookies().value("sessionid");
     QCOMPARE(cookie.getValue(), created.getId());
-    QCOMPARE(cookie.toByteArray(), "sessionid=" + created.getId()
-                                       + "; Comment=Identifies the user; Max-Age=60; Path=/; HttpOnly; SameSite=Strict");
+    QCOMPARE(cookie.toByteArray(),
+        "sessionid=" + created.getId()
+            + "; Comment=Identifies the user; Max-Age=60; Path=/; HttpOnly; SameSite=Strict");
     created.set("loggedInUser", "SUPER_USER");
 
     // The same response asked again gets the session it already started.
     QCOMPARE(store.getSession(anonymous, first, false).getId(), created.getId());
 
-    HttpRequest returning("GET", "/", "HTTP/1.1", {{"Cookie", "sessionid=" + created.getId()}});
+    HttpRequest returning("GET", "/", "HTTP/1.1", { { "Cookie", "sessionid=" + created.getId() } });
     HttpResponse second;
     HttpSession found = store.getSession(returning, second, false);
     QCOMPARE(found.getId(), created.getId());
     QCOMPARE(found.get("loggedInUser").toString(), QStringLiteral("SUPER_USER"));
 
-    HttpRequest forged("GET", "/", "HTTP/1.1", {{"Cookie", "sessionid=0123456789abcdef0123456789abcdef"}});
+    HttpRequest forged(
+        "GET", "/", "HTTP/1.1", { { "Cookie", "sessionid=0123456789abcdef0123456789abcdef" } });
     HttpResponse third;
     QVERIFY(store.getSession(forged, third, false).isNull());
     const HttpSession fresh = store.getSession(forged, third, true);
@@ -432,11 +445,11 @@ void TestWebHttp::sessionsFollowTheirCookie()
 void TestWebHttp::sessionsExpireAndRenew()
 {
     Config config;
-    HttpSessionStore store(config.group("sessions", {{"expirationTime", 150}}));
+    HttpSessionStore store(config.group("sessions", { { "expirationTime", 150 } }));
     HttpRequest anonymous("GET", "/", "HTTP/1.1", {});
     HttpResponse response;
     const HttpSession session = store.getSession(anonymous, response, true);
-    HttpRequest returning("GET", "/", "HTTP/1.1", {{"Cookie", "sessionid=" + session.getId()}});
+    HttpRequest returning("GET", "/", "HTTP/1.1", { { "Cookie", "sessionid=" + session.getId() } });
 
     HttpResponse renewed;
     const HttpSession fresh = store.renewSession(returning, renewed);
@@ -455,11 +468,21 @@ void TestWebHttp::templateFillsVariablesOnce_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("plain") << "<p>{a}</p>" << "x" << "<p>x</p>";
-    QTest::newRow("twice") << "{a}-{a}" << "x" << "x-x";
-    QTest::newRow("escaped") << "<p>{a}</p>" << "<&\"'>" << "<p>&lt;&amp;&quot;&#39;&gt;</p>";
-    QTest::newRow("value holding a placeholder") << "{a}{b}" << "{b}" << "{b}B";
-    QTest::newRow("unknown placeholder kept") << "{a}{zz} {" << "x" << "x{zz} {";
+    QTest::newRow("plain") << "<p>{a}</p>"
+                           << "x"
+                           << "<p>x</p>";
+    QTest::newRow("twice") << "{a}-{a}"
+                           << "x"
+                           << "x-x";
+    QTest::newRow("escaped") << "<p>{a}</p>"
+                             << "<&\"'>"
+                             << "<p>&lt;&amp;&quot;&#39;&gt;</p>";
+    QTest::newRow("value holding a placeholder") << "{a}{b}"
+                                                 << "{b}"
+                                                 << "{b}B";
+    QTest::newRow("unknown placeholder kept") << "{a}{zz} {"
+                                              << "x"
+                                              << "x{zz} {";
 }
 
 void TestWebHttp::templateFillsVariablesOnce()
@@ -475,8 +498,9 @@ void TestWebHttp::templateFillsVariablesOnce()
 
 void TestWebHttp::templateLoopAndWarnings()
 {
-    Template page(QStringLiteral("<ul>{loop header}<li>{header.name}={header.value}</li>{end header}</ul>{path}"),
-                  QStringLiteral("demo-de"));
+    Template page(
+        QStringLiteral("<ul>{loop header}<li>{header.name}={header.value}</li>{end header}</ul>{path}"),
+        QStringLiteral("demo-de"));
     page.enableWarnings(true);
     LogCapture log;
     QCOMPARE(page.loop(QStringLiteral("header"), 2), 1);
@@ -502,12 +526,18 @@ void TestWebHttp::templateLocaleFallback_data()
 {
     QTest::addColumn<QString>("acceptLanguage");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("no header") << "" << "demo";
-    QTest::newRow("german") << "de-DE,de;q=0.9,en;q=0.8" << "demo-de";
-    QTest::newRow("exact locale first") << "fr-CA,de" << "demo-fr_CA";
-    QTest::newRow("second language") << "it,de;q=0.5" << "demo-de";
-    QTest::newRow("unknown language") << "ja" << "demo";
-    QTest::newRow("path elements ignored") << "../../secret,x/y" << "demo";
+    QTest::newRow("no header") << ""
+                               << "demo";
+    QTest::newRow("german") << "de-DE,de;q=0.9,en;q=0.8"
+                            << "demo-de";
+    QTest::newRow("exact locale first") << "fr-CA,de"
+                                        << "demo-fr_CA";
+    QTest::newRow("second language") << "it,de;q=0.5"
+                                     << "demo-de";
+    QTest::newRow("unknown language") << "ja"
+                                      << "demo";
+    QTest::newRow("path elements ignored") << "../../secret,x/y"
+                                           << "demo";
 }
 
 void TestWebHttp::templateLocaleFallback()
@@ -521,7 +551,7 @@ void TestWebHttp::templateLocaleFallback()
     QVERIFY(writeFile(dir.path() + "/secret.tpl", "secret"));
     QVERIFY(QDir().mkpath(dir.path() + "/t/demo-..")); // so "demo-../../secret" would resolve if allowed
     Config config;
-    TemplateLoader loader(config.group("templates", {{"path", dir.path() + "/t"}, {"suffix", ".tpl"}}));
+    TemplateLoader loader(config.group("templates", { { "path", dir.path() + "/t" }, { "suffix", ".tpl" } }));
     const Template page = loader.getTemplate(QStringLiteral("demo"), acceptLanguage);
     QCOMPARE(page.getSourceName(), expected);
     QVERIFY(!page.toString().contains(QStringLiteral("secret")));
@@ -532,10 +562,10 @@ void TestWebHttp::templateCacheLoadsOncePerCacheTime()
     QTemporaryDir dir;
     QVERIFY(writeFile(dir.path() + "/test.tpl", "<h1>Questions Body</h1><i>a. answer</i><i>d. answer</i>"));
     Config config;
-    TemplateCache cache(config.group("templates", {{"path", dir.path()}, {"cacheTime", 300}}));
+    TemplateCache cache(config.group("templates", { { "path", dir.path() }, { "cacheTime", 300 } }));
     LogCapture log;
     QCOMPARE(cache.getTemplate(QStringLiteral("test")).toString(),
-             QStringLiteral("<h1>first question body</h1><i>a question answer</i><i>d question answer</i>"));
+        QStringLiteral("<h1>first question body</h1><i>a question answer</i><i>d question answer</i>"));
     cache.getTemplate(QStringLiteral("test"));
     QCOMPARE(log.count(QtInfoMsg, QStringLiteral("inject question here:")), 1);
     QCOMPARE(log.count(QtDebugMsg, QStringLiteral("TemplateCache: trying cached test")), 2);
@@ -558,18 +588,30 @@ void TestWebHttp::staticFiles_data()
     QTest::addColumn<QByteArray>("contentType");
     QTest::addColumn<QByteArray>("body");
 
-    QTest::newRow("style sheet") << QByteArray("/pages/css/style.css") << "" << 200 << QByteArray("text/css") << QByteArray("css");
-    QTest::newRow("page") << QByteArray("/pages/loginForm.html") << "" << 200 << QByteArray("text/html; charset=UTF-8") << QByteArray("form");
-    QTest::newRow("missing file") << QByteArray("/pages/none.css") << "" << 404 << QByteArray() << QByteArray("404 not found");
-    QTest::newRow("folder") << QByteArray("/pages") << "" << 403 << QByteArray() << QByteArray("403 forbidden");
-    QTest::newRow("folder with slash") << QByteArray("/pages/css/") << "" << 403 << QByteArray() << QByteArray("403 forbidden");
-    QTest::newRow("dot dot") << QByteArray("/pages/../secret.txt") << "" << 403 << QByteArray() << QByteArray("403 forbidden");
-    QTest::newRow("dot dot at end") << QByteArray("/pages/..") << "" << 403 << QByteArray() << QByteArray("403 forbidden");
-    QTest::newRow("chart without replacement") << QByteArray("/pages/chart.html") << "" << 403 << QByteArray() << QByteArray("403 forbidden");
-    QTest::newRow("WebMgr without replacement") << QByteArray("/pages/WebMgr") << "" << 403 << QByteArray() << QByteArray("403 forbidden");
-    QTest::newRow("login replaced, no type") << QByteArray("/login") << "/pages/loginForm.html" << 200 << QByteArray() << QByteArray("form");
-    QTest::newRow("chart replaced") << QByteArray("/chart") << "/pages/chart.html" << 200 << QByteArray() << QByteArray("chart");
-    QTest::newRow("login in a folder") << QByteArray("/pages") << "/pages/loginForm.html" << 200 << QByteArray("text/html; charset=UTF-8") << QByteArray("form");
+    QTest::newRow("style sheet") << QByteArray("/pages/css/style.css") << "" << 200 << QByteArray("text/css")
+                                 << QByteArray("css");
+    QTest::newRow("page") << QByteArray("/pages/loginForm.html") << "" << 200
+                          << QByteArray("text/html; charset=UTF-8") << QByteArray("form");
+    QTest::newRow("missing file") << QByteArray("/pages/none.css") << "" << 404 << QByteArray()
+                                  << QByteArray("404 not found");
+    QTest::newRow("folder") << QByteArray("/pages") << "" << 403 << QByteArray()
+                            << QByteArray("403 forbidden");
+    QTest::newRow("folder with slash")
+        << QByteArray("/pages/css/") << "" << 403 << QByteArray() << QByteArray("403 forbidden");
+    QTest::newRow("dot dot") << QByteArray("/pages/../secret.txt") << "" << 403 << QByteArray()
+                             << QByteArray("403 forbidden");
+    QTest::newRow("dot dot at end") << QByteArray("/pages/..") << "" << 403 << QByteArray()
+                                    << QByteArray("403 forbidden");
+    QTest::newRow("chart without replacement")
+        << QByteArray("/pages/chart.html") << "" << 403 << QByteArray() << QByteArray("403 forbidden");
+    QTest::newRow("WebMgr without replacement")
+        << QByteArray("/pages/WebMgr") << "" << 403 << QByteArray() << QByteArray("403 forbidden");
+    QTest::newRow("login replaced, no type")
+        << QByteArray("/login") << "/pages/loginForm.html" << 200 << QByteArray() << QByteArray("form");
+    QTest::newRow("chart replaced") << QByteArray("/chart") << "/pages/chart.html" << 200 << QByteArray()
+                                    << QByteArray("chart");
+    QTest::newRow("login in a folder") << QByteArray("/pages") << "/pages/loginForm.html" << 200
+                                       << QByteArray("text/html; charset=UTF-8") << QByteArray("form");
 }
 
 void TestWebHttp::staticFiles()
@@ -586,7 +628,8 @@ void TestWebHttp::staticFiles()
     QVERIFY(writeFile(dir.path() + "/root/pages/chart.html", "chart"));
     QVERIFY(writeFile(dir.path() + "/root/secret.txt", "secret"));
     Config config;
-    StaticFileController controller(config.group("docroot", {{"path", dir.path() + "/root"}, {"maxAge", 60000}}));
+    StaticFileController controller(
+        config.group("docroot", { { "path", dir.path() + "/root" }, { "maxAge", 60000 } }));
 
     HttpRequest request("GET", path, "HTTP/1.1", {});
     HttpResponse response;
@@ -604,8 +647,8 @@ void TestWebHttp::staticFilesAreCachedForCacheTime()
     QVERIFY(writeFile(dir.path() + "/small.css", "v1"));
     QVERIFY(writeFile(dir.path() + "/large.js", QByteArray(70000, 'a')));
     Config config;
-    StaticFileController controller(config.group("docroot", {{"path", dir.path()}, {"cacheTime", 400},
-                                                             {"maxCachedFileSize", 65536}}));
+    StaticFileController controller(config.group(
+        "docroot", { { "path", dir.path() }, { "cacheTime", 400 }, { "maxCachedFileSize", 65536 } }));
     const auto get = [&controller](const QByteArray &path) {
         HttpRequest request("GET", path, "HTTP/1.1", {});
         HttpResponse response;
@@ -630,7 +673,7 @@ void TestWebHttp::staticFilesAreCachedForCacheTime()
 void TestWebHttp::fileLoggerCreatesPrivateEmptyFile()
 {
     Config config;
-    QSettings *settings = config.group("logging", {{"fileName", "logs/../logs/VardeonWebManager.log"}});
+    QSettings *settings = config.group("logging", { { "fileName", "logs/../logs/VardeonWebManager.log" } });
     QDir().mkpath(config.dir() + "/logs");
     const QString expected = config.dir() + "/logs/VardeonWebManager.log";
     {
@@ -641,8 +684,8 @@ void TestWebHttp::fileLoggerCreatesPrivateEmptyFile()
     QFileInfo info(expected);
     QVERIFY(info.exists());
     QCOMPARE(info.size(), 0);
-    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
-                                            | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup
+        | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
     QCOMPARE(int(info.permissions() & others), 0);
     QVERIFY(info.permissions() & QFileDevice::WriteOwner);
 }

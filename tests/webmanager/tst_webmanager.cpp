@@ -1,5 +1,6 @@
 // The web manager program in-process: configuration lookup, the tablet data adapter and its
 // login check, the login throttle, and the routing of requests with the dashboard.
+#include "filebytes.h"
 #include "fileops.h"
 #include "global.h"
 #include "httpsessionstore.h"
@@ -11,7 +12,6 @@
 #include "staticfilecontroller.h"
 #include "tabletlayout.h"
 #include "templatecache.h"
-#include "filebytes.h"
 #include "webmanageradapter.h"
 
 #include <QDir>
@@ -59,12 +59,14 @@ public:
         PlatformPaths::setApplicationDir(QString());
     }
 
-    HttpResponse request(const QByteArray &method, const QByteArray &target, const HttpRequest::HeaderList &headers = {},
-                         const QByteArray &body = QByteArray(), const QString &peer = QStringLiteral("192.0.2.10"))
+    HttpResponse request(const QByteArray &method, const QByteArray &target,
+        const HttpRequest::HeaderList &headers = {}, const QByteArray &body = QByteArray(),
+        const QString &peer = QStringLiteral("192.0.2.10"))
     {
         HttpRequest::HeaderList all = headers;
         if (!body.isEmpty())
-            all.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/x-www-form-urlencoded")));
+            all.append(
+                qMakePair(QByteArray("Content-Type"), QByteArray("application/x-www-form-urlencoded")));
         HttpRequest req(method, target, "HTTP/1.1", all, body, QHostAddress(peer));
         HttpResponse response;
         mapper.service(req, response);
@@ -132,14 +134,17 @@ void TestWebManager::firstStartCreatesFoldersAndDefaultConfiguration()
     LogCapture log;
     const QString path = searchConfigFile();
     QCOMPARE(QFileInfo(path).absoluteFilePath(), layout.webManagerDir() + "/conf/VardeonWebManager.ini");
-    for (const char *folder : {"conf", "data", "logs"})
+    for (const char *folder : { "conf", "data", "logs" })
         QVERIFY(QFileInfo(layout.webManagerDir() + "/" + folder).isDir());
-    QCOMPARE(log.count(QtWarningMsg, QStringLiteral("Cannot find config file %1, \n using default.").arg(path)), 1);
+    QCOMPARE(
+        log.count(QtWarningMsg, QStringLiteral("Cannot find config file %1, \n using default.").arg(path)),
+        1);
     const QByteArray written = readFileBytes(path);
     QCOMPARE(written, readFileBytes(QStringLiteral(":/etc/VardeonWebManager.ini")));
     QVERIFY(written.contains("\r\n"));
-    QCOMPARE(QFileInfo(path).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteOther),
-             QFileDevice::Permissions());
+    QCOMPARE(QFileInfo(path).permissions()
+            & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteOther),
+        QFileDevice::Permissions());
 
     // Second start: an edited file is used as it is, without a warning.
     QVERIFY(appendFileBytes(path, "[login]\r\nsuperUserPin=1\r\n"));
@@ -166,12 +171,13 @@ void TestWebManager::defaultConfigurationReadsAsDocumented()
     QCOMPARE(settings.value("logging/fileName").toString(), QStringLiteral("../logs/VardeonWebManager.log"));
     QVERIFY(!settings.contains("login/superUserPin"));
     // Everything the routes and the dashboard need is in the resources.
-    for (const char *file : {":/etc/templates/details.tpl", ":/etc/templates/demo.tpl", ":/etc/templates/demo-de.tpl",
-                             ":/etc/templates/timer.tpl", ":/etc/templates/test.tpl", ":/etc/templates/dynamicTemplate.tpl",
-                             ":/etc/pages/loginForm.html", ":/etc/pages/details.html", ":/etc/pages/GooglePieChart.html",
-                             ":/etc/pages/css/style.css", ":/etc/pages/css/bootstrap.min.css",
-                             ":/etc/pages/css/font-awesome.min.css", ":/etc/pages/js/bootstrap.min.js",
-                             ":/etc/pages/js/jquery.min.js", ":/etc/pages/resources/img_avatar2.png"})
+    for (const char *file :
+        { ":/etc/templates/details.tpl", ":/etc/templates/demo.tpl", ":/etc/templates/demo-de.tpl",
+            ":/etc/templates/timer.tpl", ":/etc/templates/test.tpl", ":/etc/templates/dynamicTemplate.tpl",
+            ":/etc/pages/loginForm.html", ":/etc/pages/details.html", ":/etc/pages/GooglePieChart.html",
+            ":/etc/pages/css/style.css", ":/etc/pages/css/bootstrap.min.css",
+            ":/etc/pages/css/font-awesome.min.css", ":/etc/pages/js/bootstrap.min.js",
+            ":/etc/pages/js/jquery.min.js", ":/etc/pages/resources/img_avatar2.png" })
         QVERIFY2(!readFileBytes(QString::fromLatin1(file)).isEmpty(), file);
 }
 
@@ -184,21 +190,37 @@ void TestWebManager::loginCheck_data()
     QTest::addColumn<bool>("accepted");
 
     const QByteArray pin = "[login]\r\nsuperUserPin=4321\r\n";
-    QTest::newRow("super user, no master data") << pin << 0 << "SUPER_USER" << "4321" << true;
-    QTest::newRow("super user, wrong pin") << pin << 1 << "SUPER_USER" << "4320" << false;
-    QTest::newRow("super user pin is case-sensitive text") << QByteArray("[login]\r\nsuperUserPin=ab\r\n") << 0 << "SUPER_USER" << "AB" << false;
-    QTest::newRow("no super user pin, master data searched") << QByteArray() << 1 << "SUPER_USER" << "9999" << true;
-    QTest::newRow("no super user pin, nothing else") << QByteArray() << 0 << "SUPER_USER" << "" << false;
-    QTest::newRow("empty user name") << pin << 1 << "" << "1111" << false;
-    QTest::newRow("empty password, user without pin") << pin << 1 << "nopin" << "" << false;
-    QTest::newRow("user without pin") << pin << 1 << "nopin" << "x" << false;
-    QTest::newRow("master data user") << pin << 1 << "Admin" << "1111" << true;
-    QTest::newRow("same role, second pin") << pin << 1 << "Admin" << "2222" << true;
-    QTest::newRow("role name case-sensitive") << pin << 1 << "admin" << "1111" << false;
-    QTest::newRow("pin before a zero byte") << pin << 1 << "Zero" << "3333" << true;
-    QTest::newRow("pin with the bytes after the zero") << pin << 1 << "Zero" << "3333tail" << false;
-    QTest::newRow("clear JSON master data") << pin << 2 << "Clear" << "1111" << false;
-    QTest::newRow("unknown user") << pin << 1 << "Ghost" << "1111" << false;
+    QTest::newRow("super user, no master data") << pin << 0 << "SUPER_USER"
+                                                << "4321" << true;
+    QTest::newRow("super user, wrong pin") << pin << 1 << "SUPER_USER"
+                                           << "4320" << false;
+    QTest::newRow("super user pin is case-sensitive text")
+        << QByteArray("[login]\r\nsuperUserPin=ab\r\n") << 0 << "SUPER_USER"
+        << "AB" << false;
+    QTest::newRow("no super user pin, master data searched") << QByteArray() << 1 << "SUPER_USER"
+                                                             << "9999" << true;
+    QTest::newRow("no super user pin, nothing else") << QByteArray() << 0 << "SUPER_USER"
+                                                     << "" << false;
+    QTest::newRow("empty user name") << pin << 1 << ""
+                                     << "1111" << false;
+    QTest::newRow("empty password, user without pin") << pin << 1 << "nopin"
+                                                      << "" << false;
+    QTest::newRow("user without pin") << pin << 1 << "nopin"
+                                      << "x" << false;
+    QTest::newRow("master data user") << pin << 1 << "Admin"
+                                      << "1111" << true;
+    QTest::newRow("same role, second pin") << pin << 1 << "Admin"
+                                           << "2222" << true;
+    QTest::newRow("role name case-sensitive") << pin << 1 << "admin"
+                                              << "1111" << false;
+    QTest::newRow("pin before a zero byte") << pin << 1 << "Zero"
+                                            << "3333" << true;
+    QTest::newRow("pin with the bytes after the zero") << pin << 1 << "Zero"
+                                                       << "3333tail" << false;
+    QTest::newRow("clear JSON master data") << pin << 2 << "Clear"
+                                            << "1111" << false;
+    QTest::newRow("unknown user") << pin << 1 << "Ghost"
+                                  << "1111" << false;
 }
 
 void TestWebManager::loginCheck()
@@ -211,8 +233,8 @@ void TestWebManager::loginCheck()
 
     Program program(config);
     if (masterData == 1) {
-        QVERIFY(program.layout.writeMasterData({{"Admin", "1111"}, {"Admin", "2222"}, {"nopin", QByteArray()},
-                                                {"SUPER_USER", "9999"}, {"Zero", QByteArray("3333\0tail", 9)}}));
+        QVERIFY(program.layout.writeMasterData({ { "Admin", "1111" }, { "Admin", "2222" },
+            { "nopin", QByteArray() }, { "SUPER_USER", "9999" }, { "Zero", QByteArray("3333\0tail", 9) } }));
     } else if (masterData == 2) {
         QVERIFY(program.layout.writeMasterDataRaw(R"([{"role_name":"Clear","pin":"1111"}])"));
     }
@@ -226,21 +248,22 @@ void TestWebManager::loginKeepsNoSecretInTheLog()
 {
     LogCapture log;
     Program program("[login]\r\nsuperUserPin=80731\r\n");
-    QVERIFY(program.layout.writeMasterData({{"Admin", "55123"}}));
+    QVERIFY(program.layout.writeMasterData({ { "Admin", "55123" } }));
     program.request("POST", "/login", {}, "uname=Admin&psw=55124");
     program.request("POST", "/login", {}, "uname=SUPER_USER&psw=80731");
     program.request("POST", "/login", {}, "uname=Admin&psw=55123");
     for (const QString &line : log.messages()) {
-        QVERIFY2(!line.contains(QStringLiteral("80731")) && !line.contains(QStringLiteral("5512")), qPrintable(line));
+        QVERIFY2(!line.contains(QStringLiteral("80731")) && !line.contains(QStringLiteral("5512")),
+            qPrintable(line));
     }
 }
 
 void TestWebManager::masterProjectLogsAreSortedByName()
 {
     Program program;
-    for (const char *name : {"b.log", "A.log", "c.txt"})
+    for (const char *name : { "b.log", "A.log", "c.txt" })
         QVERIFY(appendFileBytes(program.layout.tabletDir() + "/logs/" + name, "x"));
-    QCOMPARE(program.adapter->getMasterProjectLogs(), (QStringList{"A.log", "b.log"}));
+    QCOMPARE(program.adapter->getMasterProjectLogs(), (QStringList { "A.log", "b.log" }));
     QCOMPARE(program.adapter->getEPaperConfigDir(), program.layout.tabletDir() + "/conf");
 }
 
@@ -250,10 +273,10 @@ void TestWebManager::wifiScriptGetsItsArgumentsAndThePasswordStaysOutOfTheLog()
     const QString scripts = PlatformPaths::devicePath(QStringLiteral("/home/olvenra/scripts"));
     QVERIFY(QDir().mkpath(scripts));
     QVERIFY(writeFileBytes(scripts + "/connectStoreWifi.sh",
-                           "printf '%s|%s|%s' \"$1\" \"$2\" \"$3\" > \"$(dirname \"$0\")/args\"\necho Success\n"));
+        "printf '%s|%s|%s' \"$1\" \"$2\" \"$3\" > \"$(dirname \"$0\")/args\"\necho Success\n"));
     LogCapture log;
-    QVERIFY(program.adapter->manageWifiConnection(QStringLiteral("Home Net; x"), QStringLiteral("s3cr3t 'pass'"),
-                                                  QStringLiteral("0")));
+    QVERIFY(program.adapter->manageWifiConnection(
+        QStringLiteral("Home Net; x"), QStringLiteral("s3cr3t 'pass'"), QStringLiteral("0")));
     // Each value arrives as one argument, untouched by any shell.
     QCOMPARE(readFileBytes(scripts + "/args"), QByteArray("Home Net; x|s3cr3t 'pass'|0"));
     QVERIFY(log.contains(QStringLiteral("Home Net; x")));
@@ -261,7 +284,8 @@ void TestWebManager::wifiScriptGetsItsArgumentsAndThePasswordStaysOutOfTheLog()
         QVERIFY2(!line.contains(QStringLiteral("s3cr3t")), qPrintable(line));
 
     QVERIFY(writeFileBytes(scripts + "/connectStoreWifi.sh", "echo Failed\n"));
-    QVERIFY(!program.adapter->manageWifiConnection(QStringLiteral("Home"), QStringLiteral("p"), QStringLiteral("1")));
+    QVERIFY(!program.adapter->manageWifiConnection(
+        QStringLiteral("Home"), QStringLiteral("p"), QStringLiteral("1")));
 }
 
 void TestWebManager::resetRemovesTheTabletConfigurationAndOrderData()
@@ -271,29 +295,29 @@ void TestWebManager::resetRemovesTheTabletConfigurationAndOrderData()
     const QByteArray previous = qgetenv("XDG_CONFIG_HOME");
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(configHome.path()));
     const QString conf = QFileInfo(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)).path()
-                         + QStringLiteral("/Vardeon/conf/");
+        + QStringLiteral("/Vardeon/conf/");
     QVERIFY(conf.startsWith(configHome.path()));
-    for (const char *name : {"a.conf", "b.rm", "c.json", "d.png", "e.bin", "keep.ini"})
+    for (const char *name : { "a.conf", "b.rm", "c.json", "d.png", "e.bin", "keep.ini" })
         QVERIFY(writeFileBytes((QDir().mkpath(conf), conf + name), "x"));
     const QString data = program.layout.tabletDir() + "/data/";
-    for (const char *folder : {"prescriptionOrders", "admissionOrders", "residents", "forms", "other"})
+    for (const char *folder : { "prescriptionOrders", "admissionOrders", "residents", "forms", "other" })
         QVERIFY(writeFileBytes((QDir().mkpath(data + folder), data + folder + "/f.sbin"), "x"));
 
     program.adapter->resetMasterProject();
     qputenv("XDG_CONFIG_HOME", previous);
 
-    QCOMPARE(QDir(conf).entryList(QDir::Files), QStringList{"keep.ini"});
-    QCOMPARE(QDir(data).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList{"other"});
+    QCOMPARE(QDir(conf).entryList(QDir::Files), QStringList { "keep.ini" });
+    QCOMPARE(QDir(data).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList { "other" });
 }
 
 void TestWebManager::removeFileTypeDeletesOnlyThatSuffix()
 {
     QTemporaryDir dir;
-    for (const char *name : {"a.bin", "b.bin", "c.jbin", "d.bin.keep"})
+    for (const char *name : { "a.bin", "b.bin", "c.jbin", "d.bin.keep" })
         QVERIFY(appendFileBytes(dir.path() + "/" + name, "x"));
     LogCapture log;
     QVERIFY(removeFileType(dir.path(), QStringLiteral("bin")));
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), (QStringList{"c.jbin", "d.bin.keep"}));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), (QStringList { "c.jbin", "d.bin.keep" }));
     QCOMPARE(log.count(QtInfoMsg, QStringLiteral("file type removed:")), 2);
     QVERIFY(!removeFileType(dir.path(), QStringLiteral("png"))); // nothing matched
     QVERIFY(!removeFileType(dir.path() + "/missing", QStringLiteral("bin")));
@@ -305,11 +329,16 @@ void TestWebManager::secretsCompareByContent_data()
     QTest::addColumn<QString>("a");
     QTest::addColumn<QString>("b");
     QTest::addColumn<bool>("equal");
-    QTest::newRow("same") << "4321" << "4321" << true;
-    QTest::newRow("last digit") << "4321" << "4322" << false;
-    QTest::newRow("prefix") << "4321" << "432" << false;
-    QTest::newRow("empty and empty") << "" << "" << true;
-    QTest::newRow("case") << "abc" << "ABC" << false;
+    QTest::newRow("same") << "4321"
+                          << "4321" << true;
+    QTest::newRow("last digit") << "4321"
+                                << "4322" << false;
+    QTest::newRow("prefix") << "4321"
+                            << "432" << false;
+    QTest::newRow("empty and empty") << ""
+                                     << "" << true;
+    QTest::newRow("case") << "abc"
+                          << "ABC" << false;
 }
 
 void TestWebManager::secretsCompareByContent()
@@ -363,36 +392,80 @@ void TestWebManager::routing_data()
     QTest::addColumn<QByteArray>("contentType");
 
     const QByteArray none;
-    QTest::newRow("root") << QByteArray("GET") << QByteArray("/") << none << 303 << QByteArray("/pages/loginForm.html") << QByteArray("Redirect") << none;
-    QTest::newRow("favicon") << QByteArray("GET") << QByteArray("/favicon.ico") << none << 303 << QByteArray("/pages/loginForm.html") << QByteArray("Redirect") << none;
-    QTest::newRow("deep unknown") << QByteArray("GET") << QByteArray("/a/b/c") << none << 303 << QByteArray("/pages/loginForm.html") << QByteArray("Redirect") << none;
-    QTest::newRow("login form by /login") << QByteArray("GET") << QByteArray("/login") << none << 200 << none << kLoginFormMarker << none;
-    QTest::newRow("GET login with credentials in query") << QByteArray("GET") << QByteArray("/login?uname=SUPER_USER&psw=4321") << none << 200 << none << kLoginFormMarker << none;
-    QTest::newRow("/loginForm.html is the login route") << QByteArray("GET") << QByteArray("/loginForm.html") << none << 200 << none << kLoginFormMarker << QByteArray("text/html; charset=UTF-8");
-    QTest::newRow("POST right pin to /login") << QByteArray("POST") << QByteArray("/login") << QByteArray("uname=SUPER_USER&psw=4321&remember=on") << 200 << none << kDashboardMarker << QByteArray("text/html; charset=ISO-8859-1");
-    QTest::newRow("POST right pin to /pages form") << QByteArray("POST") << QByteArray("/pages/loginForm.html") << QByteArray("uname=SUPER_USER&psw=4321") << 200 << none << kDashboardMarker << QByteArray("text/html; charset=ISO-8859-1");
-    QTest::newRow("POST wrong pin") << QByteArray("POST") << QByteArray("/login") << QByteArray("uname=SUPER_USER&psw=9876") << 200 << none << kLoginFormMarker << none;
-    QTest::newRow("POST without form body") << QByteArray("POST") << QByteArray("/login?uname=SUPER_USER&psw=4321") << none << 200 << none << kLoginFormMarker << none;
-    QTest::newRow("style sheet") << QByteArray("GET") << QByteArray("/pages/css/style.css") << none << 200 << none << QByteArray("#ef8c03") << QByteArray("text/css");
-    QTest::newRow("jquery") << QByteArray("GET") << QByteArray("/pages/js/jquery.min.js") << none << 200 << none << QByteArray("jQuery v3.5.1") << QByteArray("text/javascript");
-    QTest::newRow("pages folder") << QByteArray("GET") << QByteArray("/pages") << none << 403 << none << QByteArray("403 forbidden") << none;
-    QTest::newRow("pages folder slash") << QByteArray("GET") << QByteArray("/pages/") << none << 403 << none << QByteArray("403 forbidden") << none;
-    QTest::newRow("css folder") << QByteArray("GET") << QByteArray("/pages/css") << none << 403 << none << QByteArray("403 forbidden") << none;
-    QTest::newRow("dot dot") << QByteArray("GET") << QByteArray("/pages/../VardeonWebManager.ini") << none << 403 << none << QByteArray("403 forbidden") << none;
-    QTest::newRow("encoded dot dot") << QByteArray("GET") << QByteArray("/pages/%2e%2e/VardeonWebManager.ini") << none << 403 << none << QByteArray("403 forbidden") << none;
-    QTest::newRow("missing page") << QByteArray("GET") << QByteArray("/pages/nothing.html") << none << 404 << none << QByteArray("404 not found") << none;
-    QTest::newRow("chart under pages") << QByteArray("GET") << QByteArray("/pages/chart") << none << 403 << none << QByteArray("403 forbidden") << none;
-    QTest::newRow("sample dashboard") << QByteArray("GET") << QByteArray("/WebMgr") << none << 200 << none << QByteArray("VD-0042") << none;
-    QTest::newRow("sample chart") << QByteArray("GET") << QByteArray("/chart") << none << 200 << none << QByteArray("My Average Day") << none;
-    QTest::newRow("templates path is the demo") << QByteArray("GET") << QByteArray("/templates/details.tpl") << none << 200 << none << QByteArray("THE BAND") << QByteArray("text/html; charset=ISO-8859-1");
-    QTest::newRow("testing is the quiz") << QByteArray("GET") << QByteArray("/testing") << none << 200 << none << QByteArray("first question body") << QByteArray("text/html; charset=ISO-8859-1");
-    QTest::newRow("timer") << QByteArray("GET") << QByteArray("/timer") << none << 200 << none << QByteArray("/form") << QByteArray("text/html; charset=ISO-8859-1");
-    QTest::newRow("form") << QByteArray("GET") << QByteArray("/form") << none << 200 << none << QByteArray("answer d") << QByteArray("text/html; charset=ISO-8859-1");
-    QTest::newRow("form echo escaped") << QByteArray("GET") << QByteArray("/form?action=show&name=%3Cb%3E&city=A%26B") << none << 200 << none << QByteArray("Name = &lt;b&gt;<br>City = A&amp;B") << QByteArray("text/html; charset=ISO-8859-1");
-    QTest::newRow("file form") << QByteArray("GET") << QByteArray("/file") << none << 200 << none << QByteArray("multipart/form-data") << QByteArray("text/html; charset=ISO-8859-1");
-    QTest::newRow("file show without upload") << QByteArray("GET") << QByteArray("/file?action=show") << none << 200 << none << QByteArray("upload failed") << QByteArray("image/jpeg");
-    QTest::newRow("session") << QByteArray("GET") << QByteArray("/session") << none << 200 << none << QByteArray("New session started") << QByteArray("text/html; charset=ISO-8859-1");
-    QTest::newRow("dump escapes") << QByteArray("GET") << QByteArray("/dump?q=%3Cscript%3E") << none << 200 << none << QByteArray("<br>q=&lt;script&gt;") << QByteArray("text/html; charset=ISO-8859-1");
+    QTest::newRow("root") << QByteArray("GET") << QByteArray("/") << none << 303
+                          << QByteArray("/pages/loginForm.html") << QByteArray("Redirect") << none;
+    QTest::newRow("favicon") << QByteArray("GET") << QByteArray("/favicon.ico") << none << 303
+                             << QByteArray("/pages/loginForm.html") << QByteArray("Redirect") << none;
+    QTest::newRow("deep unknown") << QByteArray("GET") << QByteArray("/a/b/c") << none << 303
+                                  << QByteArray("/pages/loginForm.html") << QByteArray("Redirect") << none;
+    QTest::newRow("login form by /login")
+        << QByteArray("GET") << QByteArray("/login") << none << 200 << none << kLoginFormMarker << none;
+    QTest::newRow("GET login with credentials in query")
+        << QByteArray("GET") << QByteArray("/login?uname=SUPER_USER&psw=4321") << none << 200 << none
+        << kLoginFormMarker << none;
+    QTest::newRow("/loginForm.html is the login route")
+        << QByteArray("GET") << QByteArray("/loginForm.html") << none << 200 << none << kLoginFormMarker
+        << QByteArray("text/html; charset=UTF-8");
+    QTest::newRow("POST right pin to /login")
+        << QByteArray("POST") << QByteArray("/login") << QByteArray("uname=SUPER_USER&psw=4321&remember=on")
+        << 200 << none << kDashboardMarker << QByteArray("text/html; charset=ISO-8859-1");
+    QTest::newRow("POST right pin to /pages form")
+        << QByteArray("POST") << QByteArray("/pages/loginForm.html")
+        << QByteArray("uname=SUPER_USER&psw=4321") << 200 << none << kDashboardMarker
+        << QByteArray("text/html; charset=ISO-8859-1");
+    QTest::newRow("POST wrong pin") << QByteArray("POST") << QByteArray("/login")
+                                    << QByteArray("uname=SUPER_USER&psw=9876") << 200 << none
+                                    << kLoginFormMarker << none;
+    QTest::newRow("POST without form body")
+        << QByteArray("POST") << QByteArray("/login?uname=SUPER_USER&psw=4321") << none << 200 << none
+        << kLoginFormMarker << none;
+    QTest::newRow("style sheet") << QByteArray("GET") << QByteArray("/pages/css/style.css") << none << 200
+                                 << none << QByteArray("#ef8c03") << QByteArray("text/css");
+    QTest::newRow("jquery") << QByteArray("GET") << QByteArray("/pages/js/jquery.min.js") << none << 200
+                            << none << QByteArray("jQuery v3.5.1") << QByteArray("text/javascript");
+    QTest::newRow("pages folder") << QByteArray("GET") << QByteArray("/pages") << none << 403 << none
+                                  << QByteArray("403 forbidden") << none;
+    QTest::newRow("pages folder slash") << QByteArray("GET") << QByteArray("/pages/") << none << 403 << none
+                                        << QByteArray("403 forbidden") << none;
+    QTest::newRow("css folder") << QByteArray("GET") << QByteArray("/pages/css") << none << 403 << none
+                                << QByteArray("403 forbidden") << none;
+    QTest::newRow("dot dot") << QByteArray("GET") << QByteArray("/pages/../VardeonWebManager.ini") << none
+                             << 403 << none << QByteArray("403 forbidden") << none;
+    QTest::newRow("encoded dot dot") << QByteArray("GET") << QByteArray("/pages/%2e%2e/VardeonWebManager.ini")
+                                     << none << 403 << none << QByteArray("403 forbidden") << none;
+    QTest::newRow("missing page") << QByteArray("GET") << QByteArray("/pages/nothing.html") << none << 404
+                                  << none << QByteArray("404 not found") << none;
+    QTest::newRow("chart under pages") << QByteArray("GET") << QByteArray("/pages/chart") << none << 403
+                                       << none << QByteArray("403 forbidden") << none;
+    QTest::newRow("sample dashboard")
+        << QByteArray("GET") << QByteArray("/WebMgr") << none << 200 << none << QByteArray("VD-0042") << none;
+    QTest::newRow("sample chart") << QByteArray("GET") << QByteArray("/chart") << none << 200 << none
+                                  << QByteArray("My Average Day") << none;
+    QTest::newRow("templates path is the demo")
+        << QByteArray("GET") << QByteArray("/templates/details.tpl") << none << 200 << none
+        << QByteArray("THE BAND") << QByteArray("text/html; charset=ISO-8859-1");
+    QTest::newRow("testing is the quiz")
+        << QByteArray("GET") << QByteArray("/testing") << none << 200 << none
+        << QByteArray("first question body") << QByteArray("text/html; charset=ISO-8859-1");
+    QTest::newRow("timer") << QByteArray("GET") << QByteArray("/timer") << none << 200 << none
+                           << QByteArray("/form") << QByteArray("text/html; charset=ISO-8859-1");
+    QTest::newRow("form") << QByteArray("GET") << QByteArray("/form") << none << 200 << none
+                          << QByteArray("answer d") << QByteArray("text/html; charset=ISO-8859-1");
+    QTest::newRow("form echo escaped")
+        << QByteArray("GET") << QByteArray("/form?action=show&name=%3Cb%3E&city=A%26B") << none << 200 << none
+        << QByteArray("Name = &lt;b&gt;<br>City = A&amp;B") << QByteArray("text/html; charset=ISO-8859-1");
+    QTest::newRow("file form") << QByteArray("GET") << QByteArray("/file") << none << 200 << none
+                               << QByteArray("multipart/form-data")
+                               << QByteArray("text/html; charset=ISO-8859-1");
+    QTest::newRow("file show without upload")
+        << QByteArray("GET") << QByteArray("/file?action=show") << none << 200 << none
+        << QByteArray("upload failed") << QByteArray("image/jpeg");
+    QTest::newRow("session") << QByteArray("GET") << QByteArray("/session") << none << 200 << none
+                             << QByteArray("New session started")
+                             << QByteArray("text/html; charset=ISO-8859-1");
+    QTest::newRow("dump escapes") << QByteArray("GET") << QByteArray("/dump?q=%3Cscript%3E") << none << 200
+                                  << none << QByteArray("<br>q=&lt;script&gt;")
+                                  << QByteArray("text/html; charset=ISO-8859-1");
 }
 
 void TestWebManager::routing()
@@ -421,8 +494,8 @@ void TestWebManager::loginIssuesFreshSessionAndDashboardFollowsIt()
     // A session the visitor already had (here from the demonstration page) is not kept.
     const QByteArray before = sessionCookieOf(program.request("GET", "/session"));
     QVERIFY(!before.isEmpty());
-    const HttpResponse login = program.request("POST", "/login", {{"Cookie", "sessionid=" + before}},
-                                               "uname=SUPER_USER&psw=4321");
+    const HttpResponse login = program.request(
+        "POST", "/login", { { "Cookie", "sessionid=" + before } }, "uname=SUPER_USER&psw=4321");
     QVERIFY(login.getBody().contains(kDashboardMarker));
     const QByteArray after = sessionCookieOf(login);
     QVERIFY(!after.isEmpty());
@@ -430,10 +503,16 @@ void TestWebManager::loginIssuesFreshSessionAndDashboardFollowsIt()
     QVERIFY(sessionStore->getSession(before).isNull());
     QCOMPARE(sessionStore->getSession(after).get("loggedInUser").toString(), QStringLiteral("SUPER_USER"));
 
-    QVERIFY(program.request("GET", "/login", {{"Cookie", "sessionid=" + after}}).getBody().contains(kDashboardMarker));
-    QVERIFY(program.request("GET", "/login", {{"Cookie", "sessionid=" + before}}).getBody().contains(kLoginFormMarker));
+    QVERIFY(program.request("GET", "/login", { { "Cookie", "sessionid=" + after } })
+                .getBody()
+                .contains(kDashboardMarker));
+    QVERIFY(program.request("GET", "/login", { { "Cookie", "sessionid=" + before } })
+                .getBody()
+                .contains(kLoginFormMarker));
     // Only "/login" shows device data; other routes of a logged-in session do not.
-    QVERIFY(!program.request("GET", "/templates/details.tpl", {{"Cookie", "sessionid=" + after}}).getBody().contains(kDashboardMarker));
+    QVERIFY(!program.request("GET", "/templates/details.tpl", { { "Cookie", "sessionid=" + after } })
+                 .getBody()
+                 .contains(kDashboardMarker));
 }
 
 void TestWebManager::sessionExpiryEndsTheDashboard()
@@ -442,14 +521,18 @@ void TestWebManager::sessionExpiryEndsTheDashboard()
     const QByteArray id = sessionCookieOf(program.request("POST", "/login", {}, "uname=SUPER_USER&psw=4321"));
     QVERIFY(!id.isEmpty());
     QTRY_COMPARE((sessionStore->removeExpiredSessions(), sessionStore->sessionCount()), 0);
-    QVERIFY(program.request("GET", "/login", {{"Cookie", "sessionid=" + id}}).getBody().contains(kLoginFormMarker));
+    QVERIFY(program.request("GET", "/login", { { "Cookie", "sessionid=" + id } })
+                .getBody()
+                .contains(kLoginFormMarker));
 }
 
 void TestWebManager::repeatedFailuresRefuseEvenTheRightPin()
 {
     Program program("[login]\r\nsuperUserPin=4321\r\n");
     for (int i = 0; i < LoginThrottle::MaxFailures; ++i)
-        QVERIFY(program.request("POST", "/login", {}, "uname=SUPER_USER&psw=000" + QByteArray::number(i)).getBody().contains(kLoginFormMarker));
+        QVERIFY(program.request("POST", "/login", {}, "uname=SUPER_USER&psw=000" + QByteArray::number(i))
+                    .getBody()
+                    .contains(kLoginFormMarker));
     LogCapture log;
     const HttpResponse refused = program.request("POST", "/login", {}, "uname=SUPER_USER&psw=4321");
     QVERIFY(refused.getBody().contains(kLoginFormMarker));
@@ -457,17 +540,22 @@ void TestWebManager::repeatedFailuresRefuseEvenTheRightPin()
     QCOMPARE(log.count(QtWarningMsg, QStringLiteral("too many failed attempts from 192.0.2.10")), 1);
     // Another client address is not affected.
     QVERIFY(program.request("POST", "/login", {}, "uname=SUPER_USER&psw=4321", QStringLiteral("192.0.2.11"))
-                .getBody().contains(kDashboardMarker));
+                .getBody()
+                .contains(kDashboardMarker));
 }
 
 void TestWebManager::dashboardShowsStoreValues_data()
 {
     QTest::addColumn<QString>("battery");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("150") << "150" << "50";
-    QTest::newRow("230") << "230" << "130";
-    QTest::newRow("100") << "100" << "100";
-    QTest::newRow("abc") << "abc" << "0";
+    QTest::newRow("150") << "150"
+                         << "50";
+    QTest::newRow("230") << "230"
+                         << "130";
+    QTest::newRow("100") << "100"
+                         << "100";
+    QTest::newRow("abc") << "abc"
+                         << "0";
     QTest::newRow("absent") << QString() << "100";
 }
 
@@ -479,29 +567,32 @@ void TestWebManager::dashboardShowsStoreValues()
     const QByteArray id = sessionCookieOf(program.request("POST", "/login", {}, "uname=SUPER_USER&psw=4321"));
 
     // Written after the login: the dashboard re-reads both stores at every rendering.
-    QVERIFY(program.layout.writeSettings({{"FACILITY_NAME", "Rose & <Co> \"North\" 'Wing'"}, {"MACHINE_NO", "M-17"}}));
-    QVERIFY(program.layout.writeStatistics({{"BATTERY_HEALTH", battery}, {"PENDING_ORDERS", "3"}}));
-    const QByteArray page = program.request("GET", "/login", {{"Cookie", "sessionid=" + id}}).getBody();
+    QVERIFY(program.layout.writeSettings(
+        { { "FACILITY_NAME", "Rose & <Co> \"North\" 'Wing'" }, { "MACHINE_NO", "M-17" } }));
+    QVERIFY(program.layout.writeStatistics({ { "BATTERY_HEALTH", battery }, { "PENDING_ORDERS", "3" } }));
+    const QByteArray page = program.request("GET", "/login", { { "Cookie", "sessionid=" + id } }).getBody();
     QVERIFY(page.contains("id=\"battery-health\">" + shown.toLatin1() + "</span>"));
     QVERIFY(page.contains("Rose &amp; &lt;Co&gt; &quot;North&quot; &#39;Wing&#39;"));
     QVERIFY(!page.contains("<Co>"));
     QVERIFY(page.contains(">M-17<"));
     QVERIFY(page.contains(">3<"));
-    QVERIFY(!page.contains("{FACILITY_NAME}") && !page.contains("{PENDING_ORDERS}") && !page.contains("{OS_VERSION}"));
+    QVERIFY(!page.contains("{FACILITY_NAME}") && !page.contains("{PENDING_ORDERS}")
+        && !page.contains("{OS_VERSION}"));
 }
 
 void TestWebManager::demoPagesFillTheirTemplates()
 {
     Program program;
     LogCapture log;
-    const HttpRequest::HeaderList headers = {{"Accept-Language", "de-DE,de;q=0.9"}, {"X-One", "1"}, {"X-Two", "<2>"},
-                                             {"X-Three", "3"}, {"User-Agent", "test"}};
+    const HttpRequest::HeaderList headers = { { "Accept-Language", "de-DE,de;q=0.9" }, { "X-One", "1" },
+        { "X-Two", "<2>" }, { "X-Three", "3" }, { "User-Agent", "test" } };
     const QByteArray german = program.request("GET", "/template/x", headers).getBody();
     QVERIFY(german.contains("du hast folgenden Pfad angefordert: /template/x"));
     QCOMPARE(german.count("<b>"), 5);
     QVERIFY(german.contains("<b>x-two:</b> &lt;2&gt;<br>"));
 
-    const QByteArray english = program.request("GET", "/template", {{"Accept-Language", "en-US"}}).getBody();
+    const QByteArray english
+        = program.request("GET", "/template", { { "Accept-Language", "en-US" } }).getBody();
     QVERIFY(english.contains("THE BAND"));
     QCOMPARE(log.count(QtWarningMsg, QStringLiteral("Template: missing loop header in demo")), 1);
 

@@ -1,10 +1,10 @@
 // The VardeonWebManager program end to end: the real executable in a tablet's folder layout,
 // spoken to over HTTP and HTTPS on 127.0.0.1.
+#include "filebytes.h"
 #include "rawhttpclient.h"
 #include "startup.h"
 #include "tabletlayout.h"
 #include "testcertificates.h"
-#include "filebytes.h"
 
 #include <QDir>
 #include <QFile>
@@ -38,7 +38,8 @@ QByteArray form(const QByteArray &user, const QByteArray &pin)
     return "uname=" + user + "&psw=" + pin + "&remember=on";
 }
 
-const QList<QPair<QByteArray, QByteArray>> kFormType = {{"Content-Type", "application/x-www-form-urlencoded"}};
+const QList<QPair<QByteArray, QByteArray>> kFormType
+    = { { "Content-Type", "application/x-www-form-urlencoded" } };
 } // namespace
 
 class TestWebManagerEndToEnd : public QObject
@@ -59,7 +60,8 @@ private:
     void start();
     void stop();
     RawHttpReply get(const QByteArray &target, const QByteArray &cookie = QByteArray());
-    RawHttpReply post(const QByteArray &target, const QByteArray &body, const QByteArray &cookie = QByteArray());
+    RawHttpReply post(
+        const QByteArray &target, const QByteArray &body, const QByteArray &cookie = QByteArray());
     QString configPath() const { return m_layout.webManagerDir() + "/conf/VardeonWebManager.ini"; }
 
     TabletLayout m_layout;
@@ -75,11 +77,12 @@ void TestWebManagerEndToEnd::initTestCase()
     const QString exe = qEnvironmentVariable("VARDEON_WEBMANAGER_EXE");
     QVERIFY2(QFile::exists(exe), "VARDEON_WEBMANAGER_EXE names no program");
     QVERIFY(QFile::copy(exe, m_layout.webManagerDir() + "/VardeonWebManager"));
-    QVERIFY(m_layout.writeSettings({{"FACILITY_NAME", "Rose <&\"'> Home"}}));
-    QVERIFY(m_layout.writeStatistics({{"BATTERY_HEALTH", "150"}}));
-    QVERIFY(m_layout.writeMasterData({{"Nurse", "2468"}}));
+    QVERIFY(m_layout.writeSettings({ { "FACILITY_NAME", "Rose <&\"'> Home" } }));
+    QVERIFY(m_layout.writeStatistics({ { "BATTERY_HEALTH", "150" } }));
+    QVERIFY(m_layout.writeMasterData({ { "Nurse", "2468" } }));
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
-    connect(&m_process, &QProcess::readyReadStandardError, this, [this] { m_stderr += m_process.readAllStandardError(); });
+    connect(&m_process, &QProcess::readyReadStandardError, this,
+        [this] { m_stderr += m_process.readAllStandardError(); });
 }
 
 void TestWebManagerEndToEnd::cleanupTestCase()
@@ -113,15 +116,16 @@ RawHttpReply TestWebManagerEndToEnd::get(const QByteArray &target, const QByteAr
 {
     QList<QPair<QByteArray, QByteArray>> headers;
     if (!cookie.isEmpty())
-        headers.append({"Cookie", "sessionid=" + cookie});
+        headers.append({ "Cookie", "sessionid=" + cookie });
     return rawHttpExchange(m_port, rawHttpRequest("GET", target, headers), 5000, m_trust);
 }
 
-RawHttpReply TestWebManagerEndToEnd::post(const QByteArray &target, const QByteArray &body, const QByteArray &cookie)
+RawHttpReply TestWebManagerEndToEnd::post(
+    const QByteArray &target, const QByteArray &body, const QByteArray &cookie)
 {
     QList<QPair<QByteArray, QByteArray>> headers = kFormType;
     if (!cookie.isEmpty())
-        headers.append({"Cookie", "sessionid=" + cookie});
+        headers.append({ "Cookie", "sessionid=" + cookie });
     return rawHttpExchange(m_port, rawHttpRequest("POST", target, headers, body), 5000, m_trust);
 }
 
@@ -130,7 +134,7 @@ void TestWebManagerEndToEnd::firstStartWritesTheDefaultConfiguration()
     QVERIFY(!QFile::exists(configPath()));
     start(); // binds the default port 8080 (or reports it busy); stopped before any request
     stop();
-    for (const char *folder : {"conf", "data", "logs"})
+    for (const char *folder : { "conf", "data", "logs" })
         QVERIFY(QFileInfo(m_layout.webManagerDir() + "/" + folder).isDir());
     QCOMPARE(readFileBytes(configPath()), readFileBytes(":/etc/VardeonWebManager.ini"));
     QVERIFY(readFileBytes(configPath()).contains("port=8080\r\n"));
@@ -140,7 +144,7 @@ void TestWebManagerEndToEnd::firstStartWritesTheDefaultConfiguration()
     QVERIFY(log.exists());
     QCOMPARE(log.size(), 0);
     QCOMPARE(QFileInfo(configPath()).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
-             QFileDevice::Permissions());
+        QFileDevice::Permissions());
 
     // The operator's edits for the tests: a free loopback port, a short read time-out and a super-user PIN.
     m_port = freePort();
@@ -178,14 +182,15 @@ void TestWebManagerEndToEnd::servesPagesAndLogins()
     QVERIFY(!session.isEmpty());
     QVERIFY(session != "chosen-by-the-client");
     const QByteArray cookie = reply.header("Set-Cookie");
-    QVERIFY(cookie.contains("; HttpOnly") && cookie.contains("; SameSite=Strict") && !cookie.contains("Secure"));
+    QVERIFY(
+        cookie.contains("; HttpOnly") && cookie.contains("; SameSite=Strict") && !cookie.contains("Secure"));
     QVERIFY(reply.body.contains("id=\"battery-health\">50</span>"));
     QVERIFY(reply.body.contains("Rose &lt;&amp;&quot;&#39;&gt; Home"));
 
     // The dashboard follows the session and re-reads the statistics at every request.
-    QVERIFY(m_layout.writeStatistics({{"BATTERY_HEALTH", "abc"}}));
+    QVERIFY(m_layout.writeStatistics({ { "BATTERY_HEALTH", "abc" } }));
     QVERIFY(get("/login", session).body.contains("id=\"battery-health\">0</span>"));
-    QVERIFY(m_layout.writeStatistics({{"BATTERY_HEALTH", QString()}}));
+    QVERIFY(m_layout.writeStatistics({ { "BATTERY_HEALTH", QString() } }));
     QVERIFY(get("/login", session).body.contains("id=\"battery-health\">100</span>"));
 
     // A user of the tablet application's master data.
@@ -213,14 +218,16 @@ void TestWebManagerEndToEnd::badInputLeavesTheServerServing()
     const QList<QByteArray> requests = {
         rawHttpRequest("GET", "/pages/css/style.css", manyHeaders),
         rawHttpRequest("POST", "/login", kFormType, "uname=SUPER_USER&psw=" + QByteArray(17000, '1')),
-        "POST /file HTTP/1.1\r\nHost: a\r\nContent-Type: multipart/form-data; boundary=b\r\nContent-Length: 10000001\r\n\r\n--b\r\n",
+        "POST /file HTTP/1.1\r\nHost: a\r\nContent-Type: multipart/form-data; boundary=b\r\nContent-Length: "
+        "10000001\r\n\r\n--b\r\n",
         "GET /x HTTP/1.1\r\nHo", // then silence past readTimeout
         "NONSENSE\r\n\r\n",
         "GET /pages/%2E%2E%2Fconf%2FVardeonWebManager.ini HTTP/1.1\r\nHost: a\r\n\r\n",
     };
     for (const QByteArray &request : requests) {
         const RawHttpReply reply = rawHttpExchange(m_port, request, 8000);
-        QVERIFY2((reply.complete && reply.status >= 400 && reply.status < 500) || reply.closed, request.left(40).constData());
+        QVERIFY2((reply.complete && reply.status >= 400 && reply.status < 500) || reply.closed,
+            request.left(40).constData());
         QVERIFY(!reply.body.contains("superUserPin"));
         QCOMPARE(get("/pages/css/style.css").status, 200);
     }
@@ -232,7 +239,8 @@ void TestWebManagerEndToEnd::repeatedWrongPinsLockTheClientOut()
     QVERIFY(m_process.state() == QProcess::Running);
     // The earlier wrong PIN counts as the first of five.
     for (int i = 0; i < 4; ++i)
-        QVERIFY(post("/login", form("SUPER_USER", "000" + QByteArray::number(i))).body.contains(kLoginFormMarker));
+        QVERIFY(post("/login", form("SUPER_USER", "000" + QByteArray::number(i)))
+                    .body.contains(kLoginFormMarker));
     const RawHttpReply refused = post("/login", form("SUPER_USER", "4321"));
     QVERIFY(refused.body.contains(kLoginFormMarker));
     QVERIFY(sessionIdOf(refused).isEmpty());
@@ -243,7 +251,7 @@ void TestWebManagerEndToEnd::repeatedWrongPinsLockTheClientOut()
 void TestWebManagerEndToEnd::servesHttpsWithConfiguredKey()
 {
     TestCertificates certificates;
-    const TestCertificates::Identity identity = certificates.issue({QStringLiteral("127.0.0.1")});
+    const TestCertificates::Identity identity = certificates.issue({ QStringLiteral("127.0.0.1") });
     QVERIFY(!identity.isNull());
     QVERIFY(QDir().mkpath(m_layout.webManagerDir() + "/conf/ssl"));
     QVERIFY(writeFileBytes(m_layout.webManagerDir() + "/conf/ssl/my.key", identity.key.toPem()));
@@ -254,7 +262,7 @@ void TestWebManagerEndToEnd::servesHttpsWithConfiguredKey()
     QVERIFY(writeFileBytes(configPath(), config));
 
     start();
-    m_trust = {certificates.authorityCertificate()};
+    m_trust = { certificates.authorityCertificate() };
     QTRY_VERIFY(get("/").status == 303);
     const RawHttpReply reply = post("/login", form("SUPER_USER", "4321"));
     QVERIFY(reply.body.contains(kDashboardMarker));

@@ -14,8 +14,7 @@ QByteArray escaped(const QByteArray &latin1)
     return htmlEscape(QString::fromLatin1(latin1)).toLatin1();
 }
 
-template <typename Map>
-QByteArray listed(const Map &map)
+template<typename Map> QByteArray listed(const Map &map)
 {
     QByteArray out;
     for (auto it = map.cbegin(); it != map.cend(); ++it)
@@ -32,8 +31,8 @@ DumpController::DumpController(QObject *parent)
 void DumpController::service(HttpRequest &request, HttpResponse &response)
 {
     response.setHeader("Content-Type", kHtmlType);
-    response.setCookie(HttpCookie("OlvenraCookie", "Wellcome to Vardeon Web Server", 600, QByteArray(), QByteArray(),
-                                  QByteArray(), false, true));
+    response.setCookie(HttpCookie("OlvenraCookie", "Wellcome to Vardeon Web Server", 600, QByteArray(),
+        QByteArray(), QByteArray(), false, true));
     QByteArray body = "<html><body>";
     body += "<b>Request:</b>";
     body += "<br>Method: " + escaped(request.getMethod());
@@ -56,9 +55,9 @@ void FormController::service(HttpRequest &request, HttpResponse &response)
 {
     response.setHeader("Content-Type", kHtmlType);
     if (request.getParameter("action") == "show") {
-        response.write("<html><body>Name = " + escaped(request.getParameter("name")) + "<br>City = "
-                           + escaped(request.getParameter("city")) + "</body></html>",
-                       true);
+        response.write("<html><body>Name = " + escaped(request.getParameter("name"))
+                + "<br>City = " + escaped(request.getParameter("city")) + "</body></html>",
+            true);
         return;
     }
     response.write("<html><body>"
@@ -70,11 +69,14 @@ void FormController::service(HttpRequest &request, HttpResponse &response)
                    "</form>"
                    "<label class=\"container\">answer a<input type=\"checkbox\" checked=\"checked\">"
                    "<span class=\"checkmark\"></span></label>"
-                   "<label class=\"container\">answer b<input type=\"checkbox\"><span class=\"checkmark\"></span></label>"
-                   "<label class=\"container\">answer c<input type=\"checkbox\"><span class=\"checkmark\"></span></label>"
-                   "<label class=\"container\">answer d<input type=\"checkbox\"><span class=\"checkmark\"></span></label>"
+                   "<label class=\"container\">answer b<input type=\"checkbox\"><span "
+                   "class=\"checkmark\"></span></label>"
+                   "<label class=\"container\">answer c<input type=\"checkbox\"><span "
+                   "class=\"checkmark\"></span></label>"
+                   "<label class=\"container\">answer d<input type=\"checkbox\"><span "
+                   "class=\"checkmark\"></span></label>"
                    "</body></html>",
-                   true);
+        true);
 }
 
 FileUploadController::FileUploadController(QObject *parent)
@@ -103,7 +105,7 @@ void FileUploadController::service(HttpRequest &request, HttpResponse &response)
                    "File: <input type=\"file\" name=\"file1\"><br>"
                    "<input type=\"submit\">"
                    "</form>",
-                   true);
+        true);
 }
 
 SessionController::SessionController(QObject *parent)
@@ -121,5 +123,6 @@ void SessionController::service(HttpRequest &request, HttpResponse &response)
         return;
     }
     const QString started = session.get("startTime").toDateTime().toString(Qt::TextDate);
-    response.write("<html><body>Your session started " + htmlEscape(started).toLatin1() + "</body></html>", true);
+    response.write(
+        "<html><body>Your session started " + htmlEscape(started).toLatin1() + "</body></html>", true);
 }

@@ -16,14 +16,39 @@ namespace {
 QMutex s_storesMutex;
 
 const SettingsKeys kSettingsVariables[] = {
-    MACHINE_NO, UNIT_NAME, FACILITY_NAME, STORE_NAME, LOACL_IP, PUBLIC_IP, USB_MAC_ADDRESS, USER_NAME,
-    WIFI_MAC_ADDRESS, AUTO_UPDATE_STATUS, FIREWALL_STATUS, FIREWALL_VERSION, FIREWALL_LAST_UPDATE,
+    MACHINE_NO,
+    UNIT_NAME,
+    FACILITY_NAME,
+    STORE_NAME,
+    LOACL_IP,
+    PUBLIC_IP,
+    USB_MAC_ADDRESS,
+    USER_NAME,
+    WIFI_MAC_ADDRESS,
+    AUTO_UPDATE_STATUS,
+    FIREWALL_STATUS,
+    FIREWALL_VERSION,
+    FIREWALL_LAST_UPDATE,
 };
 const StatisticsKeys kStatisticsVariables[] = {
-    DOCTOR_DAY, APPLICATION_VERSION, APPLICATION_VERSION_TYPE, DEVICE_STATUS, LOGIN_ATTEMPTS,
-    LAST_SYNC_DATE, LAST_LOGIN_DATE, LAST_PRINT_DATE, DEVICE_HEALTH, PRINT_SERVICE_HEALTH,
-    TOTAL_STORAGE, USED_STORAGE, FREE_STORAGE, WIFI_DRIVER_VERSION, OS_VERSION, OS_LAST_UPDATE,
-    LAST_RESTART_DATE, PENDING_ORDERS,
+    DOCTOR_DAY,
+    APPLICATION_VERSION,
+    APPLICATION_VERSION_TYPE,
+    DEVICE_STATUS,
+    LOGIN_ATTEMPTS,
+    LAST_SYNC_DATE,
+    LAST_LOGIN_DATE,
+    LAST_PRINT_DATE,
+    DEVICE_HEALTH,
+    PRINT_SERVICE_HEALTH,
+    TOTAL_STORAGE,
+    USED_STORAGE,
+    FREE_STORAGE,
+    WIFI_DRIVER_VERSION,
+    OS_VERSION,
+    OS_LAST_UPDATE,
+    LAST_RESTART_DATE,
+    PENDING_ORDERS,
 };
 } // namespace
 
@@ -35,7 +60,8 @@ TemplateController::TemplateController(QObject *parent)
 void TemplateController::service(HttpRequest &request, HttpResponse &response, const QString &name)
 {
     response.setHeader("Content-Type", "text/html; charset=ISO-8859-1");
-    Template page = templateCache->getTemplate(name, QString::fromLatin1(request.getHeader("Accept-Language")));
+    Template page
+        = templateCache->getTemplate(name, QString::fromLatin1(request.getHeader("Accept-Language")));
     page.enableWarnings(true);
     page.setVariable(QStringLiteral("path"), QString::fromUtf8(request.getPath()));
 
@@ -64,18 +90,19 @@ void TemplateController::insert_epaper_vars(Template &page)
 
         for (const SettingsKeys key : kSettingsVariables) {
             const QString text = SETTINGS_KEYS_TO_STR.value(key);
-            values.append({text, (*epaper_settings)[text]});
+            values.append({ text, (*epaper_settings)[text] });
         }
 
         const QString batteryKey = STATISTICS_KEYS_TO_STR.value(BATTERY_HEALTH);
-        int battery = epaper_stats->value(batteryKey, QStringLiteral("100")).toString().toInt(); // not a number: 0
+        int battery
+            = epaper_stats->value(batteryKey, QStringLiteral("100")).toString().toInt(); // not a number: 0
         if (battery > 100)
             battery -= 100;
-        values.append({batteryKey, QString::number(battery)});
+        values.append({ batteryKey, QString::number(battery) });
 
         for (const StatisticsKeys key : kStatisticsVariables) {
             const QString text = STATISTICS_KEYS_TO_STR.value(key);
-            values.append({text, epaper_stats->value(text).toString()});
+            values.append({ text, epaper_stats->value(text).toString() });
         }
     }
     for (const auto &value : values)

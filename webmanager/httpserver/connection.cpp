@@ -20,7 +20,7 @@ thread_local bool t_closeAfterResponse = false;
 
 bool waitFor(int fd, short events, int timeoutMs)
 {
-    pollfd p{fd, events, 0};
+    pollfd p { fd, events, 0 };
     for (;;) {
         const int n = ::poll(&p, 1, timeoutMs);
         if (n < 0 && errno == EINTR)
@@ -31,13 +31,13 @@ bool waitFor(int fd, short events, int timeoutMs)
 
 void setTimeout(int fd, int option, int ms)
 {
-    timeval tv{ms / 1000, (ms % 1000) * 1000};
+    timeval tv { ms / 1000, (ms % 1000) * 1000 };
     ::setsockopt(fd, SOL_SOCKET, option, &tv, sizeof(tv));
 }
 
 void addressOf(int fd, bool peer, std::string &ip, int &port)
 {
-    sockaddr_storage address{};
+    sockaddr_storage address {};
     socklen_t length = sizeof(address);
     const int rc = peer ? ::getpeername(fd, reinterpret_cast<sockaddr *>(&address), &length)
                         : ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length);
@@ -45,8 +45,9 @@ void addressOf(int fd, bool peer, std::string &ip, int &port)
         return;
     char host[NI_MAXHOST] = {};
     char service[NI_MAXSERV] = {};
-    if (::getnameinfo(reinterpret_cast<sockaddr *>(&address), length, host, sizeof(host), service, sizeof(service),
-                      NI_NUMERICHOST | NI_NUMERICSERV) == 0) {
+    if (::getnameinfo(reinterpret_cast<sockaddr *>(&address), length, host, sizeof(host), service,
+            sizeof(service), NI_NUMERICHOST | NI_NUMERICSERV)
+        == 0) {
         ip = host;
         port = std::atoi(service);
     }
@@ -76,12 +77,14 @@ public:
     // True when a next request has begun to arrive within the keep-alive time.
     bool waitForNextRequest() const
     {
-        return m_begin < m_end || (m_ssl && SSL_pending(m_ssl) > 0) || waitFor(m_fd, POLLIN, m_limits.keepAliveTimeoutMs);
+        return m_begin < m_end || (m_ssl && SSL_pending(m_ssl) > 0)
+            || waitFor(m_fd, POLLIN, m_limits.keepAliveTimeoutMs);
     }
 
     bool is_readable() const override
     {
-        return m_begin < m_end || (m_ssl && SSL_pending(m_ssl) > 0) || waitFor(m_fd, POLLIN, m_limits.readTimeoutMs);
+        return m_begin < m_end || (m_ssl && SSL_pending(m_ssl) > 0)
+            || waitFor(m_fd, POLLIN, m_limits.readTimeoutMs);
     }
 
     // Sends are bounded by the socket's send time-out.
@@ -117,7 +120,8 @@ public:
         while (done < m_out.size()) {
             ssize_t n;
             if (m_ssl) {
-                const int r = SSL_write(m_ssl, m_out.data() + done, int(std::min<size_t>(m_out.size() - done, 1 << 30)));
+                const int r = SSL_write(
+                    m_ssl, m_out.data() + done, int(std::min<size_t>(m_out.size() - done, 1 << 30)));
                 if (r <= 0)
                     break;
                 n = r;
@@ -135,8 +139,14 @@ public:
         return complete;
     }
 
-    void get_remote_ip_and_port(std::string &ip, int &port) const override { addressOf(m_fd, true, ip, port); }
-    void get_local_ip_and_port(std::string &ip, int &port) const override { addressOf(m_fd, false, ip, port); }
+    void get_remote_ip_and_port(std::string &ip, int &port) const override
+    {
+        addressOf(m_fd, true, ip, port);
+    }
+    void get_local_ip_and_port(std::string &ip, int &port) const override
+    {
+        addressOf(m_fd, false, ip, port);
+    }
     socket_t socket() const override { return m_fd; }
 
 private:
@@ -213,8 +223,7 @@ void closeConnectionAfterResponse()
     t_closeAfterResponse = true;
 }
 
-template <class Base>
-bool LimitedServer<Base>::process_and_close_socket(socket_t sock)
+template<class Base> bool LimitedServer<Base>::process_and_close_socket(socket_t sock)
 {
     setTimeout(sock, SO_RCVTIMEO, limits.readTimeoutMs);
     setTimeout(sock, SO_SNDTIMEO, limits.writeTimeoutMs);

@@ -12,9 +12,10 @@
 #include <cstddef>
 #include <cstdint>
 
-struct ConnectionLimits {
-    int64_t maxHeaderSection = 16000;  // request line and header lines
-    int64_t maxRequest = 10000000;     // header section and body, the larger of the two limits
+struct ConnectionLimits
+{
+    int64_t maxHeaderSection = 16000; // request line and header lines
+    int64_t maxRequest = 10000000; // header section and body, the larger of the two limits
     int readTimeoutMs = 10000;
     int writeTimeoutMs = 5000;
     int keepAliveTimeoutMs = 10000;
@@ -27,8 +28,7 @@ void closeConnectionAfterResponse();
 
 // A server whose connections run through the limited stream; Base is httplib::Server or
 // httplib::SSLServer.
-template <class Base>
-class LimitedServer : public Base
+template<class Base> class LimitedServer : public Base
 {
 public:
     using Base::Base;

@@ -22,7 +22,8 @@ FileLogger::~FileLogger() = default;
 void FileLogger::refreshSettings()
 {
     m_settings->sync();
-    const QString name = configRelativePath(m_settings, m_settings->value(QStringLiteral("fileName")).toString());
+    const QString name
+        = configRelativePath(m_settings, m_settings->value(QStringLiteral("fileName")).toString());
     if (name.isEmpty() || QFileInfo(name).absoluteFilePath() == QFileInfo(m_fileName).absoluteFilePath())
         return;
     open(name);
@@ -33,7 +34,8 @@ void FileLogger::open(const QString &fileName)
     m_file.close();
     m_fileName = fileName;
     // Created owner-only from the first moment, not opened up and then narrowed.
-    const int fd = ::open(QFile::encodeName(fileName).constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    const int fd
+        = ::open(QFile::encodeName(fileName).constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     if (fd < 0 || !m_file.open(fd, QIODevice::WriteOnly | QIODevice::Append, QFileDevice::AutoCloseHandle)) {
         if (fd >= 0)
             ::close(fd);

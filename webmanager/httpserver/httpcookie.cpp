@@ -16,8 +16,8 @@ QByteArray attributeSafe(const QByteArray &value)
 } // namespace
 
 HttpCookie::HttpCookie(const QByteArray &name, const QByteArray &value, int maxAge, const QByteArray &path,
-                       const QByteArray &comment, const QByteArray &domain, bool secure, bool httpOnly,
-                       const QByteArray &sameSite)
+    const QByteArray &comment, const QByteArray &domain, bool secure, bool httpOnly,
+    const QByteArray &sameSite)
     : m_name(name)
     , m_value(value)
     , m_comment(comment)

@@ -9,9 +9,9 @@ class HttpCookie
 public:
     HttpCookie() = default;
     HttpCookie(const QByteArray &name, const QByteArray &value, int maxAge,
-               const QByteArray &path = QByteArray(), const QByteArray &comment = QByteArray(),
-               const QByteArray &domain = QByteArray(), bool secure = false, bool httpOnly = false,
-               const QByteArray &sameSite = QByteArray());
+        const QByteArray &path = QByteArray(), const QByteArray &comment = QByteArray(),
+        const QByteArray &domain = QByteArray(), bool secure = false, bool httpOnly = false,
+        const QByteArray &sameSite = QByteArray());
 
     // The Set-Cookie header value. Attributes that are empty are left out; a maxAge below 0
     // leaves Max-Age out (a cookie for this browser session).

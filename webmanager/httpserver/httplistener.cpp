@@ -51,7 +51,8 @@ void refuseTooLarge(httplib::Response &res)
 
 } // namespace
 
-struct HttpListener::Private {
+struct HttpListener::Private
+{
     HttpRequestHandler *handler = nullptr;
     QByteArray host;
     int port = 8080;
@@ -64,7 +65,7 @@ struct HttpListener::Private {
 
     std::unique_ptr<httplib::Server> server;
     std::thread thread;
-    std::atomic<bool> threadDone{false};
+    std::atomic<bool> threadDone { false };
     bool bound = false;
     bool secure = false;
     quint16 boundPort = 0;
@@ -112,14 +113,16 @@ struct HttpListener::Private {
         HttpRequest::HeaderList headers;
         for (const auto &header : req.headers) {
             if (!isLibraryHeader(header.first))
-                headers.append(qMakePair(QByteArray::fromStdString(header.first), QByteArray::fromStdString(header.second)));
+                headers.append(qMakePair(
+                    QByteArray::fromStdString(header.first), QByteArray::fromStdString(header.second)));
         }
         HttpRequest request(QByteArray::fromStdString(req.method), QByteArray::fromStdString(req.target),
-                            QByteArray::fromStdString(req.version), headers, QByteArray::fromStdString(req.body),
-                            QHostAddress(QString::fromStdString(req.remote_addr)), secure);
+            QByteArray::fromStdString(req.version), headers, QByteArray::fromStdString(req.body),
+            QHostAddress(QString::fromStdString(req.remote_addr)), secure);
         for (const auto &part : req.files) {
-            request.addMultipartPart(QByteArray::fromStdString(part.first), QByteArray::fromStdString(part.second.filename),
-                                     QByteArray::fromStdString(part.second.content));
+            request.addMultipartPart(QByteArray::fromStdString(part.first),
+                QByteArray::fromStdString(part.second.filename),
+                QByteArray::fromStdString(part.second.content));
         }
 
         HttpResponse response;
@@ -183,7 +186,7 @@ bool HttpListener::listen()
         if (!server->is_valid()) {
             // Never fall back to plain HTTP when TLS was asked for.
             qCritical("HttpListener: Cannot load SSL certificate %s or key %s", qPrintable(d->sslCertFile),
-                      qPrintable(d->sslKeyFile));
+                qPrintable(d->sslKeyFile));
             return false;
         }
         SSL_CTX_set_min_proto_version(server->ssl_context(), TLS1_2_VERSION);
@@ -202,12 +205,14 @@ bool HttpListener::listen()
     server.new_task_queue = [threads] { return new httplib::ThreadPool(size_t(threads)); };
     // Time-outs, keep-alive and the byte limits are enforced by the connection loop (connection.h).
     server.set_payload_max_length(size_t(std::max(d->maxRequestSize, d->maxMultiPartSize)));
-    server.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request &, httplib::Response &res) {
-        // After a malformed or oversized request the rest of the connection's bytes mean nothing.
-        if (res.status == 400 || res.status == 408 || res.status == 413 || res.status == 414 || res.status == 431)
-            closeConnectionAfterResponse();
-        return httplib::Server::HandlerResponse::Unhandled;
-    }));
+    server.set_error_handler(
+        httplib::Server::HandlerWithResponse([](const httplib::Request &, httplib::Response &res) {
+            // After a malformed or oversized request the rest of the connection's bytes mean nothing.
+            if (res.status == 400 || res.status == 408 || res.status == 413 || res.status == 414
+                || res.status == 431)
+                closeConnectionAfterResponse();
+            return httplib::Server::HandlerResponse::Unhandled;
+        }));
 
     // Only SO_REUSEADDR: a second server must not be able to share the port (SO_REUSEPORT).
     server.set_socket_options([](socket_t sock) {
@@ -229,7 +234,8 @@ bool HttpListener::listen()
         }
         return httplib::Server::HandlerResponse::Unhandled;
     });
-    const auto handle = [priv](const httplib::Request &req, httplib::Response &res) { priv->serve(req, res); };
+    const auto handle
+        = [priv](const httplib::Request &req, httplib::Response &res) { priv->serve(req, res); };
     // Every path, whatever bytes it decodes to, goes to the one handler.
     const std::string any = "[\\s\\S]*";
     server.Get(any, handle);
@@ -253,7 +259,7 @@ bool HttpListener::listen()
     if (!ok) {
         const int error = errno;
         qCritical("HttpListener: Cannot bind on port %i: %s", d->port,
-                  error ? std::strerror(error) : "address not available");
+            error ? std::strerror(error) : "address not available");
         d->server.reset();
         return false;
     }

@@ -5,8 +5,7 @@
 #include <algorithm>
 
 HttpRequest::HttpRequest(const QByteArray &method, const QByteArray &target, const QByteArray &version,
-                         const HeaderList &headers, const QByteArray &body, const QHostAddress &peerAddress,
-                         bool secure)
+    const HeaderList &headers, const QByteArray &body, const QHostAddress &peerAddress, bool secure)
     : m_method(method)
     , m_version(version)
     , m_body(body)
@@ -37,7 +36,8 @@ HttpRequest::HttpRequest(const QByteArray &method, const QByteArray &target, con
     }
 }
 
-void HttpRequest::addMultipartPart(const QByteArray &name, const QByteArray &fileName, const QByteArray &content)
+void HttpRequest::addMultipartPart(
+    const QByteArray &name, const QByteArray &fileName, const QByteArray &content)
 {
     if (fileName.isEmpty()) {
         m_parameters.insert(name, content);

@@ -20,8 +20,8 @@ public:
     HttpRequest() = default;
     // target is the request target as sent (path and query, percent-encoded).
     HttpRequest(const QByteArray &method, const QByteArray &target, const QByteArray &version,
-                const HeaderList &headers, const QByteArray &body = QByteArray(),
-                const QHostAddress &peerAddress = QHostAddress(), bool secure = false);
+        const HeaderList &headers, const QByteArray &body = QByteArray(),
+        const QHostAddress &peerAddress = QHostAddress(), bool secure = false);
 
     // A part of a multipart body. Parts without a file name are text fields and become
     // parameters; parts with one are uploaded files.

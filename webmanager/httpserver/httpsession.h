@@ -28,7 +28,8 @@ public:
     void setLastAccess(qint64 msecs);
 
 private:
-    struct Data {
+    struct Data
+    {
         QByteArray id;
         qint64 lastAccess = 0;
         QMap<QByteArray, QVariant> values;

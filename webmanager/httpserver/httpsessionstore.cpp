@@ -9,7 +9,8 @@ HttpSessionStore::HttpSessionStore(const QSettings *settings, QObject *parent)
     : QObject(parent)
 {
     m_expirationTime = settings->value(QStringLiteral("expirationTime"), 3600000).toLongLong();
-    m_cookieName = settings->value(QStringLiteral("cookieName"), QStringLiteral("sessionid")).toString().toUtf8();
+    m_cookieName
+        = settings->value(QStringLiteral("cookieName"), QStringLiteral("sessionid")).toString().toUtf8();
     m_cookiePath = settings->value(QStringLiteral("cookiePath"), QStringLiteral("/")).toString().toUtf8();
     m_cookieComment = settings->value(QStringLiteral("cookieComment")).toString().toUtf8();
     m_cookieDomain = settings->value(QStringLiteral("cookieDomain")).toString().toUtf8();
@@ -105,10 +106,11 @@ HttpSession HttpSessionStore::createSession(HttpRequest &request, HttpResponse &
     return session;
 }
 
-void HttpSessionStore::setCookie(const HttpRequest &request, HttpResponse &response, const QByteArray &id) const
+void HttpSessionStore::setCookie(
+    const HttpRequest &request, HttpResponse &response, const QByteArray &id) const
 {
-    response.setCookie(HttpCookie(m_cookieName, id, int(m_expirationTime / 1000), m_cookiePath, m_cookieComment,
-                                  m_cookieDomain, request.isSecure(), true, "Strict"));
+    response.setCookie(HttpCookie(m_cookieName, id, int(m_expirationTime / 1000), m_cookiePath,
+        m_cookieComment, m_cookieDomain, request.isSecure(), true, "Strict"));
 }
 
 void HttpSessionStore::removeSession(const HttpSession &session)

@@ -22,7 +22,8 @@ qint64 nowMs()
 StaticFileController::StaticFileController(const QSettings *settings, QObject *parent)
     : HttpRequestHandler(parent)
 {
-    m_docroot = configRelativePath(settings, settings->value(QStringLiteral("path"), QStringLiteral(".")).toString());
+    m_docroot = configRelativePath(
+        settings, settings->value(QStringLiteral("path"), QStringLiteral(".")).toString());
     m_encoding = settings->value(QStringLiteral("encoding"), QStringLiteral("UTF-8")).toString().toLatin1();
     m_maxAge = settings->value(QStringLiteral("maxAge"), 60000).toInt();
     m_cacheTime = settings->value(QStringLiteral("cacheTime"), 60000).toLongLong();
@@ -69,7 +70,7 @@ void StaticFileController::service(HttpRequest &request, HttpResponse &response,
         path += sourceFile;
 
     const bool replaced = path.contains(QLatin1String("chart")) || path.contains(QLatin1String("WebMgr"))
-                          || (path.contains(QLatin1String("login")) && !sourceFile.isEmpty());
+        || (path.contains(QLatin1String("login")) && !sourceFile.isEmpty());
     const QString fileName = m_docroot + (replaced ? sourceFile : path);
 
     qDebug("StaticFileController: Open file %s", qPrintable(fileName));

@@ -26,7 +26,8 @@ public:
     QByteArray contentTypeFor(const QString &fileName) const;
 
 private:
-    struct CacheEntry {
+    struct CacheEntry
+    {
         QByteArray document;
         QString fileName;
         qint64 created = 0;

@@ -36,7 +36,7 @@ QString TemplateCache::tryFile(const QString &localizedName)
     const QString text = TemplateLoader::tryFile(localizedName);
     if (!text.isEmpty()) {
         QMutexLocker locker(&m_mutex);
-        m_cache.insert(localizedName, new Entry{text, now}, text.size());
+        m_cache.insert(localizedName, new Entry { text, now }, text.size());
     }
     return text;
 }

@@ -18,7 +18,8 @@ protected:
     QString tryFile(const QString &localizedName) override;
 
 private:
-    struct Entry {
+    struct Entry
+    {
         QString text;
         qint64 created = 0;
     };

@@ -10,9 +10,11 @@
 TemplateLoader::TemplateLoader(const QSettings *settings, QObject *parent)
     : QObject(parent)
 {
-    m_path = configRelativePath(settings, settings->value(QStringLiteral("path"), QStringLiteral(".")).toString());
+    m_path = configRelativePath(
+        settings, settings->value(QStringLiteral("path"), QStringLiteral(".")).toString());
     m_suffix = settings->value(QStringLiteral("suffix"), QStringLiteral(".tpl")).toString();
-    const QByteArray encoding = settings->value(QStringLiteral("encoding"), QStringLiteral("UTF-8")).toString().toLatin1();
+    const QByteArray encoding
+        = settings->value(QStringLiteral("encoding"), QStringLiteral("UTF-8")).toString().toLatin1();
     m_codec = QTextCodec::codecForName(encoding);
     if (!m_codec)
         m_codec = QTextCodec::codecForName("UTF-8");
@@ -28,12 +30,14 @@ QString TemplateLoader::tryFile(const QString &localizedName)
     if (!file.exists())
         return QString();
     if (!file.open(QIODevice::ReadOnly)) {
-        qCritical("TemplateLoader: cannot load file %s, %s", qPrintable(fileName), qPrintable(file.errorString()));
+        qCritical(
+            "TemplateLoader: cannot load file %s, %s", qPrintable(fileName), qPrintable(file.errorString()));
         return QString();
     }
     const QByteArray data = file.readAll();
     if (file.error() != QFileDevice::NoError) {
-        qCritical("TemplateLoader: cannot load file %s, %s", qPrintable(fileName), qPrintable(file.errorString()));
+        qCritical(
+            "TemplateLoader: cannot load file %s, %s", qPrintable(fileName), qPrintable(file.errorString()));
         return QString();
     }
     QString text = m_codec->toUnicode(data);
@@ -80,11 +84,11 @@ Template TemplateLoader::getTemplate(const QString &name, const QString &locales
 void TemplateLoader::injectNextQuestion(QString &text)
 {
     static const char *const placeholders[][2] = {
-        {"Questions Body", "first question body"},
-        {"a. answer", "a question answer"},
-        {"b. answer", "b question answer"},
-        {"c. answer", "c question answer"},
-        {"d. answer", "d question answer"},
+        { "Questions Body", "first question body" },
+        { "a. answer", "a question answer" },
+        { "b. answer", "b question answer" },
+        { "c. answer", "c question answer" },
+        { "d. answer", "d question answer" },
     };
     for (const auto &row : placeholders) {
         const QString from = QLatin1String(row[0]);
