@@ -3,6 +3,7 @@
 #include "buspolicy.h"
 #include "controller.h"
 #include "epaperstats.h"
+#include "grayscalledimage.h"
 #include "logger.h"
 #include "platformpaths.h"
 #include "qtenvironment.h"
@@ -55,6 +56,7 @@ void registerQmlTypes()
 {
     qmlRegisterType<YomoKeyboard>("YomoKeyboard", 1, 0, "YomoKeyboard");
     qmlRegisterType<TabletWindow>("EPaper", 1, 0, "TabletWindow");
+    qmlRegisterType<GrayScalledImage>("GrayScalledImage", 1, 0, "GrayScalledImage");
 }
 
 // Installs the bus policy when the file is missing. False only when the policy itself

@@ -1,0 +1,141 @@
+#include "quicktestsetup.h"
+
+#include "faketabletadapter.h"
+#include "faketabletview.h"
+#include "grayscalledimage.h"
+#include "startup.h"
+#include "tabletwindow.h"
+#include "yomokeyboard.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QLoggingCategory>
+#include <QMutex>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQmlError>
+#include <QQuickItem>
+#include <QQuickItemGrabResult>
+#include <QRect>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <cstdio>
+#include <memory>
+
+static void initTestResources()
+{
+    Q_INIT_RESOURCE(qml);
+    Q_INIT_RESOURCE(shell);
+    Q_INIT_RESOURCE(quicktestsupport);
+}
+
+namespace {
+
+QMutex warningsLock;
+QStringList recordedWarnings;
+std::unique_ptr<QTemporaryDir> appDir;
+
+void recordWarnings(const QList<QQmlError> &warnings)
+{
+    QMutexLocker locker(&warningsLock);
+    for (const QQmlError &warning : warnings)
+        recordedWarnings.append(warning.toString());
+}
+
+} // namespace
+
+QuickTestSetup::QuickTestSetup() = default;
+
+void QuickTestSetup::applicationAvailable()
+{
+    initTestResources();
+    appDir = std::make_unique<QTemporaryDir>();
+    QDir(appDir->path()).mkpath(QStringLiteral("data"));
+    qmlRegisterType<YomoKeyboard>("YomoKeyboard", 1, 0, "YomoKeyboard");
+    qmlRegisterType<TabletWindow>("EPaper", 1, 0, "TabletWindow");
+    qmlRegisterType<GrayScalledImage>("GrayScalledImage", 1, 0, "GrayScalledImage");
+    installAppDefaultFont();
+    // Connections handlers are written "onSignal: ..." for the device's Qt; a newer Qt on the host
+    // would call each of them deprecated.
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.qml.connections.warning=false"));
+}
+
+void QuickTestSetup::qmlEngineAvailable(QQmlEngine *engine)
+{
+    // Every warning of the engine (errors in bindings and handlers, failed assignments, unknown
+    // properties) is recorded; it is still printed as well.
+    QObject::connect(engine, &QQmlEngine::warnings, engine, recordWarnings);
+    engine->addImportPath(QStringLiteral("qrc:/vardeontest"));
+    auto *adapter = new FakeTabletAdapter(engine);
+    auto *view = new FakeTabletView(adapter, engine);
+    auto *harness = new QuickTestHarness(engine);
+    QQmlContext *context = engine->rootContext();
+    context->setContextProperty(QStringLiteral("tabletAdapter"), adapter);
+    context->setContextProperty(QStringLiteral("tabletView"), view);
+    context->setContextProperty(QStringLiteral("harness"), harness);
+    context->setContextProperty(QStringLiteral("screenGeometry"), QRect(0, 0, 1404, 1872));
+    context->setContextProperty(QStringLiteral("applicationDirPath"), harness->dataDir());
+    context->setContextProperty(QStringLiteral("EPD_DEVELOPER_MODE"), 0);
+    context->setContextProperty(QStringLiteral("WARN_BATTERY_LEVEL"), 20);
+    context->setContextProperty(QStringLiteral("LOW_BATTERY_LEVEL"), 15);
+    context->setContextProperty(QStringLiteral("CRITICAL_BATTERY_LEVEL"), 12);
+}
+
+int QuickTestSetup::finish(int testsResult)
+{
+    QMutexLocker locker(&warningsLock);
+    if (recordedWarnings.isEmpty())
+        return testsResult;
+    QTextStream err(stderr);
+    err << "FAIL: QML warnings that no test expected:\n";
+    for (const QString &warning : qAsConst(recordedWarnings))
+        err << "  " << warning << '\n';
+    return testsResult ? testsResult : 1;
+}
+
+QuickTestHarness::QuickTestHarness(QObject *parent)
+    : QObject(parent)
+{
+}
+
+QString QuickTestHarness::dataDir() const
+{
+    return appDir ? appDir->path() + QStringLiteral("/data/") : QString();
+}
+
+QString QuickTestHarness::screenshotDir() const
+{
+    const QString dir = qEnvironmentVariable("VARDEON_SCREENSHOT_DIR");
+    return dir.isEmpty() ? QDir::tempPath() + QStringLiteral("/screenshots") : dir;
+}
+
+QString QuickTestHarness::saveScreenshot(QQuickItem *item, const QString &name)
+{
+    if (!item || name.isEmpty() || !QDir().mkpath(screenshotDir()))
+        return QString();
+    const QSharedPointer<QQuickItemGrabResult> grab = item->grabToImage();
+    if (!grab)
+        return QString();
+    QSignalSpy ready(grab.data(), &QQuickItemGrabResult::ready);
+    if (grab->image().isNull() && !ready.wait(10000))
+        return QString();
+    const QString path = QDir(screenshotDir()).filePath(name + QStringLiteral(".png"));
+    return grab->image().save(path) ? path : QString();
+}
+
+QObject *QuickTestHarness::find(QObject *root, const QString &objectName) const
+{
+    if (!root)
+        return nullptr;
+    return root->findChild<QObject *>(objectName);
+}
+
+QStringList QuickTestHarness::takeQmlWarnings()
+{
+    QMutexLocker locker(&warningsLock);
+    QStringList taken;
+    taken.swap(recordedWarnings);
+    return taken;
+}

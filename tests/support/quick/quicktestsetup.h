@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class QQmlEngine;
+class QQuickItem;
+
+// The setup of every page and widget test (Qt Quick Test): registers the application's QML
+// types, gives each test file's engine a fresh stand-in facade ("tabletAdapter"), a stand-in
+// window ("tabletView") and the other context properties of the application, the harness
+// object ("harness") and the test module "VardeonTest" (Pen, ShellHost). Every QML warning of
+// the run is recorded; a run that leaves one not taken by a test fails.
+class QuickTestSetup : public QObject
+{
+    Q_OBJECT
+
+public:
+    QuickTestSetup();
+
+    // The exit code of the run: the tests' own, or 1 when unexpected QML warnings were seen.
+    int finish(int testsResult);
+
+public slots:
+    void applicationAvailable();
+    void qmlEngineAvailable(QQmlEngine *engine);
+};
+
+// Reached from QML as "harness".
+class QuickTestHarness : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString dataDir READ dataDir CONSTANT)
+    Q_PROPERTY(QString screenshotDir READ screenshotDir CONSTANT)
+
+public:
+    explicit QuickTestHarness(QObject *parent = nullptr);
+
+    QString dataDir() const;
+    QString screenshotDir() const;
+
+    // Renders item and writes it as "<name>.png" into the screenshot folder; the file's path,
+    // or an empty text when the image could not be taken or written.
+    Q_INVOKABLE QString saveScreenshot(QQuickItem *item, const QString &name);
+    // The first object below root (at any depth) with that object name, or null.
+    Q_INVOKABLE QObject *find(QObject *root, const QString &objectName) const;
+    // The QML warnings recorded since the last call, which no longer fail the run.
+    Q_INVOKABLE QStringList takeQmlWarnings();
+};
