@@ -1,0 +1,596 @@
+// The remote command runner against the stand-in care server, with the device's real tar, sh
+// and chmod linked into the test's device root.
+#include "asyncdownloader.h"
+#include "fakecareserver.h"
+#include "filebytes.h"
+#include "filemanager.h"
+#include "multipartbody.h"
+#include "orderstestenv.h"
+#include "remotecommandmanager.h"
+#include "rmusersettings.h"
+#include "signingkey.h"
+#include "tarbuilder.h"
+#include "vocabulary.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QThreadPool>
+#include <QtTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using Response = FakeCareServer::Response;
+
+const QString kFetch = QStringLiteral("getCommandQueue");
+const QString kUpload = QStringLiteral("updateCommandQueue");
+constexpr int kFlowTimeoutMs = 20000;
+
+QByteArray scriptArchive(const QByteArray &folder, const QByteArray &script, const QByteArray &content)
+{
+    return TarBuilder().folder(folder + '/').file(folder + '/' + script, content).bytes();
+}
+
+bool processGone(qint64 pid)
+{
+    const QByteArray stat = readFileBytes(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (stat.isEmpty())
+        return true;
+    // "<pid> (<name>) <state> ...": a zombie has ended and only waits to be reaped.
+    const int close = stat.lastIndexOf(')');
+    return close > 0 && stat.mid(close + 2, 1) == "Z";
+}
+
+} // namespace
+
+class TestRemoteCommands : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void fetchSendsHeadersAndQueryInOrder();
+    void signedCommandRunsAndItsLogIsUploaded();
+    void unverifiedArchiveNeverRuns_data();
+    void unverifiedArchiveNeverRuns();
+    void unacceptableCommandIsNotDownloaded_data();
+    void unacceptableCommandIsNotDownloaded();
+    void archiveWithUnsafeMembersIsRefused_data();
+    void archiveWithUnsafeMembersIsRefused();
+    void unpackedFilesTakeNoOwnersOrModesFromTheArchive();
+    void scriptIsChosenByFolderName_data();
+    void scriptIsChosenByFolderName();
+    void scriptOverTimeLimitIsKilledWithItsGroup();
+    void hangingServerDoesNotBlockTheNextFetch();
+    void recordLeftByRestartIsReported();
+    void failedUploadIsOfferedAgainOnlyByTheNextPoll();
+    void failedDownloadIsReported();
+    void downloadsOfOthersAreIgnored();
+
+private:
+    QString queueDir() const { return m_env->dataDir() + QStringLiteral("commandQueue/"); }
+    QString keyPath() const { return m_env->app().filePath(QStringLiteral("conf/command_public_key.pem")); }
+    QString sideEffect() const { return m_env->app().path() + QStringLiteral("/script-ran"); }
+    // A script that leaves sideEffect() behind and writes to both outputs.
+    QByteArray markingScript() const;
+    QJsonObject command(const QString &code, const QString &url, const QByteArray &signature) const;
+    void offer(const QJsonArray &commands);
+    // Serves archive at /files/<name> and offers it as the one command code, signed as given.
+    void offerArchive(
+        const QString &code, const QString &name, const QByteArray &archive, const QByteArray &signature);
+    void restartRunner(int pollMs);
+    // The log of the index-th upload, after checking the upload's form.
+    QByteArray uploadedLog(int index, const QString &code);
+    void writeRecord(
+        const QString &code, const QString &name, const QString &queueCode, const QString &folder);
+
+    OrdersTestEnv *m_env = nullptr;
+    FakeCareServer *m_server = nullptr;
+    AsyncDownloader *m_downloader = nullptr;
+    RemoteCommandManager *m_runner = nullptr;
+    SigningKey *m_key = nullptr;
+};
+
+void TestRemoteCommands::init()
+{
+    m_env = new OrdersTestEnv;
+    QVERIFY(m_env->isValid());
+    QVERIFY(QDir().mkpath(queueDir()));
+    for (const QString &tool : { QStringLiteral("tar"), QStringLiteral("sh"), QStringLiteral("chmod") }) {
+        const QString system = QStandardPaths::findExecutable(tool);
+        QVERIFY2(!system.isEmpty(), qPrintable(tool));
+        QVERIFY(QFile::link(system, m_env->app().deviceRoot() + QStringLiteral("/bin/") + tool));
+    }
+    m_server = new FakeCareServer;
+    QVERIFY(m_server->start());
+    m_env->setSetting(SETTINGS_KEYS_TO_STR.value(MOBILE_URL), m_server->url().toString());
+    m_env->setSetting(SETTINGS_KEYS_TO_STR.value(UNIT_CODE), QStringLiteral("U 7+"));
+    m_env->setSetting(SETTINGS_KEYS_TO_STR.value(FACILITY_CODE), QStringLiteral("FAC3"));
+    m_env->setSetting(SETTINGS_KEYS_TO_STR.value(TIME_ZONE), QStringLiteral("+01:00"));
+    m_key = new SigningKey;
+    QVERIFY(m_key->isValid());
+    QVERIFY(m_key->writePublicKey(keyPath()));
+
+    m_downloader = new AsyncDownloader(QStringLiteral("forms"));
+    restartRunner(10000);
+}
+
+void TestRemoteCommands::cleanup()
+{
+    delete m_runner;
+    m_runner = nullptr;
+    delete m_downloader;
+    delete m_server;
+    delete m_key;
+    delete m_env;
+}
+
+void TestRemoteCommands::restartRunner(int pollMs)
+{
+    delete m_runner;
+    m_runner = new RemoteCommandManager(m_env->dataDir());
+    m_runner->setPollInterval(pollMs);
+    // As the facade wires the runner to the shared downloader.
+    connect(m_downloader, &AsyncDownloader::downloaded, m_runner, &RemoteCommandManager::onFileDownloaded);
+    connect(m_downloader, &AsyncDownloader::failed, m_runner, &RemoteCommandManager::onFileDownloadedFailed);
+    connect(m_runner, &RemoteCommandManager::downloadFile, m_downloader, &AsyncDownloader::downloadFile);
+}
+
+QByteArray TestRemoteCommands::markingScript() const
+{
+    return "printf 'ran with %s\\n' \"$1\"\n"
+           "echo ran > '"
+        + sideEffect().toUtf8()
+        + "'\n"
+          "echo 'a warning' >&2\n";
+}
+
+QJsonObject TestRemoteCommands::command(
+    const QString &code, const QString &url, const QByteArray &signature) const
+{
+    QJsonObject object { { QStringLiteral("command_code"), code }, { QStringLiteral("command_utility"), url },
+        { QStringLiteral("command_name"), QStringLiteral("Fix printer") },
+        { QStringLiteral("command_queue_code"), QStringLiteral("Q-") + code } };
+    if (!signature.isNull())
+        object.insert(QStringLiteral("command_signature"), QString::fromLatin1(signature));
+    return object;
+}
+
+void TestRemoteCommands::offer(const QJsonArray &commands)
+{
+    m_server->setResponse(
+        kFetch, Response::accepted(QJsonObject { { QStringLiteral("commandData"), commands } }));
+}
+
+void TestRemoteCommands::offerArchive(
+    const QString &code, const QString &name, const QByteArray &archive, const QByteArray &signature)
+{
+    m_server->setFile(QStringLiteral("/files/") + name, archive);
+    offer({ command(code, m_server->url(QStringLiteral("/files/") + name).toString(), signature) });
+}
+
+QByteArray TestRemoteCommands::uploadedLog(int index, const QString &code)
+{
+    const FakeCareServer::Request request = m_server->requestsFor(kUpload).value(index);
+    [&] {
+        QCOMPARE(request.method, QByteArray("POST"));
+        QCOMPARE(request.queryItems, FakeCareServer::Items({ { QStringLiteral("action"), kUpload } }));
+    }();
+    const QByteArray contentType = request.header("content-type");
+    const QList<MultipartBody::Part> parts = MultipartBody::parse(request.body, contentType);
+    if (!contentType.startsWith("multipart/form-data")
+        || MultipartBody::boundaryOf(contentType) != QByteArray(28, '-') || parts.size() != 3
+        || parts.at(0).name != QLatin1String("myFile")
+        || parts.at(0).fileName != code + QStringLiteral(".log") || parts.at(0).contentType != "text/log"
+        || parts.at(1).name != QLatin1String("machine_code") || parts.at(1).body != "4f1c2a7e-test-device"
+        || parts.at(2).name != QLatin1String("command_queue_code")) {
+        qWarning() << "unexpected upload:" << contentType << request.body;
+        return QByteArray("<malformed upload>");
+    }
+    return parts.at(0).body;
+}
+
+void TestRemoteCommands::writeRecord(
+    const QString &code, const QString &name, const QString &queueCode, const QString &folder)
+{
+    const QJsonObject record { { QStringLiteral("command_name"), name },
+        { QStringLiteral("command_code"), code }, { QStringLiteral("command_queue_code"), queueCode },
+        { QStringLiteral("command_dir"), folder } };
+    QVERIFY(FileManager::saveJson(QJsonDocument(record), queueDir() + code, true, QStringLiteral(".jbin")));
+}
+
+void TestRemoteCommands::fetchSendsHeadersAndQueryInOrder()
+{
+    m_runner->getRemoteCommand();
+    QTRY_COMPARE(m_server->requestsFor(kFetch).size(), 1);
+    const FakeCareServer::Request request = m_server->requestsFor(kFetch).first();
+    QCOMPARE(request.method, QByteArray("GET"));
+    QCOMPARE(request.queryItems,
+        FakeCareServer::Items(
+            { { QStringLiteral("action"), kFetch }, { QStringLiteral("unit_code"), QStringLiteral("U 7+") },
+                { QStringLiteral("facility_code"), QStringLiteral("FAC3") },
+                { QStringLiteral("machine_code"), QStringLiteral("4f1c2a7e-test-device") } }));
+    FakeCareServer::Headers identity;
+    const QList<QByteArray> names { "appver", "vertype", "timezone", "machinecode", "macaddress", "appname",
+        "ostype", "machinetime" };
+    for (const auto &header : request.headers)
+        if (names.contains(header.first.toLower()))
+            identity.append({ header.first.toLower(), header.second });
+    QCOMPARE(identity,
+        FakeCareServer::Headers({ { "appver", "1.0.198 MVP" }, { "vertype", "MVP" }, { "timezone", "+01:00" },
+            { "machinecode", "4f1c2a7e-test-device" }, { "macaddress", "02:00:00:00:00:01" },
+            { "appname", "Vardeon" }, { "ostype", "Zediv" } }));
+}
+
+void TestRemoteCommands::signedCommandRunsAndItsLogIsUploaded()
+{
+    // A real gzip-compressed archive, as the operator's tools make it.
+    const QString source = m_env->app().path() + QStringLiteral("/source");
+    QVERIFY(QDir().mkpath(source + QStringLiteral("/fix")));
+    QVERIFY(writeFileBytes(source + QStringLiteral("/fix/fix.sh"), markingScript()));
+    QString out, err;
+    excuteShellCommand(QStandardPaths::findExecutable(QStringLiteral("tar")),
+        { QStringLiteral("-czf"), source + QStringLiteral("/fix.tar.gz"), QStringLiteral("-C"), source,
+            QStringLiteral("fix") },
+        out, err, 10000);
+    const QByteArray archive = readFileBytes(source + QStringLiteral("/fix.tar.gz"));
+    QVERIFY2(archive.startsWith("\x1f\x8b"), qPrintable(err));
+    offerArchive(QStringLiteral("COMAD1"), QStringLiteral("fix.tar.gz"), archive, m_key->sign(archive));
+
+    QSignalSpy downloads(m_runner, &RemoteCommandManager::downloadFile);
+    m_runner->getRemoteCommand();
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->requestsFor(kUpload).size(), 1, kFlowTimeoutMs);
+
+    QCOMPARE(downloads.size(), 1);
+    QCOMPARE(downloads.first().at(1).toString(), QStringLiteral("../commandQueue/fix.tar.gz"));
+    QCOMPARE(downloads.first().at(2).toString(), QStringLiteral("COMAD1"));
+    QCOMPARE(downloads.first().at(3).toBool(), true);
+    QCOMPARE(uploadedLog(0, QStringLiteral("COMAD1")), QByteArray("ran with &\n\na warning\n"));
+    const QList<MultipartBody::Part> parts = MultipartBody::parse(m_server->requestsFor(kUpload).first().body,
+        m_server->requestsFor(kUpload).first().header("content-type"));
+    QCOMPARE(parts.value(2).body, QByteArray("Q-COMAD1"));
+    QCOMPARE(readFileBytes(sideEffect()), QByteArray("ran\n"));
+
+    // Accepted: every file of the command is gone.
+    QTRY_VERIFY(!QFile::exists(queueDir() + QStringLiteral("COMAD1.jbin")));
+    QVERIFY(!QFile::exists(queueDir() + QStringLiteral("COMAD1.log")));
+    QVERIFY(!QFile::exists(queueDir() + QStringLiteral("COMAD1.jbin.lock")));
+    QVERIFY(!QFile::exists(queueDir() + QStringLiteral("fix.tar.gz")));
+    QVERIFY(!QFile::exists(queueDir() + QStringLiteral("fix")));
+    QTRY_COMPARE(
+        QString((*epaper_settings)[SETTINGS_KEYS_TO_STR.value(COMMAND_NAME)]), QStringLiteral("COMAD1"));
+}
+
+void TestRemoteCommands::unverifiedArchiveNeverRuns_data()
+{
+    QTest::addColumn<QString>("signing");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("unsigned") << "none"
+                              << "no signature";
+    QTest::newRow("tampered") << "tampered"
+                              << "does not match";
+    QTest::newRow("another key") << "other key"
+                                 << "does not match";
+    QTest::newRow("not Base64") << "garbage"
+                                << "malformed";
+    QTest::newRow("no key on the device") << "no key"
+                                          << "no command signing key";
+    QTest::newRow("unreadable key") << "bad key"
+                                    << "not an Ed25519 public key";
+}
+
+void TestRemoteCommands::unverifiedArchiveNeverRuns()
+{
+    QFETCH(QString, signing);
+    QFETCH(QString, reason);
+    const QByteArray archive = scriptArchive("fix", "fix.sh", markingScript());
+    QByteArray signature = m_key->sign(archive);
+    if (signing == QLatin1String("none"))
+        signature = QByteArray();
+    if (signing == QLatin1String("tampered"))
+        signature = m_key->sign(archive + "#");
+    if (signing == QLatin1String("other key"))
+        signature = SigningKey().sign(archive);
+    if (signing == QLatin1String("garbage"))
+        signature = "not*base64";
+    if (signing == QLatin1String("no key"))
+        QVERIFY(QFile::remove(keyPath()));
+    if (signing == QLatin1String("bad key"))
+        QVERIFY(writeFileBytes(keyPath(), "-----BEGIN PUBLIC KEY-----\nAAAA\n-----END PUBLIC KEY-----\n"));
+    offerArchive(QStringLiteral("COMAD2"), QStringLiteral("fix.tar.gz"), archive, signature);
+
+    m_runner->getRemoteCommand();
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->requestsFor(kUpload).size(), 1, kFlowTimeoutMs);
+    const QByteArray log = uploadedLog(0, QStringLiteral("COMAD2"));
+    QVERIFY2(log.contains("failed verification") && log.contains(reason.toUtf8()), log.constData());
+    QVERIFY(!QFile::exists(sideEffect()));
+    QVERIFY(!QFile::exists(queueDir() + QStringLiteral("fix")));
+    QVERIFY(!QFile::exists(queueDir() + QStringLiteral("fix.tar.gz")));
+    QTRY_VERIFY(!QFile::exists(queueDir() + QStringLiteral("COMAD2.jbin")));
+}
+
+void TestRemoteCommands::unacceptableCommandIsNotDownloaded_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("url"); // "%1" is the server's address
+    QTest::addColumn<QString>("reported"); // the uploaded log, or empty when nothing is reported
+    QTest::newRow("code with a path") << "../COMAD3"
+                                      << "https://%1/files/fix.tar.gz"
+                                      << "";
+    QTest::newRow("code too long") << QStringLiteral("COMAD") + QString(60, QLatin1Char('x'))
+                                   << "https://%1/files/fix.tar.gz"
+                                   << "";
+    QTest::newRow("empty code") << ""
+                                << "https://%1/files/fix.tar.gz"
+                                << "";
+    QTest::newRow("archive over plain HTTP") << "COMAD3"
+                                             << "http://%1/files/fix.tar.gz"
+                                             << "command refused: its archive is not offered over HTTPS";
+    QTest::newRow("archive without a scheme") << "COMAD3"
+                                              << "//%1/files/fix.tar.gz"
+                                              << "command refused: its archive is not offered over HTTPS";
+    QTest::newRow("hidden archive name") << "COMAD3"
+                                         << "https://%1/files/.fix.tar.gz"
+                                         << "command refused: its archive's file name is not acceptable";
+    QTest::newRow("archive name with a blank")
+        << "COMAD3"
+        << "https://%1/files/my%20fix.tar.gz"
+        << "command refused: its archive's file name is not acceptable";
+    QTest::newRow("no archive name") << "COMAD3"
+                                     << "https://%1/files/"
+                                     << "command refused: its archive's file name is not acceptable";
+}
+
+void TestRemoteCommands::unacceptableCommandIsNotDownloaded()
+{
+    QFETCH(QString, code);
+    QFETCH(QString, url);
+    QFETCH(QString, reported);
+    offer({ command(code, url.arg(m_server->url().authority()), m_key->sign("anything")) });
+    QSignalSpy downloads(m_runner, &RemoteCommandManager::downloadFile);
+    m_runner->getRemoteCommand();
+    m_runner->getRemoteCommand();
+    // The second fetch is sent only after the first reply was handled.
+    QTRY_COMPARE(m_server->requestsFor(kFetch).size(), 2);
+    QCOMPARE(downloads.size(), 0);
+    if (reported.isEmpty()) {
+        QCOMPARE(QDir(queueDir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+        QCOMPARE(m_server->requestsFor(kUpload).size(), 0);
+        return;
+    }
+    QTRY_COMPARE(m_server->requestsFor(kUpload).size(), 1);
+    QCOMPARE(QString::fromUtf8(uploadedLog(0, code)), reported);
+}
+
+void TestRemoteCommands::archiveWithUnsafeMembersIsRefused_data()
+{
+    // Beside fix/fix.sh (which would leave its mark when run) the archive holds one more member.
+    QTest::addColumn<QString>("kind"); // "file", "symlink", "hardlink", or "garbage" for no archive at all
+    QTest::addColumn<QByteArray>("member");
+    QTest::addColumn<QByteArray>("target");
+    QTest::addColumn<QString>("reason");
+    const QByteArray outside = QFile::encodeName(QDir::tempPath()) + "/escaped";
+    QTest::newRow("absolute name") << "file" << outside << QByteArray()
+                                   << QStringLiteral("absolute member name: ") + QFile::decodeName(outside);
+    QTest::newRow("dot-dot") << "file" << QByteArray("fix/../../escaped") << QByteArray()
+                             << "member name with \"..\": fix/../../escaped";
+    QTest::newRow("symbolic link") << "symlink" << QByteArray("fix/etc") << QByteArray("/etc")
+                                   << "member that is no plain file or folder: fix/etc";
+    QTest::newRow("hard link") << "hardlink" << QByteArray("fix/run_fix.sh") << QByteArray("fix/fix.sh")
+                               << "member that is no plain file or folder: fix/run_fix.sh";
+    QTest::newRow("not an archive") << "garbage" << QByteArray() << QByteArray() << "could not be listed";
+}
+
+void TestRemoteCommands::archiveWithUnsafeMembersIsRefused()
+{
+    QFETCH(QString, kind);
+    QFETCH(QByteArray, member);
+    QFETCH(QByteArray, target);
+    QFETCH(QString, reason);
+    TarBuilder builder;
+    builder.folder("fix/").file("fix/fix.sh", markingScript());
+    if (kind == QLatin1String("file"))
+        builder.file(member, "x");
+    if (kind == QLatin1String("symlink"))
+        builder.symlink(member, target);
+    if (kind == QLatin1String("hardlink"))
+        builder.hardlink(member, target);
+    const QByteArray archive
+        = kind == QLatin1String("garbage") ? QByteArray("plain text, no tar") : builder.bytes();
+    offerArchive(QStringLiteral("COMAD4"), QStringLiteral("fix.tar.gz"), archive, m_key->sign(archive));
+    m_runner->getRemoteCommand();
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->requestsFor(kUpload).size(), 1, kFlowTimeoutMs);
+    const QByteArray log = uploadedLog(0, QStringLiteral("COMAD4"));
+    QVERIFY2(log.contains(reason.toUtf8()), log.constData());
+    QVERIFY(!QFile::exists(sideEffect()));
+    QVERIFY(!QFile::exists(QDir::tempPath() + QStringLiteral("/escaped")));
+    QVERIFY(!QFile::exists(m_env->dataDir() + QStringLiteral("escaped")));
+    QCOMPARE(QDir(queueDir())
+                 .entryList({ QStringLiteral("unpack-*"), QStringLiteral("fix*") },
+                     QDir::AllEntries | QDir::NoDotAndDotDot),
+        QStringList());
+}
+
+void TestRemoteCommands::unpackedFilesTakeNoOwnersOrModesFromTheArchive()
+{
+    const QString archive = queueDir() + QStringLiteral("fix.tar.gz");
+    QVERIFY(writeFileBytes(archive,
+        TarBuilder()
+            .owner(4321, 4321)
+            .folder("fix/", 0777)
+            .file("fix/fix.sh", "echo hi\n", 0600)
+            .file("fix/tool", "data", 06777)
+            .bytes()));
+    // An older unpack of the same name is replaced, not merged.
+    QVERIFY(QDir().mkpath(queueDir() + QStringLiteral("fix")));
+    QVERIFY(writeFileBytes(queueDir() + QStringLiteral("fix/a_fix.sh"), "stale"));
+
+    QString script = archive;
+    QString error;
+    QVERIFY2(m_runner->decompressCommandFile(script, error), qPrintable(error));
+    QCOMPARE(script, queueDir() + QStringLiteral("fix/fix.sh"));
+    QVERIFY(!QFile::exists(queueDir() + QStringLiteral("fix/a_fix.sh")));
+    const auto modeAndOwner = [](const QString &path) {
+        struct stat info
+        {
+        };
+        if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+            return QString();
+        return QStringLiteral("%1 %2").arg(info.st_mode & 07777, 0, 8).arg(info.st_uid == ::getuid());
+    };
+    QCOMPARE(modeAndOwner(queueDir() + QStringLiteral("fix")), QStringLiteral("700 1"));
+    QCOMPARE(modeAndOwner(queueDir() + QStringLiteral("fix/tool")), QStringLiteral("600 1"));
+    QCOMPARE(modeAndOwner(script), QStringLiteral("755 1"));
+}
+
+void TestRemoteCommands::scriptIsChosenByFolderName_data()
+{
+    QTest::addColumn<QString>("archiveName");
+    QTest::addColumn<QList<QByteArray>>("members");
+    QTest::addColumn<QString>("script"); // relative to the queue folder; empty when none matches
+    QTest::newRow("named like the folder")
+        << "fix.tar.gz" << QList<QByteArray> { "fix/fix.sh" } << "fix/fix.sh";
+    QTest::newRow("containing the folder's name")
+        << "fix.tar.gz" << QList<QByteArray> { "fix/a.sh", "fix/run_fix.sh" } << "fix/run_fix.sh";
+    QTest::newRow("first by name, ignoring case")
+        << "fix.tar.gz" << QList<QByteArray> { "fix/B_fix.sh", "fix/a_fix.sh" } << "fix/a_fix.sh";
+    QTest::newRow("name compared with case") << "fix.tar.gz" << QList<QByteArray> { "fix/Fix.sh" } << "";
+    QTest::newRow("archive type not cut") << "update.tar" << QList<QByteArray> { "update/update.sh" } << "";
+}
+
+void TestRemoteCommands::scriptIsChosenByFolderName()
+{
+    QFETCH(QString, archiveName);
+    QFETCH(QList<QByteArray>, members);
+    QFETCH(QString, script);
+    TarBuilder builder;
+    builder.folder(members.first().left(members.first().indexOf('/') + 1));
+    for (const QByteArray &member : members)
+        builder.file(member, "echo hi\n");
+    QString path = queueDir() + archiveName;
+    QVERIFY(writeFileBytes(path, builder.bytes()));
+    QString error;
+    QVERIFY2(m_runner->decompressCommandFile(path, error), qPrintable(error));
+    QCOMPARE(path, script.isEmpty() ? QString() : queueDir() + script);
+}
+
+void TestRemoteCommands::scriptOverTimeLimitIsKilledWithItsGroup()
+{
+    const QString pidFile = m_env->app().path() + QStringLiteral("/child.pid");
+    const QByteArray script = "echo started\n"
+                              "sleep 60 &\n"
+                              "echo $! > '"
+        + pidFile.toUtf8()
+        + "'\n"
+          "sleep 60\n"
+          "echo never\n";
+    const QByteArray archive = scriptArchive("slow", "slow.sh", script);
+    offerArchive(QStringLiteral("COMAD6"), QStringLiteral("slow.tar.gz"), archive, m_key->sign(archive));
+    QElapsedTimer clock;
+    clock.start();
+    m_runner->getRemoteCommand();
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->requestsFor(kUpload).size(), 1, kFlowTimeoutMs);
+    QVERIFY(clock.elapsed() >= 3000);
+    QCOMPARE(uploadedLog(0, QStringLiteral("COMAD6")), QByteArray("started\n\n"));
+    const qint64 child = readFileBytes(pidFile).trimmed().toLongLong();
+    QVERIFY(child > 0);
+    QTRY_VERIFY(processGone(child));
+}
+
+void TestRemoteCommands::hangingServerDoesNotBlockTheNextFetch()
+{
+    m_runner->setRequestTimeout(300);
+    m_server->queueResponse(kFetch, Response::hanging());
+    offer({});
+    m_runner->getRemoteCommand();
+    m_runner->getRemoteCommand();
+    QTRY_COMPARE(m_server->requestsFor(kFetch).size(), 2);
+    // The second one was answered, so the runner is free for a third.
+    m_runner->getRemoteCommand();
+    QTRY_COMPARE(m_server->requestsFor(kFetch).size(), 3);
+}
+
+void TestRemoteCommands::recordLeftByRestartIsReported()
+{
+    writeRecord(QStringLiteral("COMAD5"), QStringLiteral("Clean cache"), QStringLiteral("Q5"),
+        QStringLiteral("clean"));
+    QVERIFY(writeFileBytes(queueDir() + QStringLiteral("COMAD5.jbin.lock"), QByteArray()));
+    QVERIFY(writeFileBytes(queueDir() + QStringLiteral("COMAD5.log"), "output of the real run"));
+    QVERIFY(QDir().mkpath(queueDir() + QStringLiteral("clean")));
+    QVERIFY(writeFileBytes(queueDir() + QStringLiteral("clean/clean.sh"), "echo hi\n"));
+
+    restartRunner(100);
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->requestsFor(kUpload).size(), 1, kFlowTimeoutMs);
+    QCOMPARE(uploadedLog(0, QStringLiteral("COMAD5")),
+        QByteArray("Command Clean cache:COMAD5 executed and device restarted"));
+    const QList<MultipartBody::Part> parts = MultipartBody::parse(m_server->requestsFor(kUpload).first().body,
+        m_server->requestsFor(kUpload).first().header("content-type"));
+    QCOMPARE(parts.value(2).body, QByteArray("Q5"));
+    QVERIFY(!QFile::exists(queueDir() + QStringLiteral("clean")));
+    QTRY_VERIFY(!QFile::exists(queueDir() + QStringLiteral("COMAD5.jbin")));
+    QVERIFY(!QFile::exists(queueDir() + QStringLiteral("COMAD5.log")));
+}
+
+void TestRemoteCommands::failedUploadIsOfferedAgainOnlyByTheNextPoll()
+{
+    writeRecord(QStringLiteral("COMAD7"), QStringLiteral("Reset"), QStringLiteral("Q7"), QString());
+    m_server->setResponse(kUpload, Response::refused());
+    QElapsedTimer sinceFirst;
+    connect(m_server, &FakeCareServer::requestReceived, this, [&](const FakeCareServer::Request &request) {
+        if (request.action == kUpload && !sinceFirst.isValid())
+            sinceFirst.start();
+    });
+    const int pollMs = 400;
+    restartRunner(pollMs);
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->requestsFor(kUpload).size(), 1, kFlowTimeoutMs);
+    QTRY_VERIFY(!QFile::exists(queueDir() + QStringLiteral("COMAD7.jbin.lock")));
+    QVERIFY(QFile::exists(queueDir() + QStringLiteral("COMAD7.jbin")));
+    QVERIFY(QFile::exists(queueDir() + QStringLiteral("COMAD7.log")));
+
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->requestsFor(kUpload).size(), 2, kFlowTimeoutMs);
+    QVERIFY2(sinceFirst.elapsed() >= pollMs, qPrintable(QString::number(sinceFirst.elapsed())));
+    QCOMPARE(uploadedLog(1, QStringLiteral("COMAD7")),
+        QByteArray("Command Reset:COMAD7 executed and device restarted"));
+
+    m_server->setResponse(kUpload, Response::accepted());
+    QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(queueDir() + QStringLiteral("COMAD7.jbin")), kFlowTimeoutMs);
+}
+
+void TestRemoteCommands::failedDownloadIsReported()
+{
+    m_server->setPathResponse(QStringLiteral("/files/fix.tar.gz"), Response::httpError(404));
+    offer({ command(QStringLiteral("COMAD8"), m_server->url(QStringLiteral("/files/fix.tar.gz")).toString(),
+        m_key->sign("x")) });
+    m_runner->getRemoteCommand();
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->requestsFor(kUpload).size(), 1, kFlowTimeoutMs);
+    // The downloader's error text is the log.
+    const QByteArray log = uploadedLog(0, QStringLiteral("COMAD8"));
+    QVERIFY2(log.contains("Not Found"), log.constData());
+    QVERIFY(!QFile::exists(queueDir() + QStringLiteral("fix.tar.gz")));
+    QTRY_VERIFY(!QFile::exists(queueDir() + QStringLiteral("COMAD8.jbin")));
+}
+
+void TestRemoteCommands::downloadsOfOthersAreIgnored()
+{
+    const QString form = m_downloader->baseFolder() + QStringLiteral("/page.png");
+    QVERIFY(writeFileBytes(form, "\x89PNG form"));
+    QSignalSpy executed(m_runner, &RemoteCommandManager::commandExecuted);
+    m_runner->onFileDownloaded(form, QStringLiteral("FORM_PAGE_1"));
+    m_runner->onFileDownloadedFailed(form, QStringLiteral("FORM_PAGE_1"), QStringLiteral("boom"));
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(executed.size(), 0);
+    QCOMPARE(readFileBytes(form), QByteArray("\x89PNG form"));
+    QCOMPARE(QDir(queueDir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+}
+
+QTEST_GUILESS_MAIN(TestRemoteCommands)
+#include "tst_remotecommands.moc"
