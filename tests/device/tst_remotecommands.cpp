@@ -74,6 +74,8 @@ private slots:
     void failedUploadIsOfferedAgainOnlyByTheNextPoll();
     void failedDownloadIsReported();
     void downloadsOfOthersAreIgnored();
+    void commandWithoutRunnerKeyIsDownloadedButNotRun();
+    void runnerDestroyedWhileScriptRunsWaitsForIt();
 
 private:
     QString queueDir() const { return m_env->dataDir() + QStringLiteral("commandQueue/"); }
@@ -590,6 +592,37 @@ void TestRemoteCommands::downloadsOfOthersAreIgnored()
     QCOMPARE(executed.size(), 0);
     QCOMPARE(readFileBytes(form), QByteArray("\x89PNG form"));
     QCOMPARE(QDir(queueDir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+}
+
+void TestRemoteCommands::commandWithoutRunnerKeyIsDownloadedButNotRun()
+{
+    const QByteArray archive = scriptArchive("fix", "fix.sh", markingScript());
+    offerArchive(QStringLiteral("FIX1"), QStringLiteral("fix.tar.gz"), archive, m_key->sign(archive));
+    QSignalSpy downloaded(m_downloader, &AsyncDownloader::downloaded);
+    m_runner->getRemoteCommand();
+    QVERIFY(downloaded.wait(kFlowTimeoutMs));
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(kFlowTimeoutMs));
+    QCoreApplication::sendPostedEvents();
+    QVERIFY(!QFile::exists(sideEffect()));
+    QCOMPARE(readFileBytes(queueDir() + QStringLiteral("fix.tar.gz")), archive);
+    // The record keeps its marker: only the scan after the next start reports it.
+    QVERIFY(QFile::exists(queueDir() + QStringLiteral("FIX1.jbin.lock")));
+    QCOMPARE(m_server->requestsFor(kUpload).size(), 0);
+}
+
+void TestRemoteCommands::runnerDestroyedWhileScriptRunsWaitsForIt()
+{
+    const QString started = m_env->app().path() + QStringLiteral("/started");
+    const QByteArray archive = scriptArchive(
+        "slow", "slow.sh", "touch '" + QFile::encodeName(started) + "'\nsleep 1\necho done\n");
+    offerArchive(QStringLiteral("COMAD9"), QStringLiteral("slow.tar.gz"), archive, m_key->sign(archive));
+    m_runner->getRemoteCommand();
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(started), kFlowTimeoutMs);
+    delete m_runner;
+    m_runner = nullptr;
+    // The run ended before the runner did: its log is complete and its folder cleaned.
+    QCOMPARE(readFileBytes(queueDir() + QStringLiteral("COMAD9.log")), QByteArray("done\n\n"));
+    QVERIFY(!QFile::exists(queueDir() + QStringLiteral("slow")));
 }
 
 QTEST_GUILESS_MAIN(TestRemoteCommands)
