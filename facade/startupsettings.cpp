@@ -1,0 +1,115 @@
+#include "startupsettings.h"
+
+#include "epaperstats.h"
+#include "filemanager.h"
+#include "platformpaths.h"
+#include "rmusersettings.h"
+#include "vocabulary.h"
+
+#include <QDateTime>
+#include <QSettings>
+#include <QTime>
+#include <QUuid>
+#include <QtDebug>
+
+namespace StartupSettings {
+
+namespace {
+
+const QString kAppVersion = QStringLiteral("1.0.198 MVP");
+
+QString setting(SettingsKeys key)
+{
+    return (*epaper_settings)[SETTINGS_KEYS_TO_STR.value(key)];
+}
+
+void setSetting(SettingsKeys key, const QString &value)
+{
+    (*epaper_settings)[SETTINGS_KEYS_TO_STR.value(key)] = value;
+}
+
+void setWhenEmpty(SettingsKeys key, const QString &value)
+{
+    if (setting(key).isEmpty())
+        setSetting(key, value);
+}
+
+void setStatistic(StatisticsKeys key, const QString &value)
+{
+    epaper_stats->setValue(STATISTICS_KEYS_TO_STR.value(key), value);
+}
+
+} // namespace
+
+int storedUnlockAttempts()
+{
+    if (!epaper_stats)
+        return 0;
+    bool ok = false;
+    const int attempts = epaper_stats->value(STATISTICS_KEYS_TO_STR.value(LOGIN_ATTEMPTS)).toInt(&ok);
+    return ok && attempts > 0 ? attempts : 0;
+}
+
+void writeStatistics(int unlockAttempts)
+{
+    if (!epaper_stats)
+        return;
+    setStatistic(APPLICATION_VERSION, kAppVersion);
+    setStatistic(APPLICATION_VERSION_TYPE, QStringLiteral("MVP"));
+    setStatistic(LOGIN_ATTEMPTS, QString::number(unlockAttempts));
+    setStatistic(DOCTOR_DAY, QStringLiteral("15-06-2020"));
+    setStatistic(DEVICE_STATUS, QStringLiteral("Active"));
+    setStatistic(DEVICE_HEALTH, QStringLiteral("Enabled"));
+    setStatistic(PRINT_SERVICE_HEALTH, QStringLiteral("Enabled"));
+    setStatistic(LAST_RESTART_DATE, getCurrentDateTime(TIME_STAMP_FORMAT));
+}
+
+void fillDeviceSettings(const QString &osSettingsFile)
+{
+    if (!epaper_settings)
+        return;
+    const QString zone = timeZoneText(QDateTime::currentDateTime().offsetFromUtc());
+    setSetting(TIME_ZONE, zone);
+    qInfo().noquote() << "Time zone:" << zone;
+    setWhenEmpty(USB_MAC_ADDRESS, firstHardwareAddress(QNetworkInterface::Ethernet));
+    setWhenEmpty(WIFI_MAC_ADDRESS, firstHardwareAddress(QNetworkInterface::Wifi));
+    setWhenEmpty(UUID_CODE, QUuid::createUuid().toString(QUuid::WithoutBraces));
+    setWhenEmpty(SHOW_PRINT_ORDER_DIALOG, QStringLiteral("0"));
+    setWhenEmpty(PRINTER_ENABLED, QStringLiteral("1"));
+    setWhenEmpty(CENTRAL_UPDATE, QStringLiteral("1"));
+    setWhenEmpty(CENTRAL_PRINT, QStringLiteral("1"));
+    setWhenEmpty(AUTO_PRINT_ORDER, QStringLiteral("1"));
+    setWhenEmpty(AUTO_UPDATE_STATUS, QStringLiteral("1"));
+    setSetting(LAST_DOWNLOADED_APP_VERSION, kAppVersion);
+    // The device key (UUID and Wi-Fi address) is settled above, so the password is encrypted
+    // under the key it will be read with. Its clear text is never logged.
+    const QSettings os(osSettingsFile, QSettings::IniFormat);
+    const QString password = os.value(QStringLiteral("DeveloperPassword")).toString();
+    setSetting(ROOT_PASS, QString::fromLatin1(FileManager::encryptData(password.toUtf8())));
+    epaper_settings->store();
+}
+
+QString osSettingsFile()
+{
+    return PlatformPaths::devicePath(QStringLiteral("/home/root/.config/epaperos/system.conf"));
+}
+
+QString timeZoneText(int offsetSeconds)
+{
+    const QString sign = offsetSeconds >= 0 ? QStringLiteral("+") : QStringLiteral("-");
+    return sign + QTime(0, 0).addSecs(qAbs(offsetSeconds)).toString(QStringLiteral("hh:mm"));
+}
+
+QString firstHardwareAddress(QNetworkInterface::InterfaceType type)
+{
+    const QList<QNetworkInterface> interfaces = QNetworkInterface::allInterfaces();
+    for (const QNetworkInterface &interface : interfaces) {
+        if (interface.flags().testFlag(QNetworkInterface::IsLoopBack))
+            continue;
+        if (interface.type() == type)
+            return interface.hardwareAddress();
+    }
+    return QString();
+}
+
+} // namespace StartupSettings
