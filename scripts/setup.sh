@@ -14,6 +14,7 @@ packages=(
   qtbase5-dev-tools
   qtdeclarative5-dev
   qtquickcontrols2-5-dev
+  libqt5svg5
   qml-module-qtquick2
   qml-module-qtquick-window2
   qml-module-qtquick-controls2

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Renders the PNG icons of the QML tree from their SVG sources in qml/Resources/icons/src/.
+# The PNG files are kept in the repository beside the sources; run this after changing a source.
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${VARDEON_BUILD_DIR:-$here/build}"
+cmake --build "$build" --target svg2png
+icons="$here/qml/Resources/icons"
+# name width height
+while read -r name width height; do
+  QT_QPA_PLATFORM=offscreen "$build/tools/svg2png/svg2png" "$icons/src/$name.svg" "$icons/$name.png" "$width" "$height"
+done <<'LIST'
+App_lock 96 96
+settings_darkldpi 72 72
+checkmark_black 64 64
+checkmark 64 64
+userprofilexhdpi 192 192
+low_battery_white 400 200
+LIST
