@@ -1,0 +1,8 @@
+import QtQuick 2.11
+
+// Placeholder: the shell loads this page; its own issue replaces the whole file.
+Rectangle {
+    objectName: "LoadingPage"
+    anchors.fill: parent
+    color: "white"
+}
