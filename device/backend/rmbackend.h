@@ -1,5 +1,7 @@
 #pragma once
 
+#include "backendoptions.h"
+#include "backendtasks.h"
 #include "vocabulary.h"
 
 #include <QJsonArray>
@@ -7,7 +9,13 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
+
+class BackEndTimers;
+class PowerControl;
 class QThread;
+class StatusChecks;
+class WifiControl;
 
 // The device back end: Wi-Fi, the local and public addresses and the internet check, clock,
 // battery, storage, system versions, time zone, the idle timer, the sleep handshake, reboot
@@ -29,7 +37,12 @@ class RMBackEnd : public QObject
 
 public:
     explicit RMBackEnd(QObject *parent = nullptr);
+    // A back end built from other parts than the application's (tests).
+    explicit RMBackEnd(const BackEndOptions &options, QObject *parent = nullptr);
     ~RMBackEnd() override;
+
+    // The seven timers, for inspection on the thread that made the back end.
+    const BackEndTimers &timers() const { return *m_timers; }
 
     RMBackEnd(const RMBackEnd &) = delete;
     RMBackEnd &operator=(const RMBackEnd &) = delete;
@@ -97,5 +110,17 @@ public slots:
     void processIPCProgress();
 
 private:
+    void quitThread();
+
     QThread *backEndThread = nullptr;
+    std::unique_ptr<BackEndTimers> m_timers;
+    int networkInterval;
+    bool transactionBusy = false;
+    bool adapterBusy = false;
+    bool blockOperations = false;
+    int m_shutdownPauseMs;
+    BackEndTasks m_tasks;
+    StatusChecks *m_status = nullptr;
+    PowerControl *m_power = nullptr;
+    WifiControl *m_wifi = nullptr;
 };

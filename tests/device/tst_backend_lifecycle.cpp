@@ -1,33 +1,137 @@
+#include "backendfixture.h"
+#include "backendtimers.h"
+#include "partsfixture.h"
 #include "rmbackend.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QThread>
+#include <QTimer>
 #include <QtTest>
 
+#include <atomic>
+
+// The back end's thread, timers, first calls and destruction.
 class TestBackEndLifecycle : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void livesOnItsOwnThreadUntilDestroyed();
+    void cleanup();
+    void livesOnItsOwnThread();
+    void constructorStartsFiveTimersAndMakesTheFirstCalls();
+    void destructorWaitsForASlowCommandAndJoinsTheThread();
+    void destructorPausesOneSecond();
+
+private:
+    std::unique_ptr<BackEndFixture> m_fixture;
 };
 
-void TestBackEndLifecycle::livesOnItsOwnThreadUntilDestroyed()
+void TestBackEndLifecycle::cleanup()
 {
-    auto *backEnd = new RMBackEnd(nullptr);
+    if (!m_fixture)
+        return;
+    m_fixture->stop();
+    QCOMPARE(m_fixture->programsOutsideBin(), QStringList());
+    m_fixture.reset();
+}
+
+void TestBackEndLifecycle::livesOnItsOwnThread()
+{
+    m_fixture = std::make_unique<BackEndFixture>();
+    m_fixture->runner().answer(QStringLiteral("getBatteryHealth.sh"), QStringLiteral("55 Charging"));
+    RMBackEnd *backEnd = m_fixture->start();
     QThread *thread = backEnd->thread();
     QVERIFY(thread != QThread::currentThread());
     QVERIFY(thread->isRunning());
+    // A signal emitted on the back end's thread reaches a GUI-thread receiver queued.
+    QThread *receivedOn = nullptr;
+    connect(backEnd, &RMBackEnd::changeBatteryHealth, this,
+        [&receivedOn] { receivedOn = QThread::currentThread(); });
+    QTRY_COMPARE(receivedOn, QThread::currentThread());
 
-    // A queued call runs on the back end's thread.
-    QThread *ranOn = nullptr;
-    QMetaObject::invokeMethod(
-        backEnd, [&ranOn] { ranOn = QThread::currentThread(); }, Qt::BlockingQueuedConnection);
-    QCOMPARE(ranOn, thread);
+    // A slot invoked by name from the GUI thread runs on the back end's thread (the reboot
+    // command runs right in the slot).
+    std::atomic<QThread *> ranOn { nullptr };
+    m_fixture->runner().answer(QStringLiteral("reboot"), [&ranOn](const CannedRunner::Call &) {
+        ranOn = QThread::currentThread();
+        return CommandOutput();
+    });
+    QVERIFY(QMetaObject::invokeMethod(backEnd, "rebootDevice", Qt::QueuedConnection));
+    m_fixture->drain();
+    QCOMPARE(ranOn.load(), thread);
+}
 
-    QPointer<QThread> watched(thread);
-    delete backEnd;
-    QVERIFY(watched.isNull());
+void TestBackEndLifecycle::constructorStartsFiveTimersAndMakesTheFirstCalls()
+{
+    m_fixture = std::make_unique<BackEndFixture>();
+    RMBackEnd *backEnd = m_fixture->start();
+    const BackEndTimers &timers = backEnd->timers();
+
+    struct Expected
+    {
+        const QTimer *timer;
+        int interval;
+        bool active;
+    };
+    const Expected expected[] = {
+        { timers.idleTimer, 900000, true }, // started by the first interruptIdle
+        { timers.networkTimer, 3000, true },
+        { timers.healthTimer, 5000, true },
+        { timers.clockTimer, 2000, true },
+        { timers.ipToggleTimer, 10000, true },
+        { timers.reconnectTimer, 12000, false },
+        { timers.ipcWatchDogTimer, 1000, true },
+    };
+    for (const Expected &timer : expected) {
+        QCOMPARE(timer.timer->thread(), QThread::currentThread());
+        QVERIFY(!timer.timer->isSingleShot());
+        QCOMPARE(timer.timer->interval(), timer.interval);
+        if (timer.timer != timers.reconnectTimer) // the first link check may start it
+            QCOMPARE(timer.timer->isActive(), timer.active);
+    }
+
+    // The first calls: Wi-Fi switched on, driver version, battery (and, through the Wi-Fi
+    // switch, a network check).
+    QTRY_VERIFY(m_fixture->runner().count(QStringLiteral("rfkill")) >= 1);
+    QCOMPARE(m_fixture->runner().calls(QStringLiteral("rfkill")).first().arguments,
+        QStringList({ QStringLiteral("unblock"), QStringLiteral("wifi") }));
+    QTRY_VERIFY(m_fixture->runner().count(QStringLiteral("lshw")) >= 1);
+    QTRY_VERIFY(m_fixture->runner().count(QStringLiteral("getBatteryHealth.sh")) >= 1);
+    QTRY_VERIFY(m_fixture->runner().count(QStringLiteral("iwconfig")) >= 1);
+    QCOMPARE(statistic(DEVICE_STATUS).toString(), QStringLiteral("Active"));
+}
+
+void TestBackEndLifecycle::destructorWaitsForASlowCommandAndJoinsTheThread()
+{
+    m_fixture = std::make_unique<BackEndFixture>();
+    std::atomic<bool> started { false };
+    std::atomic<bool> ended { false };
+    m_fixture->runner().answer(QStringLiteral("getBatteryHealth.sh"), [&](const CannedRunner::Call &) {
+        started = true;
+        QThread::msleep(1500); // the slow device script
+        ended = true;
+        return CommandOutput { QStringLiteral("80 Charging"), QString() };
+    });
+    RMBackEnd *backEnd = m_fixture->start();
+    QTRY_VERIFY(started);
+    QPointer<QThread> thread(backEnd->thread());
+
+    m_fixture->stop();
+    QVERIFY(ended);
+    QVERIFY(thread.isNull());
+}
+
+void TestBackEndLifecycle::destructorPausesOneSecond()
+{
+    m_fixture = std::make_unique<BackEndFixture>();
+    BackEndFixture::Options options;
+    options.shutdownPauseMs = 1000;
+    m_fixture->start(options);
+    QElapsedTimer clock;
+    clock.start();
+    m_fixture->stop();
+    QVERIFY(clock.elapsed() >= 1000);
 }
 
 QTEST_GUILESS_MAIN(TestBackEndLifecycle)

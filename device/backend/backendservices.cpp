@@ -1,0 +1,31 @@
+#include "backendservices.h"
+
+#include "epaperstats.h"
+#include "rmusersettings.h"
+
+namespace BackEndStores {
+
+QString setting(SettingsKeys key)
+{
+    return epaper_settings ? QString((*epaper_settings)[SETTINGS_KEYS_TO_STR.value(key)]) : QString();
+}
+
+void setSetting(SettingsKeys key, const QString &value)
+{
+    if (epaper_settings)
+        (*epaper_settings)[SETTINGS_KEYS_TO_STR.value(key)] = value;
+}
+
+void storeSettings()
+{
+    if (epaper_settings)
+        epaper_settings->store();
+}
+
+void setStatistic(StatisticsKeys key, const QVariant &value)
+{
+    if (epaper_stats)
+        epaper_stats->setValue(STATISTICS_KEYS_TO_STR.value(key), value);
+}
+
+} // namespace BackEndStores
