@@ -1,7 +1,10 @@
 #include "backendfixture.h"
 #include "backendtimers.h"
+#include "devicecommandrunner.h"
+#include "logcapture.h"
 #include "partsfixture.h"
 #include "rmbackend.h"
+#include "tempappdir.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
@@ -22,6 +25,7 @@ private slots:
     void constructorStartsFiveTimersAndMakesTheFirstCalls();
     void destructorWaitsForASlowCommandAndJoinsTheThread();
     void destructorPausesOneSecond();
+    void processRunnerStartsOnlyDeviceTools();
 
 private:
     std::unique_ptr<BackEndFixture> m_fixture;
@@ -132,6 +136,27 @@ void TestBackEndLifecycle::destructorPausesOneSecond()
     clock.start();
     m_fixture->stop();
     QVERIFY(clock.elapsed() >= 1000);
+}
+
+void TestBackEndLifecycle::processRunnerStartsOnlyDeviceTools()
+{
+    TempAppDir dir;
+    QVERIFY(dir.installTool(QStringLiteral("echo-tool"), "#!/bin/sh\necho \"$@\"\n"));
+    ProcessCommandRunner runner;
+    QCOMPARE(
+        runner.run(DeviceCommands::tool(QStringLiteral("echo-tool")), { QStringLiteral("hello") }, 5000).out,
+        QStringLiteral("hello\n"));
+    // Whatever it is asked, a host build starts nothing outside the device tools folder.
+    LogCapture log;
+    for (const QString &program : { QStringLiteral("/bin/echo"), QStringLiteral("echo"),
+             dir.deviceRoot() + QStringLiteral("/bin/../../../bin/echo") }) {
+        const CommandOutput result = runner.run(program, { QStringLiteral("hello") }, 5000);
+        QCOMPARE(result.out, QString());
+        QCOMPARE(result.err, QString());
+    }
+    QCOMPARE(
+        log.count(QtWarningMsg, QStringLiteral("device command refused outside the device tools folder:")),
+        3);
 }
 
 QTEST_GUILESS_MAIN(TestBackEndLifecycle)
