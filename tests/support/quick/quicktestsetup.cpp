@@ -16,7 +16,9 @@
 #include <QQmlError>
 #include <QQuickItem>
 #include <QQuickItemGrabResult>
+#include <QQuickWindow>
 #include <QRect>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -125,11 +127,32 @@ QString QuickTestHarness::saveScreenshot(QQuickItem *item, const QString &name)
     return grab->image().save(path) ? path : QString();
 }
 
+void QuickTestHarness::settle(QQuickItem *item)
+{
+    if (item && item->window())
+        item->window()->grabWindow();
+}
+
 QObject *QuickTestHarness::find(QObject *root, const QString &objectName) const
 {
-    if (!root)
-        return nullptr;
-    return root->findChild<QObject *>(objectName);
+    // Breadth first over both trees: QObject children, and the visual children that a Repeater,
+    // a view or a reparented content item hold without owning them.
+    QList<QObject *> queue { root };
+    QSet<QObject *> seen;
+    while (!queue.isEmpty()) {
+        QObject *object = queue.takeFirst();
+        if (!object || seen.contains(object))
+            continue;
+        seen.insert(object);
+        if (object != root && object->objectName() == objectName)
+            return object;
+        queue.append(object->children());
+        if (auto *item = qobject_cast<QQuickItem *>(object)) {
+            for (QQuickItem *child : item->childItems())
+                queue.append(child);
+        }
+    }
+    return nullptr;
 }
 
 QStringList QuickTestHarness::takeQmlWarnings()

@@ -43,7 +43,10 @@ public:
     // Renders item and writes it as "<name>.png" into the screenshot folder; the file's path,
     // or an empty text when the image could not be taken or written.
     Q_INVOKABLE QString saveScreenshot(QQuickItem *item, const QString &name);
-    // The first object below root (at any depth) with that object name, or null.
+    // Lays out and renders item's window once, so positioners and anchors have placed every
+    // item before a test maps coordinates (layouts are otherwise settled with the next frame).
+    Q_INVOKABLE void settle(QQuickItem *item);
+    // The first object below root (at any depth, nearest first) with that object name, or null.
     Q_INVOKABLE QObject *find(QObject *root, const QString &objectName) const;
     // The QML warnings recorded since the last call, which no longer fail the run.
     Q_INVOKABLE QStringList takeQmlWarnings();
