@@ -64,12 +64,19 @@ Item {
                 { tag: "16 charging", level: 16, charging: true, shown: true, closable: true, message: warn20 },
                 { tag: "15 discharging", level: 15, charging: false, shown: true, closable: false, message: plug15 },
                 { tag: "15 charging", level: 15, charging: true, shown: true, closable: false, message: warn15 },
-                { tag: "13 discharging", level: 13, charging: false, shown: true, closable: false, message: plug15 }
+                { tag: "13 discharging", level: 13, charging: false, shown: true, closable: false, message: plug15 },
+                { tag: "13, editor with ink", level: 13, charging: false, shown: true, closable: false, message: plug15,
+                  editor: true },
+                { tag: "21, editor with ink", level: 21, charging: false, shown: false, editor: true }
             ]
         }
 
         function test_battery_rule(data) {
             var warning = find("batteryWarning")
+            if (data.editor) {
+                shell.window.openedPrescriptionOrAdmission = true
+                tabletAdapter.writingStarted = true
+            }
             tabletAdapter.batteryCharging = data.charging
             tabletAdapter.batteryPercentage = data.level
             compare(warning.visible, data.shown)
@@ -81,6 +88,7 @@ Item {
                         : "Device battery is below 15%. You can't use the application now, it may cause data loss.")
             }
             compare(tabletAdapter.callCount("criticalBatteryReached"), 0)
+            compare(forceCloseSpy.count, 0)
             verify(!find("lockLoader").visible)
         }
 
