@@ -1,6 +1,8 @@
 import QtQuick 2.9
+import "Resources"
 
-// A plain pressable area with a label, the face of every keyboard key.
+// A plain pressable area with a label, the face of every keyboard key. Touch and pen taps
+// click it (a pen tap is always a click, never a hold).
 Item {
     id: button
 
@@ -29,7 +31,7 @@ Item {
         color: button.textColor
     }
 
-    MouseArea {
+    RMMouseArea {
         id: area
         anchors.fill: parent
         onClicked: button.clicked()

@@ -1,5 +1,6 @@
 import QtQuick 2.9
 import YomoKeyboard 1.0 as Native
+import "Resources"
 
 // The on-screen keyboard: a 480-pixel black band of keys across the bottom of the panel.
 // Each click becomes a key press posted by the native item to the window's focus object.
@@ -43,8 +44,8 @@ Native.YomoKeyboard {
         color: "black"
     }
 
-    // Touches between the keys stop here instead of reaching the page behind.
-    MouseArea {
+    // Touches and pen taps between the keys stop here instead of reaching the page behind.
+    RMMouseArea {
         anchors.fill: parent
     }
 

@@ -1,5 +1,6 @@
 import QtQuick 2.9
 import QtTest 1.2
+import VardeonTest 1.0
 
 Item {
     id: root
@@ -117,6 +118,17 @@ Item {
             // Release sends no further key.
             wait(0)
             compare(field.text.length, left)
+        }
+
+        // A pen tap clicks a key like a finger; between the keys it reaches nothing behind.
+        function test_penTapsTypeAndHide() {
+            Pen.tap(key("p"))
+            Pen.tap(key("e"))
+            tryCompare(field, "text", "pe")
+            Pen.tap(keyboard, 2, 2)
+            compare(field.text, "pe")
+            Pen.tap(key("⬇️"))
+            compare(keyboard.visible, false)
         }
     }
 }
