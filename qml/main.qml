@@ -44,7 +44,7 @@ Item {
     }
 
     function convertDMY2MDY(text, oldSplitter, newSplitter, dd, mm, yy) {
-        var parts = String(text).split(oldSplitter)
+        var parts = (text === undefined || text === null ? "" : String(text)).split(oldSplitter)
         return [part(parts, mm), part(parts, dd), part(parts, yy)].join(newSplitter)
     }
 

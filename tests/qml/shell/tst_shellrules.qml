@@ -205,6 +205,7 @@ Item {
             var w = shell.window
             compare(w.convertDMY2MDY("31/12/2021", "/", "/", 0, 1, 2), "12/31/2021")
             compare(w.convertDMY2MDY("31-12-2021", "-", ".", 0, 1, 2), "12.31.2021")
+            compare(w.convertDMY2MDY(undefined, "/", "/", 0, 1, 2), "//")
             compare(w.convertDMYTime2MDYTime("2021-03-07 09:05:00", "/", 2, 1, 0), "03/07/2021 09:05:00")
             compare(w.convertDMYTime2MDYTime("", "/", 2, 1, 0), "DD/MM/YYYY HH:MM:SS")
             compare(w.getPixSize(37), 37)
