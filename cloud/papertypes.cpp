@@ -139,12 +139,12 @@ void CloudApiEngine::applyPaperFields(const QJsonObject &prescription, const QJs
     const QString &code = m_facilityBlankPaperVersionCode;
     qInfo() << "loadFacilityPaperTypeFieldsInfo: with path:" << fieldsPath;
     if (fieldsState == PaperFiles::Absent) {
-        qDebug().noquote() << "Did not find paper with paperVersionTypeCode  " + code;
+        qDebug().noquote() << QStringLiteral("Did not find paper with paperVersionTypeCode  ") + code;
         return;
     }
-    qDebug().noquote() << "prepare paper info for paperVersionTypeCode " + code;
+    qDebug().noquote() << QStringLiteral("prepare paper info for paperVersionTypeCode ") + code;
     if (fieldsState == PaperFiles::Empty) {
-        qWarning().noquote() << "paperType " + code + ".Json is empty";
+        qWarning().noquote() << QStringLiteral("paperType ") + code + QStringLiteral(".Json is empty");
         return;
     }
     setPaperFieldsData(fields);

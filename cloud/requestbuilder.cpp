@@ -61,19 +61,24 @@ CloudApiEngine::BuiltRequest CloudApiEngine::buildRequest(const processItem &ite
     const QString facilityCode = setting(FACILITY_CODE);
     // Who asks: the user, the role and the facility, the first items of the resident calls.
     // The device and where it is configured: the first items of the configuration and the report.
-    const Items deviceIdentity = { { "app_ver", kAppVersion }, { "ver_type", kAppVersionType },
-        { "machine_code", setting(UUID_CODE) }, { "macaddress", setting(WIFI_MAC_ADDRESS) },
-        { "store_code", setting(STORE_CODE) }, { "facility_code", facilityCode },
-        { "unit_code", setting(UNIT_CODE) } };
-    const Items userScope = { { "user_code", setting(USER_CODE) }, { "role_type", setting(ROLE_TYPE) },
-        { "facility_code", facilityCode } };
+    const Items deviceIdentity
+        = { { QStringLiteral("app_ver"), kAppVersion }, { QStringLiteral("ver_type"), kAppVersionType },
+              { QStringLiteral("machine_code"), setting(UUID_CODE) },
+              { QStringLiteral("macaddress"), setting(WIFI_MAC_ADDRESS) },
+              { QStringLiteral("store_code"), setting(STORE_CODE) },
+              { QStringLiteral("facility_code"), facilityCode },
+              { QStringLiteral("unit_code"), setting(UNIT_CODE) } };
+    const Items userScope = { { QStringLiteral("user_code"), setting(USER_CODE) },
+        { QStringLiteral("role_type"), setting(ROLE_TYPE) },
+        { QStringLiteral("facility_code"), facilityCode } };
 
     switch (item.process) {
     case CHECK_VALID_USER:
         action = QStringLiteral("loginUser");
         post = contentType = true;
-        items = { { "macaddress", setting(WIFI_MAC_ADDRESS) }, { "machine_code", setting(UUID_CODE) },
-            { "username", item.arg1 }, { "password", item.arg2 } };
+        items = { { QStringLiteral("macaddress"), setting(WIFI_MAC_ADDRESS) },
+            { QStringLiteral("machine_code"), setting(UUID_CODE) }, { QStringLiteral("username"), item.arg1 },
+            { QStringLiteral("password"), item.arg2 } };
         break;
     case STORES:
         action = QStringLiteral("getDrpStores");
@@ -81,25 +86,27 @@ CloudApiEngine::BuiltRequest CloudApiEngine::buildRequest(const processItem &ite
         break;
     case FACILITIES:
         action = QStringLiteral("getDrpFacility");
-        items = { { "store_code", setting(STORE_CODE) } };
+        items = { { QStringLiteral("store_code"), setting(STORE_CODE) } };
         qDebug() << "Getting facilities for store code=" << setting(STORE_CODE);
         break;
     case UNITS:
         action = QStringLiteral("getDrpUnit");
         contentType = true;
-        items = { { "facility_code", item.arg1 } };
+        items = { { QStringLiteral("facility_code"), item.arg1 } };
         qDebug() << "Getting units for facility code=" << item.arg1;
         break;
     case USERS:
         action = QStringLiteral("getAllUser");
-        items = { { "facility_code", facilityCode }, { "device_id", "123-456" } };
+        items = { { QStringLiteral("facility_code"), facilityCode },
+            { QStringLiteral("device_id"), QStringLiteral("123-456") } };
         break;
     case CONFIGURE_DEVICE:
         action = QStringLiteral("configureDevice");
         post = contentType = true;
         items = deviceIdentity
-            + Items { { "usb_ip", setting(USB_IP) }, { "local_ip", setting(LOACL_IP) },
-                  { "device_pass", setting(ROOT_PASS) } };
+            + Items { { QStringLiteral("usb_ip"), setting(USB_IP) },
+                  { QStringLiteral("local_ip"), setting(LOACL_IP) },
+                  { QStringLiteral("device_pass"), setting(ROOT_PASS) } };
         break;
     case PAPER_TYPES:
         action = QStringLiteral("getDrpPaperType");
@@ -109,7 +116,9 @@ CloudApiEngine::BuiltRequest CloudApiEngine::buildRequest(const processItem &ite
     case PATIENT_LIST:
         action = QStringLiteral("getResidentWithDetailList");
         timeoutMs = 50000;
-        items = userScope + Items { { "page", item.arg1 }, { "limit", "50" } };
+        items = userScope
+            + Items { { QStringLiteral("page"), item.arg1 },
+                  { QStringLiteral("limit"), QStringLiteral("50") } };
         qInfo() << "getting patient list with page:" << item.arg1;
         break;
     case PATIENT_DETAILS: {
@@ -117,31 +126,35 @@ CloudApiEngine::BuiltRequest CloudApiEngine::buildRequest(const processItem &ite
         const QJsonObject resident
             = findValueFromJsonArray(m_patientsInfoList, QStringLiteral("patient_code"), item.arg1);
         items = userScope
-            + Items { { "unit_code", resident.value(QStringLiteral("unit_code")).toString() },
-                  { "patient_code", item.arg1 } };
+            + Items { { QStringLiteral("unit_code"), resident.value(QStringLiteral("unit_code")).toString() },
+                  { QStringLiteral("patient_code"), item.arg1 } };
         qInfo() << "getting patient details,patient code:" << item.arg1;
         break;
     }
     case PATIENT_ORDER_DETAILS_PRESCRIPTION:
     case PATIENT_ORDER_DETAILS_ADMISSION:
         action = QStringLiteral("getPatientOrderDetail");
-        items = { { "facility_code", facilityCode }, { "patient_code", item.arg1 },
-            { "page_info_code", item.arg2 } };
+        items = { { QStringLiteral("facility_code"), facilityCode },
+            { QStringLiteral("patient_code"), item.arg1 }, { QStringLiteral("page_info_code"), item.arg2 } };
         qInfo() << "getting patient order details patientCode:" << item.arg1
                 << ", pageInfoCode:" << item.arg2;
         break;
     case BINDER_ADMISSION:
         action = QStringLiteral("getOrderListByBook");
-        items = { { "page", item.arg1 }, { "group_template_code", "NEWADMISSION" },
-            { "facility_code", facilityCode }, { "limit", "50" } };
+        items = { { QStringLiteral("page"), item.arg1 },
+            { QStringLiteral("group_template_code"), QStringLiteral("NEWADMISSION") },
+            { QStringLiteral("facility_code"), facilityCode },
+            { QStringLiteral("limit"), QStringLiteral("50") } };
         qInfo() << "getting binder admission with page:" << item.arg1;
         break;
     case BINDER_PRESCRIPTION: {
         action = QStringLiteral("getOrderListBinder");
         const auto range = dateRange(item.arg1, item.arg2, 30);
-        items = { { "start_date", range.first }, { "end_date", range.second }, { "page", item.arg3 },
-            { "group_template_code", "PRESCRIPTION" }, { "facility_code", facilityCode },
-            { "limit", "100" } };
+        items = { { QStringLiteral("start_date"), range.first }, { QStringLiteral("end_date"), range.second },
+            { QStringLiteral("page"), item.arg3 },
+            { QStringLiteral("group_template_code"), QStringLiteral("PRESCRIPTION") },
+            { QStringLiteral("facility_code"), facilityCode },
+            { QStringLiteral("limit"), QStringLiteral("100") } };
         qInfo() << "getting binder prescription with page number=" << item.arg3;
         qInfo() << "from date:" << item.arg1;
         qInfo() << "to date:" << item.arg2;
@@ -155,27 +168,40 @@ CloudApiEngine::BuiltRequest CloudApiEngine::buildRequest(const processItem &ite
         const QJsonValue total = m_storageInfo.value(QStringLiteral("total"));
         const QJsonValue free = m_storageInfo.value(QStringLiteral("free"));
         items = deviceIdentity
-            + Items { { "user_code", setting(USER_CODE) },
-                  { "battary_health", QString::number(m_batteryPercentage) },
-                  { "battery_charging", m_batteryCharging ? "1" : "0" },
-                  { "wifimacaddress", setting(WIFI_MAC_ADDRESS) },
-                  { "is_restart", restartNotReported ? "1" : "0" },
-                  { "login_attempt", QString::number(m_unlockAttempts) }, { "lock_status", getLockStatus() },
-                  { "is_sleep", statistic(DEVICE_STATUS) == QLatin1String("Active") ? "0" : "1" },
-                  { "is_app_auto_update", setting(AUTO_UPDATE_STATUS) },
-                  { "device_pass", setting(ROOT_PASS) },
-                  { "total_size", total.isString() ? total.toString() : QString() },
-                  { "remaining_space", free.isString() ? free.toString() : QString() },
-                  { "firewall_status", truthFlag(setting(FIREWALL_STATUS)) },
-                  { "os_last_update", statistic(OS_LAST_UPDATE) },
-                  { "wifi_driver_ver", statistic(WIFI_DRIVER_VERSION) }, { "usb_ip", setting(USB_IP) },
-                  { "local_ip", setting(LOACL_IP) }, { "public_ip", setting(PUBLIC_IP) },
-                  { "os_ver", statistic(OS_VERSION) }, { "totalfile", statistic(PENDING_ORDERS) },
-                  { "last_restart_dt", statistic(LAST_RESTART_DATE) }, { "last_sync_dt", lastSync },
-                  { "last_login_dt", statistic(LAST_LOGIN_DATE) }, { "lock_dt", lockTime },
-                  { "reset_passcode_by", setting(RESET_PASSCODE_ROLE) }, { "lat", "55.752686" },
-                  { "lng", "37.622888" }, { "is_auto_update", "1" }, { "firewall_ver", "1.0" },
-                  { "firewall_last_update", "2022-01-30 12:00:00" } };
+            + Items { { QStringLiteral("user_code"), setting(USER_CODE) },
+                  { QStringLiteral("battary_health"), QString::number(m_batteryPercentage) },
+                  { QStringLiteral("battery_charging"),
+                      m_batteryCharging ? QStringLiteral("1") : QStringLiteral("0") },
+                  { QStringLiteral("wifimacaddress"), setting(WIFI_MAC_ADDRESS) },
+                  { QStringLiteral("is_restart"),
+                      restartNotReported ? QStringLiteral("1") : QStringLiteral("0") },
+                  { QStringLiteral("login_attempt"), QString::number(m_unlockAttempts) },
+                  { QStringLiteral("lock_status"), getLockStatus() },
+                  { QStringLiteral("is_sleep"),
+                      statistic(DEVICE_STATUS) == QLatin1String("Active") ? QStringLiteral("0")
+                                                                          : QStringLiteral("1") },
+                  { QStringLiteral("is_app_auto_update"), setting(AUTO_UPDATE_STATUS) },
+                  { QStringLiteral("device_pass"), setting(ROOT_PASS) },
+                  { QStringLiteral("total_size"), total.isString() ? total.toString() : QString() },
+                  { QStringLiteral("remaining_space"), free.isString() ? free.toString() : QString() },
+                  { QStringLiteral("firewall_status"), truthFlag(setting(FIREWALL_STATUS)) },
+                  { QStringLiteral("os_last_update"), statistic(OS_LAST_UPDATE) },
+                  { QStringLiteral("wifi_driver_ver"), statistic(WIFI_DRIVER_VERSION) },
+                  { QStringLiteral("usb_ip"), setting(USB_IP) },
+                  { QStringLiteral("local_ip"), setting(LOACL_IP) },
+                  { QStringLiteral("public_ip"), setting(PUBLIC_IP) },
+                  { QStringLiteral("os_ver"), statistic(OS_VERSION) },
+                  { QStringLiteral("totalfile"), statistic(PENDING_ORDERS) },
+                  { QStringLiteral("last_restart_dt"), statistic(LAST_RESTART_DATE) },
+                  { QStringLiteral("last_sync_dt"), lastSync },
+                  { QStringLiteral("last_login_dt"), statistic(LAST_LOGIN_DATE) },
+                  { QStringLiteral("lock_dt"), lockTime },
+                  { QStringLiteral("reset_passcode_by"), setting(RESET_PASSCODE_ROLE) },
+                  { QStringLiteral("lat"), QStringLiteral("55.752686") },
+                  { QStringLiteral("lng"), QStringLiteral("37.622888") },
+                  { QStringLiteral("is_auto_update"), QStringLiteral("1") },
+                  { QStringLiteral("firewall_ver"), QStringLiteral("1.0") },
+                  { QStringLiteral("firewall_last_update"), QStringLiteral("2022-01-30 12:00:00") } };
         qDebug() << "os_last_update:" << statistic(OS_LAST_UPDATE);
         qDebug() << "wifi_driver_ver:" << statistic(WIFI_DRIVER_VERSION);
         qDebug() << "pendingOrders:" << statistic(PENDING_ORDERS);
@@ -188,36 +214,39 @@ CloudApiEngine::BuiltRequest CloudApiEngine::buildRequest(const processItem &ite
     }
     case PATIENT_NEXT_PREV_PAGE_INFO:
         action = QStringLiteral("getPatientNextPrevPageInfo");
-        items = { { "next_prev", "next" }, { "patient_code", item.arg1 }, { "dt_last_used", item.arg2 } };
+        items = { { QStringLiteral("next_prev"), QStringLiteral("next") },
+            { QStringLiteral("patient_code"), item.arg1 }, { QStringLiteral("dt_last_used"), item.arg2 } };
         qInfo() << "getting nex/prev prescriptions for:" << item.arg1 << ", dt_last_used:" << item.arg2;
         break;
     case LOCAL_PRINT_SERVICE:
         action = QStringLiteral("getLocalPrintServices");
-        items = { { "facility_code", facilityCode } };
+        items = { { QStringLiteral("facility_code"), facilityCode } };
         break;
     case FORGOT_USER_PASSWORD:
         action = QStringLiteral("forgotUserPassword");
         post = contentType = true;
-        items = { { "user_email", forgotPasswordEmail } };
+        items = { { QStringLiteral("user_email"), forgotPasswordEmail } };
         qInfo() << "Forgot user password for:" << forgotPasswordEmail;
         break;
     case CHECK_OTP:
         action = QStringLiteral("checkOTP");
         post = contentType = true;
-        items = { { "user_email", forgotPasswordEmail }, { "otp", forgotPasswordOtp } };
+        items = { { QStringLiteral("user_email"), forgotPasswordEmail },
+            { QStringLiteral("otp"), forgotPasswordOtp } };
         qInfo() << getTimeStamp() << "checking one-time code for:" << forgotPasswordEmail;
         break;
     case RESET_PASSWORD:
         action = QStringLiteral("resetUserPassword");
         post = contentType = true;
-        items = { { "user_email", forgotPasswordEmail }, { "otp", forgotPasswordOtp },
-            { "password", item.arg1 } };
+        items = { { QStringLiteral("user_email"), forgotPasswordEmail },
+            { QStringLiteral("otp"), forgotPasswordOtp }, { QStringLiteral("password"), item.arg1 } };
         break;
     case CHANE_PASSWORD:
         action = QStringLiteral("changePassword");
         post = contentType = true;
-        items = { { "user_code", setting(USER_CODE) }, { "old_password", item.arg1 },
-            { "password", item.arg2 }, { "device_id", setting(UUID_CODE) } };
+        items = { { QStringLiteral("user_code"), setting(USER_CODE) },
+            { QStringLiteral("old_password"), item.arg1 }, { QStringLiteral("password"), item.arg2 },
+            { QStringLiteral("device_id"), setting(UUID_CODE) } };
         break;
     case UPDATE_USER: {
         action = QStringLiteral("updateUser");
@@ -238,41 +267,52 @@ CloudApiEngine::BuiltRequest CloudApiEngine::buildRequest(const processItem &ite
             name = item.arg2;
             break;
         }
-        items = { { "user_email", email }, { "name", name }, { "phone", phone },
-            { "user_code", setting(USER_CODE) }, { "device_id", setting(UUID_CODE) } };
+        items = { { QStringLiteral("user_email"), email }, { QStringLiteral("name"), name },
+            { QStringLiteral("phone"), phone }, { QStringLiteral("user_code"), setting(USER_CODE) },
+            { QStringLiteral("device_id"), setting(UUID_CODE) } };
         break;
     }
     case LU_CODE:
         action = QStringLiteral("getLucode");
         contentType = true;
-        items = { { "search", "" }, { "page", "1" }, { "limit", "1000" }, { "sort_type", "0" } };
+        items = { { QStringLiteral("search"), QStringLiteral("") },
+            { QStringLiteral("page"), QStringLiteral("1") },
+            { QStringLiteral("limit"), QStringLiteral("1000") },
+            { QStringLiteral("sort_type"), QStringLiteral("0") } };
         break;
     case USER_GUIDE:
         action = QStringLiteral("getEpaperUserGuide");
         contentType = true;
-        items = { { "app_ver", kAppVersion }, { "ver_type", kAppVersionType } };
+        items
+            = { { QStringLiteral("app_ver"), kAppVersion }, { QStringLiteral("ver_type"), kAppVersionType } };
         break;
     case DASHBOARD:
         action = QStringLiteral("getDashboard");
         contentType = true;
-        items = { { "machine_code", setting(UUID_CODE) }, { "role_type", setting(ROLE_TYPE) },
-            { "facility_code", facilityCode }, { "user_code", setting(USER_CODE) } };
+        items = { { QStringLiteral("machine_code"), setting(UUID_CODE) },
+            { QStringLiteral("role_type"), setting(ROLE_TYPE) },
+            { QStringLiteral("facility_code"), facilityCode },
+            { QStringLiteral("user_code"), setting(USER_CODE) } };
         break;
     case RECONFIGURE_DEVICE:
         action = QStringLiteral("reconfigDevice");
         post = contentType = true;
-        items = { { "action", action }, { "app_ver", kAppVersion }, { "ver_type", kAppVersionType },
-            { "rest_type", item.arg1 }, { "machine_code", setting(UUID_CODE) },
-            { "mac_address", setting(WIFI_MAC_ADDRESS) }, { "facility_code", facilityCode },
-            { "user_code", setting(USER_CODE) } };
+        items = { { QStringLiteral("action"), action }, { QStringLiteral("app_ver"), kAppVersion },
+            { QStringLiteral("ver_type"), kAppVersionType }, { QStringLiteral("rest_type"), item.arg1 },
+            { QStringLiteral("machine_code"), setting(UUID_CODE) },
+            { QStringLiteral("mac_address"), setting(WIFI_MAC_ADDRESS) },
+            { QStringLiteral("facility_code"), facilityCode },
+            { QStringLiteral("user_code"), setting(USER_CODE) } };
         break;
     case BINDER_VIEWER: {
         action = QStringLiteral("getViewerBinder");
         timeoutMs = kOnlineTransferBoundMs; // the list may be long; still never unbounded
         const auto range = dateRange(item.arg1, item.arg2, 5);
-        items = { { "facility_code", facilityCode }, { "unit_code", setting(UNIT_CODE) },
-            { "start_date", range.first }, { "end_date", range.second }, { "page", "1" },
-            { "limit", "100" } };
+        items = { { QStringLiteral("facility_code"), facilityCode },
+            { QStringLiteral("unit_code"), setting(UNIT_CODE) },
+            { QStringLiteral("start_date"), range.first }, { QStringLiteral("end_date"), range.second },
+            { QStringLiteral("page"), QStringLiteral("1") },
+            { QStringLiteral("limit"), QStringLiteral("100") } };
         qInfo() << getTimeStamp() << "getting binder viewer with page number:" << item.arg3;
         qInfo() << "from date:" << item.arg1;
         qInfo() << "to date:" << item.arg2;

@@ -74,7 +74,7 @@ void Logger::init()
     for (const QString &entry : logs) {
         if (entry.startsWith(prefix + today, Qt::CaseInsensitive)) {
             fileName = entry;
-            qInfo().noquote() << "Selecting exisitng log file: " + fileName;
+            qInfo().noquote() << QStringLiteral("Selecting exisitng log file: ") + fileName;
             break;
         }
     }
@@ -104,7 +104,7 @@ void Logger::init()
 
 void Logger::openFile(const QString &path)
 {
-    qInfo().noquote() << "Operating log file : " + path;
+    qInfo().noquote() << QStringLiteral("Operating log file : ") + path;
     m_stream.setDevice(nullptr);
     m_file.close();
     m_file.setFileName(path);
@@ -112,7 +112,7 @@ void Logger::openFile(const QString &path)
         m_toStandardError = false;
         m_stream.setDevice(&m_file);
         m_stream.setCodec("UTF-8");
-        qInfo().noquote() << "Log file : " + path;
+        qInfo().noquote() << QStringLiteral("Log file : ") + path;
     } else {
         m_toStandardError = true;
         std::fprintf(stderr, "%s Failed to open log file. \n", qPrintable(m_file.errorString()));

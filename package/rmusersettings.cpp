@@ -90,7 +90,7 @@ RMUserSettings::RMUserSettings(const QString &name, QObject *parent)
     m_confDir = programDir(name) + QStringLiteral("/conf");
     m_filePath = m_confDir + QStringLiteral("/Vardeon.cbin");
     makePrivateDirectory(m_confDir);
-    qInfo().noquote() << "user settings path: " + m_filePath;
+    qInfo().noquote() << QStringLiteral("user settings path: ") + m_filePath;
     readSettings();
 }
 

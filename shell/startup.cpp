@@ -239,7 +239,8 @@ QString confpath()
 int runApplication(int &argc, char **argv, const StartupOptions &options)
 {
     if (qt_version != BuildQtVersion)
-        qDebug().noquote() << "Version mismatch, Runtime: " + qt_version + ", Build: " + BuildQtVersion;
+        qDebug().noquote() << QStringLiteral("Version mismatch, Runtime: ") + qt_version
+                + QStringLiteral(", Build: ") + BuildQtVersion;
 
     VardeonGuard guard(QStringLiteral("VardeonApplication"));
     if (!guard.tryToRun()) {

@@ -64,7 +64,7 @@ void YomoKeyboard::keyPress(Qt::Key key, Qt::KeyboardModifiers modifier, QString
     }
     qDebug() << "Key target" << target;
     QCoreApplication::postEvent(target, newKeyPress(key, modifier, text));
-    qDebug().noquote() << "Key pressed: " + keyName(key, modifier);
+    qDebug().noquote() << QStringLiteral("Key pressed: ") + keyName(key, modifier);
 }
 
 void YomoKeyboard::charPress(QChar character, Qt::KeyboardModifiers modifier)

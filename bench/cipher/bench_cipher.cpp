@@ -35,11 +35,13 @@ QByteArray jsonOfSize(int bytes)
     QJsonArray residents;
     QByteArray json;
     for (int i = 0; json.size() < bytes; ++i) {
-        residents.append(
-            QJsonObject { { "patient_code", QStringLiteral("P%1").arg(i, 6, 10, QLatin1Char('0')) },
-                { "name", QStringLiteral("Resident %1").arg(i) }, { "unit", "North Wing" },
-                { "dob", "01/02/1940" },
-                { "ink", QStringLiteral("%1,%2;%3,%4;").arg(i).arg(i * 3).arg(i * 5).arg(i * 7) } });
+        residents.append(QJsonObject {
+            { QStringLiteral("patient_code"), QStringLiteral("P%1").arg(i, 6, 10, QLatin1Char('0')) },
+            { QStringLiteral("name"), QStringLiteral("Resident %1").arg(i) },
+            { QStringLiteral("unit"), QStringLiteral("North Wing") },
+            { QStringLiteral("dob"), QStringLiteral("01/02/1940") },
+            { QStringLiteral("ink"),
+                QStringLiteral("%1,%2;%3,%4;").arg(i).arg(i * 3).arg(i * 5).arg(i * 7) } });
         if (i % 256 == 0)
             json = QJsonDocument(residents).toJson(QJsonDocument::Compact);
     }

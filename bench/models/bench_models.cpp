@@ -16,7 +16,9 @@ namespace {
 
 QVector<ResidentModelItem> makeResidents(int count)
 {
-    static const QStringList units { "Unit 1", "Unit 2", "East Wing", "West Wing", "2 North", "12 North" };
+    static const QStringList units { QStringLiteral("Unit 1"), QStringLiteral("Unit 2"),
+        QStringLiteral("East Wing"), QStringLiteral("West Wing"), QStringLiteral("2 North"),
+        QStringLiteral("12 North") };
     QVector<ResidentModelItem> rows;
     rows.reserve(count);
     for (int i = 0; i < count; ++i) {

@@ -37,7 +37,8 @@ public:
     void changeCentralPrintEnabled(bool on) override { calls << QStringLiteral("centralPrint:%1").arg(on); }
     void prepareResidentList(QString page, bool update) override
     {
-        calls << QStringLiteral("prepareResidentList:%1:%2").arg(page, update ? "true" : "false");
+        calls << QStringLiteral("prepareResidentList:%1:%2")
+                     .arg(page, update ? QStringLiteral("true") : QStringLiteral("false"));
     }
     void getResidentsPage(int page) override { calls << QStringLiteral("getResidentsPage:%1").arg(page); }
     void parseResidentDetailJsonDocument(QJsonDocument, Priority p) override

@@ -18,26 +18,29 @@ private slots:
         QVERIFY(f.started);
         qInstallMessageHandler(Logger::messageHandler);
 
-        const QStringList secrets = { "Pw-login-1", "Pw-old-2", "Pw-new-3", "Pw-reset-4", "Pw-profile-5",
-            "Otp-6", "DevicePass-7", "Reply-body-8" };
-        EngineFixture::set(ROOT_PASS, "DevicePass-7");
-        f.engine->email() = "nurse@example.org";
-        f.engine->otp() = "Otp-6";
-        f.server.setDefaultResponse(FakeCareServer::Response::accepted({ { "hidden", "Reply-body-8" } }));
-        f.server.setResponse("unitHealthStatus", FakeCareServer::Response::raw("Reply-body-8"));
+        const QStringList secrets = { QStringLiteral("Pw-login-1"), QStringLiteral("Pw-old-2"),
+            QStringLiteral("Pw-new-3"), QStringLiteral("Pw-reset-4"), QStringLiteral("Pw-profile-5"),
+            QStringLiteral("Otp-6"), QStringLiteral("DevicePass-7"), QStringLiteral("Reply-body-8") };
+        EngineFixture::set(ROOT_PASS, QStringLiteral("DevicePass-7"));
+        f.engine->email() = QStringLiteral("nurse@example.org");
+        f.engine->otp() = QStringLiteral("Otp-6");
+        f.server.setDefaultResponse(FakeCareServer::Response::accepted(
+            { { QStringLiteral("hidden"), QStringLiteral("Reply-body-8") } }));
+        f.server.setResponse(
+            QStringLiteral("unitHealthStatus"), FakeCareServer::Response::raw("Reply-body-8"));
 
-        QVERIFY(f.call(High, CHECK_VALID_USER, "nurse", "Pw-login-1"));
-        QVERIFY(f.call(High, CHANE_PASSWORD, "Pw-old-2", "Pw-new-3"));
-        QVERIFY(f.call(High, RESET_PASSWORD, "Pw-reset-4"));
-        QVERIFY(f.call(High, UPDATE_USER, "Password", "Pw-profile-5"));
+        QVERIFY(f.call(High, CHECK_VALID_USER, QStringLiteral("nurse"), QStringLiteral("Pw-login-1")));
+        QVERIFY(f.call(High, CHANE_PASSWORD, QStringLiteral("Pw-old-2"), QStringLiteral("Pw-new-3")));
+        QVERIFY(f.call(High, RESET_PASSWORD, QStringLiteral("Pw-reset-4")));
+        QVERIFY(f.call(High, UPDATE_USER, QStringLiteral("Password"), QStringLiteral("Pw-profile-5")));
         QVERIFY(f.call(High, CHECK_OTP));
         QVERIFY(f.call(High, CONFIGURE_DEVICE));
         QVERIFY(f.call(High, UPDATE_DEVICE_HEALTH));
         qInstallMessageHandler(nullptr);
 
         QByteArray log;
-        const QDir logs(f.app.filePath("logs"));
-        for (const QString &name : logs.entryList({ "*.log" }, QDir::Files)) {
+        const QDir logs(f.app.filePath(QStringLiteral("logs")));
+        for (const QString &name : logs.entryList({ QStringLiteral("*.log") }, QDir::Files)) {
             QFile file(logs.filePath(name));
             QVERIFY(file.open(QIODevice::ReadOnly));
             log += file.readAll();

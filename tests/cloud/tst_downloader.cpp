@@ -44,7 +44,7 @@ private:
         FakeCareServer server;
         AsyncDownloader downloader { QStringLiteral("/forms") };
         // The signals carry the path as built: "<data>/" + "/forms" + "/" + file name.
-        QString forms() const { return app.filePath("data/") + QStringLiteral("/forms"); }
+        QString forms() const { return app.filePath(QStringLiteral("data/")) + QStringLiteral("/forms"); }
         QString url(const QString &path) const { return server.url(path).toString(); }
     };
 
@@ -53,11 +53,12 @@ private slots:
     {
         Setup s;
         QVERIFY(s.server.start());
-        QVERIFY(writeFile(s.forms() + "/Prescription/P1.png", "old"));
+        QVERIFY(writeFile(s.forms() + QStringLiteral("/Prescription/P1.png"), "old"));
         QSignalSpy done(&s.downloader, &AsyncDownloader::downloaded);
-        s.downloader.downloadFile(QUrl(s.url("/bg/p1.png")), "Prescription/P1.png", "P1", false);
+        s.downloader.downloadFile(QUrl(s.url(QStringLiteral("/bg/p1.png"))),
+            QStringLiteral("Prescription/P1.png"), QStringLiteral("P1"), false);
         QCOMPARE(done.count(), 1); // within the call
-        QCOMPARE(done.first().at(0).toString(), s.forms() + "/Prescription/P1.png");
+        QCOMPARE(done.first().at(0).toString(), s.forms() + QStringLiteral("/Prescription/P1.png"));
         QCOMPARE(done.first().at(1).toString(), QStringLiteral("P1"));
         QCOMPARE(s.server.requestCount(), 0);
     }
@@ -75,20 +76,22 @@ private slots:
         Setup s;
         QVERIFY(s.server.start());
         const QByteArray content = QByteArray(300 * 1024, 'a') + "end";
-        s.server.setFile("/bg/p1.png", content);
-        const QString target = s.forms() + "/P1.png";
+        s.server.setFile(QStringLiteral("/bg/p1.png"), content);
+        const QString target = s.forms() + QStringLiteral("/P1.png");
         if (existing)
             QVERIFY(writeFile(target, "old"));
         QSignalSpy done(&s.downloader, &AsyncDownloader::downloaded);
         QSignalSpy failed(&s.downloader, &AsyncDownloader::failed);
-        s.downloader.downloadFile(QUrl(s.url("/bg/p1.png")), "P1.png", "key-1", existing);
+        s.downloader.downloadFile(QUrl(s.url(QStringLiteral("/bg/p1.png"))), QStringLiteral("P1.png"),
+            QStringLiteral("key-1"), existing);
         QVERIFY(done.wait());
         QCOMPARE(done.first().at(0).toString(), target);
         QCOMPARE(done.first().at(1).toString(), QStringLiteral("key-1"));
         QCOMPARE(readAll(target), content);
         QCOMPARE(failed.count(), 0);
         QCOMPARE(s.server.requests().first().header("User-Agent").left(11), QByteArray("Mozilla/5.0"));
-        QCOMPARE(filesIn(s.forms()), QStringList { "P1.png" }); // no temporary file left behind
+        QCOMPARE(
+            filesIn(s.forms()), QStringList { QStringLiteral("P1.png") }); // no temporary file left behind
     }
 
     void failedTransferLeavesNoFile_data()
@@ -113,29 +116,31 @@ private slots:
             FakeCareServer::Response::cut(QByteArray(256 * 1024, 'x')),
             FakeCareServer::Response::httpError(500, "<html>error page</html>"),
             FakeCareServer::Response::file("x") };
-        s.server.setPathResponse("/f.tar.gz", responses[kind]);
-        const QString target = s.forms() + "/f.tar.gz";
+        s.server.setPathResponse(QStringLiteral("/f.tar.gz"), responses[kind]);
+        const QString target = s.forms() + QStringLiteral("/f.tar.gz");
         if (existing)
             QVERIFY(writeFile(target, "complete older file"));
         LogCapture log;
         QSignalSpy done(&s.downloader, &AsyncDownloader::downloaded);
         QSignalSpy failed(&s.downloader, &AsyncDownloader::failed);
-        s.downloader.downloadFile(QUrl(s.url("/f.tar.gz")), "f.tar.gz", "cmd-7", true);
+        s.downloader.downloadFile(QUrl(s.url(QStringLiteral("/f.tar.gz"))), QStringLiteral("f.tar.gz"),
+            QStringLiteral("cmd-7"), true);
         QVERIFY(failed.wait());
         QCOMPARE(failed.count(), 1);
         QCOMPARE(done.count(), 0);
         QCOMPARE(failed.first().at(0).toString(), target);
         QCOMPARE(failed.first().at(1).toString(), QStringLiteral("cmd-7"));
         QVERIFY(!failed.first().at(2).toString().isEmpty());
-        QVERIFY(log.count(QtCriticalMsg, "error in downloading file requested") >= 1);
-        QCOMPARE(filesIn(s.forms()), existing ? QStringList { "f.tar.gz" } : QStringList {});
+        QVERIFY(log.count(QtCriticalMsg, QStringLiteral("error in downloading file requested")) >= 1);
+        QCOMPARE(filesIn(s.forms()), existing ? QStringList { QStringLiteral("f.tar.gz") } : QStringList {});
         if (existing)
             QCOMPARE(readAll(target), QByteArray("complete older file"));
 
         // Asked again without force, the file is fetched, since nothing counts as downloaded.
         if (!existing && kind != 3) {
-            s.server.setFile("/f.tar.gz", "whole");
-            s.downloader.downloadFile(QUrl(s.url("/f.tar.gz")), "f.tar.gz", "cmd-7", false);
+            s.server.setFile(QStringLiteral("/f.tar.gz"), "whole");
+            s.downloader.downloadFile(QUrl(s.url(QStringLiteral("/f.tar.gz"))), QStringLiteral("f.tar.gz"),
+                QStringLiteral("cmd-7"), false);
             QVERIFY(done.wait());
             QCOMPARE(readAll(target), QByteArray("whole"));
         }
@@ -145,15 +150,18 @@ private slots:
     {
         Setup s;
         QVERIFY(s.server.start());
-        s.server.setPathResponse("/a.png", FakeCareServer::Response::file("shared").delayed(200));
+        s.server.setPathResponse(
+            QStringLiteral("/a.png"), FakeCareServer::Response::file("shared").delayed(200));
         QSignalSpy done(&s.downloader, &AsyncDownloader::downloaded);
-        s.downloader.downloadFile(QUrl(s.url("/a.png")), "a.png", "first", false);
-        s.downloader.downloadFile(QUrl(s.url("/a.png")), "a.png", "second", false);
+        s.downloader.downloadFile(
+            QUrl(s.url(QStringLiteral("/a.png"))), QStringLiteral("a.png"), QStringLiteral("first"), false);
+        s.downloader.downloadFile(
+            QUrl(s.url(QStringLiteral("/a.png"))), QStringLiteral("a.png"), QStringLiteral("second"), false);
         QTRY_COMPARE(done.count(), 2);
         QCOMPARE(done.at(0).at(1).toString(), QStringLiteral("first"));
         QCOMPARE(done.at(1).at(1).toString(), QStringLiteral("second"));
         QCOMPARE(s.server.requestCount(), 1);
-        QCOMPARE(readAll(s.forms() + "/a.png"), QByteArray("shared"));
+        QCOMPARE(readAll(s.forms() + QStringLiteral("/a.png")), QByteArray("shared"));
     }
 
     void redirects_data()
@@ -168,17 +176,19 @@ private slots:
         QFETCH(bool, toPlainHttp);
         Setup s;
         QVERIFY(s.server.start());
-        s.server.setFile("/real.png", "moved");
+        s.server.setFile(QStringLiteral("/real.png"), "moved");
         const QByteArray location = toPlainHttp
             ? QStringLiteral("http://127.0.0.1:%1/real.png").arg(s.server.port()).toUtf8()
-            : s.url("/real.png").toUtf8();
-        s.server.setPathResponse("/old.png", FakeCareServer::Response::redirect(location));
+            : s.url(QStringLiteral("/real.png")).toUtf8();
+        s.server.setPathResponse(QStringLiteral("/old.png"), FakeCareServer::Response::redirect(location));
         QSignalSpy done(&s.downloader, &AsyncDownloader::downloaded);
         QSignalSpy failed(&s.downloader, &AsyncDownloader::failed);
-        s.downloader.downloadFile(QUrl(s.url("/old.png")), "r.png", "r", false);
+        s.downloader.downloadFile(
+            QUrl(s.url(QStringLiteral("/old.png"))), QStringLiteral("r.png"), QStringLiteral("r"), false);
         QTRY_COMPARE(done.count() + failed.count(), 1);
         QCOMPARE(done.count(), toPlainHttp ? 0 : 1);
-        QCOMPARE(readAll(s.forms() + "/r.png"), toPlainHttp ? QByteArray("<missing>") : QByteArray("moved"));
+        QCOMPARE(readAll(s.forms() + QStringLiteral("/r.png")),
+            toPlainHttp ? QByteArray("<missing>") : QByteArray("moved"));
     }
 
     void requestsThatNeverStart_data()
@@ -207,13 +217,14 @@ private slots:
         LogCapture log;
         QSignalSpy done(&s.downloader, &AsyncDownloader::downloaded);
         QSignalSpy failed(&s.downloader, &AsyncDownloader::failed);
-        s.downloader.downloadFile(QUrl(url.isEmpty() ? s.url("/x.png") : url), fileName, "k", true);
+        s.downloader.downloadFile(
+            QUrl(url.isEmpty() ? s.url(QStringLiteral("/x.png")) : url), fileName, QStringLiteral("k"), true);
         QCOMPARE(done.count(), 0);
         QCOMPARE(failed.count(), failedSignals);
         if (!logLine.isEmpty())
             QCOMPARE(log.count(QtWarningMsg, logLine), 1);
         QCOMPARE(s.server.connectionCount(), 0);
-        QVERIFY(!QFile::exists(s.app.filePath("outside.png")));
+        QVERIFY(!QFile::exists(s.app.filePath(QStringLiteral("outside.png"))));
     }
 
     // The command runner writes beside the forms folder.
@@ -221,12 +232,13 @@ private slots:
     {
         Setup s;
         QVERIFY(s.server.start());
-        QVERIFY(QDir().mkpath(s.app.filePath("data/commandQueue")));
-        s.server.setFile("/c.zip", "zip");
+        QVERIFY(QDir().mkpath(s.app.filePath(QStringLiteral("data/commandQueue"))));
+        s.server.setFile(QStringLiteral("/c.zip"), "zip");
         QSignalSpy done(&s.downloader, &AsyncDownloader::downloaded);
-        s.downloader.downloadFile(QUrl(s.url("/c.zip")), "../commandQueue/c.zip", "c", true);
+        s.downloader.downloadFile(QUrl(s.url(QStringLiteral("/c.zip"))),
+            QStringLiteral("../commandQueue/c.zip"), QStringLiteral("c"), true);
         QVERIFY(done.wait());
-        QCOMPARE(readAll(s.app.filePath("data/commandQueue/c.zip")), QByteArray("zip"));
+        QCOMPARE(readAll(s.app.filePath(QStringLiteral("data/commandQueue/c.zip"))), QByteArray("zip"));
     }
 };
 

@@ -31,7 +31,8 @@ private:
         request.setRawHeader("appver", "1.0");
         request.setRawHeader("zeta", "last");
         if (method == "POST")
-            request.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
+            request.setHeader(
+                QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
         QNetworkReply *reply = method == "POST" ? m_manager.post(request, body) : m_manager.get(request);
         Q_UNUSED(server)
         return reply;
@@ -52,25 +53,33 @@ private slots:
     {
         FakeCareServer server;
         QVERIFY(server.start());
-        server.setResponse("getDrpUnit", FakeCareServer::Response::accepted({ { "unitData", "x" } }, "fine"));
+        server.setResponse(QStringLiteral("getDrpUnit"),
+            FakeCareServer::Response::accepted(
+                { { QStringLiteral("unitData"), QStringLiteral("x") } }, QStringLiteral("fine")));
         QSignalSpy received(&server, &FakeCareServer::requestReceived);
 
         QUrl url = server.url();
-        url.setQuery("action=getDrpUnit&facility_code=a%2Bb&name=two+words&empty=");
+        url.setQuery(QStringLiteral("action=getDrpUnit&facility_code=a%2Bb&name=two+words&empty="));
         QScopedPointer<QNetworkReply> reply(send(server, "GET", url));
         QVERIFY(waitFinished(reply.data()));
         QCOMPARE(reply->error(), QNetworkReply::NoError);
         const QJsonObject envelope = QJsonDocument::fromJson(reply->readAll()).object();
-        QCOMPARE(envelope.value("message").toString(), QStringLiteral("fine"));
-        QCOMPARE(envelope.value("responseData").toObject().value("unitData").toString(), QStringLiteral("x"));
+        QCOMPARE(envelope.value(QStringLiteral("message")).toString(), QStringLiteral("fine"));
+        QCOMPARE(envelope.value(QStringLiteral("responseData"))
+                     .toObject()
+                     .value(QStringLiteral("unitData"))
+                     .toString(),
+            QStringLiteral("x"));
 
         QCOMPARE(received.count(), 1);
         const FakeCareServer::Request r = server.requests().at(0);
         QCOMPARE(r.method, QByteArray("GET"));
         QCOMPARE(r.path, QStringLiteral("/api/index.php"));
         QCOMPARE(r.action, QStringLiteral("getDrpUnit"));
-        const FakeCareServer::Items expected = { { "action", "getDrpUnit" }, { "facility_code", "a+b" },
-            { "name", "two words" }, { "empty", "" } };
+        const FakeCareServer::Items expected = { { QStringLiteral("action"), QStringLiteral("getDrpUnit") },
+            { QStringLiteral("facility_code"), QStringLiteral("a+b") },
+            { QStringLiteral("name"), QStringLiteral("two words") },
+            { QStringLiteral("empty"), QStringLiteral("") } };
         QCOMPARE(r.queryItems, expected);
         QCOMPARE(r.rawQuery, QByteArray("action=getDrpUnit&facility_code=a%2Bb&name=two+words&empty="));
         const int appver = r.headers.indexOf({ "appver", "1.0" });
@@ -110,7 +119,8 @@ private slots:
         QCOMPARE(r.action, action);
         QCOMPARE(r.body, body);
         QCOMPARE(r.bodyItems.mid(r.bodyItems.size() - 2),
-            (FakeCareServer::Items { { "b", "1" }, { "a", "p+ss&w=rd" } }));
+            (FakeCareServer::Items { { QStringLiteral("b"), QStringLiteral("1") },
+                { QStringLiteral("a"), QStringLiteral("p+ss&w=rd") } }));
         QCOMPARE(r.header("content-type"), QByteArray("application/x-www-form-urlencoded"));
         QCOMPARE(server.requestsFor(action).size(), 1);
     }
@@ -136,15 +146,15 @@ private slots:
         FakeCareServer server;
         QVERIFY(server.start());
         const FakeCareServer::Response responses[] = {
-            FakeCareServer::Response::refused("no way"),
+            FakeCareServer::Response::refused(QStringLiteral("no way")),
             FakeCareServer::Response::raw("<html>oops</html>"),
             FakeCareServer::Response::httpError(404),
             FakeCareServer::Response::httpError(500),
             FakeCareServer::Response::cut(QByteArray(64 * 1024, 'x')),
         };
-        server.setResponse("x", responses[kind]);
+        server.setResponse(QStringLiteral("x"), responses[kind]);
         QUrl url = server.url();
-        url.setQuery("action=x");
+        url.setQuery(QStringLiteral("action=x"));
         QScopedPointer<QNetworkReply> reply(send(server, "GET", url));
         QVERIFY(waitFinished(reply.data()));
         QCOMPARE(int(reply->error()), error);
@@ -156,10 +166,10 @@ private slots:
     {
         FakeCareServer server;
         QVERIFY(server.start());
-        server.setResponse("x", FakeCareServer::Response::raw("fixed"));
-        server.queueResponse("x", FakeCareServer::Response::raw("once"));
+        server.setResponse(QStringLiteral("x"), FakeCareServer::Response::raw("fixed"));
+        server.queueResponse(QStringLiteral("x"), FakeCareServer::Response::raw("once"));
         QUrl url = server.url();
-        url.setQuery("action=x");
+        url.setQuery(QStringLiteral("action=x"));
         QByteArray bodies;
         for (int i = 0; i < 2; ++i) {
             QScopedPointer<QNetworkReply> reply(send(server, "GET", url));
@@ -173,10 +183,10 @@ private slots:
     {
         FakeCareServer server;
         QVERIFY(server.start());
-        server.setResponse("slow", FakeCareServer::Response::raw("late").delayed(300));
-        server.setResponse("hang", FakeCareServer::Response::hanging());
+        server.setResponse(QStringLiteral("slow"), FakeCareServer::Response::raw("late").delayed(300));
+        server.setResponse(QStringLiteral("hang"), FakeCareServer::Response::hanging());
         QUrl slow = server.url();
-        slow.setQuery("action=slow");
+        slow.setQuery(QStringLiteral("action=slow"));
         QElapsedTimer clock;
         clock.start();
         QScopedPointer<QNetworkReply> reply(send(server, "GET", slow));
@@ -185,7 +195,7 @@ private slots:
         QCOMPARE(reply->readAll(), QByteArray("late"));
 
         QUrl hang = server.url();
-        hang.setQuery("action=hang");
+        hang.setQuery(QStringLiteral("action=hang"));
         QScopedPointer<QNetworkReply> hanging(send(server, "GET", hang));
         QSignalSpy received(&server, &FakeCareServer::requestReceived);
         QVERIFY(received.wait());
@@ -199,8 +209,8 @@ private slots:
         FakeCareServer server;
         QVERIFY(server.start());
         const QByteArray png("\x89PNG\r\n\x1a\n-bytes", 14);
-        server.setFile("/files/bg.png", png);
-        QScopedPointer<QNetworkReply> reply(send(server, "GET", server.url("/files/bg.png")));
+        server.setFile(QStringLiteral("/files/bg.png"), png);
+        QScopedPointer<QNetworkReply> reply(send(server, "GET", server.url(QStringLiteral("/files/bg.png"))));
         QVERIFY(waitFinished(reply.data()));
         QCOMPARE(reply->error(), QNetworkReply::NoError);
         QCOMPARE(reply->readAll(), png);
@@ -227,7 +237,7 @@ private slots:
         QVERIFY(server.start(FakeCareServer::Certificate(certificate)));
         QVERIFY(qEnvironmentVariable("VARDEON_EXTRA_CA_FILE") == FakeCareServer::caFile());
         QUrl url = server.url();
-        url.setQuery("action=x");
+        url.setQuery(QStringLiteral("action=x"));
         QScopedPointer<QNetworkReply> reply(send(server, "GET", url, QByteArray(), trustCa));
         QVERIFY(waitFinished(reply.data()));
         QCOMPARE(reply->error() == QNetworkReply::NoError, ok);

@@ -17,37 +17,58 @@ QString decrypted(const QString &path)
 
 QJsonObject paperReply(const QString &base)
 {
-    auto paper = [&base](const char *code, const char *type, const char *tpl, const char *active,
-                     const char *def, const char *file) {
-        return QJsonObject { { "paper_type_version_code", code }, { "paper_type_code", type },
-            { "paper_template_code", tpl }, { "is_active", active }, { "is_default", def },
-            { "bg_file", base + "/bg/" + file } };
+    auto paper = [&base](const QString &code, const QString &type, const QString &tpl, const QString &active,
+                     const QString &def, const QString &file) {
+        return QJsonObject { { QStringLiteral("paper_type_version_code"), code },
+            { QStringLiteral("paper_type_code"), type }, { QStringLiteral("paper_template_code"), tpl },
+            { QStringLiteral("is_active"), active }, { QStringLiteral("is_default"), def },
+            { QStringLiteral("bg_file"), base + QStringLiteral("/bg/") + file } };
     };
-    const QJsonObject inst { { "instructionData",
-                                 QJsonArray { QJsonObject { { "inst", "1) Take with food" } },
-                                     QJsonObject { { "inst", "12) Shake well" } },
-                                     QJsonObject { { "inst", "No number" } } } },
-        { "rxInstructionData",
-            QJsonArray { QJsonObject { { "prohibit_text", "qd" }, { "correct_text", "daily" } } } } };
+    const QJsonObject inst {
+        { QStringLiteral("instructionData"),
+            QJsonArray { QJsonObject { { QStringLiteral("inst"), QStringLiteral("1) Take with food") } },
+                QJsonObject { { QStringLiteral("inst"), QStringLiteral("12) Shake well") } },
+                QJsonObject { { QStringLiteral("inst"), QStringLiteral("No number") } } } },
+        { QStringLiteral("rxInstructionData"),
+            QJsonArray { QJsonObject { { QStringLiteral("prohibit_text"), QStringLiteral("qd") },
+                { QStringLiteral("correct_text"), QStringLiteral("daily") } } } }
+    };
     const QString instText = QString::fromUtf8(QJsonDocument(inst).toJson(QJsonDocument::Indented));
-    return QJsonObject { { "success", "yes" }, { "message", "" },
-        { "responseData",
-            QJsonObject { { "paperTypeData",
-                              QJsonArray { paper("P0", "RX", "TPL_PRESCRIPTION", "1", "0", "p0.png"),
-                                  paper("P1", "RX", "TPL_PRESCRIPTION", "1", "1", "p1.png"),
-                                  paper("A1", "AD1", "TPL_NEWADMISSION_PG1", "1", "0", "a1.jpg"),
-                                  paper("A2", "AD2", "TPL_NEWADMISSION_PG2", "1", "0", "a2.jpg"),
-                                  paper("../E", "RX", "TPL_PRESCRIPTION", "1", "1", "e.png"),
-                                  paper("X1", "RX", "TPL_PRESCRIPTION", "1", "1", "x1.php") } },
-                { "instructionData",
-                    QJsonArray { QJsonObject { { "paper_type_version_code", "P0" }, { "inst_text", "{}" } },
-                        QJsonObject { { "paper_type_version_code", "P1" }, { "inst_text", instText } } } },
-                { "fieldsData",
+    return QJsonObject { { QStringLiteral("success"), QStringLiteral("yes") },
+        { QStringLiteral("message"), QStringLiteral("") },
+        { QStringLiteral("responseData"),
+            QJsonObject {
+                { QStringLiteral("paperTypeData"),
                     QJsonArray {
-                        QJsonObject { { "paper_type_version_code", "P1" }, { "paper_field_name", "name" } },
-                        QJsonObject { { "paper_type_version_code", "A1" }, { "paper_field_name", "room" } },
-                        QJsonObject {
-                            { "paper_type_version_code", "P1" }, { "paper_field_name", "date" } } } } } } };
+                        paper(QStringLiteral("P0"), QStringLiteral("RX"), QStringLiteral("TPL_PRESCRIPTION"),
+                            QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("p0.png")),
+                        paper(QStringLiteral("P1"), QStringLiteral("RX"), QStringLiteral("TPL_PRESCRIPTION"),
+                            QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("p1.png")),
+                        paper(QStringLiteral("A1"), QStringLiteral("AD1"),
+                            QStringLiteral("TPL_NEWADMISSION_PG1"), QStringLiteral("1"), QStringLiteral("0"),
+                            QStringLiteral("a1.jpg")),
+                        paper(QStringLiteral("A2"), QStringLiteral("AD2"),
+                            QStringLiteral("TPL_NEWADMISSION_PG2"), QStringLiteral("1"), QStringLiteral("0"),
+                            QStringLiteral("a2.jpg")),
+                        paper(QStringLiteral("../E"), QStringLiteral("RX"),
+                            QStringLiteral("TPL_PRESCRIPTION"), QStringLiteral("1"), QStringLiteral("1"),
+                            QStringLiteral("e.png")),
+                        paper(QStringLiteral("X1"), QStringLiteral("RX"), QStringLiteral("TPL_PRESCRIPTION"),
+                            QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("x1.php")) } },
+                { QStringLiteral("instructionData"),
+                    QJsonArray {
+                        QJsonObject { { QStringLiteral("paper_type_version_code"), QStringLiteral("P0") },
+                            { QStringLiteral("inst_text"), QStringLiteral("{}") } },
+                        QJsonObject { { QStringLiteral("paper_type_version_code"), QStringLiteral("P1") },
+                            { QStringLiteral("inst_text"), instText } } } },
+                { QStringLiteral("fieldsData"),
+                    QJsonArray {
+                        QJsonObject { { QStringLiteral("paper_type_version_code"), QStringLiteral("P1") },
+                            { QStringLiteral("paper_field_name"), QStringLiteral("name") } },
+                        QJsonObject { { QStringLiteral("paper_type_version_code"), QStringLiteral("A1") },
+                            { QStringLiteral("paper_field_name"), QStringLiteral("room") } },
+                        QJsonObject { { QStringLiteral("paper_type_version_code"), QStringLiteral("P1") },
+                            { QStringLiteral("paper_field_name"), QStringLiteral("date") } } } } } } };
 }
 
 } // namespace
@@ -63,24 +84,25 @@ private slots:
         QVERIFY(f.started);
         const QString base = QStringLiteral("https://127.0.0.1:%1").arg(f.server.port());
         for (const char *name : { "p0.png", "p1.png", "a1.jpg", "a2.jpg" })
-            f.server.setFile(QStringLiteral("/bg/") + name, QByteArray("image ") + name);
+            f.server.setFile(QStringLiteral("/bg/") + QLatin1String(name), QByteArray("image ") + name);
         const QJsonObject reply = paperReply(base);
-        f.server.setResponse("getDrpPaperType", FakeCareServer::Response::json(reply));
+        f.server.setResponse(QStringLiteral("getDrpPaperType"), FakeCareServer::Response::json(reply));
         QSignalSpy fields(f.engine.data(), &CloudApiEngine::paperFieldsDataChanged);
         QSignalSpy downloads(&f.engine->fileDownloader(), &AsyncDownloader::downloaded);
         QVERIFY(f.call(High, PAPER_TYPES));
         QVERIFY(fields.count() > 0 || fields.wait());
 
-        const QString folder = f.engine->dataPath("forms/Prescription/");
-        QCOMPARE(decrypted(folder + "P1.jbin").toUtf8(), QJsonDocument(reply).toJson(QJsonDocument::Compact));
-        QVERIFY(!QFile::exists(folder + "P0.jbin"));
-        QCOMPARE(decrypted(folder + "Prescription.dbin"),
+        const QString folder = f.engine->dataPath(QStringLiteral("forms/Prescription/"));
+        QCOMPARE(decrypted(folder + QStringLiteral("P1.jbin")).toUtf8(),
+            QJsonDocument(reply).toJson(QJsonDocument::Compact));
+        QVERIFY(!QFile::exists(folder + QStringLiteral("P0.jbin")));
+        QCOMPARE(decrypted(folder + QStringLiteral("Prescription.dbin")),
             QStringLiteral(
                 R"({"paper_path":"P1.png","paper_type_code":"RX","paper_type_version_code":"P1"})"));
-        QCOMPARE(decrypted(folder + "AdmissionPG1.dbin"),
+        QCOMPARE(decrypted(folder + QStringLiteral("AdmissionPG1.dbin")),
             QStringLiteral(
                 R"({"paper_path":"A1.jpg","paper_type_code":"AD1","paper_type_version_code":"A1"})"));
-        QCOMPARE(decrypted(folder + "AdmissionPG2.dbin"),
+        QCOMPARE(decrypted(folder + QStringLiteral("AdmissionPG2.dbin")),
             QStringLiteral(
                 R"({"paper_path":"A2.jpg","paper_type_code":"AD2","paper_type_version_code":"A2"})"));
 
@@ -88,29 +110,34 @@ private slots:
         QCOMPARE(f.engine->blankPaperPath(), QStringLiteral("P1.png"));
         QCOMPARE(f.engine->admissionPaper1(), QStringLiteral("A1.jpg"));
         QCOMPARE(f.engine->admissionPaper2(), QStringLiteral("A2.jpg"));
-        QCOMPARE(f.engine->paperCodes(), (QStringList { "RX", "A1", "AD1", "A2", "AD2" }));
-        QCOMPARE(f.engine->paperFieldsData().value("P1").toArray().size(), 2);
+        QCOMPARE(f.engine->paperCodes(),
+            (QStringList { QStringLiteral("RX"), QStringLiteral("A1"), QStringLiteral("AD1"),
+                QStringLiteral("A2"), QStringLiteral("AD2") }));
+        QCOMPARE(f.engine->paperFieldsData().value(QStringLiteral("P1")).toArray().size(), 2);
         QCOMPARE(f.engine->paperFieldsData()
-                     .value("P1")
+                     .value(QStringLiteral("P1"))
                      .toArray()
                      .at(1)
                      .toObject()
-                     .value("paper_field_name")
+                     .value(QStringLiteral("paper_field_name"))
                      .toString(),
             QStringLiteral("date"));
-        QCOMPARE(f.engine->paperFieldsData().value("A1").toArray().size(), 1);
-        QCOMPARE(f.engine->instructionData(), (QStringList { "Take with food", "Shake well", "No number" }));
+        QCOMPARE(f.engine->paperFieldsData().value(QStringLiteral("A1")).toArray().size(), 1);
+        QCOMPARE(f.engine->instructionData(),
+            (QStringList { QStringLiteral("Take with food"), QStringLiteral("Shake well"),
+                QStringLiteral("No number") }));
         QCOMPARE(f.engine->rxInstructionData(),
-            (QJsonArray { QJsonObject { { "prohibitText", "qd" }, { "correctText", "daily" } } }));
+            (QJsonArray { QJsonObject { { QStringLiteral("prohibitText"), QStringLiteral("qd") },
+                { QStringLiteral("correctText"), QStringLiteral("daily") } } }));
 
         // Every usable paper's background is fetched, active or not; unusable ones are skipped.
         QTRY_COMPARE(downloads.count(), 4);
-        QFile p0(folder + "P0.png");
+        QFile p0(folder + QStringLiteral("P0.png"));
         QVERIFY(p0.open(QIODevice::ReadOnly));
         QCOMPARE(p0.readAll(), QByteArray("image p0.png"));
-        QVERIFY(QFile::exists(folder + "A2.jpg"));
-        QVERIFY(!QFile::exists(f.engine->dataPath("forms/E.png")));
-        QVERIFY(!QFile::exists(folder + "X1.jbin"));
+        QVERIFY(QFile::exists(folder + QStringLiteral("A2.jpg")));
+        QVERIFY(!QFile::exists(f.engine->dataPath(QStringLiteral("forms/E.png"))));
+        QVERIFY(!QFile::exists(folder + QStringLiteral("X1.jbin")));
         QCOMPARE(f.server.requestCount(), 5);
     }
 
@@ -118,17 +145,19 @@ private slots:
     {
         EngineFixture f;
         QVERIFY(f.started);
-        QVERIFY(QDir().mkpath(f.engine->dataPath("forms/Prescription")));
+        QVERIFY(QDir().mkpath(f.engine->dataPath(QStringLiteral("forms/Prescription"))));
         f.engine->saveCache(
-            QJsonDocument(QJsonObject { { "paper_type_version_code", "P5" }, { "paper_path", "P5.png" } }),
-            "forms/Prescription/Prescription.dbin");
+            QJsonDocument(QJsonObject { { QStringLiteral("paper_type_version_code"), QStringLiteral("P5") },
+                { QStringLiteral("paper_path"), QStringLiteral("P5.png") } }),
+            QStringLiteral("forms/Prescription/Prescription.dbin"));
         LogCapture log;
         QSignalSpy code(f.engine.data(), &CloudApiEngine::blankPaperPathChanged);
         f.engine->getPaperType_api();
         QVERIFY(code.wait());
         QCOMPARE(f.engine->facilityBlankPaperVersionCode(), QStringLiteral("P5"));
         QCOMPARE(f.engine->blankPaperPath(), QStringLiteral("P5.png"));
-        QCOMPARE(log.count(QtDebugMsg, "Did not find paper with paperVersionTypeCode  P5"), 1);
+        QCOMPARE(
+            log.count(QtDebugMsg, QStringLiteral("Did not find paper with paperVersionTypeCode  P5")), 1);
         QCOMPARE(f.server.requestCount(), 0);
         QVERIFY(f.engine->queuedItems().isEmpty());
     }
@@ -137,12 +166,13 @@ private slots:
     {
         EngineFixture f;
         LogCapture log;
-        f.engine->setInstructionData({ "kept" });
+        f.engine->setInstructionData({ QStringLiteral("kept") });
         f.engine->parseInstructionData(
-            QJsonArray { QJsonObject { { "paper_type_version_code", "Q" } } }, "P1");
-        QCOMPARE(f.engine->instructionData(), QStringList { "kept" });
-        QCOMPARE(
-            log.count(QtWarningMsg, "can not get instructions for paper_type_version_code:P1, Error:empty"),
+            QJsonArray { QJsonObject { { QStringLiteral("paper_type_version_code"), QStringLiteral("Q") } } },
+            QStringLiteral("P1"));
+        QCOMPARE(f.engine->instructionData(), QStringList { QStringLiteral("kept") });
+        QCOMPARE(log.count(QtWarningMsg,
+                     QStringLiteral("can not get instructions for paper_type_version_code:P1, Error:empty")),
             1);
     }
 };

@@ -35,17 +35,19 @@ private slots:
     void queueKeepsServingOrder()
     {
         RMQueue<QString> q;
-        q.insert(High, "h");
-        q.insert(MidHigh, "m1");
-        q.insert(MidHigh, "m2");
-        q.insert(TotalSync, "t");
-        q.insert(MidHigh, "m3");
-        q.insert(DynamicSync, "d");
-        q.insert(High, "h2");
+        q.insert(High, QStringLiteral("h"));
+        q.insert(MidHigh, QStringLiteral("m1"));
+        q.insert(MidHigh, QStringLiteral("m2"));
+        q.insert(TotalSync, QStringLiteral("t"));
+        q.insert(MidHigh, QStringLiteral("m3"));
+        q.insert(DynamicSync, QStringLiteral("d"));
+        q.insert(High, QStringLiteral("h2"));
         QStringList served;
         while (!q.isEmpty())
             served << q.dequeue();
-        QCOMPARE(served, (QStringList { "h", "h2", "m1", "m2", "m3", "t", "d" }));
+        QCOMPARE(served,
+            (QStringList { QStringLiteral("h"), QStringLiteral("h2"), QStringLiteral("m1"),
+                QStringLiteral("m2"), QStringLiteral("m3"), QStringLiteral("t"), QStringLiteral("d") }));
         QCOMPARE(q.size(), 0);
     }
 
@@ -54,13 +56,14 @@ private slots:
         EngineFixture f;
         QVERIFY(f.started);
         f.holdBothSlots();
-        f.engine->addProcess(High, FACILITIES, "h", "");
-        f.engine->addProcess(MidHigh, FACILITIES, "m1", "");
-        f.engine->addProcess(MidHigh, FACILITIES, "m2", "");
-        f.engine->addProcess(TotalSync, FACILITIES, "t", "");
-        f.engine->addProcess(MidHigh, FACILITIES, "m3", "");
+        f.engine->addProcess(High, FACILITIES, QStringLiteral("h"), QStringLiteral(""));
+        f.engine->addProcess(MidHigh, FACILITIES, QStringLiteral("m1"), QStringLiteral(""));
+        f.engine->addProcess(MidHigh, FACILITIES, QStringLiteral("m2"), QStringLiteral(""));
+        f.engine->addProcess(TotalSync, FACILITIES, QStringLiteral("t"), QStringLiteral(""));
+        f.engine->addProcess(MidHigh, FACILITIES, QStringLiteral("m3"), QStringLiteral(""));
         QCOMPARE(describe(f.engine->queuedItems()),
-            (QStringList { "High:h", "MidHigh:m1", "MidHigh:m2", "MidHigh:m3", "TotalSync:t" }));
+            (QStringList { QStringLiteral("High:h"), QStringLiteral("MidHigh:m1"),
+                QStringLiteral("MidHigh:m2"), QStringLiteral("MidHigh:m3"), QStringLiteral("TotalSync:t") }));
         QCOMPARE(f.engine->callsInFlight(), 2);
     }
 
@@ -89,16 +92,18 @@ private slots:
         EngineFixture f;
         QVERIFY(f.started);
         f.holdBothSlots();
-        QVERIFY(f.engine->addProcess(TotalSync, USERS, "P1", "", "x"));
+        QVERIFY(f.engine->addProcess(
+            TotalSync, USERS, QStringLiteral("P1"), QStringLiteral(""), QStringLiteral("x")));
 
         LogCapture log;
         QSignalSpy force(f.engine.data(), &CloudApiEngine::forceApiQueueStart);
         QSignalSpy busy(f.engine.data(), &CloudApiEngine::switchActivityCheckInterval);
         const int before = f.engine->queuedItems().size();
-        QCOMPARE(f.engine->addProcess(Priority(priority), USERS, arg1, "", arg3), queued);
+        QCOMPARE(f.engine->addProcess(Priority(priority), USERS, arg1, QStringLiteral(""), arg3), queued);
         QCOMPARE(f.engine->queuedItems().size(), before + (queued ? 1 : 0));
         QCOMPARE(force.count(), queued ? 1 : 0);
-        QCOMPARE(log.count(QtInfoMsg, "Item already exist in queue, bypass insertion"), queued ? 0 : 1);
+        QCOMPARE(log.count(QtInfoMsg, QStringLiteral("Item already exist in queue, bypass insertion")),
+            queued ? 0 : 1);
         QCOMPARE(busy.count(), 1);
         QCOMPARE(busy.first().at(0).toBool(), true);
         QCOMPARE(busy.first().at(1).value<ActivitySwitcher>(), Adapter);
@@ -108,11 +113,11 @@ private slots:
     {
         EngineFixture f;
         QVERIFY(f.started);
-        f.server.setResponse("getAllUser", FakeCareServer::Response::accepted().delayed(300));
+        f.server.setResponse(QStringLiteral("getAllUser"), FakeCareServer::Response::accepted().delayed(300));
         QSignalSpy received(&f.server, &FakeCareServer::requestReceived);
         QSignalSpy replies(f.engine.data(), &CloudApiEngine::apiResponseReceived);
-        for (const char *arg : { "a", "b", "c" })
-            QVERIFY(f.engine->addProcess(High, USERS, arg, ""));
+        for (const QString &arg : { QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c") })
+            QVERIFY(f.engine->addProcess(High, USERS, arg, QStringLiteral("")));
         QTRY_COMPARE(received.count(), 2);
         QCOMPARE(f.engine->callsInFlight(), 2);
         QCOMPARE(f.engine->queuedItems().size(), 1);
@@ -126,11 +131,12 @@ private slots:
     {
         EngineFixture f;
         QVERIFY(f.started);
-        f.engine->setLastInternetDown("2024-05-01 10:00:00");
+        f.engine->setLastInternetDown(QStringLiteral("2024-05-01 10:00:00"));
         LogCapture log;
-        const char *warning = "There are api calls in queue however internet is inactive, retry after";
+        const QString warning
+            = QStringLiteral("There are api calls in queue however internet is inactive, retry after");
 
-        QVERIFY(f.engine->addProcess(High, USERS, "", ""));
+        QVERIFY(f.engine->addProcess(High, USERS, QStringLiteral(""), QStringLiteral("")));
         QCOMPARE(log.count(QtWarningMsg, warning), 1);
         QVERIFY(f.engine->queueTimer().isActive());
         QCOMPARE(f.engine->queueTimer().interval(), 10000);
@@ -146,7 +152,7 @@ private slots:
         QCOMPARE(f.server.requestCount(), 1);
 
         // The queue was found empty after the reply, so the next offline period defers again.
-        QVERIFY(f.engine->addProcess(High, USERS, "next", ""));
+        QVERIFY(f.engine->addProcess(High, USERS, QStringLiteral("next"), QStringLiteral("")));
         QCOMPARE(log.count(QtWarningMsg, warning), 4);
         QCOMPARE(f.engine->callsInFlight(), 0);
     }
@@ -162,9 +168,9 @@ private slots:
         QCOMPARE(f.engine->states.last(), SYNC_FINISHED);
         QVERIFY(f.engine->queueTimer().isActive());
 
-        f.server.setResponse("getAllUser", FakeCareServer::Response::hanging());
+        f.server.setResponse(QStringLiteral("getAllUser"), FakeCareServer::Response::hanging());
         QSignalSpy received(&f.server, &FakeCareServer::requestReceived);
-        f.engine->addProcess(High, USERS, "", "");
+        f.engine->addProcess(High, USERS, QStringLiteral(""), QStringLiteral(""));
         QTRY_COMPARE(received.count(), 1);
         pending.clear();
         f.engine->states.clear();
@@ -184,11 +190,11 @@ private slots:
         LogCapture log;
         QSignalSpy pending(f.engine.data(), &CloudApiEngine::pendingApiCallsFinished);
         QSignalSpy busy(f.engine.data(), &CloudApiEngine::switchActivityCheckInterval);
-        f.engine->addProcess(High, USERS, "1", "");
-        f.engine->addProcess(High, USERS, "2", "");
-        f.engine->addProcess(High, PRINT_FILE, "3", "");
+        f.engine->addProcess(High, USERS, QStringLiteral("1"), QStringLiteral(""));
+        f.engine->addProcess(High, USERS, QStringLiteral("2"), QStringLiteral(""));
+        f.engine->addProcess(High, PRINT_FILE, QStringLiteral("3"), QStringLiteral(""));
         QCOMPARE(f.engine->queuedItems().size(), 0);
-        QCOMPARE(log.count(QtDebugMsg, "can not call api, empty mobile URL"), 2);
+        QCOMPARE(log.count(QtDebugMsg, QStringLiteral("can not call api, empty mobile URL")), 2);
         QCOMPARE(pending.last().at(0).toBool(), true);
         QCOMPARE(busy.last().at(0).toBool(), false);
         QCOMPARE(f.engine->states.last(), SYNC_FINISHED);
@@ -196,13 +202,13 @@ private slots:
 
         // With an endpoint, a call behind one that sends nothing goes out straight away.
         EngineFixture::set(MOBILE_URL, f.server.url().toString());
-        f.server.setResponse("getAllUser", FakeCareServer::Response::hanging());
-        f.engine->addProcess(High, USERS, "busy", "");
+        f.server.setResponse(QStringLiteral("getAllUser"), FakeCareServer::Response::hanging());
+        f.engine->addProcess(High, USERS, QStringLiteral("busy"), QStringLiteral(""));
         QSignalSpy received(&f.server, &FakeCareServer::requestReceived);
-        f.engine->addProcess(High, GET_COMMAND_QUEUE, "", "");
+        f.engine->addProcess(High, GET_COMMAND_QUEUE, QStringLiteral(""), QStringLiteral(""));
         QCOMPARE(f.engine->queuedItems().size(), 0);
-        f.engine->addProcess(High, LU_CODE, "", "");
-        QTRY_COMPARE(f.server.requestsFor("getLucode").size(), 1);
+        f.engine->addProcess(High, LU_CODE, QStringLiteral(""), QStringLiteral(""));
+        QTRY_COMPARE(f.server.requestsFor(QStringLiteral("getLucode")).size(), 1);
     }
 
     // Online or not, no request can hold a slot for good: each one is sent with its time-out armed.
@@ -219,9 +225,9 @@ private slots:
         EngineFixture f;
         QVERIFY(f.started);
         if (!online) {
-            f.engine->setLastInternetDown("2024-05-01 10:00:00");
+            f.engine->setLastInternetDown(QStringLiteral("2024-05-01 10:00:00"));
             for (int i = 0; i < 3; ++i) // spend the offline deferrals
-                f.engine->addProcess(High, STORES, QString::number(i), "");
+                f.engine->addProcess(High, STORES, QString::number(i), QStringLiteral(""));
         }
         f.holdBothSlots();
         const QList<QNetworkReply *> replies = f.engine->repliesInFlight();
@@ -259,7 +265,8 @@ private slots:
         }
         QSignalSpy finished(reply.data(), &QNetworkReply::finished);
         QVERIFY(finished.wait());
-        QCOMPARE(log.count(QtInfoMsg, "replay timeout reached, aborting now"), aborted ? 1 : 0);
+        QCOMPARE(
+            log.count(QtInfoMsg, QStringLiteral("replay timeout reached, aborting now")), aborted ? 1 : 0);
         QCOMPARE(reply->error(), QNetworkReply::OperationCanceledError);
         QVERIFY(!reply->findChild<ReplyTimeout *>()->isArmed());
     }

@@ -11,15 +11,16 @@ QStringList describe(const QList<RMQueue<processItem>::Item> &items)
 {
     QStringList out;
     for (const auto &i : items)
-        if (!i.value.arg1.startsWith("busy"))
-            out << PRIORITY_TO_STR.value(i.value.priority) + ' ' + APIPROCESS_TO_STR.value(i.value.process)
-                    + ' ' + i.value.arg1;
+        if (!i.value.arg1.startsWith(QStringLiteral("busy")))
+            out << PRIORITY_TO_STR.value(i.value.priority) + QLatin1Char(' ')
+                    + APIPROCESS_TO_STR.value(i.value.process) + QLatin1Char(' ') + i.value.arg1;
     return out;
 }
 
 QJsonDocument reply(const QJsonObject &data)
 {
-    return QJsonDocument(QJsonObject { { "success", "yes" }, { "message", "" }, { "responseData", data } });
+    return QJsonDocument(QJsonObject { { QStringLiteral("success"), QStringLiteral("yes") },
+        { QStringLiteral("message"), QStringLiteral("") }, { QStringLiteral("responseData"), data } });
 }
 
 } // namespace
@@ -35,8 +36,9 @@ private slots:
         QTest::addColumn<bool>("force");
         QTest::addColumn<QStringList>("queued");
         QTest::newRow("cached") << true << false << QStringList {};
-        QTest::newRow("cached and forced") << true << true << QStringList { "High DASHBOARD " };
-        QTest::newRow("not cached") << false << false << QStringList { "High DASHBOARD " };
+        QTest::newRow("cached and forced")
+            << true << true << QStringList { QStringLiteral("High DASHBOARD ") };
+        QTest::newRow("not cached") << false << false << QStringList { QStringLiteral("High DASHBOARD ") };
     }
 
     void dashboardFromCacheOrServer()
@@ -49,8 +51,9 @@ private slots:
         f.holdBothSlots();
         if (cached)
             f.engine->saveCache(
-                QJsonDocument(QJsonObject { { "draft_count", "3" }, { "patient_count", "120" } }),
-                "Dashboard.jbin");
+                QJsonDocument(QJsonObject { { QStringLiteral("draft_count"), QStringLiteral("3") },
+                    { QStringLiteral("patient_count"), QStringLiteral("120") } }),
+                QStringLiteral("Dashboard.jbin"));
         f.engine->getDashboard(force);
         QCOMPARE(describe(f.engine->queuedItems()), queued);
         QCOMPARE(f.engine->newAdmissionDraft(), cached ? QStringLiteral("03") : QString());
@@ -64,7 +67,8 @@ private slots:
         QTest::addColumn<int>("ready");
         QTest::addColumn<QStringList>("calls");
         QTest::newRow("login page") << int(High) << false << 1 << QStringList {};
-        QTest::newRow("background") << int(MidHigh) << false << 0 << QStringList { "updateUserProfilePage" };
+        QTest::newRow("background") << int(MidHigh) << false << 0
+                                    << QStringList { QStringLiteral("updateUserProfilePage") };
         QTest::newRow("forced") << int(High) << true << 0 << QStringList {};
     }
 
@@ -77,17 +81,19 @@ private slots:
         EngineFixture f;
         QVERIFY(f.started);
         f.holdBothSlots();
-        f.engine->saveCache(reply({ { "userData",
-                                QJsonArray { QJsonObject { { "username", "zoe" } },
-                                    QJsonObject { { "username", "al" } } } } }),
-            "users.jbin");
+        f.engine->saveCache(
+            reply({ { QStringLiteral("userData"),
+                QJsonArray { QJsonObject { { QStringLiteral("username"), QStringLiteral("zoe") } },
+                    QJsonObject { { QStringLiteral("username"), QStringLiteral("al") } } } } }),
+            QStringLiteral("users.jbin"));
         QSignalSpy dataReady(f.engine.data(), &CloudApiEngine::usersDataReady);
         f.engine->getUsers_api(Priority(priority), force);
         QCOMPARE(dataReady.count(), ready);
         QCOMPARE(f.engine->calls, calls);
-        QCOMPARE(f.engine->users(), force ? QStringList {} : (QStringList { "zoe", "al" }));
+        QCOMPARE(f.engine->users(),
+            force ? QStringList {} : (QStringList { QStringLiteral("zoe"), QStringLiteral("al") }));
         QCOMPARE(describe(f.engine->queuedItems()),
-            QStringList { PRIORITY_TO_STR.value(Priority(priority)) + " USERS " });
+            QStringList { PRIORITY_TO_STR.value(Priority(priority)) + QStringLiteral(" USERS ") });
     }
 
     void localPrintServices_data()
@@ -99,11 +105,14 @@ private slots:
         QTest::newRow("no file") << 0 << false << QStringList {} << QStringList {};
         QTest::newRow("no file, forced")
             << 0 << true
-            << QStringList { "High LOCAL_PRINT_SERVICE ", "High DASHBOARD ", "High PAPER_TYPES " }
+            << QStringList { QStringLiteral("High LOCAL_PRINT_SERVICE "), QStringLiteral("High DASHBOARD "),
+                   QStringLiteral("High PAPER_TYPES ") }
             << QStringList {};
         QTest::newRow("unreadable file")
-            << 1 << false << QStringList { "HighDynamicSync LOCAL_PRINT_SERVICE " } << QStringList {};
-        QTest::newRow("good file") << 2 << false << QStringList {} << QStringList { "Hall", "Desk" };
+            << 1 << false << QStringList { QStringLiteral("HighDynamicSync LOCAL_PRINT_SERVICE ") }
+            << QStringList {};
+        QTest::newRow("good file") << 2 << false << QStringList {}
+                                   << QStringList { QStringLiteral("Hall"), QStringLiteral("Desk") };
     }
 
     void localPrintServices()
@@ -115,15 +124,17 @@ private slots:
         EngineFixture f;
         QVERIFY(f.started);
         f.holdBothSlots();
-        const QString path = f.engine->dataPath("localPrint.jbin");
+        const QString path = f.engine->dataPath(QStringLiteral("localPrint.jbin"));
         if (file == 1)
             FileManager::saveFile("not encrypted", path, false);
         if (file == 2)
-            f.engine->saveCache(reply({ { "printServiceData",
-                                    QJsonArray { QJsonObject { { "tag_name", "Hall" },
-                                                     { "ip_address", "10.0.0.9" }, { "port", 9100 } },
-                                        QJsonObject { { "tag_name", "Desk" } } } } }),
-                "localPrint.jbin");
+            f.engine->saveCache(
+                reply({ { QStringLiteral("printServiceData"),
+                    QJsonArray { QJsonObject { { QStringLiteral("tag_name"), QStringLiteral("Hall") },
+                                     { QStringLiteral("ip_address"), QStringLiteral("10.0.0.9") },
+                                     { QStringLiteral("port"), 9100 } },
+                        QJsonObject { { QStringLiteral("tag_name"), QStringLiteral("Desk") } } } } }),
+                QStringLiteral("localPrint.jbin"));
         f.engine->getLocalPrintUpdate(force);
         QStringList got = describe(f.engine->queuedItems());
         got.sort();
@@ -134,8 +145,10 @@ private slots:
             // Every value is a text: a number where text is expected reads as empty.
             const QJsonObject hall = f.engine->availablePrinters().at(0).toObject();
             QCOMPARE(hall,
-                (QJsonObject { { "machine_no", "" }, { "ip_address", "10.0.0.9" }, { "port", "" },
-                    { "tag_name", "Hall" } }));
+                (QJsonObject { { QStringLiteral("machine_no"), QStringLiteral("") },
+                    { QStringLiteral("ip_address"), QStringLiteral("10.0.0.9") },
+                    { QStringLiteral("port"), QStringLiteral("") },
+                    { QStringLiteral("tag_name"), QStringLiteral("Hall") } }));
         }
     }
 
@@ -145,15 +158,21 @@ private slots:
         QSignalSpy facilities(f.engine.data(), &CloudApiEngine::facilitiesChanged);
         QSignalSpy units(f.engine.data(), &CloudApiEngine::unitsChanged);
         const QJsonDocument doc = reply(
-            { { "facilityData",
-                  QJsonArray { QJsonObject { { "facility_code", "F1" }, { "facility_name", "North" } },
-                      QJsonObject { { "facility_code", "F2" }, { "facility_name", "East" } },
-                      QJsonObject { { "facility_code", "F3" }, { "facility_name", "North" } } } },
-                { "unitData", QJsonArray { QJsonObject { { "unit_code", "U1" }, { "unit_name", "A" } } } } });
+            { { QStringLiteral("facilityData"),
+                  QJsonArray { QJsonObject { { QStringLiteral("facility_code"), QStringLiteral("F1") },
+                                   { QStringLiteral("facility_name"), QStringLiteral("North") } },
+                      QJsonObject { { QStringLiteral("facility_code"), QStringLiteral("F2") },
+                          { QStringLiteral("facility_name"), QStringLiteral("East") } },
+                      QJsonObject { { QStringLiteral("facility_code"), QStringLiteral("F3") },
+                          { QStringLiteral("facility_name"), QStringLiteral("North") } } } },
+                { QStringLiteral("unitData"),
+                    QJsonArray { QJsonObject { { QStringLiteral("unit_code"), QStringLiteral("U1") },
+                        { QStringLiteral("unit_name"), QStringLiteral("A") } } } } });
         f.engine->parseFacilitiesJsonDocument(doc);
-        QCOMPARE(f.engine->facilities(), (QStringList { "East", "North", "North" }));
+        QCOMPARE(f.engine->facilities(),
+            (QStringList { QStringLiteral("East"), QStringLiteral("North"), QStringLiteral("North") }));
         QCOMPARE(f.engine->facilityMap().size(), 2);
-        QCOMPARE(f.engine->facilityMap().value("North"), QStringLiteral("F3"));
+        QCOMPARE(f.engine->facilityMap().value(QStringLiteral("North")), QStringLiteral("F3"));
         QCOMPARE(facilities.count(), 2);
         f.engine->parseFacilitiesJsonDocument(doc);
         QCOMPARE(facilities.count(), 3); // announced even when nothing changed
@@ -161,7 +180,7 @@ private slots:
         f.engine->parseUnitsJsonDocument(doc);
         f.engine->parseUnitsJsonDocument(doc);
         QCOMPARE(units.count(), 1);
-        QCOMPARE(f.engine->units(), QStringList { "A" });
+        QCOMPARE(f.engine->units(), QStringList { QStringLiteral("A") });
     }
 
     void choosingAStoreAsksForItsFacilities()
@@ -169,19 +188,19 @@ private slots:
         EngineFixture f;
         QVERIFY(f.started);
         f.holdBothSlots();
-        f.engine->storeCodeMap() = { { "Main", "S9" } };
-        f.engine->setUnits({ "old unit" });
-        f.engine->saveCache(reply({}), "houseFacilities.jbin");
-        f.engine->saveCache(reply({}), "houseUnits.jbin");
-        f.engine->getFacilities_api("Unknown");
-        QVERIFY(!QFile::exists(f.engine->dataPath("houseFacilities.jbin")));
-        QVERIFY(!QFile::exists(f.engine->dataPath("houseUnits.jbin")));
+        f.engine->storeCodeMap() = { { QStringLiteral("Main"), QStringLiteral("S9") } };
+        f.engine->setUnits({ QStringLiteral("old unit") });
+        f.engine->saveCache(reply({}), QStringLiteral("houseFacilities.jbin"));
+        f.engine->saveCache(reply({}), QStringLiteral("houseUnits.jbin"));
+        f.engine->getFacilities_api(QStringLiteral("Unknown"));
+        QVERIFY(!QFile::exists(f.engine->dataPath(QStringLiteral("houseFacilities.jbin"))));
+        QVERIFY(!QFile::exists(f.engine->dataPath(QStringLiteral("houseUnits.jbin"))));
         QVERIFY(f.engine->units().isEmpty());
         QVERIFY(describe(f.engine->queuedItems()).isEmpty());
 
-        f.engine->getFacilities_api("Main");
+        f.engine->getFacilities_api(QStringLiteral("Main"));
         QCOMPARE(EngineFixture::get(STORE_CODE), QStringLiteral("S9"));
-        QCOMPARE(describe(f.engine->queuedItems()), QStringList { "High FACILITIES S9" });
+        QCOMPARE(describe(f.engine->queuedItems()), QStringList { QStringLiteral("High FACILITIES S9") });
     }
 
     void auxiliaryDataIsAskedWhenNotCached()
@@ -190,8 +209,8 @@ private slots:
         QVERIFY(f.started);
         f.holdBothSlots();
         f.engine->prepareAuxilaryData();
-        QCOMPARE(
-            describe(f.engine->queuedItems()), (QStringList { "MidHigh LU_CODE ", "MidHigh USER_GUIDE " }));
+        QCOMPARE(describe(f.engine->queuedItems()),
+            (QStringList { QStringLiteral("MidHigh LU_CODE "), QStringLiteral("MidHigh USER_GUIDE ") }));
     }
 
     void userGuideIsListedAndDownloaded()
@@ -199,21 +218,24 @@ private slots:
         EngineFixture f;
         QVERIFY(f.started);
         const QByteArray image("\x89PNG-guide", 10);
-        f.server.setFile("/guide/page1.png", image);
+        f.server.setFile(QStringLiteral("/guide/page1.png"), image);
         const QString base = QStringLiteral("https://127.0.0.1:%1").arg(f.server.port());
-        const QJsonDocument doc = reply({ { "userGuideData",
-            QJsonArray { QJsonObject { { "user_guide_doc", base + "/guide/page1.png" } },
-                QJsonObject { { "user_guide_doc", base + "/guide/run.sh" } },
-                QJsonObject { { "user_guide_doc", base + "/guide/..png" } } } } });
+        const QJsonDocument doc = reply({ { QStringLiteral("userGuideData"),
+            QJsonArray { QJsonObject { { QStringLiteral("user_guide_doc"),
+                             base + QStringLiteral("/guide/page1.png") } },
+                QJsonObject { { QStringLiteral("user_guide_doc"), base + QStringLiteral("/guide/run.sh") } },
+                QJsonObject {
+                    { QStringLiteral("user_guide_doc"), base + QStringLiteral("/guide/..png") } } } } });
         QSignalSpy done(&f.engine->fileDownloader(), &AsyncDownloader::downloaded);
         QSignalSpy guide(f.engine.data(), &CloudApiEngine::userGuideChanged);
         f.engine->parseUserGuideJsonDocument(doc);
         QCOMPARE(f.engine->userGuide(),
-            (QJsonArray { QJsonObject { { "id", "page1" }, { "user_guide_doc", "UserGuide/page1.png" } } }));
+            (QJsonArray { QJsonObject { { QStringLiteral("id"), QStringLiteral("page1") },
+                { QStringLiteral("user_guide_doc"), QStringLiteral("UserGuide/page1.png") } } }));
         QCOMPARE(guide.count(), 2);
         QVERIFY(done.wait());
         QCOMPARE(done.first().at(1).toString(), QStringLiteral("../UserGuide/page1"));
-        QFile file(f.engine->dataPath("UserGuide/page1.png"));
+        QFile file(f.engine->dataPath(QStringLiteral("UserGuide/page1.png")));
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), image);
         QCOMPARE(f.server.requestCount(), 1);

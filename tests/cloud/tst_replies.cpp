@@ -17,27 +17,36 @@ QByteArray compact(const QJsonObject &o)
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
 
-QJsonObject envelope(const QString &success, const QJsonObject &data, const QString &message = "msg")
+QJsonObject envelope(
+    const QString &success, const QJsonObject &data, const QString &message = QStringLiteral("msg"))
 {
-    return QJsonObject { { "success", success }, { "message", message }, { "responseData", data } };
+    return QJsonObject { { QStringLiteral("success"), success }, { QStringLiteral("message"), message },
+        { QStringLiteral("responseData"), data } };
 }
 
 QString actionOf(APIPROCESS process)
 {
-    static const QMap<APIPROCESS, QString> actions = { { CHECK_VALID_USER, "loginUser" },
-        { STORES, "getDrpStores" }, { FACILITIES, "getDrpFacility" }, { UNITS, "getDrpUnit" },
-        { USERS, "getAllUser" }, { CONFIGURE_DEVICE, "configureDevice" },
-        { PATIENT_LIST, "getResidentWithDetailList" }, { PATIENT_DETAILS, "getPatientDetails" },
-        { PATIENT_ORDER_DETAILS_PRESCRIPTION, "getPatientOrderDetail" },
-        { PATIENT_ORDER_DETAILS_ADMISSION, "getPatientOrderDetail" },
-        { BINDER_ADMISSION, "getOrderListByBook" }, { BINDER_PRESCRIPTION, "getOrderListBinder" },
-        { UPDATE_DEVICE_HEALTH, "unitHealthStatus" }, { LOCAL_PRINT_SERVICE, "getLocalPrintServices" },
-        { FORGOT_USER_PASSWORD, "forgotUserPassword" }, { CHECK_OTP, "checkOTP" },
-        { RESET_PASSWORD, "resetUserPassword" }, { CHANE_PASSWORD, "changePassword" },
-        { UPDATE_USER, "updateUser" }, { LU_CODE, "getLucode" }, { USER_GUIDE, "getEpaperUserGuide" },
-        { DASHBOARD, "getDashboard" }, { RECONFIGURE_DEVICE, "reconfigDevice" },
-        { BINDER_VIEWER, "getViewerBinder" }, { PATIENT_NEXT_PREV_PAGE_INFO, "getPatientNextPrevPageInfo" },
-        { PAPER_TYPES, "getDrpPaperType" } };
+    static const QMap<APIPROCESS, QString> actions = { { CHECK_VALID_USER, QStringLiteral("loginUser") },
+        { STORES, QStringLiteral("getDrpStores") }, { FACILITIES, QStringLiteral("getDrpFacility") },
+        { UNITS, QStringLiteral("getDrpUnit") }, { USERS, QStringLiteral("getAllUser") },
+        { CONFIGURE_DEVICE, QStringLiteral("configureDevice") },
+        { PATIENT_LIST, QStringLiteral("getResidentWithDetailList") },
+        { PATIENT_DETAILS, QStringLiteral("getPatientDetails") },
+        { PATIENT_ORDER_DETAILS_PRESCRIPTION, QStringLiteral("getPatientOrderDetail") },
+        { PATIENT_ORDER_DETAILS_ADMISSION, QStringLiteral("getPatientOrderDetail") },
+        { BINDER_ADMISSION, QStringLiteral("getOrderListByBook") },
+        { BINDER_PRESCRIPTION, QStringLiteral("getOrderListBinder") },
+        { UPDATE_DEVICE_HEALTH, QStringLiteral("unitHealthStatus") },
+        { LOCAL_PRINT_SERVICE, QStringLiteral("getLocalPrintServices") },
+        { FORGOT_USER_PASSWORD, QStringLiteral("forgotUserPassword") },
+        { CHECK_OTP, QStringLiteral("checkOTP") }, { RESET_PASSWORD, QStringLiteral("resetUserPassword") },
+        { CHANE_PASSWORD, QStringLiteral("changePassword") }, { UPDATE_USER, QStringLiteral("updateUser") },
+        { LU_CODE, QStringLiteral("getLucode") }, { USER_GUIDE, QStringLiteral("getEpaperUserGuide") },
+        { DASHBOARD, QStringLiteral("getDashboard") },
+        { RECONFIGURE_DEVICE, QStringLiteral("reconfigDevice") },
+        { BINDER_VIEWER, QStringLiteral("getViewerBinder") },
+        { PATIENT_NEXT_PREV_PAGE_INFO, QStringLiteral("getPatientNextPrevPageInfo") },
+        { PAPER_TYPES, QStringLiteral("getDrpPaperType") } };
     return actions.value(process);
 }
 
@@ -77,15 +86,16 @@ private slots:
         QFETCH(bool, trusted);
         EngineFixture f { FakeCareServer::Certificate(certificate) };
         QVERIFY(f.started);
-        const QJsonObject reply = envelope("yes",
-            { { "storesData",
-                QJsonArray { QJsonObject { { "store_code", "S1" }, { "store_name", "Main" } } } } });
-        f.server.setResponse("getDrpStores", Response::json(reply));
+        const QJsonObject reply = envelope(QStringLiteral("yes"),
+            { { QStringLiteral("storesData"),
+                QJsonArray { QJsonObject { { QStringLiteral("store_code"), QStringLiteral("S1") },
+                    { QStringLiteral("store_name"), QStringLiteral("Main") } } } } });
+        f.server.setResponse(QStringLiteral("getDrpStores"), Response::json(reply));
         QSignalSpy outcome(f.engine.data(), &CloudApiEngine::apiResponseReceived);
         QVERIFY(f.call(High, STORES));
         QCOMPARE(f.engine->states.value(1), trusted ? ONLINE : OFFLINE);
         QCOMPARE(outcome.first().at(0).toBool(), trusted);
-        const QString cache = f.engine->dataPath("houseStores.jbin");
+        const QString cache = f.engine->dataPath(QStringLiteral("houseStores.jbin"));
         QCOMPARE(QFile::exists(cache), trusted);
         if (trusted) {
             QCOMPARE(decrypted(cache).toUtf8(), compact(reply));
@@ -119,11 +129,12 @@ private slots:
         QFETCH(int, state);
         EngineFixture f;
         QVERIFY(f.started);
-        const Response responses[] = { Response::accepted({}, "fine"), Response::refused("nope"),
-            Response::raw("<html/>"), Response::httpError(500), Response::cut(QByteArray(4096, 'x')) };
-        f.server.setResponse("getDrpUnit", responses[kind]);
+        const Response responses[]
+            = { Response::accepted({}, QStringLiteral("fine")), Response::refused(QStringLiteral("nope")),
+                  Response::raw("<html/>"), Response::httpError(500), Response::cut(QByteArray(4096, 'x')) };
+        f.server.setResponse(QStringLiteral("getDrpUnit"), responses[kind]);
         QSignalSpy outcome(f.engine.data(), &CloudApiEngine::apiResponseReceived);
-        QVERIFY(f.call(MidHigh, UNITS, "F1"));
+        QVERIFY(f.call(MidHigh, UNITS, QStringLiteral("F1")));
         QCOMPARE(outcome.count(), 1);
         const QList<QVariant> args = outcome.first();
         QCOMPARE(args.at(0).toBool(), apiSuccess);
@@ -132,7 +143,7 @@ private slots:
         QCOMPARE(args.at(3).toInt(), int(MidHigh));
         QCOMPARE(args.at(4).toString(), message);
         QCOMPARE(f.engine->states, (QList<CloudState> { SYNC_DOWNLOAD, CloudState(state), SYNC_FINISHED }));
-        QCOMPARE(QFile::exists(f.engine->dataPath("houseUnits.jbin")), kind == 0);
+        QCOMPARE(QFile::exists(f.engine->dataPath(QStringLiteral("houseUnits.jbin"))), kind == 0);
     }
 
     // Which reply writes which cache file, and in which form.
@@ -149,36 +160,57 @@ private slots:
                        QString content, QString call) {
             QTest::newRow(name) << int(p) << args << success << file << content << call;
         };
-        row("FACILITIES accepted", FACILITIES, {}, "yes", "houseFacilities.jbin", "reply", "");
-        row("FACILITIES refused", FACILITIES, {}, "no", "houseFacilities.jbin", "", "");
-        row("UNITS accepted", UNITS, { "F1" }, "yes", "houseUnits.jbin", "reply", "");
-        row("USERS accepted", USERS, {}, "yes", "users.jbin", "reply", "");
-        row("LOCAL_PRINT_SERVICE accepted", LOCAL_PRINT_SERVICE, {}, "yes", "localPrint.jbin", "reply",
-            "setDefaultPrinter:");
-        row("USER_GUIDE accepted", USER_GUIDE, {}, "yes", "UserGuide.jbin", "reply", "");
-        row("DASHBOARD accepted", DASHBOARD, {}, "yes", "Dashboard.jbin", "data", "");
-        row("DASHBOARD refused", DASHBOARD, {}, "no", "Dashboard.jbin", "", "");
-        row("PATIENT_LIST accepted", PATIENT_LIST, { "3" }, "yes", "residentList_3.jbin", "reply",
-            "prepareResidentList:3:true");
-        row("PATIENT_LIST refused", PATIENT_LIST, { "3" }, "no", "residentList_3.jbin", "", "");
-        row("PATIENT_DETAILS accepted", PATIENT_DETAILS, { "P1" }, "yes", "residents/P1.jbin", "patient",
-            "parseResidentDetail:4");
-        row("PATIENT_DETAILS unsafe code", PATIENT_DETAILS, { "../P1" }, "yes", "P1.jbin", "", "");
-        row("ORDER_DETAILS at High", PATIENT_ORDER_DETAILS_PRESCRIPTION, { "P1", "PG1" }, "yes",
-            "forms/PG1.jbin", "reply", "parseOrderDetails");
-        row("ORDER_DETAILS admission", PATIENT_ORDER_DETAILS_ADMISSION, { "", "PG2" }, "yes",
-            "forms/PG2.jbin", "reply", "parseOrderDetails");
-        row("ORDER_DETAILS unsafe page", PATIENT_ORDER_DETAILS_PRESCRIPTION, { "P1", ".hidden" }, "yes",
-            "forms/.hidden.jbin", "", "");
-        row("BINDER_ADMISSION accepted", BINDER_ADMISSION, { "2" }, "yes", "admissionList_2.jbin", "reply",
-            "prepareBinderAdmission");
-        row("BINDER_ADMISSION refused", BINDER_ADMISSION, { "2" }, "no", "admissionList_2.jbin", "", "");
-        row("BINDER_PRESCRIPTION refused still cached", BINDER_PRESCRIPTION, { "", "", "5" }, "no",
-            "prescriptionList_5.jbin", "reply", "prepareBinderPrescription");
-        row("BINDER_VIEWER refused still cached", BINDER_VIEWER, { "", "", "1" }, "no", "viewerList.jbin",
-            "reply", "prepareBinderViewer");
-        row("PATIENT_NEXT_PREV_PAGE_INFO accepted", PATIENT_NEXT_PREV_PAGE_INFO, { "P1", "2024-01-01" },
-            "yes", "", "", "parseNextPrev:P1");
+        row("FACILITIES accepted", FACILITIES, {}, QStringLiteral("yes"),
+            QStringLiteral("houseFacilities.jbin"), QStringLiteral("reply"), QStringLiteral(""));
+        row("FACILITIES refused", FACILITIES, {}, QStringLiteral("no"),
+            QStringLiteral("houseFacilities.jbin"), QStringLiteral(""), QStringLiteral(""));
+        row("UNITS accepted", UNITS, { QStringLiteral("F1") }, QStringLiteral("yes"),
+            QStringLiteral("houseUnits.jbin"), QStringLiteral("reply"), QStringLiteral(""));
+        row("USERS accepted", USERS, {}, QStringLiteral("yes"), QStringLiteral("users.jbin"),
+            QStringLiteral("reply"), QStringLiteral(""));
+        row("LOCAL_PRINT_SERVICE accepted", LOCAL_PRINT_SERVICE, {}, QStringLiteral("yes"),
+            QStringLiteral("localPrint.jbin"), QStringLiteral("reply"), QStringLiteral("setDefaultPrinter:"));
+        row("USER_GUIDE accepted", USER_GUIDE, {}, QStringLiteral("yes"), QStringLiteral("UserGuide.jbin"),
+            QStringLiteral("reply"), QStringLiteral(""));
+        row("DASHBOARD accepted", DASHBOARD, {}, QStringLiteral("yes"), QStringLiteral("Dashboard.jbin"),
+            QStringLiteral("data"), QStringLiteral(""));
+        row("DASHBOARD refused", DASHBOARD, {}, QStringLiteral("no"), QStringLiteral("Dashboard.jbin"),
+            QStringLiteral(""), QStringLiteral(""));
+        row("PATIENT_LIST accepted", PATIENT_LIST, { QStringLiteral("3") }, QStringLiteral("yes"),
+            QStringLiteral("residentList_3.jbin"), QStringLiteral("reply"),
+            QStringLiteral("prepareResidentList:3:true"));
+        row("PATIENT_LIST refused", PATIENT_LIST, { QStringLiteral("3") }, QStringLiteral("no"),
+            QStringLiteral("residentList_3.jbin"), QStringLiteral(""), QStringLiteral(""));
+        row("PATIENT_DETAILS accepted", PATIENT_DETAILS, { QStringLiteral("P1") }, QStringLiteral("yes"),
+            QStringLiteral("residents/P1.jbin"), QStringLiteral("patient"),
+            QStringLiteral("parseResidentDetail:4"));
+        row("PATIENT_DETAILS unsafe code", PATIENT_DETAILS, { QStringLiteral("../P1") },
+            QStringLiteral("yes"), QStringLiteral("P1.jbin"), QStringLiteral(""), QStringLiteral(""));
+        row("ORDER_DETAILS at High", PATIENT_ORDER_DETAILS_PRESCRIPTION,
+            { QStringLiteral("P1"), QStringLiteral("PG1") }, QStringLiteral("yes"),
+            QStringLiteral("forms/PG1.jbin"), QStringLiteral("reply"), QStringLiteral("parseOrderDetails"));
+        row("ORDER_DETAILS admission", PATIENT_ORDER_DETAILS_ADMISSION,
+            { QStringLiteral(""), QStringLiteral("PG2") }, QStringLiteral("yes"),
+            QStringLiteral("forms/PG2.jbin"), QStringLiteral("reply"), QStringLiteral("parseOrderDetails"));
+        row("ORDER_DETAILS unsafe page", PATIENT_ORDER_DETAILS_PRESCRIPTION,
+            { QStringLiteral("P1"), QStringLiteral(".hidden") }, QStringLiteral("yes"),
+            QStringLiteral("forms/.hidden.jbin"), QStringLiteral(""), QStringLiteral(""));
+        row("BINDER_ADMISSION accepted", BINDER_ADMISSION, { QStringLiteral("2") }, QStringLiteral("yes"),
+            QStringLiteral("admissionList_2.jbin"), QStringLiteral("reply"),
+            QStringLiteral("prepareBinderAdmission"));
+        row("BINDER_ADMISSION refused", BINDER_ADMISSION, { QStringLiteral("2") }, QStringLiteral("no"),
+            QStringLiteral("admissionList_2.jbin"), QStringLiteral(""), QStringLiteral(""));
+        row("BINDER_PRESCRIPTION refused still cached", BINDER_PRESCRIPTION,
+            { QStringLiteral(""), QStringLiteral(""), QStringLiteral("5") }, QStringLiteral("no"),
+            QStringLiteral("prescriptionList_5.jbin"), QStringLiteral("reply"),
+            QStringLiteral("prepareBinderPrescription"));
+        row("BINDER_VIEWER refused still cached", BINDER_VIEWER,
+            { QStringLiteral(""), QStringLiteral(""), QStringLiteral("1") }, QStringLiteral("no"),
+            QStringLiteral("viewerList.jbin"), QStringLiteral("reply"),
+            QStringLiteral("prepareBinderViewer"));
+        row("PATIENT_NEXT_PREV_PAGE_INFO accepted", PATIENT_NEXT_PREV_PAGE_INFO,
+            { QStringLiteral("P1"), QStringLiteral("2024-01-01") }, QStringLiteral("yes"), QStringLiteral(""),
+            QStringLiteral(""), QStringLiteral("parseNextPrev:P1"));
     }
 
     void cacheFiles()
@@ -191,47 +223,56 @@ private slots:
         QFETCH(QString, call);
         EngineFixture f;
         QVERIFY(f.started);
-        const QJsonObject patient { { "name", "Ann" }, { "patient_code", "P1" } };
-        const QJsonObject data { { "patientData", QJsonArray { patient, QJsonObject { { "name", "Bob" } } } },
-            { "draft_count", "4" }, { "printServiceData", QJsonArray {} } };
+        const QJsonObject patient { { QStringLiteral("name"), QStringLiteral("Ann") },
+            { QStringLiteral("patient_code"), QStringLiteral("P1") } };
+        const QJsonObject data {
+            { QStringLiteral("patientData"),
+                QJsonArray { patient, QJsonObject { { QStringLiteral("name"), QStringLiteral("Bob") } } } },
+            { QStringLiteral("draft_count"), QStringLiteral("4") },
+            { QStringLiteral("printServiceData"), QJsonArray {} }
+        };
         const QJsonObject reply = envelope(success, data);
         f.server.setResponse(actionOf(APIPROCESS(process)), Response::json(reply));
         QVERIFY(f.call(High, APIPROCESS(process), args.value(0), args.value(1), args.value(2)));
         if (!file.isEmpty()) {
             const QString path = f.engine->dataPath(file);
             QTRY_COMPARE(QFile::exists(path), !content.isEmpty());
-            if (content == "reply")
+            if (content == QStringLiteral("reply"))
                 QCOMPARE(decrypted(path).toUtf8(), compact(reply));
-            else if (content == "data")
+            else if (content == QStringLiteral("data"))
                 QCOMPARE(decrypted(path).toUtf8(), compact(data));
-            else if (content == "patient")
+            else if (content == QStringLiteral("patient"))
                 QCOMPARE(decrypted(path).toUtf8(), compact(patient));
         }
         if (!call.isEmpty())
-            QTRY_VERIFY2(f.engine->calls.contains(call) || f.engine->calls.join(',').startsWith(call),
-                qPrintable(f.engine->calls.join(',')));
+            QTRY_VERIFY2(
+                f.engine->calls.contains(call) || f.engine->calls.join(QLatin1Char(',')).startsWith(call),
+                qPrintable(f.engine->calls.join(QLatin1Char(','))));
         else if (content.isEmpty())
-            QVERIFY2(f.engine->calls.isEmpty(), qPrintable(f.engine->calls.join(',')));
+            QVERIFY2(f.engine->calls.isEmpty(), qPrintable(f.engine->calls.join(QLatin1Char(','))));
         // Nothing is ever written next to the data folder.
-        QVERIFY(!QFile::exists(f.app.filePath("P1.jbin")));
+        QVERIFY(!QFile::exists(f.app.filePath(QStringLiteral("P1.jbin"))));
     }
 
     void patientListPagesOnAfterItsFileIsWritten()
     {
         EngineFixture f;
         QVERIFY(f.started);
-        QVERIFY(f.call(High, PATIENT_LIST, "2"));
-        QTRY_COMPARE(f.engine->calls, (QStringList { "prepareResidentList:2:true", "getResidentsPage:2" }));
-        QVERIFY(QFile::exists(f.engine->dataPath("residentList_2.jbin")));
+        QVERIFY(f.call(High, PATIENT_LIST, QStringLiteral("2")));
+        QTRY_COMPARE(f.engine->calls,
+            (QStringList {
+                QStringLiteral("prepareResidentList:2:true"), QStringLiteral("getResidentsPage:2") }));
+        QVERIFY(QFile::exists(f.engine->dataPath(QStringLiteral("residentList_2.jbin"))));
     }
 
     void residentDetailsWithoutPatientDataStoreAnEmptyObject()
     {
         EngineFixture f;
         QVERIFY(f.started);
-        f.server.setResponse("getPatientDetails", Response::accepted({ { "patientData", QJsonArray {} } }));
-        QVERIFY(f.call(TotalSync, PATIENT_DETAILS, "P9"));
-        QCOMPARE(decrypted(f.engine->dataPath("residents/P9.jbin")), QStringLiteral("{}"));
+        f.server.setResponse(QStringLiteral("getPatientDetails"),
+            Response::accepted({ { QStringLiteral("patientData"), QJsonArray {} } }));
+        QVERIFY(f.call(TotalSync, PATIENT_DETAILS, QStringLiteral("P9")));
+        QCOMPARE(decrypted(f.engine->dataPath(QStringLiteral("residents/P9.jbin"))), QStringLiteral("{}"));
         QCOMPARE(
             f.engine->calls, (QStringList { QStringLiteral("parseResidentDetail:%1").arg(int(TotalSync)) }));
     }
@@ -240,8 +281,9 @@ private slots:
     {
         EngineFixture f;
         QVERIFY(f.started);
-        QVERIFY(f.call(TotalSync, PATIENT_ORDER_DETAILS_PRESCRIPTION, "", "PG7"));
-        QVERIFY(QFile::exists(f.engine->dataPath("forms/PG7.jbin")));
+        QVERIFY(
+            f.call(TotalSync, PATIENT_ORDER_DETAILS_PRESCRIPTION, QStringLiteral(""), QStringLiteral("PG7")));
+        QVERIFY(QFile::exists(f.engine->dataPath(QStringLiteral("forms/PG7.jbin"))));
         QVERIFY(f.engine->calls.isEmpty());
     }
 
@@ -249,14 +291,15 @@ private slots:
     {
         EngineFixture f;
         QVERIFY(f.started);
-        f.server.setResponse("getPatientOrderDetail", Response::httpError(503));
+        f.server.setResponse(QStringLiteral("getPatientOrderDetail"), Response::httpError(503));
         QSignalSpy timeout(f.engine.data(), &CloudApiEngine::timeout);
         QSignalSpy discard(f.engine.data(), &CloudApiEngine::discardPrescriptionOrder);
-        QVERIFY(f.call(High, PATIENT_ORDER_DETAILS_PRESCRIPTION, "P1", "PG3"));
+        QVERIFY(
+            f.call(High, PATIENT_ORDER_DETAILS_PRESCRIPTION, QStringLiteral("P1"), QStringLiteral("PG3")));
         QCOMPARE(timeout.count(), 1);
         QCOMPARE(discard.count(), 1);
         QCOMPARE(discard.first().at(0).toString(), QStringLiteral("PG3.vdf"));
-        QVERIFY(!QFile::exists(f.engine->dataPath("forms/PG3.jbin")));
+        QVERIFY(!QFile::exists(f.engine->dataPath(QStringLiteral("forms/PG3.jbin"))));
     }
 
     void reconfigureIsNotifiedWhateverTheOutcome_data()
@@ -274,7 +317,7 @@ private slots:
         if (fails)
             f.server.setDefaultResponse(Response::httpError(500));
         QSignalSpy notify(f.engine.data(), &CloudApiEngine::notifyDeviceReconfigure);
-        QVERIFY(f.call(High, RECONFIGURE_DEVICE, "3"));
+        QVERIFY(f.call(High, RECONFIGURE_DEVICE, QStringLiteral("3")));
         QCOMPARE(notify.count(), 1);
         QCOMPARE(notify.first().at(0).value<ReconfigureTarget>(), EraseAllData);
     }
@@ -323,10 +366,11 @@ private slots:
         EngineFixture f;
         QVERIFY(f.started);
         const QString action = actionOf(APIPROCESS(process));
-        const Response responses[] = { Response::accepted({}, "welcome"), Response::refused("wrong"),
-            Response::hanging(), Response::httpError(500, compact(envelope("no", {}, "broken"))) };
+        const Response responses[] = { Response::accepted({}, QStringLiteral("welcome")),
+            Response::refused(QStringLiteral("wrong")), Response::hanging(),
+            Response::httpError(500, compact(envelope(QStringLiteral("no"), {}, QStringLiteral("broken")))) };
         f.server.setResponse(action, responses[kind]);
-        f.server.setResponse("getAllUser", Response::hanging());
+        f.server.setResponse(QStringLiteral("getAllUser"), Response::hanging());
         if (kind == 2) // nobody listens there: the connection is refused
             EngineFixture::set(MOBILE_URL, closedPortUrl());
 
@@ -339,7 +383,8 @@ private slots:
                   { UPDATE_USER, SIGNAL(editProfileInfoResult(bool, QString)) } };
         QSignalSpy result(f.engine.data(), signalOf.value(process));
         QSignalSpy done(f.engine.data(), &CloudApiEngine::apiResponseReceived);
-        QVERIFY(f.engine->addProcess(High, APIPROCESS(process), "Password", "secret"));
+        QVERIFY(f.engine->addProcess(
+            High, APIPROCESS(process), QStringLiteral("Password"), QStringLiteral("secret")));
         QVERIFY(done.wait());
 
         if (process == CHECK_VALID_USER && kind == 2) {
@@ -349,7 +394,7 @@ private slots:
             QCOMPARE(result.first().at(0).toBool(), success);
             QCOMPARE(result.first().at(1).toString(), message);
         }
-        QCOMPARE(f.engine->calls.contains("userValidatedSuccessfully"), loggedIn);
+        QCOMPARE(f.engine->calls.contains(QStringLiteral("userValidatedSuccessfully")), loggedIn);
         const bool queued = f.engine->callsInFlight() + f.engine->queuedItems().size() > 0;
         QCOMPARE(queued, usersQueued);
         QCOMPARE(f.engine->states.contains(OFFLINE), kind == 2);
@@ -370,19 +415,23 @@ private slots:
         QFETCH(int, announcements);
         EngineFixture f;
         QVERIFY(f.started);
-        const QJsonArray stores { QJsonObject { { "store_code", "S2" }, { "store_name", "beta" } },
-            QJsonObject { { "store_code", "S1" }, { "store_name", "Alpha" } },
-            QJsonObject { { "store_code", "S3" }, { "store_name", "Zed" } } };
-        const Response responses[] = { Response::accepted({ { "storesData", stores } }), Response::refused(),
-            Response::httpError(404) };
-        f.server.setResponse("getDrpStores", responses[kind]);
+        const QJsonArray stores { QJsonObject { { QStringLiteral("store_code"), QStringLiteral("S2") },
+                                      { QStringLiteral("store_name"), QStringLiteral("beta") } },
+            QJsonObject { { QStringLiteral("store_code"), QStringLiteral("S1") },
+                { QStringLiteral("store_name"), QStringLiteral("Alpha") } },
+            QJsonObject { { QStringLiteral("store_code"), QStringLiteral("S3") },
+                { QStringLiteral("store_name"), QStringLiteral("Zed") } } };
+        const Response responses[] = { Response::accepted({ { QStringLiteral("storesData"), stores } }),
+            Response::refused(), Response::httpError(404) };
+        f.server.setResponse(QStringLiteral("getDrpStores"), responses[kind]);
         QSignalSpy changed(f.engine.data(), &CloudApiEngine::storesChanged);
         QVERIFY(f.call(High, STORES));
         QCOMPARE(changed.count(), announcements);
-        QCOMPARE(QFile::exists(f.engine->dataPath("houseStores.jbin")), kind == 0);
+        QCOMPARE(QFile::exists(f.engine->dataPath(QStringLiteral("houseStores.jbin"))), kind == 0);
         if (kind == 0) {
-            QCOMPARE(f.engine->property("stores").toStringList(), (QStringList { "Alpha", "Zed", "beta" }));
-            QCOMPARE(f.engine->storeCodeMap().value("beta"), QStringLiteral("S2"));
+            QCOMPARE(f.engine->property("stores").toStringList(),
+                (QStringList { QStringLiteral("Alpha"), QStringLiteral("Zed"), QStringLiteral("beta") }));
+            QCOMPARE(f.engine->storeCodeMap().value(QStringLiteral("beta")), QStringLiteral("S2"));
         }
     }
 
@@ -398,31 +447,41 @@ private slots:
         QFETCH(bool, withMachine);
         EngineFixture f;
         QVERIFY(f.started);
-        EngineFixture::set(MACHINE_ID, "old-id");
-        EngineFixture::set(MACHINE_NO, "old-no");
+        EngineFixture::set(MACHINE_ID, QStringLiteral("old-id"));
+        EngineFixture::set(MACHINE_NO, QStringLiteral("old-no"));
         // Master data arrives as text and is stored byte for byte, whatever it holds.
         const QString master = QStringLiteral("PIN:1234\r\nZürich ✓ \"quoted\" \\ end\n");
-        QJsonObject data { { "systemSupportData", QJsonArray { QJsonObject { { "phone", "1" } } } },
-            { "appData", QJsonArray { QJsonObject { { "version", "2" } } } },
-            { "accessData", QJsonArray { QJsonObject { { "code", "A" } } } }, { "masterData", master },
-            { "home_timezone", "  america/ new   york " },
-            { "printServiceData", QJsonArray { QJsonObject { { "tag_name", "P1" }, { "port", "9100" } } } } };
+        QJsonObject data { { QStringLiteral("systemSupportData"),
+                               QJsonArray {
+                                   QJsonObject { { QStringLiteral("phone"), QStringLiteral("1") } } } },
+            { QStringLiteral("appData"),
+                QJsonArray { QJsonObject { { QStringLiteral("version"), QStringLiteral("2") } } } },
+            { QStringLiteral("accessData"),
+                QJsonArray { QJsonObject { { QStringLiteral("code"), QStringLiteral("A") } } } },
+            { QStringLiteral("masterData"), master },
+            { QStringLiteral("home_timezone"), QStringLiteral("  america/ new   york ") },
+            { QStringLiteral("printServiceData"),
+                QJsonArray { QJsonObject { { QStringLiteral("tag_name"), QStringLiteral("P1") },
+                    { QStringLiteral("port"), QStringLiteral("9100") } } } } };
         if (withMachine)
-            data.insert(
-                "machineData", QJsonArray { QJsonObject { { "id", "M7" }, { "machine_no", "T-007" } } });
-        f.server.setResponse("configureDevice", Response::accepted(data));
-        f.server.setResponse("getAllUser", Response::hanging());
+            data.insert(QStringLiteral("machineData"),
+                QJsonArray { QJsonObject { { QStringLiteral("id"), QStringLiteral("M7") },
+                    { QStringLiteral("machine_no"), QStringLiteral("T-007") } } });
+        f.server.setResponse(QStringLiteral("configureDevice"), Response::accepted(data));
+        f.server.setResponse(QStringLiteral("getAllUser"), Response::hanging());
         QSignalSpy zone(f.engine.data(), &CloudApiEngine::setTimeZoneName);
         QSignalSpy machineNo(f.engine.data(), &CloudApiEngine::machineNoChanged);
         QVERIFY(f.call(High, CONFIGURE_DEVICE));
 
-        QFile masterFile(f.engine->dataPath("MasterData.bin"));
+        QFile masterFile(f.engine->dataPath(QStringLiteral("MasterData.bin")));
         QVERIFY(masterFile.open(QIODevice::ReadOnly));
         QCOMPARE(masterFile.readAll(), master.toUtf8());
-        QCOMPARE(
-            decrypted(f.engine->dataPath("SystemSupportData.jbin")), QStringLiteral(R"([{"phone":"1"}])"));
-        QCOMPARE(decrypted(f.engine->dataPath("appData.jbin")), QStringLiteral(R"([{"version":"2"}])"));
-        QCOMPARE(decrypted(f.engine->dataPath("menuAccess.jbin")), QStringLiteral(R"([{"code":"A"}])"));
+        QCOMPARE(decrypted(f.engine->dataPath(QStringLiteral("SystemSupportData.jbin"))),
+            QStringLiteral(R"([{"phone":"1"}])"));
+        QCOMPARE(decrypted(f.engine->dataPath(QStringLiteral("appData.jbin"))),
+            QStringLiteral(R"([{"version":"2"}])"));
+        QCOMPARE(decrypted(f.engine->dataPath(QStringLiteral("menuAccess.jbin"))),
+            QStringLiteral(R"([{"code":"A"}])"));
         QCOMPARE(
             EngineFixture::get(MACHINE_ID), withMachine ? QStringLiteral("M7") : QStringLiteral("old-id"));
         QCOMPARE(
@@ -432,9 +491,9 @@ private slots:
         QCOMPARE(zone.count(), withMachine ? 1 : 0);
         if (withMachine)
             QCOMPARE(zone.first().at(0).toString(), QStringLiteral("AMERICA/ NEW YORK"));
-        QCOMPARE(f.engine->availablePrintersNames(), QStringList { "P1" });
-        QTRY_COMPARE(f.server.requestsFor("getAllUser").size(), 1);
-        QCOMPARE(f.engine->calls.count("setDefaultPrinter:"), 1);
+        QCOMPARE(f.engine->availablePrintersNames(), QStringList { QStringLiteral("P1") });
+        QTRY_COMPARE(f.server.requestsFor(QStringLiteral("getAllUser")).size(), 1);
+        QCOMPARE(f.engine->calls.count(QStringLiteral("setDefaultPrinter:")), 1);
     }
 
     void deviceReportReply_data()
@@ -454,10 +513,12 @@ private slots:
         QFETCH(QString, message);
         EngineFixture f;
         QVERIFY(f.started);
-        EngineFixture::set(RESET_PASSCODE_ROLE, "ADM");
-        const Response responses[] = { Response::accepted({ { "broadcast_msg", "hello" } }, "plan"),
-            Response::refused("later"), Response::raw("oops") };
-        f.server.setResponse("unitHealthStatus", responses[kind]);
+        EngineFixture::set(RESET_PASSCODE_ROLE, QStringLiteral("ADM"));
+        const Response responses[]
+            = { Response::accepted(
+                    { { QStringLiteral("broadcast_msg"), QStringLiteral("hello") } }, QStringLiteral("plan")),
+                  Response::refused(QStringLiteral("later")), Response::raw("oops") };
+        f.server.setResponse(QStringLiteral("unitHealthStatus"), responses[kind]);
         QSignalSpy outcome(f.engine.data(), &CloudApiEngine::apiResponseReceived);
         QSignalSpy syncDate(f.engine.data(), &CloudApiEngine::lastSyncDateChanged);
         QVERIFY(f.call(DynamicSync, UPDATE_DEVICE_HEALTH));
@@ -475,23 +536,28 @@ private slots:
     {
         EngineFixture f;
         QVERIFY(f.started);
-        const QJsonArray codes { QJsonObject { { "id", "1" }, { "lucode", "L1" }, { "lu_desc", "first" } },
-            QJsonObject { { "id", "2" }, { "lucode", "L2" }, { "lu_desc", "second" } } };
-        f.server.setResponse("getLucode", Response::accepted({ { "luCodeData", codes } }));
+        const QJsonArray codes { QJsonObject { { QStringLiteral("id"), QStringLiteral("1") },
+                                     { QStringLiteral("lucode"), QStringLiteral("L1") },
+                                     { QStringLiteral("lu_desc"), QStringLiteral("first") } },
+            QJsonObject { { QStringLiteral("id"), QStringLiteral("2") },
+                { QStringLiteral("lucode"), QStringLiteral("L2") },
+                { QStringLiteral("lu_desc"), QStringLiteral("second") } } };
+        f.server.setResponse(
+            QStringLiteral("getLucode"), Response::accepted({ { QStringLiteral("luCodeData"), codes } }));
         QSignalSpy proxy(f.engine.data(), &CloudApiEngine::setLUCodeProxyModel);
         QVERIFY(f.call(MidHigh, LU_CODE));
         QVERIFY(proxy.count() == 1 || proxy.wait());
         QCOMPARE(f.engine->luRows.size(), 2);
         QCOMPARE(f.engine->luRows.at(1).code, QStringLiteral("L2"));
         QCOMPARE(f.engine->luRows.at(1).desc, QStringLiteral("second"));
-        QVERIFY(QFile::exists(f.engine->dataPath("LUCode.jbin")));
+        QVERIFY(QFile::exists(f.engine->dataPath(QStringLiteral("LUCode.jbin"))));
 
         // The cached list is read again in the background, without a call.
         f.engine->luRows.clear();
         f.engine->getLUCode();
         QVERIFY(proxy.wait());
         QCOMPARE(f.engine->luRows.size(), 2);
-        QCOMPARE(f.server.requestsFor("getLucode").size(), 1);
+        QCOMPARE(f.server.requestsFor(QStringLiteral("getLucode")).size(), 1);
     }
 
     void aReplyOfAnotherManagerIsIgnored()

@@ -14,30 +14,38 @@ namespace {
 
 void configure(EngineFixture &f)
 {
-    const QList<QPair<SettingsKeys, QString>> settings
-        = { { STORE_CODE, "S1" }, { FACILITY_CODE, "F&1" }, { UNIT_CODE, "U1" }, { USER_CODE, "US1" },
-              { ROLE_TYPE, "RT" }, { USB_IP, "10.0.0.2" }, { LOACL_IP, "192.168.1.5" },
-              { ROOT_PASS, "enc+pass/=" }, { TIME_ZONE, "+05:30" }, { AUTO_UPDATE_STATUS, "1" },
-              { FIREWALL_STATUS, "TRUE" }, { PUBLIC_IP, "1.2.3.4" }, { RESET_PASSCODE_ROLE, "ADM" } };
+    const QList<QPair<SettingsKeys, QString>> settings = { { STORE_CODE, QStringLiteral("S1") },
+        { FACILITY_CODE, QStringLiteral("F&1") }, { UNIT_CODE, QStringLiteral("U1") },
+        { USER_CODE, QStringLiteral("US1") }, { ROLE_TYPE, QStringLiteral("RT") },
+        { USB_IP, QStringLiteral("10.0.0.2") }, { LOACL_IP, QStringLiteral("192.168.1.5") },
+        { ROOT_PASS, QStringLiteral("enc+pass/=") }, { TIME_ZONE, QStringLiteral("+05:30") },
+        { AUTO_UPDATE_STATUS, QStringLiteral("1") }, { FIREWALL_STATUS, QStringLiteral("TRUE") },
+        { PUBLIC_IP, QStringLiteral("1.2.3.4") }, { RESET_PASSCODE_ROLE, QStringLiteral("ADM") } };
     for (const auto &s : settings)
         EngineFixture::set(s.first, s.second);
-    const QList<QPair<StatisticsKeys, QString>> stats
-        = { { OS_LAST_UPDATE, "2024-01-01" }, { WIFI_DRIVER_VERSION, "w1" }, { PENDING_ORDERS, "3" },
-              { LAST_RESTART_DATE, "2024-05-01 08:00:00" }, { LAST_LOGIN_DATE, "2024-05-01 09:00:00" },
-              { OS_VERSION, "os1" }, { DEVICE_STATUS, "Active" }, { LOCK_STATUS, "UNLOCKED" } };
+    const QList<QPair<StatisticsKeys, QString>> stats = { { OS_LAST_UPDATE, QStringLiteral("2024-01-01") },
+        { WIFI_DRIVER_VERSION, QStringLiteral("w1") }, { PENDING_ORDERS, QStringLiteral("3") },
+        { LAST_RESTART_DATE, QStringLiteral("2024-05-01 08:00:00") },
+        { LAST_LOGIN_DATE, QStringLiteral("2024-05-01 09:00:00") }, { OS_VERSION, QStringLiteral("os1") },
+        { DEVICE_STATUS, QStringLiteral("Active") }, { LOCK_STATUS, QStringLiteral("UNLOCKED") } };
     for (const auto &s : stats)
         EngineFixture::setStat(s.first, s.second);
     RecordingEngine &e = *f.engine;
     e.setBatteryPercentage(57);
     e.setBatteryCharging(true);
     e.setUnlockAttempts(2);
-    e.setStorageInfo(QJsonObject { { "total", "32G" }, { "free", 10 } });
-    e.setLastSyncDate("05-01-2024 10:11:12");
-    e.lock() = "2024-05-01 10:00:00";
-    e.setProfileInfo(QJsonObject { { "user_email", "a+tag@x.org" }, { "name", "Ann" }, { "phone", "555" } });
-    e.email() = "a+tag@x.org";
-    e.otp() = "12 34+";
-    e.residentSummaries() = QJsonArray { QJsonObject { { "patient_code", "P1" }, { "unit_code", "UNIT9" } } };
+    e.setStorageInfo(
+        QJsonObject { { QStringLiteral("total"), QStringLiteral("32G") }, { QStringLiteral("free"), 10 } });
+    e.setLastSyncDate(QStringLiteral("05-01-2024 10:11:12"));
+    e.lock() = QStringLiteral("2024-05-01 10:00:00");
+    e.setProfileInfo(QJsonObject { { QStringLiteral("user_email"), QStringLiteral("a+tag@x.org") },
+        { QStringLiteral("name"), QStringLiteral("Ann") },
+        { QStringLiteral("phone"), QStringLiteral("555") } });
+    e.email() = QStringLiteral("a+tag@x.org");
+    e.otp() = QStringLiteral("12 34+");
+    e.residentSummaries()
+        = QJsonArray { QJsonObject { { QStringLiteral("patient_code"), QStringLiteral("P1") },
+            { QStringLiteral("unit_code"), QStringLiteral("UNIT9") } } };
 }
 
 QString today(int minusDays = 0)
@@ -61,124 +69,241 @@ private slots:
         QTest::addColumn<Items>("items"); // after "action": query items for GET, body items for POST
         QTest::addColumn<bool>("contentType");
 
-        const Items deviceReport = { { "app_ver", "1.0.198 MVP" }, { "ver_type", "MVP" },
-            { "machine_code", "uuid-1" }, { "macaddress", "aa:bb:cc:dd:ee:ff" }, { "store_code", "S1" },
-            { "facility_code", "F&1" }, { "unit_code", "U1" }, { "user_code", "US1" },
-            { "battary_health", "57" }, { "battery_charging", "1" },
-            { "wifimacaddress", "aa:bb:cc:dd:ee:ff" }, { "is_restart", "1" }, { "login_attempt", "2" },
-            { "lock_status", "UNLOCKED" }, { "is_sleep", "0" }, { "is_app_auto_update", "1" },
-            { "device_pass", "enc+pass/=" }, { "total_size", "32G" }, { "remaining_space", "" },
-            { "firewall_status", "1" }, { "os_last_update", "2024-01-01" }, { "wifi_driver_ver", "w1" },
-            { "usb_ip", "10.0.0.2" }, { "local_ip", "192.168.1.5" }, { "public_ip", "1.2.3.4" },
-            { "os_ver", "os1" }, { "totalfile", "3" }, { "last_restart_dt", "2024-05-01 08:00:00" },
-            { "last_sync_dt", "2024-05-01 10:11:12" }, { "last_login_dt", "2024-05-01 09:00:00" },
-            { "lock_dt", "2024-05-01 10:00:00" }, { "reset_passcode_by", "ADM" }, { "lat", "55.752686" },
-            { "lng", "37.622888" }, { "is_auto_update", "1" }, { "firewall_ver", "1.0" },
-            { "firewall_last_update", "2022-01-30 12:00:00" } };
+        const Items deviceReport = { { QStringLiteral("app_ver"), QStringLiteral("1.0.198 MVP") },
+            { QStringLiteral("ver_type"), QStringLiteral("MVP") },
+            { QStringLiteral("machine_code"), QStringLiteral("uuid-1") },
+            { QStringLiteral("macaddress"), QStringLiteral("aa:bb:cc:dd:ee:ff") },
+            { QStringLiteral("store_code"), QStringLiteral("S1") },
+            { QStringLiteral("facility_code"), QStringLiteral("F&1") },
+            { QStringLiteral("unit_code"), QStringLiteral("U1") },
+            { QStringLiteral("user_code"), QStringLiteral("US1") },
+            { QStringLiteral("battary_health"), QStringLiteral("57") },
+            { QStringLiteral("battery_charging"), QStringLiteral("1") },
+            { QStringLiteral("wifimacaddress"), QStringLiteral("aa:bb:cc:dd:ee:ff") },
+            { QStringLiteral("is_restart"), QStringLiteral("1") },
+            { QStringLiteral("login_attempt"), QStringLiteral("2") },
+            { QStringLiteral("lock_status"), QStringLiteral("UNLOCKED") },
+            { QStringLiteral("is_sleep"), QStringLiteral("0") },
+            { QStringLiteral("is_app_auto_update"), QStringLiteral("1") },
+            { QStringLiteral("device_pass"), QStringLiteral("enc+pass/=") },
+            { QStringLiteral("total_size"), QStringLiteral("32G") },
+            { QStringLiteral("remaining_space"), QStringLiteral("") },
+            { QStringLiteral("firewall_status"), QStringLiteral("1") },
+            { QStringLiteral("os_last_update"), QStringLiteral("2024-01-01") },
+            { QStringLiteral("wifi_driver_ver"), QStringLiteral("w1") },
+            { QStringLiteral("usb_ip"), QStringLiteral("10.0.0.2") },
+            { QStringLiteral("local_ip"), QStringLiteral("192.168.1.5") },
+            { QStringLiteral("public_ip"), QStringLiteral("1.2.3.4") },
+            { QStringLiteral("os_ver"), QStringLiteral("os1") },
+            { QStringLiteral("totalfile"), QStringLiteral("3") },
+            { QStringLiteral("last_restart_dt"), QStringLiteral("2024-05-01 08:00:00") },
+            { QStringLiteral("last_sync_dt"), QStringLiteral("2024-05-01 10:11:12") },
+            { QStringLiteral("last_login_dt"), QStringLiteral("2024-05-01 09:00:00") },
+            { QStringLiteral("lock_dt"), QStringLiteral("2024-05-01 10:00:00") },
+            { QStringLiteral("reset_passcode_by"), QStringLiteral("ADM") },
+            { QStringLiteral("lat"), QStringLiteral("55.752686") },
+            { QStringLiteral("lng"), QStringLiteral("37.622888") },
+            { QStringLiteral("is_auto_update"), QStringLiteral("1") },
+            { QStringLiteral("firewall_ver"), QStringLiteral("1.0") },
+            { QStringLiteral("firewall_last_update"), QStringLiteral("2022-01-30 12:00:00") } };
 
         auto row = [](const char *name, APIPROCESS p, QStringList args, QByteArray method, QString action,
                        Items items,
                        bool ct) { QTest::newRow(name) << int(p) << args << method << action << items << ct; };
-        row("CHECK_VALID_USER", CHECK_VALID_USER, { "nurse one", "p+ss&w=rd" }, "POST", "loginUser",
-            { { "macaddress", "aa:bb:cc:dd:ee:ff" }, { "machine_code", "uuid-1" },
-                { "username", "nurse one" }, { "password", "p+ss&w=rd" } },
+        row("CHECK_VALID_USER", CHECK_VALID_USER,
+            { QStringLiteral("nurse one"), QStringLiteral("p+ss&w=rd") }, "POST", QStringLiteral("loginUser"),
+            { { QStringLiteral("macaddress"), QStringLiteral("aa:bb:cc:dd:ee:ff") },
+                { QStringLiteral("machine_code"), QStringLiteral("uuid-1") },
+                { QStringLiteral("username"), QStringLiteral("nurse one") },
+                { QStringLiteral("password"), QStringLiteral("p+ss&w=rd") } },
             true);
-        row("STORES", STORES, {}, "GET", "getDrpStores", {}, true);
-        row("FACILITIES", FACILITIES, { "ignored" }, "GET", "getDrpFacility", { { "store_code", "S1" } },
+        row("STORES", STORES, {}, "GET", QStringLiteral("getDrpStores"), {}, true);
+        row("FACILITIES", FACILITIES, { QStringLiteral("ignored") }, "GET", QStringLiteral("getDrpFacility"),
+            { { QStringLiteral("store_code"), QStringLiteral("S1") } }, false);
+        row("UNITS", UNITS, { QStringLiteral("F+9") }, "GET", QStringLiteral("getDrpUnit"),
+            { { QStringLiteral("facility_code"), QStringLiteral("F+9") } }, true);
+        row("USERS", USERS, {}, "GET", QStringLiteral("getAllUser"),
+            { { QStringLiteral("facility_code"), QStringLiteral("F&1") },
+                { QStringLiteral("device_id"), QStringLiteral("123-456") } },
             false);
-        row("UNITS", UNITS, { "F+9" }, "GET", "getDrpUnit", { { "facility_code", "F+9" } }, true);
-        row("USERS", USERS, {}, "GET", "getAllUser",
-            { { "facility_code", "F&1" }, { "device_id", "123-456" } }, false);
-        row("CONFIGURE_DEVICE", CONFIGURE_DEVICE, {}, "POST", "configureDevice",
-            { { "app_ver", "1.0.198 MVP" }, { "ver_type", "MVP" }, { "machine_code", "uuid-1" },
-                { "macaddress", "aa:bb:cc:dd:ee:ff" }, { "store_code", "S1" }, { "facility_code", "F&1" },
-                { "unit_code", "U1" }, { "usb_ip", "10.0.0.2" }, { "local_ip", "192.168.1.5" },
-                { "device_pass", "enc+pass/=" } },
+        row("CONFIGURE_DEVICE", CONFIGURE_DEVICE, {}, "POST", QStringLiteral("configureDevice"),
+            { { QStringLiteral("app_ver"), QStringLiteral("1.0.198 MVP") },
+                { QStringLiteral("ver_type"), QStringLiteral("MVP") },
+                { QStringLiteral("machine_code"), QStringLiteral("uuid-1") },
+                { QStringLiteral("macaddress"), QStringLiteral("aa:bb:cc:dd:ee:ff") },
+                { QStringLiteral("store_code"), QStringLiteral("S1") },
+                { QStringLiteral("facility_code"), QStringLiteral("F&1") },
+                { QStringLiteral("unit_code"), QStringLiteral("U1") },
+                { QStringLiteral("usb_ip"), QStringLiteral("10.0.0.2") },
+                { QStringLiteral("local_ip"), QStringLiteral("192.168.1.5") },
+                { QStringLiteral("device_pass"), QStringLiteral("enc+pass/=") } },
             true);
-        row("PAPER_TYPES", PAPER_TYPES, {}, "GET", "getDrpPaperType",
-            { { "user_code", "US1" }, { "role_type", "RT" }, { "facility_code", "F&1" } }, false);
-        row("PATIENT_LIST", PATIENT_LIST, { "2" }, "GET", "getResidentWithDetailList",
-            { { "user_code", "US1" }, { "role_type", "RT" }, { "facility_code", "F&1" }, { "page", "2" },
-                { "limit", "50" } },
+        row("PAPER_TYPES", PAPER_TYPES, {}, "GET", QStringLiteral("getDrpPaperType"),
+            { { QStringLiteral("user_code"), QStringLiteral("US1") },
+                { QStringLiteral("role_type"), QStringLiteral("RT") },
+                { QStringLiteral("facility_code"), QStringLiteral("F&1") } },
             false);
-        row("PATIENT_DETAILS known resident", PATIENT_DETAILS, { "P1" }, "GET", "getPatientDetails",
-            { { "user_code", "US1" }, { "role_type", "RT" }, { "facility_code", "F&1" },
-                { "unit_code", "UNIT9" }, { "patient_code", "P1" } },
+        row("PATIENT_LIST", PATIENT_LIST, { QStringLiteral("2") }, "GET",
+            QStringLiteral("getResidentWithDetailList"),
+            { { QStringLiteral("user_code"), QStringLiteral("US1") },
+                { QStringLiteral("role_type"), QStringLiteral("RT") },
+                { QStringLiteral("facility_code"), QStringLiteral("F&1") },
+                { QStringLiteral("page"), QStringLiteral("2") },
+                { QStringLiteral("limit"), QStringLiteral("50") } },
             false);
-        row("PATIENT_DETAILS unknown resident", PATIENT_DETAILS, { "P7" }, "GET", "getPatientDetails",
-            { { "user_code", "US1" }, { "role_type", "RT" }, { "facility_code", "F&1" }, { "unit_code", "" },
-                { "patient_code", "P7" } },
+        row("PATIENT_DETAILS known resident", PATIENT_DETAILS, { QStringLiteral("P1") }, "GET",
+            QStringLiteral("getPatientDetails"),
+            { { QStringLiteral("user_code"), QStringLiteral("US1") },
+                { QStringLiteral("role_type"), QStringLiteral("RT") },
+                { QStringLiteral("facility_code"), QStringLiteral("F&1") },
+                { QStringLiteral("unit_code"), QStringLiteral("UNIT9") },
+                { QStringLiteral("patient_code"), QStringLiteral("P1") } },
             false);
-        row("PATIENT_ORDER_DETAILS_PRESCRIPTION", PATIENT_ORDER_DETAILS_PRESCRIPTION, { "P1", "PG1" }, "GET",
-            "getPatientOrderDetail",
-            { { "facility_code", "F&1" }, { "patient_code", "P1" }, { "page_info_code", "PG1" } }, false);
-        row("PATIENT_ORDER_DETAILS_ADMISSION", PATIENT_ORDER_DETAILS_ADMISSION, { "", "PG2" }, "GET",
-            "getPatientOrderDetail",
-            { { "facility_code", "F&1" }, { "patient_code", "" }, { "page_info_code", "PG2" } }, false);
-        row("BINDER_ADMISSION", BINDER_ADMISSION, { "3" }, "GET", "getOrderListByBook",
-            { { "page", "3" }, { "group_template_code", "NEWADMISSION" }, { "facility_code", "F&1" },
-                { "limit", "50" } },
+        row("PATIENT_DETAILS unknown resident", PATIENT_DETAILS, { QStringLiteral("P7") }, "GET",
+            QStringLiteral("getPatientDetails"),
+            { { QStringLiteral("user_code"), QStringLiteral("US1") },
+                { QStringLiteral("role_type"), QStringLiteral("RT") },
+                { QStringLiteral("facility_code"), QStringLiteral("F&1") },
+                { QStringLiteral("unit_code"), QStringLiteral("") },
+                { QStringLiteral("patient_code"), QStringLiteral("P7") } },
             false);
-        row("BINDER_PRESCRIPTION dates given", BINDER_PRESCRIPTION, { "2024-02-01", "2024-02-10", "4" },
-            "GET", "getOrderListBinder",
-            { { "start_date", "2024-02-01" }, { "end_date", "2024-02-10" }, { "page", "4" },
-                { "group_template_code", "PRESCRIPTION" }, { "facility_code", "F&1" }, { "limit", "100" } },
+        row("PATIENT_ORDER_DETAILS_PRESCRIPTION", PATIENT_ORDER_DETAILS_PRESCRIPTION,
+            { QStringLiteral("P1"), QStringLiteral("PG1") }, "GET", QStringLiteral("getPatientOrderDetail"),
+            { { QStringLiteral("facility_code"), QStringLiteral("F&1") },
+                { QStringLiteral("patient_code"), QStringLiteral("P1") },
+                { QStringLiteral("page_info_code"), QStringLiteral("PG1") } },
             false);
-        row("BINDER_PRESCRIPTION one date missing", BINDER_PRESCRIPTION, { "2024-02-01", "", "1" }, "GET",
-            "getOrderListBinder",
-            { { "start_date", today(30) }, { "end_date", today() }, { "page", "1" },
-                { "group_template_code", "PRESCRIPTION" }, { "facility_code", "F&1" }, { "limit", "100" } },
+        row("PATIENT_ORDER_DETAILS_ADMISSION", PATIENT_ORDER_DETAILS_ADMISSION,
+            { QStringLiteral(""), QStringLiteral("PG2") }, "GET", QStringLiteral("getPatientOrderDetail"),
+            { { QStringLiteral("facility_code"), QStringLiteral("F&1") },
+                { QStringLiteral("patient_code"), QStringLiteral("") },
+                { QStringLiteral("page_info_code"), QStringLiteral("PG2") } },
             false);
-        row("UPDATE_DEVICE_HEALTH", UPDATE_DEVICE_HEALTH, {}, "POST", "unitHealthStatus", deviceReport, true);
-        row("PATIENT_NEXT_PREV_PAGE_INFO", PATIENT_NEXT_PREV_PAGE_INFO, { "P1", "2024-05-01 10:00:00" },
-            "GET", "getPatientNextPrevPageInfo",
-            { { "next_prev", "next" }, { "patient_code", "P1" }, { "dt_last_used", "2024-05-01 10:00:00" } },
+        row("BINDER_ADMISSION", BINDER_ADMISSION, { QStringLiteral("3") }, "GET",
+            QStringLiteral("getOrderListByBook"),
+            { { QStringLiteral("page"), QStringLiteral("3") },
+                { QStringLiteral("group_template_code"), QStringLiteral("NEWADMISSION") },
+                { QStringLiteral("facility_code"), QStringLiteral("F&1") },
+                { QStringLiteral("limit"), QStringLiteral("50") } },
             false);
-        row("LOCAL_PRINT_SERVICE", LOCAL_PRINT_SERVICE, {}, "GET", "getLocalPrintServices",
-            { { "facility_code", "F&1" } }, false);
-        row("FORGOT_USER_PASSWORD", FORGOT_USER_PASSWORD, {}, "POST", "forgotUserPassword",
-            { { "user_email", "a+tag@x.org" } }, true);
-        row("CHECK_OTP", CHECK_OTP, {}, "POST", "checkOTP",
-            { { "user_email", "a+tag@x.org" }, { "otp", "12 34+" } }, true);
-        row("RESET_PASSWORD", RESET_PASSWORD, { "n3w+pw" }, "POST", "resetUserPassword",
-            { { "user_email", "a+tag@x.org" }, { "otp", "12 34+" }, { "password", "n3w+pw" } }, true);
-        row("CHANE_PASSWORD", CHANE_PASSWORD, { "old+1", "new=2" }, "POST", "changePassword",
-            { { "user_code", "US1" }, { "old_password", "old+1" }, { "password", "new=2" },
-                { "device_id", "uuid-1" } },
+        row("BINDER_PRESCRIPTION dates given", BINDER_PRESCRIPTION,
+            { QStringLiteral("2024-02-01"), QStringLiteral("2024-02-10"), QStringLiteral("4") }, "GET",
+            QStringLiteral("getOrderListBinder"),
+            { { QStringLiteral("start_date"), QStringLiteral("2024-02-01") },
+                { QStringLiteral("end_date"), QStringLiteral("2024-02-10") },
+                { QStringLiteral("page"), QStringLiteral("4") },
+                { QStringLiteral("group_template_code"), QStringLiteral("PRESCRIPTION") },
+                { QStringLiteral("facility_code"), QStringLiteral("F&1") },
+                { QStringLiteral("limit"), QStringLiteral("100") } },
+            false);
+        row("BINDER_PRESCRIPTION one date missing", BINDER_PRESCRIPTION,
+            { QStringLiteral("2024-02-01"), QStringLiteral(""), QStringLiteral("1") }, "GET",
+            QStringLiteral("getOrderListBinder"),
+            { { QStringLiteral("start_date"), today(30) }, { QStringLiteral("end_date"), today() },
+                { QStringLiteral("page"), QStringLiteral("1") },
+                { QStringLiteral("group_template_code"), QStringLiteral("PRESCRIPTION") },
+                { QStringLiteral("facility_code"), QStringLiteral("F&1") },
+                { QStringLiteral("limit"), QStringLiteral("100") } },
+            false);
+        row("UPDATE_DEVICE_HEALTH", UPDATE_DEVICE_HEALTH, {}, "POST", QStringLiteral("unitHealthStatus"),
+            deviceReport, true);
+        row("PATIENT_NEXT_PREV_PAGE_INFO", PATIENT_NEXT_PREV_PAGE_INFO,
+            { QStringLiteral("P1"), QStringLiteral("2024-05-01 10:00:00") }, "GET",
+            QStringLiteral("getPatientNextPrevPageInfo"),
+            { { QStringLiteral("next_prev"), QStringLiteral("next") },
+                { QStringLiteral("patient_code"), QStringLiteral("P1") },
+                { QStringLiteral("dt_last_used"), QStringLiteral("2024-05-01 10:00:00") } },
+            false);
+        row("LOCAL_PRINT_SERVICE", LOCAL_PRINT_SERVICE, {}, "GET", QStringLiteral("getLocalPrintServices"),
+            { { QStringLiteral("facility_code"), QStringLiteral("F&1") } }, false);
+        row("FORGOT_USER_PASSWORD", FORGOT_USER_PASSWORD, {}, "POST", QStringLiteral("forgotUserPassword"),
+            { { QStringLiteral("user_email"), QStringLiteral("a+tag@x.org") } }, true);
+        row("CHECK_OTP", CHECK_OTP, {}, "POST", QStringLiteral("checkOTP"),
+            { { QStringLiteral("user_email"), QStringLiteral("a+tag@x.org") },
+                { QStringLiteral("otp"), QStringLiteral("12 34+") } },
             true);
-        row("UPDATE_USER phone", UPDATE_USER, { "Phone", "+1 555" }, "POST", "updateUser",
-            { { "user_email", "a+tag@x.org" }, { "name", "Ann" }, { "phone", "+1 555" },
-                { "user_code", "US1" }, { "device_id", "uuid-1" } },
+        row("RESET_PASSWORD", RESET_PASSWORD, { QStringLiteral("n3w+pw") }, "POST",
+            QStringLiteral("resetUserPassword"),
+            { { QStringLiteral("user_email"), QStringLiteral("a+tag@x.org") },
+                { QStringLiteral("otp"), QStringLiteral("12 34+") },
+                { QStringLiteral("password"), QStringLiteral("n3w+pw") } },
             true);
-        row("UPDATE_USER password", UPDATE_USER, { "Password", "secret" }, "POST", "updateUser",
-            { { "user_email", "a+tag@x.org" }, { "name", "Ann" }, { "phone", "555" }, { "user_code", "US1" },
-                { "device_id", "uuid-1" } },
+        row("CHANE_PASSWORD", CHANE_PASSWORD, { QStringLiteral("old+1"), QStringLiteral("new=2") }, "POST",
+            QStringLiteral("changePassword"),
+            { { QStringLiteral("user_code"), QStringLiteral("US1") },
+                { QStringLiteral("old_password"), QStringLiteral("old+1") },
+                { QStringLiteral("password"), QStringLiteral("new=2") },
+                { QStringLiteral("device_id"), QStringLiteral("uuid-1") } },
             true);
-        row("UPDATE_USER unknown field is the name", UPDATE_USER, { "nickname", "Bo" }, "POST", "updateUser",
-            { { "user_email", "a+tag@x.org" }, { "name", "Bo" }, { "phone", "555" }, { "user_code", "US1" },
-                { "device_id", "uuid-1" } },
+        row("UPDATE_USER phone", UPDATE_USER, { QStringLiteral("Phone"), QStringLiteral("+1 555") }, "POST",
+            QStringLiteral("updateUser"),
+            { { QStringLiteral("user_email"), QStringLiteral("a+tag@x.org") },
+                { QStringLiteral("name"), QStringLiteral("Ann") },
+                { QStringLiteral("phone"), QStringLiteral("+1 555") },
+                { QStringLiteral("user_code"), QStringLiteral("US1") },
+                { QStringLiteral("device_id"), QStringLiteral("uuid-1") } },
             true);
-        row("LU_CODE", LU_CODE, {}, "GET", "getLucode",
-            { { "search", "" }, { "page", "1" }, { "limit", "1000" }, { "sort_type", "0" } }, true);
-        row("USER_GUIDE", USER_GUIDE, {}, "GET", "getEpaperUserGuide",
-            { { "app_ver", "1.0.198 MVP" }, { "ver_type", "MVP" } }, true);
-        row("DASHBOARD", DASHBOARD, {}, "GET", "getDashboard",
-            { { "machine_code", "uuid-1" }, { "role_type", "RT" }, { "facility_code", "F&1" },
-                { "user_code", "US1" } },
+        row("UPDATE_USER password", UPDATE_USER, { QStringLiteral("Password"), QStringLiteral("secret") },
+            "POST", QStringLiteral("updateUser"),
+            { { QStringLiteral("user_email"), QStringLiteral("a+tag@x.org") },
+                { QStringLiteral("name"), QStringLiteral("Ann") },
+                { QStringLiteral("phone"), QStringLiteral("555") },
+                { QStringLiteral("user_code"), QStringLiteral("US1") },
+                { QStringLiteral("device_id"), QStringLiteral("uuid-1") } },
             true);
-        row("RECONFIGURE_DEVICE", RECONFIGURE_DEVICE, { "2" }, "POST", "reconfigDevice",
-            { { "action", "reconfigDevice" }, { "app_ver", "1.0.198 MVP" }, { "ver_type", "MVP" },
-                { "rest_type", "2" }, { "machine_code", "uuid-1" }, { "mac_address", "aa:bb:cc:dd:ee:ff" },
-                { "facility_code", "F&1" }, { "user_code", "US1" } },
+        row("UPDATE_USER unknown field is the name", UPDATE_USER,
+            { QStringLiteral("nickname"), QStringLiteral("Bo") }, "POST", QStringLiteral("updateUser"),
+            { { QStringLiteral("user_email"), QStringLiteral("a+tag@x.org") },
+                { QStringLiteral("name"), QStringLiteral("Bo") },
+                { QStringLiteral("phone"), QStringLiteral("555") },
+                { QStringLiteral("user_code"), QStringLiteral("US1") },
+                { QStringLiteral("device_id"), QStringLiteral("uuid-1") } },
             true);
-        row("BINDER_VIEWER dates given", BINDER_VIEWER, { "2024-03-01", "2024-03-04", "9" }, "GET",
-            "getViewerBinder",
-            { { "facility_code", "F&1" }, { "unit_code", "U1" }, { "start_date", "2024-03-01" },
-                { "end_date", "2024-03-04" }, { "page", "1" }, { "limit", "100" } },
+        row("LU_CODE", LU_CODE, {}, "GET", QStringLiteral("getLucode"),
+            { { QStringLiteral("search"), QStringLiteral("") },
+                { QStringLiteral("page"), QStringLiteral("1") },
+                { QStringLiteral("limit"), QStringLiteral("1000") },
+                { QStringLiteral("sort_type"), QStringLiteral("0") } },
+            true);
+        row("USER_GUIDE", USER_GUIDE, {}, "GET", QStringLiteral("getEpaperUserGuide"),
+            { { QStringLiteral("app_ver"), QStringLiteral("1.0.198 MVP") },
+                { QStringLiteral("ver_type"), QStringLiteral("MVP") } },
+            true);
+        row("DASHBOARD", DASHBOARD, {}, "GET", QStringLiteral("getDashboard"),
+            { { QStringLiteral("machine_code"), QStringLiteral("uuid-1") },
+                { QStringLiteral("role_type"), QStringLiteral("RT") },
+                { QStringLiteral("facility_code"), QStringLiteral("F&1") },
+                { QStringLiteral("user_code"), QStringLiteral("US1") } },
+            true);
+        row("RECONFIGURE_DEVICE", RECONFIGURE_DEVICE, { QStringLiteral("2") }, "POST",
+            QStringLiteral("reconfigDevice"),
+            { { QStringLiteral("action"), QStringLiteral("reconfigDevice") },
+                { QStringLiteral("app_ver"), QStringLiteral("1.0.198 MVP") },
+                { QStringLiteral("ver_type"), QStringLiteral("MVP") },
+                { QStringLiteral("rest_type"), QStringLiteral("2") },
+                { QStringLiteral("machine_code"), QStringLiteral("uuid-1") },
+                { QStringLiteral("mac_address"), QStringLiteral("aa:bb:cc:dd:ee:ff") },
+                { QStringLiteral("facility_code"), QStringLiteral("F&1") },
+                { QStringLiteral("user_code"), QStringLiteral("US1") } },
+            true);
+        row("BINDER_VIEWER dates given", BINDER_VIEWER,
+            { QStringLiteral("2024-03-01"), QStringLiteral("2024-03-04"), QStringLiteral("9") }, "GET",
+            QStringLiteral("getViewerBinder"),
+            { { QStringLiteral("facility_code"), QStringLiteral("F&1") },
+                { QStringLiteral("unit_code"), QStringLiteral("U1") },
+                { QStringLiteral("start_date"), QStringLiteral("2024-03-01") },
+                { QStringLiteral("end_date"), QStringLiteral("2024-03-04") },
+                { QStringLiteral("page"), QStringLiteral("1") },
+                { QStringLiteral("limit"), QStringLiteral("100") } },
             false);
-        row("BINDER_VIEWER default range", BINDER_VIEWER, { "", "", "1" }, "GET", "getViewerBinder",
-            { { "facility_code", "F&1" }, { "unit_code", "U1" }, { "start_date", today(5) },
-                { "end_date", today() }, { "page", "1" }, { "limit", "100" } },
+        row("BINDER_VIEWER default range", BINDER_VIEWER,
+            { QStringLiteral(""), QStringLiteral(""), QStringLiteral("1") }, "GET",
+            QStringLiteral("getViewerBinder"),
+            { { QStringLiteral("facility_code"), QStringLiteral("F&1") },
+                { QStringLiteral("unit_code"), QStringLiteral("U1") },
+                { QStringLiteral("start_date"), today(5) }, { QStringLiteral("end_date"), today() },
+                { QStringLiteral("page"), QStringLiteral("1") },
+                { QStringLiteral("limit"), QStringLiteral("100") } },
             false);
     }
 
@@ -205,10 +330,10 @@ private slots:
             QVERIFY2(r.rawQuery.isEmpty(), r.rawQuery.constData());
             QCOMPARE(r.bodyItems, items);
         } else if (method == "POST") {
-            QCOMPARE(r.queryItems, (Items { { "action", action } }));
+            QCOMPARE(r.queryItems, (Items { { QStringLiteral("action"), action } }));
             QCOMPARE(r.bodyItems, items);
         } else {
-            QCOMPARE(r.queryItems, (Items { { "action", action } } + items));
+            QCOMPARE(r.queryItems, (Items { { QStringLiteral("action"), action } } + items));
             QVERIFY(r.body.isEmpty());
         }
         QCOMPARE(r.hasHeader("Content-Type"), contentType);
@@ -229,8 +354,8 @@ private slots:
         QCOMPARE(fixed.at(1).second, QByteArray("MVP"));
         QCOMPARE(fixed.at(2).second, QByteArray("Vardeon"));
         QCOMPARE(fixed.at(3).second, QByteArray("Zediv"));
-        QVERIFY(QRegularExpression("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$")
-                    .match(QString(fixed.at(4).second))
+        QVERIFY(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$"))
+                    .match(QString::fromUtf8(fixed.at(4).second))
                     .hasMatch());
         QCOMPARE(fixed.at(5).second, QByteArray("+05:30"));
         QCOMPARE(fixed.at(6).second, QByteArray("uuid-1"));
@@ -243,11 +368,11 @@ private slots:
     {
         EngineFixture f;
         QVERIFY(f.started);
-        QVERIFY(f.call(High, CHECK_VALID_USER, "a+tag@x.org", "p+ss&w=rd"));
+        QVERIFY(f.call(High, CHECK_VALID_USER, QStringLiteral("a+tag@x.org"), QStringLiteral("p+ss&w=rd")));
         const FakeCareServer::Request r = f.server.requests().first();
         QVERIFY2(r.body.contains("username=a%2Btag%40x.org"), r.body.constData());
         QVERIFY2(r.body.contains("password=p%2Bss%26w%3Drd"), r.body.constData());
-        QVERIFY(f.call(High, UNITS, "a+b c"));
+        QVERIFY(f.call(High, UNITS, QStringLiteral("a+b c")));
         QVERIFY2(f.server.requests().last().rawQuery.contains("facility_code=a%2Bb%20c"),
             f.server.requests().last().rawQuery.constData());
     }
@@ -256,22 +381,23 @@ private slots:
     {
         EngineFixture f;
         QVERIFY(f.started);
-        f.server.queueResponse("unitHealthStatus", FakeCareServer::Response::refused("later"));
+        f.server.queueResponse(
+            QStringLiteral("unitHealthStatus"), FakeCareServer::Response::refused(QStringLiteral("later")));
         QVERIFY(f.call(High, UPDATE_DEVICE_HEALTH));
         QVERIFY(f.call(High, UPDATE_DEVICE_HEALTH));
-        const auto reports = f.server.requestsFor("unitHealthStatus");
+        const auto reports = f.server.requestsFor(QStringLiteral("unitHealthStatus"));
         QCOMPARE(reports.size(), 2);
-        QCOMPARE(reports.at(0).bodyItem("is_restart"), QStringLiteral("1"));
-        QCOMPARE(reports.at(1).bodyItem("is_restart"), QStringLiteral("0"));
+        QCOMPARE(reports.at(0).bodyItem(QStringLiteral("is_restart")), QStringLiteral("1"));
+        QCOMPARE(reports.at(1).bodyItem(QStringLiteral("is_restart")), QStringLiteral("0"));
     }
 
     void paperTypesRequestCreatesTheFormsFolder()
     {
         EngineFixture f;
         QVERIFY(f.started);
-        QVERIFY(!QDir(f.engine->dataPath("forms/Prescription")).exists());
+        QVERIFY(!QDir(f.engine->dataPath(QStringLiteral("forms/Prescription"))).exists());
         QVERIFY(f.call(High, PAPER_TYPES));
-        QVERIFY(QDir(f.engine->dataPath("forms/Prescription")).exists());
+        QVERIFY(QDir(f.engine->dataPath(QStringLiteral("forms/Prescription"))).exists());
     }
 
     void transferTimeouts_data()
@@ -294,8 +420,11 @@ private slots:
         EngineFixture f;
         f.engine->setLastInternetDown(
             online ? CloudApiEngine::kOnlineText : QStringLiteral("2024-05-01 10:00:00"));
-        QCOMPARE(
-            f.engine->buildRequest(processItem { High, APIPROCESS(process), "1", "", "" }).timeoutMs, ms);
+        QCOMPARE(f.engine
+                     ->buildRequest(processItem { High, APIPROCESS(process), QStringLiteral("1"),
+                         QStringLiteral(""), QStringLiteral("") })
+                     .timeoutMs,
+            ms);
     }
 
     void processesThatSendNothing_data()
@@ -310,7 +439,10 @@ private slots:
     {
         QFETCH(int, process);
         EngineFixture f;
-        QVERIFY(!f.engine->buildRequest(processItem { High, APIPROCESS(process), "", "", "" }).send);
+        QVERIFY(!f.engine
+                     ->buildRequest(processItem { High, APIPROCESS(process), QStringLiteral(""),
+                         QStringLiteral(""), QStringLiteral("") })
+                     .send);
     }
 };
 

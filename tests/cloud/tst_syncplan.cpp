@@ -14,7 +14,7 @@ QStringList describe(const QList<RMQueue<processItem>::Item> &items)
 {
     QStringList out;
     for (const auto &i : items) {
-        if (i.value.arg1.startsWith("busy"))
+        if (i.value.arg1.startsWith(QStringLiteral("busy")))
             continue;
         out << QStringLiteral("%1 %2 %3|%4|%5")
                    .arg(PRIORITY_TO_STR.value(i.value.priority), APIPROCESS_TO_STR.value(i.value.process),
@@ -43,7 +43,7 @@ private slots:
         QTest::addColumn<QStringList>("queued");
         QTest::addColumn<QStringList>("after"); // time stamps after
 
-        const QString t1 = "2024-05-01 10:00:00", t2 = "2024-05-02 10:00:00";
+        const QString t1 = QStringLiteral("2024-05-01 10:00:00"), t2 = QStringLiteral("2024-05-02 10:00:00");
         const QString viewer = QStringLiteral("HighDynamicSync BINDER_VIEWER ||1");
         QTest::newRow("fresh device syncs every domain")
             << QByteArray(R"({"syncKeyData":[
@@ -52,10 +52,11 @@ private slots:
                    {"sync_key_name":"resident","sync_time":"2024-05-02 10:00:00","sync_force":"1"},
                    {"sync_key_name":"weather","sync_time":"2024-05-02 10:00:00"}],
                  "residentData":[{"patient_code":"R1"},{"patient_code":"R2"}]})")
-            << QStringList { "", "", "" }
-            << QStringList { "TotalSync FACILITIES S1||", "TotalSync UNITS F1||",
-                   "DynamicSync PATIENT_DETAILS R1||", "DynamicSync PATIENT_DETAILS R2||",
-                   "DynamicSync PATIENT_LIST 1||" }
+            << QStringList { QStringLiteral(""), QStringLiteral(""), QStringLiteral("") }
+            << QStringList { QStringLiteral("TotalSync FACILITIES S1||"),
+                   QStringLiteral("TotalSync UNITS F1||"), QStringLiteral("DynamicSync PATIENT_DETAILS R1||"),
+                   QStringLiteral("DynamicSync PATIENT_DETAILS R2||"),
+                   QStringLiteral("DynamicSync PATIENT_LIST 1||") }
             << QStringList { t2, t2, t2 };
         QTest::newRow("nothing newer, nothing changed")
             << QByteArray(R"({"syncKeyData":[
@@ -67,34 +68,37 @@ private slots:
         QTest::newRow("a changed book alone stores the resident time")
             << QByteArray(R"({"syncKeyData":[{"sync_key_name":"resident","sync_time":"2024-04-01 10:00:00"}],
                  "bookData":[{"book_id":"B1"}]})")
-            << QStringList { t1, t1, t1 } << QStringList {} << QStringList { t1, t1, "2024-04-01 10:00:00" };
+            << QStringList { t1, t1, t1 } << QStringList {}
+            << QStringList { t1, t1, QStringLiteral("2024-04-01 10:00:00") };
         QTest::newRow("orders without changed residents")
             << QByteArray(R"({"syncKeyData":[{"sync_key_name":"resident","sync_time":"2024-05-01 10:00:00"}],
                  "orderData":[{"patient_code":"P1","page_info_code":"G1"},{"patient_code":"P1","page_info_code":"G2"},
                               {"patient_code":"P1","page_info_code":"G3"},{"patient_code":"P2","page_info_code":"G4"}]})")
             << QStringList { t1, t1, t1 }
-            << QStringList { viewer, "DynamicSync PATIENT_DETAILS P1||",
-                   "DynamicSync PATIENT_ORDER_DETAILS_PRESCRIPTION P1|G1|",
-                   "DynamicSync PATIENT_ORDER_DETAILS_PRESCRIPTION P1|G2|",
-                   "DynamicSync PATIENT_ORDER_DETAILS_PRESCRIPTION P1|G3|",
-                   "DynamicSync PATIENT_DETAILS P2||",
-                   "DynamicSync PATIENT_ORDER_DETAILS_PRESCRIPTION P2|G4|" }
+            << QStringList { viewer, QStringLiteral("DynamicSync PATIENT_DETAILS P1||"),
+                   QStringLiteral("DynamicSync PATIENT_ORDER_DETAILS_PRESCRIPTION P1|G1|"),
+                   QStringLiteral("DynamicSync PATIENT_ORDER_DETAILS_PRESCRIPTION P1|G2|"),
+                   QStringLiteral("DynamicSync PATIENT_ORDER_DETAILS_PRESCRIPTION P1|G3|"),
+                   QStringLiteral("DynamicSync PATIENT_DETAILS P2||"),
+                   QStringLiteral("DynamicSync PATIENT_ORDER_DETAILS_PRESCRIPTION P2|G4|") }
             << QStringList { t1, t1, t1 };
         QTest::newRow("orders with changed residents")
             << QByteArray(R"({"syncKeyData":[{"sync_key_name":"resident","sync_time":"2024-05-01 10:00:00"}],
                  "residentData":[{"patient_code":"P1"}],
                  "orderData":[{"patient_code":"P1","page_info_code":"G1"}]})")
             << QStringList { t1, t1, t1 }
-            << QStringList { viewer, "DynamicSync PATIENT_DETAILS P1||",
-                   "DynamicSync PATIENT_ORDER_DETAILS_PRESCRIPTION |G1|" }
+            << QStringList { viewer, QStringLiteral("DynamicSync PATIENT_DETAILS P1||"),
+                   QStringLiteral("DynamicSync PATIENT_ORDER_DETAILS_PRESCRIPTION |G1|") }
             << QStringList { t1, t1, t1 };
         QTest::newRow("flags ask for printers and papers")
             << QByteArray(R"({"local_print_flag":"1","paper_type_flag":"1"})") << QStringList { t1, t1, t1 }
-            << QStringList { "HighDynamicSync LOCAL_PRINT_SERVICE ||", "HighDynamicSync PAPER_TYPES ||" }
+            << QStringList { QStringLiteral("HighDynamicSync LOCAL_PRINT_SERVICE ||"),
+                   QStringLiteral("HighDynamicSync PAPER_TYPES ||") }
             << QStringList { t1, t1, t1 };
         QTest::newRow("unreadable server time is never newer")
             << QByteArray(R"({"syncKeyData":[{"sync_key_name":"facility","sync_time":"soon"}]})")
-            << QStringList { "", t1, t1 } << QStringList {} << QStringList { "", t1, t1 };
+            << QStringList { QStringLiteral(""), t1, t1 } << QStringList {}
+            << QStringList { QStringLiteral(""), t1, t1 };
     }
 
     void queuedCalls()
@@ -105,8 +109,8 @@ private slots:
         QFETCH(QStringList, after);
         EngineFixture f;
         QVERIFY(f.started);
-        EngineFixture::set(STORE_CODE, "S1");
-        EngineFixture::set(FACILITY_CODE, "F1");
+        EngineFixture::set(STORE_CODE, QStringLiteral("S1"));
+        EngineFixture::set(FACILITY_CODE, QStringLiteral("F1"));
         const QList<StatisticsKeys> keys
             = { FACILITY_SYNC_TIMESTAMP, UNIT_SYNC_TIMESTAMP, RESIDENT_SYNC_TIMESTAMP };
         for (int i = 0; i < 3; ++i)
@@ -132,7 +136,7 @@ private slots:
             {"sync_key_name":"unit","sync_time":"2024-05-02 10:00:00"}]})"));
         QVERIFY(describe(f.engine->queuedItems()).isEmpty());
         QCOMPARE(EngineFixture::stat(FACILITY_SYNC_TIMESTAMP), QStringLiteral("2024-05-02 10:00:00"));
-        QCOMPARE(log.count(QtWarningMsg, "can not sync units, facility code is missing"), 1);
+        QCOMPARE(log.count(QtWarningMsg, QStringLiteral("can not sync units, facility code is missing")), 1);
     }
 
     void viewerSearchRange_data()
@@ -195,17 +199,21 @@ private slots:
         QFETCH(bool, handedOver);
         QFETCH(int, action);
         EngineFixture f;
-        EngineFixture::set(LAST_DOWNLOADED_APP_VERSION, "1.9");
+        EngineFixture::set(LAST_DOWNLOADED_APP_VERSION, QStringLiteral("1.9"));
         f.engine->setAutoUpdate(autoUpdate);
         f.engine->setLastInternetDown(
             online ? CloudApiEngine::kOnlineText : QStringLiteral("2024-05-01 10:00:00"));
         QSignalSpy ipc(f.engine.data(), &CloudApiEngine::sendIPCMessage);
-        const QJsonObject offer { { "version", version }, { "is_force", isForce } };
-        f.engine->parseSyncJsonDocument(QJsonDocument(QJsonObject {
-            { "success", "yes" }, { "responseData", QJsonObject { { "appData", QJsonArray { offer } } } } }));
-        QCOMPARE(f.engine->newSoftwareVersion().value("version").toString(), offered ? version : QString());
+        const QJsonObject offer { { QStringLiteral("version"), version },
+            { QStringLiteral("is_force"), isForce } };
+        f.engine->parseSyncJsonDocument(
+            QJsonDocument(QJsonObject { { QStringLiteral("success"), QStringLiteral("yes") },
+                { QStringLiteral("responseData"),
+                    QJsonObject { { QStringLiteral("appData"), QJsonArray { offer } } } } }));
+        QCOMPARE(f.engine->newSoftwareVersion().value(QStringLiteral("version")).toString(),
+            offered ? version : QString());
         if (offered)
-            QCOMPARE(f.engine->newSoftwareVersion().value("action").toInt(), action);
+            QCOMPARE(f.engine->newSoftwareVersion().value(QStringLiteral("action")).toInt(), action);
         QCOMPARE(ipc.count(), handedOver ? 1 : 0);
         QCOMPARE(f.engine->versionDownloading(), handedOver);
         QCOMPARE(
@@ -213,8 +221,8 @@ private slots:
         if (handedOver)
             QCOMPARE(QJsonDocument::fromJson(ipc.first().at(0).toString().toUtf8()).object(),
                 f.engine->newSoftwareVersion());
-        QCOMPARE(decrypted(f.engine->dataPath("appData.jbin")),
-            QString(QJsonDocument(QJsonArray { offer }).toJson(QJsonDocument::Compact)));
+        QCOMPARE(decrypted(f.engine->dataPath(QStringLiteral("appData.jbin"))),
+            QString::fromUtf8(QJsonDocument(QJsonArray { offer }).toJson(QJsonDocument::Compact)));
     }
 
     void localStateFromThePlan()
@@ -224,16 +232,26 @@ private slots:
         QSignalSpy commands(f.engine.data(), &CloudApiEngine::getRemoteCommand);
         QSignalSpy broadcast(f.engine.data(), &CloudApiEngine::broadcastMsgChanged);
         const QString master = QStringLiteral("line1\nümlaut ✓\r\n");
-        QJsonObject data { { "masterData", master }, { "broadcast_msg", "Fire drill" },
-            { "info_title", "Info" }, { "info_msg", "Text" }, { "draft_count", "7" },
-            { "patient_count", "12" }, { "prescription_counter", "250" }, { "book_counter", "3" },
-            { "auto_update_enabled", "0" }, { "auto_print_enabled", "1" },
-            { "machineData", QJsonArray { QJsonObject {} } }, { "home_timezone", "  europe/  berlin " },
-            { "commandQueueData", QJsonArray { QJsonObject { { "command_queue_count", "2" } } } } };
+        QJsonObject data { { QStringLiteral("masterData"), master },
+            { QStringLiteral("broadcast_msg"), QStringLiteral("Fire drill") },
+            { QStringLiteral("info_title"), QStringLiteral("Info") },
+            { QStringLiteral("info_msg"), QStringLiteral("Text") },
+            { QStringLiteral("draft_count"), QStringLiteral("7") },
+            { QStringLiteral("patient_count"), QStringLiteral("12") },
+            { QStringLiteral("prescription_counter"), QStringLiteral("250") },
+            { QStringLiteral("book_counter"), QStringLiteral("3") },
+            { QStringLiteral("auto_update_enabled"), QStringLiteral("0") },
+            { QStringLiteral("auto_print_enabled"), QStringLiteral("1") },
+            { QStringLiteral("machineData"), QJsonArray { QJsonObject {} } },
+            { QStringLiteral("home_timezone"), QStringLiteral("  europe/  berlin ") },
+            { QStringLiteral("commandQueueData"),
+                QJsonArray {
+                    QJsonObject { { QStringLiteral("command_queue_count"), QStringLiteral("2") } } } } };
         f.engine->parseSyncJsonDocument(
-            QJsonDocument(QJsonObject { { "success", "yes" }, { "responseData", data } }));
+            QJsonDocument(QJsonObject { { QStringLiteral("success"), QStringLiteral("yes") },
+                { QStringLiteral("responseData"), data } }));
 
-        QFile file(f.engine->dataPath("MasterData.bin"));
+        QFile file(f.engine->dataPath(QStringLiteral("MasterData.bin")));
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), master.toUtf8());
         QCOMPARE(f.engine->broadcastMsg(), QStringLiteral("Fire drill"));
@@ -245,10 +263,11 @@ private slots:
         QCOMPARE(f.engine->residentsCount(), QStringLiteral("12"));
         QCOMPARE(f.engine->todayOrders(), QString());
         QCOMPARE(EngineFixture::get(PRESCRIPTION_COUNT), QStringLiteral("250"));
-        QCOMPARE(decrypted(f.engine->dataPath("Dashboard.jbin")),
+        QCOMPARE(decrypted(f.engine->dataPath(QStringLiteral("Dashboard.jbin"))),
             QStringLiteral(
                 R"({"book_counter":"3","draft_count":"7","patient_count":"12","prescription_counter":"250","print_count":""})"));
-        QCOMPARE(f.engine->calls, (QStringList { "centralUpdate:0", "centralPrint:1" }));
+        QCOMPARE(f.engine->calls,
+            (QStringList { QStringLiteral("centralUpdate:0"), QStringLiteral("centralPrint:1") }));
         QCOMPARE(zone.count(), 1);
         QCOMPARE(zone.first().at(0).toString(), QStringLiteral("EUROPE/ BERLIN"));
         QCOMPARE(commands.count(), 1);
@@ -259,11 +278,12 @@ private slots:
         f.engine->parseSyncJsonDocument(
             plan(R"({"commandQueueData":[{"command_queue_count":"0"}],"home_timezone":"x"})"));
         QCOMPARE(f.engine->broadcastMsg(), QString());
-        QCOMPARE(QFile(f.engine->dataPath("MasterData.bin")).size(), 0);
-        QCOMPARE(decrypted(f.engine->dataPath("appData.jbin")), QStringLiteral("[]"));
+        QCOMPARE(QFile(f.engine->dataPath(QStringLiteral("MasterData.bin"))).size(), 0);
+        QCOMPARE(decrypted(f.engine->dataPath(QStringLiteral("appData.jbin"))), QStringLiteral("[]"));
         QCOMPARE(zone.count(), 1);
         QCOMPARE(commands.count(), 1);
-        QCOMPARE(log.count(QtInfoMsg, "No pending command on last update health received"), 1);
+        QCOMPARE(
+            log.count(QtInfoMsg, QStringLiteral("No pending command on last update health received")), 1);
         QVERIFY(f.engine->calls.isEmpty());
     }
 
@@ -272,11 +292,12 @@ private slots:
     {
         EngineFixture f;
         QVERIFY(f.started);
-        f.server.setResponse("unitHealthStatus",
-            FakeCareServer::Response::accepted({ { "paper_type_flag", "1" }, { "masterData", "M" } }));
+        f.server.setResponse(QStringLiteral("unitHealthStatus"),
+            FakeCareServer::Response::accepted({ { QStringLiteral("paper_type_flag"), QStringLiteral("1") },
+                { QStringLiteral("masterData"), QStringLiteral("M") } }));
         QVERIFY(f.call(DynamicSync, UPDATE_DEVICE_HEALTH));
-        QTRY_COMPARE(f.server.requestsFor("getDrpPaperType").size(), 1);
-        QFile file(f.engine->dataPath("MasterData.bin"));
+        QTRY_COMPARE(f.server.requestsFor(QStringLiteral("getDrpPaperType")).size(), 1);
+        QFile file(f.engine->dataPath(QStringLiteral("MasterData.bin")));
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("M"));
     }
@@ -289,8 +310,8 @@ private slots:
         f.engine->onDashboardRefreshClicked();
         QCOMPARE(f.engine->calls, QStringList { QStringLiteral("updateDeviceHealth:%1").arg(int(High)) });
         // The counters and the paper codes are still empty, so both are asked for.
-        QCOMPARE(
-            describe(f.engine->queuedItems()), (QStringList { "High DASHBOARD ||", "High PAPER_TYPES ||" }));
+        QCOMPARE(describe(f.engine->queuedItems()),
+            (QStringList { QStringLiteral("High DASHBOARD ||"), QStringLiteral("High PAPER_TYPES ||") }));
     }
 
 private:

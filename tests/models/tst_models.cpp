@@ -101,7 +101,8 @@ std::unique_ptr<QAbstractItemModel> makeModel(const QString &kind, const QString
     return filled<ViewerModel>(&ViewerModelItem::patientName, keys);
 }
 
-const QStringList allKinds { "resident", "prescription", "admission", "lu", "viewer" };
+const QStringList allKinds { QStringLiteral("resident"), QStringLiteral("prescription"),
+    QStringLiteral("admission"), QStringLiteral("lu"), QStringLiteral("viewer") };
 
 QStringList column0(const QAbstractItemModel &model)
 {
@@ -126,7 +127,8 @@ public:
     using ViewerModel::createIndex;
 };
 
-const QJsonArray pages { QJsonObject { { "page_no", 3 }, { "page_info_code", "PIC-3" } } };
+const QJsonArray pages { QJsonObject {
+    { QStringLiteral("page_no"), 3 }, { QStringLiteral("page_info_code"), QStringLiteral("PIC-3") } } };
 
 } // namespace
 
@@ -140,28 +142,38 @@ private:
     {
         if (kind == QLatin1String("resident")) {
             auto model = std::make_unique<ResidentModel>();
-            model->appendRow({ "Ann Smith", "1940-02-03", "112", "HCN 555", "Unit 1", "P-0042" });
+            model->appendRow(
+                { QStringLiteral("Ann Smith"), QStringLiteral("1940-02-03"), QStringLiteral("112"),
+                    QStringLiteral("HCN 555"), QStringLiteral("Unit 1"), QStringLiteral("P-0042") });
             return model;
         }
         if (kind == QLatin1String("prescription")) {
             auto model = std::make_unique<PrescriptionModel>();
-            model->appendRow({ "Ann Smith", "P-0042", "PIC-7", "12-3", "2024-01-02 10:00", "Unit 1",
-                "{\"unit_name\":\"Unit 1\"}", "/data/x.sbin", "45 (2024-01-01)", "PT1", "PTV1", "A", true });
+            model->appendRow({ QStringLiteral("Ann Smith"), QStringLiteral("P-0042"), QStringLiteral("PIC-7"),
+                QStringLiteral("12-3"), QStringLiteral("2024-01-02 10:00"), QStringLiteral("Unit 1"),
+                QStringLiteral("{\"unit_name\":\"Unit 1\"}"), QStringLiteral("/data/x.sbin"),
+                QStringLiteral("45 (2024-01-01)"), QStringLiteral("PT1"), QStringLiteral("PTV1"),
+                QStringLiteral("A"), true });
             return model;
         }
         if (kind == QLatin1String("admission")) {
             auto model = std::make_unique<AdmissionModel>();
-            model->appendRow({ "B-9", "2024-01-02", "07", "12", "1", pages, true });
+            model->appendRow({ QStringLiteral("B-9"), QStringLiteral("2024-01-02"), QStringLiteral("07"),
+                QStringLiteral("12"), QStringLiteral("1"), pages, true });
             return model;
         }
         if (kind == QLatin1String("lu")) {
             auto model = std::make_unique<LUModel>();
-            model->appendRow({ "3", "LU104", "Chronic pain" });
+            model->appendRow(
+                { QStringLiteral("3"), QStringLiteral("LU104"), QStringLiteral("Chronic pain") });
             return model;
         }
         auto model = std::make_unique<ViewerModel>();
-        model->appendRow({ "", "P-0042", "PIC-3", "5-3", "3", "2024-01-03", "Unit 2", "{\"a\":1}",
-            "/data/b.ajbin", "N/A", "PT2", "PTV2", "12", "B-9", "D", pages, true, true, true });
+        model->appendRow({ QStringLiteral(""), QStringLiteral("P-0042"), QStringLiteral("PIC-3"),
+            QStringLiteral("5-3"), QStringLiteral("3"), QStringLiteral("2024-01-03"),
+            QStringLiteral("Unit 2"), QStringLiteral("{\"a\":1}"), QStringLiteral("/data/b.ajbin"),
+            QStringLiteral("N/A"), QStringLiteral("PT2"), QStringLiteral("PTV2"), QStringLiteral("12"),
+            QStringLiteral("B-9"), QStringLiteral("D"), pages, true, true, true });
         return model;
     }
 
@@ -170,18 +182,22 @@ private:
     {
         QVERIFY(!model.removeRows(0, 1));
         model.appendRow(keyed(label, QStringLiteral("a")));
-        model.appendRows(keyedRows(label, { "b", "c", "d", "e", "f" }));
+        model.appendRows(keyedRows(label,
+            { QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d"), QStringLiteral("e"),
+                QStringLiteral("f") }));
         model.appendRows({});
         model.removeRows(2, 1);
         model.removeRows(9, 1);
         model.removeRows(0, 0);
-        QCOMPARE(column0(model), (QStringList { "a", "b", "d", "e" }));
+        QCOMPARE(column0(model),
+            (QStringList {
+                QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("d"), QStringLiteral("e") }));
         model.removeRows(1, 9);
-        QCOMPARE(column0(model), (QStringList { "a" }));
+        QCOMPARE(column0(model), (QStringList { QStringLiteral("a") }));
         QVERIFY(QMetaObject::invokeMethod(&model, "clear"));
         model.clear();
-        model.appendRows(keyedRows(label, { "x", "y" }));
-        QCOMPARE(column0(model), (QStringList { "x", "y" }));
+        model.appendRows(keyedRows(label, { QStringLiteral("x"), QStringLiteral("y") }));
+        QCOMPARE(column0(model), (QStringList { QStringLiteral("x"), QStringLiteral("y") }));
     }
 
     // exerciseRows, then rows put on top and taken away again by their key.
@@ -196,9 +212,10 @@ private:
         model.prependRow(top);
         (model.*removeByKey)(QStringLiteral("K"));
         (model.*removeByKey)(QStringLiteral("none"));
-        QCOMPARE(column0(model), (QStringList { "top", "x", "y" }));
+        QCOMPARE(column0(model),
+            (QStringList { QStringLiteral("top"), QStringLiteral("x"), QStringLiteral("y") }));
         (model.*removeByKey)(QStringLiteral("K"));
-        QCOMPARE(column0(model), (QStringList { "x", "y" }));
+        QCOMPARE(column0(model), (QStringList { QStringLiteral("x"), QStringLiteral("y") }));
     }
 
 private slots:
@@ -241,52 +258,52 @@ private slots:
         QTest::addColumn<QVariant>("value");
         const auto add = [](const char *kind, int column, const char *name, const QVariant &value) {
             QTest::addRow("%s %d %s", kind, column, name)
-                << QString(kind) << column << QByteArray(name) << value;
+                << QString::fromUtf8(kind) << column << QByteArray(name) << value;
         };
-        add("resident", 0, "name", "Ann Smith");
-        add("resident", 1, "dop", "1940-02-03");
-        add("resident", 2, "room", "112");
-        add("resident", 3, "hcn", "HCN 555");
-        add("resident", 4, "unit", "Unit 1");
-        add("resident", 5, "code", "P-0042");
-        add("prescription", 0, "patientName", "Ann Smith");
-        add("prescription", 1, "patientCode", "P-0042");
-        add("prescription", 2, "pageInfoCOde", "PIC-7");
-        add("prescription", 3, "pageAddress", "12-3");
-        add("prescription", 4, "dateTime", "2024-01-02 10:00");
-        add("prescription", 5, "unit", "Unit 1");
-        add("prescription", 6, "metaData", "{\"unit_name\":\"Unit 1\"}");
-        add("prescription", 7, "vdfFile", "/data/x.sbin");
-        add("prescription", 8, "crclData", "45 (2024-01-01)");
-        add("prescription", 9, "paperTypeCode", "PT1");
-        add("prescription", 10, "paperTypeVersionCode", "PTV1");
-        add("prescription", 11, "status", "A");
+        add("resident", 0, "name", QStringLiteral("Ann Smith"));
+        add("resident", 1, "dop", QStringLiteral("1940-02-03"));
+        add("resident", 2, "room", QStringLiteral("112"));
+        add("resident", 3, "hcn", QStringLiteral("HCN 555"));
+        add("resident", 4, "unit", QStringLiteral("Unit 1"));
+        add("resident", 5, "code", QStringLiteral("P-0042"));
+        add("prescription", 0, "patientName", QStringLiteral("Ann Smith"));
+        add("prescription", 1, "patientCode", QStringLiteral("P-0042"));
+        add("prescription", 2, "pageInfoCOde", QStringLiteral("PIC-7"));
+        add("prescription", 3, "pageAddress", QStringLiteral("12-3"));
+        add("prescription", 4, "dateTime", QStringLiteral("2024-01-02 10:00"));
+        add("prescription", 5, "unit", QStringLiteral("Unit 1"));
+        add("prescription", 6, "metaData", QStringLiteral("{\"unit_name\":\"Unit 1\"}"));
+        add("prescription", 7, "vdfFile", QStringLiteral("/data/x.sbin"));
+        add("prescription", 8, "crclData", QStringLiteral("45 (2024-01-01)"));
+        add("prescription", 9, "paperTypeCode", QStringLiteral("PT1"));
+        add("prescription", 10, "paperTypeVersionCode", QStringLiteral("PTV1"));
+        add("prescription", 11, "status", QStringLiteral("A"));
         add("prescription", 12, "sync", true);
-        add("admission", 0, "bookId", "B-9");
-        add("admission", 1, "dateTime", "2024-01-02");
-        add("admission", 2, "pagesCount", "07");
-        add("admission", 3, "bookNo", "12");
-        add("admission", 4, "isDraft", "1");
+        add("admission", 0, "bookId", QStringLiteral("B-9"));
+        add("admission", 1, "dateTime", QStringLiteral("2024-01-02"));
+        add("admission", 2, "pagesCount", QStringLiteral("07"));
+        add("admission", 3, "bookNo", QStringLiteral("12"));
+        add("admission", 4, "isDraft", QStringLiteral("1"));
         add("admission", 5, "pagesData", pages);
         add("admission", 6, "sync", true);
-        add("lu", 0, "id", "3");
-        add("lu", 1, "code", "LU104");
-        add("lu", 2, "desc", "Chronic pain");
-        add("viewer", 0, "patientName", "");
-        add("viewer", 1, "patientCode", "P-0042");
-        add("viewer", 2, "pageInfoCOde", "PIC-3");
-        add("viewer", 3, "pageAddress", "5-3");
-        add("viewer", 4, "pageNo", "3");
-        add("viewer", 5, "dateTime", "2024-01-03");
-        add("viewer", 6, "unit", "Unit 2");
-        add("viewer", 7, "metaData", "{\"a\":1}");
-        add("viewer", 8, "vdfFile", "/data/b.ajbin");
-        add("viewer", 9, "crclData", "N/A");
-        add("viewer", 10, "paperTypeCode", "PT2");
-        add("viewer", 11, "paperTypeVersionCode", "PTV2");
-        add("viewer", 12, "bookNo", "12");
-        add("viewer", 13, "bookId", "B-9");
-        add("viewer", 14, "status", "D");
+        add("lu", 0, "id", QStringLiteral("3"));
+        add("lu", 1, "code", QStringLiteral("LU104"));
+        add("lu", 2, "desc", QStringLiteral("Chronic pain"));
+        add("viewer", 0, "patientName", QStringLiteral(""));
+        add("viewer", 1, "patientCode", QStringLiteral("P-0042"));
+        add("viewer", 2, "pageInfoCOde", QStringLiteral("PIC-3"));
+        add("viewer", 3, "pageAddress", QStringLiteral("5-3"));
+        add("viewer", 4, "pageNo", QStringLiteral("3"));
+        add("viewer", 5, "dateTime", QStringLiteral("2024-01-03"));
+        add("viewer", 6, "unit", QStringLiteral("Unit 2"));
+        add("viewer", 7, "metaData", QStringLiteral("{\"a\":1}"));
+        add("viewer", 8, "vdfFile", QStringLiteral("/data/b.ajbin"));
+        add("viewer", 9, "crclData", QStringLiteral("N/A"));
+        add("viewer", 10, "paperTypeCode", QStringLiteral("PT2"));
+        add("viewer", 11, "paperTypeVersionCode", QStringLiteral("PTV2"));
+        add("viewer", 12, "bookNo", QStringLiteral("12"));
+        add("viewer", 13, "bookId", QStringLiteral("B-9"));
+        add("viewer", 14, "status", QStringLiteral("D"));
         add("viewer", 15, "admissionItem", pages);
         add("viewer", 16, "admission", true);
         add("viewer", 17, "draft", true);
@@ -340,7 +357,8 @@ private slots:
     void dataOutsideTheModel()
     {
         ViewerProbe model;
-        model.appendRows(keyedRows(&ViewerModelItem::patientName, { "a", "b" }));
+        model.appendRows(
+            keyedRows(&ViewerModelItem::patientName, { QStringLiteral("a"), QStringLiteral("b") }));
         // Rows outside the model: invalid.
         QVERIFY(!model.data(model.createIndex(-1, 0), Qt::DisplayRole).isValid());
         QVERIFY(!model.data(model.createIndex(2, 0), Qt::DisplayRole).isValid());
@@ -366,21 +384,25 @@ private slots:
         QTest::addColumn<QString>("operation");
         QTest::addColumn<QStringList>("notifications");
         QTest::addColumn<QStringList>("rows");
-        const QStringList abc { "a", "b", "c" };
+        const QStringList abc { QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c") };
         QTest::newRow("appendRow") << abc << "appendRow x" << insertion(3, 3)
-                                   << QStringList { "a", "b", "c", "x" };
+                                   << QStringList { QStringLiteral("a"), QStringLiteral("b"),
+                                          QStringLiteral("c"), QStringLiteral("x") };
         QTest::newRow("appendRows") << abc << "appendRows x y" << insertion(3, 4)
-                                    << QStringList { "a", "b", "c", "x", "y" };
+                                    << QStringList { QStringLiteral("a"), QStringLiteral("b"),
+                                           QStringLiteral("c"), QStringLiteral("x"), QStringLiteral("y") };
         QTest::newRow("appendRows empty") << abc << "appendRows" << layoutOnly << abc;
-        QTest::newRow("appendRow to empty")
-            << QStringList {} << "appendRow x" << insertion(0, 0) << QStringList { "x" };
+        QTest::newRow("appendRow to empty") << QStringList {} << QStringLiteral("appendRow x")
+                                            << insertion(0, 0) << QStringList { QStringLiteral("x") };
         QTest::newRow("prependRow") << abc << "prependRow x" << insertion(0, 0)
-                                    << QStringList { "x", "a", "b", "c" };
-        QTest::newRow("removeRows middle")
-            << abc << "removeRows 1 1" << removal(1, 1) << QStringList { "a", "c" };
+                                    << QStringList { QStringLiteral("x"), QStringLiteral("a"),
+                                           QStringLiteral("b"), QStringLiteral("c") };
+        QTest::newRow("removeRows middle") << abc << QStringLiteral("removeRows 1 1") << removal(1, 1)
+                                           << QStringList { QStringLiteral("a"), QStringLiteral("c") };
         QTest::newRow("removeRows nothing") << abc << "removeRows 0 0" << QStringList {} << abc;
         QTest::newRow("removeRows refused") << abc << "removeRows -1 1" << QStringList {} << abc;
-        QTest::newRow("key hit") << abc << "removeRowWithKey b" << removal(1, 1) << QStringList { "a", "c" };
+        QTest::newRow("key hit") << abc << QStringLiteral("removeRowWithKey b") << removal(1, 1)
+                                 << QStringList { QStringLiteral("a"), QStringLiteral("c") };
         QTest::newRow("key miss") << abc << "removeRowWithKey z" << QStringList {} << abc;
         QTest::newRow("clear") << abc << "clear" << removal(0, 2) << QStringList {};
         QTest::newRow("clear empty") << QStringList {} << "clear" << QStringList {} << QStringList {};
@@ -404,7 +426,7 @@ private slots:
         for (const QString &key : initial)
             model.appendRow(withKey(key));
         SignalLog log(&model);
-        const QStringList words = operation.split(' ');
+        const QStringList words = operation.split(QLatin1Char(' '));
         const QString op = words.first();
         if (op == QLatin1String("appendRow")) {
             QVERIFY(model.appendRow(withKey(words.at(1))));
@@ -434,16 +456,19 @@ private slots:
         QTest::addColumn<bool>("childParent");
         QTest::addColumn<bool>("result");
         QTest::addColumn<QStringList>("rows");
-        const QStringList abc { "a", "b", "c" };
-        QTest::newRow("first") << abc << 0 << 1 << false << true << QStringList { "b", "c" };
-        QTest::newRow("middle two") << abc << 1 << 2 << false << true << QStringList { "a" };
+        const QStringList abc { QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c") };
+        QTest::newRow("first") << abc << 0 << 1 << false << true
+                               << QStringList { QStringLiteral("b"), QStringLiteral("c") };
+        QTest::newRow("middle two") << abc << 1 << 2 << false << true << QStringList { QStringLiteral("a") };
         QTest::newRow("all") << abc << 0 << 3 << false << true << QStringList {};
         QTest::newRow("row past end is last row")
-            << abc << 5 << 1 << false << true << QStringList { "a", "b" };
-        QTest::newRow("row at end is last row") << abc << 3 << 1 << false << true << QStringList { "a", "b" };
+            << abc << 5 << 1 << false << true << QStringList { QStringLiteral("a"), QStringLiteral("b") };
+        QTest::newRow("row at end is last row")
+            << abc << 3 << 1 << false << true << QStringList { QStringLiteral("a"), QStringLiteral("b") };
         QTest::newRow("count past end stops at last")
-            << abc << 1 << 10 << false << true << QStringList { "a" };
-        QTest::newRow("huge count") << abc << 2 << INT_MAX << false << true << QStringList { "a", "b" };
+            << abc << 1 << 10 << false << true << QStringList { QStringLiteral("a") };
+        QTest::newRow("huge count") << abc << 2 << INT_MAX << false << true
+                                    << QStringList { QStringLiteral("a"), QStringLiteral("b") };
         QTest::newRow("zero count") << abc << 0 << 0 << false << true << abc;
         QTest::newRow("negative row") << abc << -1 << 1 << false << false << abc;
         QTest::newRow("negative count") << abc << 0 << -1 << false << false << abc;
@@ -510,8 +535,10 @@ private slots:
         QFETCH(QString, slot);
         QFETCH(QString, key);
         QFETCH(int, removedRow);
-        const QStringList labels { "a", "b", "c", "d" };
-        const QStringList keys { "K1", "K2", "K1", "k2" };
+        const QStringList labels { QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"),
+            QStringLiteral("d") };
+        const QStringList keys { QStringLiteral("K1"), QStringLiteral("K2"), QStringLiteral("K1"),
+            QStringLiteral("k2") };
         std::unique_ptr<QAbstractItemModel> model;
         if (slot == QLatin1String("prescription")) {
             auto prescriptions = std::make_unique<PrescriptionModel>();
@@ -558,19 +585,27 @@ private slots:
         QTest::addColumn<QString>("pageNo");
         QTest::addColumn<QStringList>("rows");
         // Rows: a book 1 page 23, b book 12 page 3, c book 11 page 2, d book 1 page 12, e book 12 page 3.
-        QTest::newRow("book 12 page 3: first only") << "12"
-                                                    << "3" << QStringList { "a", "c", "d", "e" };
-        QTest::newRow("book 1 page 23") << "1"
-                                        << "23" << QStringList { "b", "c", "d", "e" };
-        QTest::newRow("book 1 page 12 is not book 11 page 2") << "1"
-                                                              << "12" << QStringList { "a", "b", "c", "e" };
-        QTest::newRow("book 11 page 2 is not book 1 page 12") << "11"
-                                                              << "2" << QStringList { "a", "b", "d", "e" };
+        QTest::newRow("book 12 page 3: first only") << "12" << QStringLiteral("3")
+                                                    << QStringList { QStringLiteral("a"), QStringLiteral("c"),
+                                                           QStringLiteral("d"), QStringLiteral("e") };
+        QTest::newRow("book 1 page 23") << "1" << QStringLiteral("23")
+                                        << QStringList { QStringLiteral("b"), QStringLiteral("c"),
+                                               QStringLiteral("d"), QStringLiteral("e") };
+        QTest::newRow("book 1 page 12 is not book 11 page 2")
+            << "1" << QStringLiteral("12")
+            << QStringList { QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"),
+                   QStringLiteral("e") };
+        QTest::newRow("book 11 page 2 is not book 1 page 12")
+            << "11" << QStringLiteral("2")
+            << QStringList { QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("d"),
+                   QStringLiteral("e") };
         QTest::newRow("book 12 page 3 is not book 1 page 23")
-            << "123"
-            << "" << QStringList { "a", "b", "c", "d", "e" };
-        QTest::newRow("no such page") << "1"
-                                      << "2" << QStringList { "a", "b", "c", "d", "e" };
+            << "123" << QStringLiteral("")
+            << QStringList { QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"),
+                   QStringLiteral("d"), QStringLiteral("e") };
+        QTest::newRow("no such page") << "1" << QStringLiteral("2")
+                                      << QStringList { QStringLiteral("a"), QStringLiteral("b"),
+                                             QStringLiteral("c"), QStringLiteral("d"), QStringLiteral("e") };
     }
 
     // Book and page are compared one by one: a joined key could name two different pages.
@@ -580,8 +615,13 @@ private slots:
         QFETCH(QString, pageNo);
         QFETCH(QStringList, rows);
         ViewerModel model;
-        const QList<std::tuple<QString, QString, QString>> pagesOfBooks { { "a", "1", "23" },
-            { "b", "12", "3" }, { "c", "11", "2" }, { "d", "1", "12" }, { "e", "12", "3" } };
+        const QList<std::tuple<QString, QString, QString>> pagesOfBooks {
+            { QStringLiteral("a"), QStringLiteral("1"), QStringLiteral("23") },
+            { QStringLiteral("b"), QStringLiteral("12"), QStringLiteral("3") },
+            { QStringLiteral("c"), QStringLiteral("11"), QStringLiteral("2") },
+            { QStringLiteral("d"), QStringLiteral("1"), QStringLiteral("12") },
+            { QStringLiteral("e"), QStringLiteral("12"), QStringLiteral("3") }
+        };
         for (const auto &[label, book, page] : pagesOfBooks) {
             ViewerModelItem item;
             item.patientName = label;
@@ -620,10 +660,10 @@ private slots:
         QFETCH(QString, logText);
         QFETCH(QStringList, notifications);
         ResidentModel model;
-        model.appendRows(residents("old", oldCount));
+        model.appendRows(residents(QStringLiteral("old"), oldCount));
         SignalLog log(&model);
         LogCapture capture;
-        const QVector<ResidentModelItem> fresh = residents("new", newCount);
+        const QVector<ResidentModelItem> fresh = residents(QStringLiteral("new"), newCount);
         QVERIFY(model.updateModel(fresh));
         QCOMPARE(log.lines, notifications);
         QCOMPARE(capture.count(QtDebugMsg, logText), 1);
@@ -652,12 +692,12 @@ private slots:
         if (kind == QLatin1String("resident")) {
             auto *residentModel = static_cast<ResidentModel *>(m);
             exerciseRows(*residentModel, &ResidentModelItem::name);
-            residentModel->updateModel(residents("grown", 9));
-            residentModel->updateModel(residents("shrunk", 4));
-            residentModel->updateModel(residents("same", 4));
+            residentModel->updateModel(residents(QStringLiteral("grown"), 9));
+            residentModel->updateModel(residents(QStringLiteral("shrunk"), 4));
+            residentModel->updateModel(residents(QStringLiteral("same"), 4));
             residentModel->updateModel({});
-            residentModel->updateModel(residents("again", 2));
-            QCOMPARE(column0(*m), (QStringList { "again0", "again1" }));
+            residentModel->updateModel(residents(QStringLiteral("again"), 2));
+            QCOMPARE(column0(*m), (QStringList { QStringLiteral("again0"), QStringLiteral("again1") }));
         } else if (kind == QLatin1String("prescription")) {
             exerciseKeyedRows(*static_cast<PrescriptionModel *>(m), &PrescriptionModelItem::patientName,
                 &PrescriptionModelItem::pageInfoCOde, &PrescriptionModel::removeRowWithKey);
@@ -676,7 +716,7 @@ private slots:
             viewer->prependRow(page);
             viewer->removeAdmissionRowWithKey(QStringLiteral("11"), QStringLiteral("2"));
             viewer->removeAdmissionRowWithKey(QStringLiteral("1"), QStringLiteral("12"));
-            QCOMPARE(column0(*m), (QStringList { "x", "y" }));
+            QCOMPARE(column0(*m), (QStringList { QStringLiteral("x"), QStringLiteral("y") }));
         }
     }
 
@@ -701,15 +741,19 @@ private slots:
         // The rows travel as a QVariant-held vector and are queued from another thread.
         QVariant rows;
         if (kind == QLatin1String("resident"))
-            rows = QVariant::fromValue(residents("x", 2));
+            rows = QVariant::fromValue(residents(QStringLiteral("x"), 2));
         else if (kind == QLatin1String("prescription"))
-            rows = QVariant::fromValue(keyedRows(&PrescriptionModelItem::patientName, { "x0", "x1" }));
+            rows = QVariant::fromValue(keyedRows(
+                &PrescriptionModelItem::patientName, { QStringLiteral("x0"), QStringLiteral("x1") }));
         else if (kind == QLatin1String("admission"))
-            rows = QVariant::fromValue(keyedRows(&AdmissionModelItem::bookId, { "x0", "x1" }));
+            rows = QVariant::fromValue(
+                keyedRows(&AdmissionModelItem::bookId, { QStringLiteral("x0"), QStringLiteral("x1") }));
         else if (kind == QLatin1String("lu"))
-            rows = QVariant::fromValue(keyedRows(&LUModelItem::id, { "x0", "x1" }));
+            rows = QVariant::fromValue(
+                keyedRows(&LUModelItem::id, { QStringLiteral("x0"), QStringLiteral("x1") }));
         else
-            rows = QVariant::fromValue(keyedRows(&ViewerModelItem::patientName, { "x0", "x1" }));
+            rows = QVariant::fromValue(
+                keyedRows(&ViewerModelItem::patientName, { QStringLiteral("x0"), QStringLiteral("x1") }));
         QCOMPARE(QByteArray(rows.typeName()), typeName);
         bool queued = false;
         QAbstractItemModel *target = model.get();
@@ -721,7 +765,7 @@ private slots:
         QVERIFY(worker->wait(5000));
         QVERIFY(queued);
         QTRY_COMPARE(target->rowCount(), 2);
-        QCOMPARE(column0(*target), (QStringList { "x0", "x1" }));
+        QCOMPARE(column0(*target), (QStringList { QStringLiteral("x0"), QStringLiteral("x1") }));
     }
 };
 

@@ -43,10 +43,13 @@ const int residentCode = 5;
 
 QVector<ResidentModelItem> filterResidents()
 {
-    return { resident("Smith", "101", "Unit 1"), resident("SMIRNOV", "112", "Unit 10"),
-        resident("Jones", "12", "2 North"), resident("O.Neil", "9", "Unit 2"),
-        resident("Ma*x", "7", "Unit 2"), resident("Kay", "2A", "unit 1"),
-        resident("Lee12", "300", "12 North") };
+    return { resident(QStringLiteral("Smith"), QStringLiteral("101"), QStringLiteral("Unit 1")),
+        resident(QStringLiteral("SMIRNOV"), QStringLiteral("112"), QStringLiteral("Unit 10")),
+        resident(QStringLiteral("Jones"), QStringLiteral("12"), QStringLiteral("2 North")),
+        resident(QStringLiteral("O.Neil"), QStringLiteral("9"), QStringLiteral("Unit 2")),
+        resident(QStringLiteral("Ma*x"), QStringLiteral("7"), QStringLiteral("Unit 2")),
+        resident(QStringLiteral("Kay"), QStringLiteral("2A"), QStringLiteral("unit 1")),
+        resident(QStringLiteral("Lee12"), QStringLiteral("300"), QStringLiteral("12 North")) };
 }
 
 AdmissionModelItem book(const QString &bookId, const QString &isDraft, bool sync)
@@ -90,29 +93,34 @@ private slots:
         QTest::addColumn<QString>("search");
         QTest::addColumn<QString>("unit");
         QTest::addColumn<QStringList>("names");
-        const QStringList all { "Smith", "SMIRNOV", "Jones", "O.Neil", "Ma*x", "Kay", "Lee12" };
+        const QStringList all { QStringLiteral("Smith"), QStringLiteral("SMIRNOV"), QStringLiteral("Jones"),
+            QStringLiteral("O.Neil"), QStringLiteral("Ma*x"), QStringLiteral("Kay"),
+            QStringLiteral("Lee12") };
         QTest::newRow("nothing set") << ""
                                      << "" << all;
-        QTest::newRow("name, any case") << "smi"
-                                        << "" << QStringList { "Smith", "SMIRNOV" };
-        QTest::newRow("room or name") << "12"
-                                      << "" << QStringList { "SMIRNOV", "Jones", "Lee12" };
-        QTest::newRow("full stop is literal") << "."
-                                              << "" << QStringList { "O.Neil" };
-        QTest::newRow("asterisk is literal") << "a*"
-                                             << "" << QStringList { "Ma*x" };
+        QTest::newRow("name, any case") << "smi" << QStringLiteral("")
+                                        << QStringList { QStringLiteral("Smith"), QStringLiteral("SMIRNOV") };
+        QTest::newRow("room or name")
+            << "12" << QStringLiteral("")
+            << QStringList { QStringLiteral("SMIRNOV"), QStringLiteral("Jones"), QStringLiteral("Lee12") };
+        QTest::newRow("full stop is literal")
+            << "." << QStringLiteral("") << QStringList { QStringLiteral("O.Neil") };
+        QTest::newRow("asterisk is literal")
+            << "a*" << QStringLiteral("") << QStringList { QStringLiteral("Ma*x") };
         QTest::newRow("no match") << "zz"
                                   << "" << QStringList {};
         QTest::newRow("All Units") << ""
                                    << "All Units" << all;
-        QTest::newRow("unit is a case-sensitive substring") << ""
-                                                            << "Unit 1" << QStringList { "Smith", "SMIRNOV" };
+        QTest::newRow("unit is a case-sensitive substring")
+            << "" << QStringLiteral("Unit 1")
+            << QStringList { QStringLiteral("Smith"), QStringLiteral("SMIRNOV") };
         QTest::newRow("all units in lower case is a unit") << ""
                                                            << "all units" << QStringList {};
-        QTest::newRow("2 North also keeps 12 North") << ""
-                                                     << "2 North" << QStringList { "Jones", "Lee12" };
-        QTest::newRow("search and unit") << "smi"
-                                         << "Unit 10" << QStringList { "SMIRNOV" };
+        QTest::newRow("2 North also keeps 12 North")
+            << "" << QStringLiteral("2 North")
+            << QStringList { QStringLiteral("Jones"), QStringLiteral("Lee12") };
+        QTest::newRow("search and unit")
+            << "smi" << QStringLiteral("Unit 10") << QStringList { QStringLiteral("SMIRNOV") };
         QTest::newRow("search and unit exclude") << "jones"
                                                  << "Unit 1" << QStringList {};
     }
@@ -130,7 +138,8 @@ private slots:
         proxy.setFilterRegExp(searchText(search));
         QCOMPARE(column(proxy, 0), names);
         QCOMPARE(proxy.checkUnitAvailable(QStringLiteral("Unit 10")),
-            unit.isEmpty() || unit == "All Units" || unit == "Unit 1" || unit == "Unit 10");
+            unit.isEmpty() || unit == QStringLiteral("All Units") || unit == QStringLiteral("Unit 1")
+                || unit == QStringLiteral("Unit 10"));
     }
 
     // Setters store; the next filter text applies them.
@@ -144,10 +153,12 @@ private slots:
         residentProxy.setFilterUnit(QStringLiteral("Unit 2"));
         QCOMPARE(residentProxy.rowCount(), 7);
         residentProxy.setFilterRegExp(searchText(QString()));
-        QCOMPARE(column(residentProxy, 0), (QStringList { "O.Neil", "Ma*x" }));
+        QCOMPARE(
+            column(residentProxy, 0), (QStringList { QStringLiteral("O.Neil"), QStringLiteral("Ma*x") }));
 
         AdmissionModel books;
-        books.appendRows({ book("B1", "1", true), book("B2", "0", false) });
+        books.appendRows({ book(QStringLiteral("B1"), QStringLiteral("1"), true),
+            book(QStringLiteral("B2"), QStringLiteral("0"), false) });
         AdmissionSortFilterProxyModel bookProxy;
         bookProxy.setSourceModel(&books);
         QCOMPARE(bookProxy.rowCount(), 2);
@@ -155,11 +166,13 @@ private slots:
         bookProxy.setFilterItem(QStringLiteral("0"));
         QCOMPARE(bookProxy.rowCount(), 2);
         bookProxy.setFilterRegExp(searchText(QString()));
-        QCOMPARE(column(bookProxy, 0), (QStringList { "B2" }));
+        QCOMPARE(column(bookProxy, 0), (QStringList { QStringLiteral("B2") }));
 
         ViewerModel viewer;
-        viewer.appendRows({ viewerPage("v1", "Ann", "1-1", "Unit 1", false, true),
-            viewerPage("v2", "", "5-2", "", true, false) });
+        viewer.appendRows({ viewerPage(QStringLiteral("v1"), QStringLiteral("Ann"), QStringLiteral("1-1"),
+                                QStringLiteral("Unit 1"), false, true),
+            viewerPage(QStringLiteral("v2"), QStringLiteral(""), QStringLiteral("5-2"), QStringLiteral(""),
+                true, false) });
         PrescriptionSortFilterProxyModel viewerProxy;
         viewerProxy.setSourceModel(&viewer);
         QCOMPARE(viewerProxy.rowCount(), 2);
@@ -174,22 +187,31 @@ private slots:
         viewerProxy.setFilteredOrders(QStringLiteral("ADMISSION"));
         QCOMPARE(viewerProxy.rowCount(), 0);
         viewerProxy.setFilterRegExp(searchText(QString()));
-        QCOMPARE(column(viewerProxy, viewerKey), (QStringList { "v2" }));
+        QCOMPARE(column(viewerProxy, viewerKey), (QStringList { QStringLiteral("v2") }));
     }
 
     void residentSort_data()
     {
         QTest::addColumn<QString>("criteria");
         QTest::addColumn<QStringList>("order");
-        const QStringList source { "Carl/9", "anna/10", "Bob/2A", "Dave/2", "Bob/30" };
+        const QStringList source { QStringLiteral("Carl/9"), QStringLiteral("anna/10"),
+            QStringLiteral("Bob/2A"), QStringLiteral("Dave/2"), QStringLiteral("Bob/30") };
         QTest::newRow("Name (A-Z)") << "Name (A-Z)"
-                                    << QStringList { "Bob/2A", "Bob/30", "Carl/9", "Dave/2", "anna/10" };
+                                    << QStringList { QStringLiteral("Bob/2A"), QStringLiteral("Bob/30"),
+                                           QStringLiteral("Carl/9"), QStringLiteral("Dave/2"),
+                                           QStringLiteral("anna/10") };
         QTest::newRow("Name (Z-A)") << "Name (Z-A)"
-                                    << QStringList { "anna/10", "Dave/2", "Carl/9", "Bob/2A", "Bob/30" };
+                                    << QStringList { QStringLiteral("anna/10"), QStringLiteral("Dave/2"),
+                                           QStringLiteral("Carl/9"), QStringLiteral("Bob/2A"),
+                                           QStringLiteral("Bob/30") };
         QTest::newRow("Room# (0-9)") << "Room# (0-9)"
-                                     << QStringList { "anna/10", "Dave/2", "Bob/2A", "Bob/30", "Carl/9" };
+                                     << QStringList { QStringLiteral("anna/10"), QStringLiteral("Dave/2"),
+                                            QStringLiteral("Bob/2A"), QStringLiteral("Bob/30"),
+                                            QStringLiteral("Carl/9") };
         QTest::newRow("Room# (9-0)") << "Room# (9-0)"
-                                     << QStringList { "Carl/9", "Bob/30", "Bob/2A", "Dave/2", "anna/10" };
+                                     << QStringList { QStringLiteral("Carl/9"), QStringLiteral("Bob/30"),
+                                            QStringLiteral("Bob/2A"), QStringLiteral("Dave/2"),
+                                            QStringLiteral("anna/10") };
         QTest::newRow("Default") << "Default" << source;
         QTest::newRow("other case") << "name (a-z)" << source;
         QTest::newRow("empty") << "" << source;
@@ -202,8 +224,11 @@ private slots:
         QFETCH(QString, criteria);
         QFETCH(QStringList, order);
         ResidentModel model;
-        model.updateModel({ resident("Carl", "9"), resident("anna", "10"), resident("Bob", "2A"),
-            resident("Dave", "2"), resident("Bob", "30") });
+        model.updateModel({ resident(QStringLiteral("Carl"), QStringLiteral("9")),
+            resident(QStringLiteral("anna"), QStringLiteral("10")),
+            resident(QStringLiteral("Bob"), QStringLiteral("2A")),
+            resident(QStringLiteral("Dave"), QStringLiteral("2")),
+            resident(QStringLiteral("Bob"), QStringLiteral("30")) });
         ResidentSortFilterProxyModel proxy;
         proxy.setSourceModel(&model);
         proxy.setSortOrder(QStringLiteral("Room# (9-0)"));
@@ -216,12 +241,16 @@ private slots:
     void roomsSortAsText()
     {
         ResidentModel model;
-        model.updateModel(
-            { resident("a", "9"), resident("b", "10"), resident("c", "2A"), resident("d", "2") });
+        model.updateModel({ resident(QStringLiteral("a"), QStringLiteral("9")),
+            resident(QStringLiteral("b"), QStringLiteral("10")),
+            resident(QStringLiteral("c"), QStringLiteral("2A")),
+            resident(QStringLiteral("d"), QStringLiteral("2")) });
         ResidentSortFilterProxyModel proxy;
         proxy.setSourceModel(&model);
         proxy.setSortOrder(QStringLiteral("Room# (0-9)"));
-        QCOMPARE(column(proxy, 2), (QStringList { "10", "2", "2A", "9" }));
+        QCOMPARE(column(proxy, 2),
+            (QStringList {
+                QStringLiteral("10"), QStringLiteral("2"), QStringLiteral("2A"), QStringLiteral("9") }));
     }
 
     void admissionFilter_data()
@@ -230,23 +259,25 @@ private slots:
         QTest::addColumn<QString>("item");
         QTest::addColumn<bool>("desyncedOnly");
         QTest::addColumn<QStringList>("books");
-        const QStringList all { "BK-100", "BK-101", "bk-200", "BK-201" };
+        const QStringList all { QStringLiteral("BK-100"), QStringLiteral("BK-101"), QStringLiteral("bk-200"),
+            QStringLiteral("BK-201") };
         QTest::newRow("nothing set") << ""
                                      << "" << false << all;
-        QTest::newRow("book id, any case") << "bk-2"
-                                           << "" << false << QStringList { "bk-200", "BK-201" };
-        QTest::newRow("drafts") << ""
-                                << "1" << false << QStringList { "BK-100", "bk-200" };
-        QTest::newRow("completed") << ""
-                                   << "0" << false << QStringList { "BK-101", "BK-201" };
+        QTest::newRow("book id, any case")
+            << "bk-2" << QStringLiteral("") << false
+            << QStringList { QStringLiteral("bk-200"), QStringLiteral("BK-201") };
+        QTest::newRow("drafts") << "" << QStringLiteral("1") << false
+                                << QStringList { QStringLiteral("BK-100"), QStringLiteral("bk-200") };
+        QTest::newRow("completed") << "" << QStringLiteral("0") << false
+                                   << QStringList { QStringLiteral("BK-101"), QStringLiteral("BK-201") };
         QTest::newRow("All Items") << ""
                                    << "All Items" << false << all;
         QTest::newRow("all items in lower case is an item") << ""
                                                             << "all items" << false << QStringList {};
-        QTest::newRow("desynced only") << ""
-                                       << "" << true << QStringList { "bk-200", "BK-201" };
-        QTest::newRow("desynced drafts") << ""
-                                         << "1" << true << QStringList { "bk-200" };
+        QTest::newRow("desynced only") << "" << QStringLiteral("") << true
+                                       << QStringList { QStringLiteral("bk-200"), QStringLiteral("BK-201") };
+        QTest::newRow("desynced drafts")
+            << "" << QStringLiteral("1") << true << QStringList { QStringLiteral("bk-200") };
         QTest::newRow("search and item exclude") << "100"
                                                  << "0" << false << QStringList {};
     }
@@ -258,8 +289,10 @@ private slots:
         QFETCH(bool, desyncedOnly);
         QFETCH(QStringList, books);
         AdmissionModel model;
-        model.appendRows({ book("BK-100", "1", true), book("BK-101", "0", true), book("bk-200", "1", false),
-            book("BK-201", "0", false) });
+        model.appendRows({ book(QStringLiteral("BK-100"), QStringLiteral("1"), true),
+            book(QStringLiteral("BK-101"), QStringLiteral("0"), true),
+            book(QStringLiteral("bk-200"), QStringLiteral("1"), false),
+            book(QStringLiteral("BK-201"), QStringLiteral("0"), false) });
         AdmissionSortFilterProxyModel proxy;
         proxy.setSourceModel(&model);
         proxy.setFilterItem(item);
@@ -273,12 +306,20 @@ private slots:
         QTest::addColumn<QString>("search");
         QTest::addColumn<bool>("descending");
         QTest::addColumn<QStringList>("ids");
-        QTest::newRow("ascending from construction") << "" << false << QStringList { "2", "4", "3", "1" };
+        QTest::newRow("ascending from construction")
+            << QStringLiteral("") << false
+            << QStringList { QStringLiteral("2"), QStringLiteral("4"), QStringLiteral("3"),
+                   QStringLiteral("1") };
         QTest::newRow("descending, equal codes keep order")
-            << "" << true << QStringList { "1", "3", "2", "4" };
-        QTest::newRow("description") << "pain" << false << QStringList { "2", "1" };
-        QTest::newRow("code") << "lu1" << false << QStringList { "2", "4", "3" };
-        QTest::newRow("code descending") << "lu1" << true << QStringList { "3", "2", "4" };
+            << QStringLiteral("") << true
+            << QStringList { QStringLiteral("1"), QStringLiteral("3"), QStringLiteral("2"),
+                   QStringLiteral("4") };
+        QTest::newRow("description") << QStringLiteral("pain") << false
+                                     << QStringList { QStringLiteral("2"), QStringLiteral("1") };
+        QTest::newRow("code") << QStringLiteral(
+            "lu1") << false << QStringList { QStringLiteral("2"), QStringLiteral("4"), QStringLiteral("3") };
+        QTest::newRow("code descending") << QStringLiteral(
+            "lu1") << true << QStringList { QStringLiteral("3"), QStringLiteral("2"), QStringLiteral("4") };
         QTest::newRow("no match") << "xyz" << false << QStringList {};
     }
 
@@ -290,8 +331,10 @@ private slots:
         QFETCH(QStringList, ids);
         LUSortFilterProxyModel proxy;
         LUModel model;
-        model.appendRows({ luCode("1", "LU200", "Pain"), luCode("2", "LU100", "Chronic pain in the back"),
-            luCode("3", "LU150", "Nausea"), luCode("4", "LU100", "Same code as two") });
+        model.appendRows({ luCode(QStringLiteral("1"), QStringLiteral("LU200"), QStringLiteral("Pain")),
+            luCode(QStringLiteral("2"), QStringLiteral("LU100"), QStringLiteral("Chronic pain in the back")),
+            luCode(QStringLiteral("3"), QStringLiteral("LU150"), QStringLiteral("Nausea")),
+            luCode(QStringLiteral("4"), QStringLiteral("LU100"), QStringLiteral("Same code as two")) });
         proxy.setSourceModel(&model);
         if (descending)
             proxy.setSortOrder(true);
@@ -307,31 +350,40 @@ private slots:
         QTest::addColumn<QString>("category");
         QTest::addColumn<bool>("desyncedOnly");
         QTest::addColumn<QStringList>("pages");
-        const QStringList viewer { "v1", "v2", "v3", "v4", "v5" };
+        const QStringList viewer { QStringLiteral("v1"), QStringLiteral("v2"), QStringLiteral("v3"),
+            QStringLiteral("v4"), QStringLiteral("v5") };
         const auto row = [](const char *name, const char *source, const char *search, const char *unit,
                              const char *category, bool desyncedOnly, const QStringList &pages) {
             QTest::addRow("%s: %s", source, name)
                 << source << search << unit << category << desyncedOnly << pages;
         };
         row("nothing set", "viewer", "", "", "", false, viewer);
-        row("patient name", "viewer", "ann", "", "", false, { "v1" });
-        row("page address", "viewer", "1-", "", "", false, { "v1", "v3" });
-        row("unit substring", "viewer", "", "Unit 1", "", false, { "v1", "v3" });
+        row("patient name", "viewer", "ann", "", "", false, { QStringLiteral("v1") });
+        row("page address", "viewer", "1-", "", "", false, { QStringLiteral("v1"), QStringLiteral("v3") });
+        row("unit substring", "viewer", "", "Unit 1", "", false,
+            { QStringLiteral("v1"), QStringLiteral("v3") });
         row("All Units", "viewer", "", "All Units", "", false, viewer);
-        row("ADMISSION", "viewer", "", "", "ADMISSION", false, { "v2", "v4" });
-        row("PRESCRIPTION", "viewer", "", "", "PRESCRIPTION", false, { "v1", "v3", "v5" });
-        row("admission in lower case", "viewer", "", "", "admission", false, { "v1", "v3", "v5" });
-        row("desynced only", "viewer", "", "", "", true, { "v3", "v4", "v5" });
-        row("archived admissions", "viewer", "", "", "ADMISSION", true, { "v4" });
-        row("archived prescriptions", "viewer", "", "", "PRESCRIPTION", true, { "v3", "v5" });
-        row("everything together", "viewer", "bob", "Unit 1", "PRESCRIPTION", true, { "v3" });
+        row("ADMISSION", "viewer", "", "", "ADMISSION", false,
+            { QStringLiteral("v2"), QStringLiteral("v4") });
+        row("PRESCRIPTION", "viewer", "", "", "PRESCRIPTION", false,
+            { QStringLiteral("v1"), QStringLiteral("v3"), QStringLiteral("v5") });
+        row("admission in lower case", "viewer", "", "", "admission", false,
+            { QStringLiteral("v1"), QStringLiteral("v3"), QStringLiteral("v5") });
+        row("desynced only", "viewer", "", "", "", true,
+            { QStringLiteral("v3"), QStringLiteral("v4"), QStringLiteral("v5") });
+        row("archived admissions", "viewer", "", "", "ADMISSION", true, { QStringLiteral("v4") });
+        row("archived prescriptions", "viewer", "", "", "PRESCRIPTION", true,
+            { QStringLiteral("v3"), QStringLiteral("v5") });
+        row("everything together", "viewer", "bob", "Unit 1", "PRESCRIPTION", true, { QStringLiteral("v3") });
         // Over the binder prescription list the proxy's columns name other fields or none.
-        row("nothing set", "binder", "", "", "", false, { "p1", "p2" });
+        row("nothing set", "binder", "", "", "", false, { QStringLiteral("p1"), QStringLiteral("p2") });
         row("ADMISSION hides every page", "binder", "", "", "ADMISSION", false, {});
-        row("other category keeps every page", "binder", "", "", "PRESCRIPTION", false, { "p1", "p2" });
-        row("desynced only changes nothing", "binder", "", "", "", true, { "p1", "p2" });
-        row("unit found in the metadata", "binder", "", "West", "", false, { "p2" });
-        row("search", "binder", "BOB", "", "", false, { "p2" });
+        row("other category keeps every page", "binder", "", "", "PRESCRIPTION", false,
+            { QStringLiteral("p1"), QStringLiteral("p2") });
+        row("desynced only changes nothing", "binder", "", "", "", true,
+            { QStringLiteral("p1"), QStringLiteral("p2") });
+        row("unit found in the metadata", "binder", "", "West", "", false, { QStringLiteral("p2") });
+        row("search", "binder", "BOB", "", "", false, { QStringLiteral("p2") });
     }
 
     void prescriptionProxy()
@@ -343,11 +395,16 @@ private slots:
         QFETCH(bool, desyncedOnly);
         QFETCH(QStringList, pages);
         ViewerModel viewer;
-        viewer.appendRows({ viewerPage("v1", "Ann Smith", "1-1", "Unit 1", false, true),
-            viewerPage("v2", "", "5-2", "", true, true),
-            viewerPage("v3", "Bob Jones", "1-3", "Unit 10", false, false),
-            viewerPage("v4", "", "7-1", "", true, false),
-            viewerPage("v5", "Cy Ames", "2-4", "unit 1", false, false) });
+        viewer.appendRows({ viewerPage(QStringLiteral("v1"), QStringLiteral("Ann Smith"),
+                                QStringLiteral("1-1"), QStringLiteral("Unit 1"), false, true),
+            viewerPage(QStringLiteral("v2"), QStringLiteral(""), QStringLiteral("5-2"), QStringLiteral(""),
+                true, true),
+            viewerPage(QStringLiteral("v3"), QStringLiteral("Bob Jones"), QStringLiteral("1-3"),
+                QStringLiteral("Unit 10"), false, false),
+            viewerPage(QStringLiteral("v4"), QStringLiteral(""), QStringLiteral("7-1"), QStringLiteral(""),
+                true, false),
+            viewerPage(QStringLiteral("v5"), QStringLiteral("Cy Ames"), QStringLiteral("2-4"),
+                QStringLiteral("unit 1"), false, false) });
         // Binder pages come from the server; their unit field is not what the proxy reads.
         PrescriptionModel binder;
         PrescriptionModelItem ann;
@@ -386,28 +443,36 @@ private slots:
         proxy.setFilterUnit(QStringLiteral("East"));
         proxy.setFilterRegExp(searchText(QStringLiteral("a")));
 
-        model.updateModel(
-            { resident("Anna", "1", "East"), resident("Carl", "2", "East"), resident("Bea", "3", "West") });
-        QCOMPARE(column(proxy, 0), (QStringList { "Carl", "Anna" }));
-        model.updateModel({ resident("Dana", "4", "East"), resident("Bob", "5", "East"),
-            resident("Kara", "6", "East"), resident("Axel", "7", "East"), resident("Zed", "8", "East") });
-        QCOMPARE(column(proxy, 0), (QStringList { "Kara", "Dana", "Axel" }));
-        model.updateModel({ resident("Mia", "9", "East"), resident("Lars", "10", "East") });
-        QCOMPARE(column(proxy, 0), (QStringList { "Mia", "Lars" }));
-        model.updateModel({ resident("Ola", "11", "East"), resident("Pam", "12", "North East") });
-        QCOMPARE(column(proxy, 0), (QStringList { "Pam", "Ola" }));
-        model.appendRow(resident("Xia", "13", "East"));
+        model.updateModel({ resident(QStringLiteral("Anna"), QStringLiteral("1"), QStringLiteral("East")),
+            resident(QStringLiteral("Carl"), QStringLiteral("2"), QStringLiteral("East")),
+            resident(QStringLiteral("Bea"), QStringLiteral("3"), QStringLiteral("West")) });
+        QCOMPARE(column(proxy, 0), (QStringList { QStringLiteral("Carl"), QStringLiteral("Anna") }));
+        model.updateModel({ resident(QStringLiteral("Dana"), QStringLiteral("4"), QStringLiteral("East")),
+            resident(QStringLiteral("Bob"), QStringLiteral("5"), QStringLiteral("East")),
+            resident(QStringLiteral("Kara"), QStringLiteral("6"), QStringLiteral("East")),
+            resident(QStringLiteral("Axel"), QStringLiteral("7"), QStringLiteral("East")),
+            resident(QStringLiteral("Zed"), QStringLiteral("8"), QStringLiteral("East")) });
+        QCOMPARE(column(proxy, 0),
+            (QStringList { QStringLiteral("Kara"), QStringLiteral("Dana"), QStringLiteral("Axel") }));
+        model.updateModel({ resident(QStringLiteral("Mia"), QStringLiteral("9"), QStringLiteral("East")),
+            resident(QStringLiteral("Lars"), QStringLiteral("10"), QStringLiteral("East")) });
+        QCOMPARE(column(proxy, 0), (QStringList { QStringLiteral("Mia"), QStringLiteral("Lars") }));
+        model.updateModel({ resident(QStringLiteral("Ola"), QStringLiteral("11"), QStringLiteral("East")),
+            resident(QStringLiteral("Pam"), QStringLiteral("12"), QStringLiteral("North East")) });
+        QCOMPARE(column(proxy, 0), (QStringList { QStringLiteral("Pam"), QStringLiteral("Ola") }));
+        model.appendRow(resident(QStringLiteral("Xia"), QStringLiteral("13"), QStringLiteral("East")));
         model.removeRows(0, 1);
-        QCOMPARE(column(proxy, 0), (QStringList { "Xia", "Pam" }));
+        QCOMPARE(column(proxy, 0), (QStringList { QStringLiteral("Xia"), QStringLiteral("Pam") }));
         model.clear();
         QCOMPARE(proxy.rowCount(), 0);
-        model.appendRows({ resident("Ava", "14", "East"), resident("Iva", "15", "West") });
-        QCOMPARE(column(proxy, 0), (QStringList { "Ava" }));
+        model.appendRows({ resident(QStringLiteral("Ava"), QStringLiteral("14"), QStringLiteral("East")),
+            resident(QStringLiteral("Iva"), QStringLiteral("15"), QStringLiteral("West")) });
+        QCOMPARE(column(proxy, 0), (QStringList { QStringLiteral("Ava") }));
 
         // Binding the model again keeps the filter state and the sort.
-        model.appendRow(resident("Uma", "16", "East"));
+        model.appendRow(resident(QStringLiteral("Uma"), QStringLiteral("16"), QStringLiteral("East")));
         proxy.setSourceModel(&model);
-        QCOMPARE(column(proxy, 0), (QStringList { "Uma", "Ava" }));
+        QCOMPARE(column(proxy, 0), (QStringList { QStringLiteral("Uma"), QStringLiteral("Ava") }));
     }
 
     // The viewer's archived orders are replaced by a removal by key and a prepend.
@@ -419,14 +484,19 @@ private slots:
         proxy.setSourceModel(&model);
         proxy.showDesyncedOnly(true);
         proxy.setFilterRegExp(searchText(QString()));
-        model.appendRows({ viewerPage("s1", "Ann", "1-1", "Unit 1", false, true),
-            viewerPage("a1", "Bob", "1-2", "Unit 1", false, false) });
-        QCOMPARE(column(proxy, viewerKey), (QStringList { "a1" }));
+        model.appendRows({ viewerPage(QStringLiteral("s1"), QStringLiteral("Ann"), QStringLiteral("1-1"),
+                               QStringLiteral("Unit 1"), false, true),
+            viewerPage(QStringLiteral("a1"), QStringLiteral("Bob"), QStringLiteral("1-2"),
+                QStringLiteral("Unit 1"), false, false) });
+        QCOMPARE(column(proxy, viewerKey), (QStringList { QStringLiteral("a1") }));
         model.removePrescriptionRowWithKey(QStringLiteral("a1"));
-        model.prependRow(viewerPage("a1", "Bob", "1-2", "Unit 1", false, false));
-        model.prependRow(viewerPage("a2", "Cy", "1-3", "Unit 1", false, false));
-        QCOMPARE(column(proxy, viewerKey), (QStringList { "a2", "a1" }));
-        QCOMPARE(column(model, viewerKey), (QStringList { "a2", "a1", "s1" }));
+        model.prependRow(viewerPage(QStringLiteral("a1"), QStringLiteral("Bob"), QStringLiteral("1-2"),
+            QStringLiteral("Unit 1"), false, false));
+        model.prependRow(viewerPage(QStringLiteral("a2"), QStringLiteral("Cy"), QStringLiteral("1-3"),
+            QStringLiteral("Unit 1"), false, false));
+        QCOMPARE(column(proxy, viewerKey), (QStringList { QStringLiteral("a2"), QStringLiteral("a1") }));
+        QCOMPARE(column(model, viewerKey),
+            (QStringList { QStringLiteral("a2"), QStringLiteral("a1"), QStringLiteral("s1") }));
     }
 
     // The facade reads the first resident's code from the proxy, in its current order and filter.

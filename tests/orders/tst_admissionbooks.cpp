@@ -515,7 +515,8 @@ void TestAdmissionBooks::startupRemovesWhatACrashLeft()
 
     m_manager = new TransactionManager(m_env->dataDir());
     QCOMPARE(QDir(folder()).entryList(QDir::Files),
-        (QStringList { "V1_P1_0.sbin", "V1_P1_1.sbin", "V1_P1_1.swbin", "V1_P1_2.swbin" }));
+        (QStringList { QStringLiteral("V1_P1_0.sbin"), QStringLiteral("V1_P1_1.sbin"),
+            QStringLiteral("V1_P1_1.swbin"), QStringLiteral("V1_P1_2.swbin") }));
 }
 
 QTEST_MAIN(TestAdmissionBooks)

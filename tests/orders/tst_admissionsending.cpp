@@ -211,25 +211,39 @@ void TestAdmissionSending::draftBookOfTwoPages()
     QCOMPARE(judgedAtRequest, (QList<int> { 0, 1 })); // one page at a time
     const QList<FakeCareServer::Request> requests = m_server->requests();
     QCOMPARE(requests.size(), 2);
-    const QStringList formKeys { "user_code", "facility_code", "machine_code", "role_type", "page_address",
-        "page_info_code", "paper_type_code", "file_data", "unit_code", "page_trn_dt", "battery_health",
-        "with_patient", "metadata", "page_no", "batch_code", "doctor_code", "is_verbal", "is_stylus",
-        "machine_id", "book_no", "is_draft" };
+    const QStringList formKeys { QStringLiteral("user_code"), QStringLiteral("facility_code"),
+        QStringLiteral("machine_code"), QStringLiteral("role_type"), QStringLiteral("page_address"),
+        QStringLiteral("page_info_code"), QStringLiteral("paper_type_code"), QStringLiteral("file_data"),
+        QStringLiteral("unit_code"), QStringLiteral("page_trn_dt"), QStringLiteral("battery_health"),
+        QStringLiteral("with_patient"), QStringLiteral("metadata"), QStringLiteral("page_no"),
+        QStringLiteral("batch_code"), QStringLiteral("doctor_code"), QStringLiteral("is_verbal"),
+        QStringLiteral("is_stylus"), QStringLiteral("machine_id"), QStringLiteral("book_no"),
+        QStringLiteral("is_draft") };
     for (int i = 0; i < 2; ++i) {
         const FakeCareServer::Request &request = requests.at(i);
         const QJsonObject page = pages.at(i).toObject();
         QCOMPARE(request.rawQuery, QByteArray("action=createOrder"));
         QCOMPARE(keys(request.bodyItems), formKeys);
-        const FakeCareServer::Items expected { { "user_code", "U42" }, { "facility_code", "F 1" },
-            { "machine_code", "4f1c2a7e-test-device" }, { "role_type", "N" }, { "page_address", "" },
-            { "page_info_code", "" }, { "paper_type_code", i == 0 ? "P1" : "P2" },
-            { "file_data", QString::fromUtf8(ink.at(i).mid(1)) }, { "unit_code", "U/7" },
-            { "page_trn_dt", page.value(QStringLiteral("page_trn_dt")).toString() },
-            { "battery_health", "87" }, { "with_patient", "1" },
-            { "metadata", QStringLiteral("{\"page_no\":%1}").arg(i) }, { "page_no", QString::number(i) },
-            { "batch_code", "20210204031414523652" }, { "doctor_code", "DC2020060808070001" },
-            { "is_verbal", "1" }, { "is_stylus", "1" }, { "machine_id", "M9" }, { "book_no", number },
-            { "is_draft", "1" } };
+        const FakeCareServer::Items expected { { QStringLiteral("user_code"), QStringLiteral("U42") },
+            { QStringLiteral("facility_code"), QStringLiteral("F 1") },
+            { QStringLiteral("machine_code"), QStringLiteral("4f1c2a7e-test-device") },
+            { QStringLiteral("role_type"), QStringLiteral("N") },
+            { QStringLiteral("page_address"), QStringLiteral("") },
+            { QStringLiteral("page_info_code"), QStringLiteral("") },
+            { QStringLiteral("paper_type_code"), i == 0 ? QStringLiteral("P1") : QStringLiteral("P2") },
+            { QStringLiteral("file_data"), QString::fromUtf8(ink.at(i).mid(1)) },
+            { QStringLiteral("unit_code"), QStringLiteral("U/7") },
+            { QStringLiteral("page_trn_dt"), page.value(QStringLiteral("page_trn_dt")).toString() },
+            { QStringLiteral("battery_health"), QStringLiteral("87") },
+            { QStringLiteral("with_patient"), QStringLiteral("1") },
+            { QStringLiteral("metadata"), QStringLiteral("{\"page_no\":%1}").arg(i) },
+            { QStringLiteral("page_no"), QString::number(i) },
+            { QStringLiteral("batch_code"), QStringLiteral("20210204031414523652") },
+            { QStringLiteral("doctor_code"), QStringLiteral("DC2020060808070001") },
+            { QStringLiteral("is_verbal"), QStringLiteral("1") },
+            { QStringLiteral("is_stylus"), QStringLiteral("1") },
+            { QStringLiteral("machine_id"), QStringLiteral("M9") }, { QStringLiteral("book_no"), number },
+            { QStringLiteral("is_draft"), QStringLiteral("1") } };
         QCOMPARE(request.bodyItems, expected);
     }
     QVERIFY(requests.at(1).body.contains("&metadata=%7B%22page_no%22%3A1%7D&page_no=1&"));
@@ -253,14 +267,21 @@ void TestAdmissionSending::merge_data()
     QTest::addColumn<QStringList>("expected");
     QTest::addColumn<QList<int>>("numbers");
     QTest::newRow("stored copy [A, B], open [B', C]")
-        << QStringList { "B:0", "C:1" } << QStringList { "A:0", "B:1" } << QStringList { "C", "B", "A" }
+        << QStringList { QStringLiteral("B:0"), QStringLiteral("C:1") }
+        << QStringList { QStringLiteral("A:0"), QStringLiteral("B:1") }
+        << QStringList { QStringLiteral("C"), QStringLiteral("B"), QStringLiteral("A") }
         << QList<int> { 1, 1, 0 };
-    QTest::newRow("stored number past the end") << QStringList { "B:0", "C:1" } << QStringList { "B:7" }
-                                                << QStringList { "C", "B" } << QList<int> { 1, 7 };
+    QTest::newRow("stored number past the end")
+        << QStringList { QStringLiteral("B:0"), QStringLiteral("C:1") }
+        << QStringList { QStringLiteral("B:7") } << QStringList { QStringLiteral("C"), QStringLiteral("B") }
+        << QList<int> { 1, 7 };
     QTest::newRow("stored page without ink file")
-        << QStringList { "C:0" } << QStringList { "x:1" } << QStringList { "C", "x" } << QList<int> { 0, 1 };
-    QTest::newRow("no stored copy") << QStringList { "B:0", "C:1" } << QStringList {}
-                                    << QStringList { "B", "C" } << QList<int> { 0, 1 };
+        << QStringList { QStringLiteral("C:0") } << QStringList { QStringLiteral("x:1") }
+        << QStringList { QStringLiteral("C"), QStringLiteral("x") } << QList<int> { 0, 1 };
+    QTest::newRow("no stored copy") << QStringList { QStringLiteral("B:0"), QStringLiteral("C:1") }
+                                    << QStringList {}
+                                    << QStringList { QStringLiteral("B"), QStringLiteral("C") }
+                                    << QList<int> { 0, 1 };
 }
 
 void TestAdmissionSending::merge()
@@ -321,9 +342,12 @@ void TestAdmissionSending::onlyPagesWithInkOrAddress_data()
 {
     QTest::addColumn<QList<bool>>("ink");
     QTest::addColumn<QStringList>("sent");
-    QTest::newRow("last page empty") << QList<bool> { true, true, false } << QStringList { "0", "1" };
-    QTest::newRow("middle page empty") << QList<bool> { true, false, true } << QStringList { "0", "2" };
-    QTest::newRow("one page with ink") << QList<bool> { false, true, false } << QStringList { "1" };
+    QTest::newRow("last page empty") << QList<bool> { true, true, false }
+                                     << QStringList { QStringLiteral("0"), QStringLiteral("1") };
+    QTest::newRow("middle page empty")
+        << QList<bool> { true, false, true } << QStringList { QStringLiteral("0"), QStringLiteral("2") };
+    QTest::newRow("one page with ink")
+        << QList<bool> { false, true, false } << QStringList { QStringLiteral("1") };
 }
 
 void TestAdmissionSending::onlyPagesWithInkOrAddress()
@@ -400,11 +424,14 @@ void TestAdmissionSending::pageForm()
     QCOMPARE(requests.first().bodyItem(QStringLiteral("page_address")), QStringLiteral("B 2/P 9"));
     QCOMPARE(requests.first().bodyItem(QStringLiteral("page_info_code")), QStringLiteral("PIC7"));
     QCOMPARE(requests.first().bodyItem(QStringLiteral("user_code")), QStringLiteral("U8"));
-    QCOMPARE(bodyValues(requests, QStringLiteral("page_no")), (QStringList { "3", "4" }));
+    QCOMPARE(bodyValues(requests, QStringLiteral("page_no")),
+        (QStringList { QStringLiteral("3"), QStringLiteral("4") }));
     QCOMPARE(bodyValues(requests, QStringLiteral("metadata")),
-        (QStringList { "{\"page_no\":3}", "{\"page_no\":4}" }));
-    QCOMPARE(bodyValues(requests, QStringLiteral("is_draft")), (QStringList { "0", "0" }));
-    QCOMPARE(bodyValues(requests, QStringLiteral("book_no")), (QStringList { "B5", "B5" }));
+        (QStringList { QStringLiteral("{\"page_no\":3}"), QStringLiteral("{\"page_no\":4}") }));
+    QCOMPARE(bodyValues(requests, QStringLiteral("is_draft")),
+        (QStringList { QStringLiteral("0"), QStringLiteral("0") }));
+    QCOMPARE(bodyValues(requests, QStringLiteral("book_no")),
+        (QStringList { QStringLiteral("B5"), QStringLiteral("B5") }));
     // Pages without a date carry the time the sending started, the same for each.
     const QStringList dates = bodyValues(requests, QStringLiteral("page_trn_dt"));
     QCOMPARE(dates.at(0), dates.at(1));
@@ -662,7 +689,8 @@ void TestAdmissionSending::unsafeBookNumbers()
         QJsonArray {
             QJsonObject { { QStringLiteral("ink_File"), folder() + QStringLiteral("/V1_P1_0_x.sbin") } } });
     QCOMPARE(m_server->requestCount(), 0);
-    QCOMPARE(QDir(folder()).entryList(QDir::Files | QDir::Hidden), QStringList { "V1_P1_0_x.sbin" });
+    QCOMPARE(QDir(folder()).entryList(QDir::Files | QDir::Hidden),
+        QStringList { QStringLiteral("V1_P1_0_x.sbin") });
     QCOMPARE(QDir(m_env->dataDir()).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 

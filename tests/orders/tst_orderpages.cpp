@@ -157,7 +157,7 @@ void TestOrderPages::blankPageDiscardsPreviousPage()
     const QStringList first = files();
     QCOMPARE(first.size(), 3);
     QVERIFY(writeFileBytes(
-        base(first.first().left(first.first().lastIndexOf('.')) + QStringLiteral(".lock")), ""));
+        base(first.first().left(first.first().lastIndexOf(QLatin1Char('.'))) + QStringLiteral(".lock")), ""));
     m_manager->onBlankPrescriptionViewed(kMeta, QStringLiteral("PT2"));
     for (const QString &name : files())
         QVERIFY2(name.startsWith(QStringLiteral("P123_PT2_")), qPrintable(name));
@@ -198,7 +198,7 @@ void TestOrderPages::serverPageWithoutMetaDataChangesNothing()
 {
     m_manager->onSyncPrescriptionViewed(QString(), QStringLiteral("PIC1"), QJsonObject());
     QVERIFY(files().isEmpty());
-    for (const QString code : { "../PIC", ".PIC", "A/B" }) {
+    for (const QString code : { QStringLiteral("../PIC"), QStringLiteral(".PIC"), QStringLiteral("A/B") }) {
         m_manager->onSyncPrescriptionViewed(kMeta, code, QJsonObject());
         QVERIFY(files().isEmpty());
     }
@@ -212,7 +212,10 @@ void TestOrderPages::clearOrder_data()
     QTest::addColumn<bool>("signalled");
     QTest::newRow("sent page") << true << false << QStringList() << true;
     QTest::newRow("committed, this session only")
-        << true << true << QStringList { "S.bbin", "S.lock", "S.mbin", "S.sbin" } << false;
+        << true << true
+        << QStringList { QStringLiteral("S.bbin"), QStringLiteral("S.lock"), QStringLiteral("S.mbin"),
+               QStringLiteral("S.sbin") }
+        << false;
     QTest::newRow("never committed") << false << false << QStringList() << false;
     QTest::newRow("never committed, session only") << false << true << QStringList() << false;
 }
@@ -224,7 +227,8 @@ void TestOrderPages::clearOrder()
     QFETCH(QStringList, left);
     QFETCH(bool, signalled);
     QDir().mkpath(m_env->prescriptionDir());
-    QStringList endings { ".swbin", ".bbin", ".mbin", ".lock" };
+    QStringList endings { QStringLiteral(".swbin"), QStringLiteral(".bbin"), QStringLiteral(".mbin"),
+        QStringLiteral(".lock") };
     if (committed)
         endings << QStringLiteral(".sbin");
     for (const QString &ending : endings)
@@ -344,7 +348,7 @@ void TestOrderPages::saveWithoutServerKeepsArchivedOrder()
     QCOMPARE(archived.size(), 1);
     const QString sbin = archived.first().first().toString();
     QVERIFY(!readFileBytes(sbin).isEmpty());
-    QVERIFY(!TransactionLock::isLocked(sbin.left(sbin.lastIndexOf('.'))));
+    QVERIFY(!TransactionLock::isLocked(sbin.left(sbin.lastIndexOf(QLatin1Char('.')))));
 }
 
 void TestOrderPages::saveThatCannotCommitKeepsInk()
@@ -379,7 +383,9 @@ void TestOrderPages::startupFinishesInterruptedSave()
     QVERIFY(writeFileBytes(base(QStringLiteral("D.sbin.part")), ",1 1"));
     QVERIFY(writeFileBytes(base(QStringLiteral("D.lock")), ""));
     TransactionManager restarted(m_env->dataDir());
-    QCOMPARE(files(), (QStringList { "A.sbin", "B.sbin", "C.sbin", "C.swbin" }));
+    QCOMPARE(files(),
+        (QStringList { QStringLiteral("A.sbin"), QStringLiteral("B.sbin"), QStringLiteral("C.sbin"),
+            QStringLiteral("C.swbin") }));
 }
 
 void TestOrderPages::staleOverlayNeverShown()

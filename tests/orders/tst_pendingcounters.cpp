@@ -107,17 +107,21 @@ void TestPendingCounters::printRecordsAndSignalOrder()
     TransactionManager manager(env.dataDir());
     QStringList order;
     QJsonArray records;
-    connect(&manager, &TransactionManager::setPendingOrdersCount, this, [&]() { order << "orders"; });
+    connect(&manager, &TransactionManager::setPendingOrdersCount, this,
+        [&]() { order << QStringLiteral("orders"); });
     connect(&manager, &TransactionManager::setPendingPrintOrders, this, [&](const QJsonArray &array) {
-        order << "print";
+        order << QStringLiteral("print");
         records = array;
     });
     connect(&manager, &TransactionManager::setPendingPrescriptionCount, this,
-        [&]() { order << "prescriptions"; });
-    connect(&manager, &TransactionManager::setPendingAdmissionCount, this, [&]() { order << "admissions"; });
+        [&]() { order << QStringLiteral("prescriptions"); });
+    connect(&manager, &TransactionManager::setPendingAdmissionCount, this,
+        [&]() { order << QStringLiteral("admissions"); });
     manager.updatePendingOrdersCounter();
     QTRY_COMPARE(order.size(), 4);
-    QCOMPARE(order, (QStringList { "orders", "print", "prescriptions", "admissions" }));
+    QCOMPARE(order,
+        (QStringList { QStringLiteral("orders"), QStringLiteral("print"), QStringLiteral("prescriptions"),
+            QStringLiteral("admissions") }));
     QCOMPARE(records.size(), 2);
     const QJsonObject first = records.at(0).toObject();
     QCOMPARE(first.value(QStringLiteral("orderPath")).toString(), queue + QStringLiteral("a.png"));

@@ -239,7 +239,8 @@ void TestSendQueue::outcomes()
         QCOMPARE(archived.size(), 1);
         QCOMPARE(archived.first().first().toString(), sbin);
         QCOMPARE(QDir(m_env->prescriptionDir()).entryList(QDir::Files),
-            (QStringList { "PIC1.bbin", "PIC1.mbin", "PIC1.sbin" }));
+            (QStringList {
+                QStringLiteral("PIC1.bbin"), QStringLiteral("PIC1.mbin"), QStringLiteral("PIC1.sbin") }));
     }
     // The drain is reported once.
     QTRY_COMPARE(synced.size(), 1);
@@ -265,7 +266,7 @@ void TestSendQueue::pagesGoOneAfterAnother()
     QStringList order;
     for (const FakeCareServer::Request &request : m_server->requests())
         order << request.bodyItem(QStringLiteral("page_info_code"));
-    QCOMPARE(order, (QStringList { "PA", "PB", "PC" }));
+    QCOMPARE(order, (QStringList { QStringLiteral("PA"), QStringLiteral("PB"), QStringLiteral("PC") }));
     QTRY_COMPARE(synced.size(), 1);
     QVERIFY(!synced.wait(300));
 }
@@ -295,9 +296,9 @@ void TestSendQueue::resumeSkipsOpenAndQueuedOrders()
     QStringList sent;
     for (const FakeCareServer::Request &request : m_server->requests())
         sent << request.bodyItem(QStringLiteral("page_info_code"));
-    QCOMPARE(sent, (QStringList { "a", "D" }));
+    QCOMPARE(sent, (QStringList { QStringLiteral("a"), QStringLiteral("D") }));
     QCOMPARE(QDir(m_env->prescriptionDir()).entryList({ QStringLiteral("*.sbin") }),
-        (QStringList { "B.sbin", "C.sbin" }));
+        (QStringList { QStringLiteral("B.sbin"), QStringLiteral("C.sbin") }));
 }
 
 void TestSendQueue::resendSuccessDoesNotReportToEditor()
@@ -487,10 +488,13 @@ void TestSendQueue::formItems()
     QStringList keys;
     for (const auto &item : request.bodyItems)
         keys << item.first;
-    QStringList expected { "machine_code", "user_code", "facility_code", "role_type", "page_info_code",
-        "page_address", "metadata", "paper_type_code", "file_data", "patient_code", "unit_code",
-        "page_trn_dt", "battery_health", "with_patient", "batch_code", "doctor_code", "is_verbal",
-        "is_stylus" };
+    QStringList expected { QStringLiteral("machine_code"), QStringLiteral("user_code"),
+        QStringLiteral("facility_code"), QStringLiteral("role_type"), QStringLiteral("page_info_code"),
+        QStringLiteral("page_address"), QStringLiteral("metadata"), QStringLiteral("paper_type_code"),
+        QStringLiteral("file_data"), QStringLiteral("patient_code"), QStringLiteral("unit_code"),
+        QStringLiteral("page_trn_dt"), QStringLiteral("battery_health"), QStringLiteral("with_patient"),
+        QStringLiteral("batch_code"), QStringLiteral("doctor_code"), QStringLiteral("is_verbal"),
+        QStringLiteral("is_stylus") };
     if (metaData.isEmpty())
         expected.removeAll(QStringLiteral("metadata"));
     QCOMPARE(keys, expected);
@@ -563,7 +567,7 @@ void TestSendQueue::orderInFlightIsSentAgainAfterRestart()
     QStringList order;
     for (const FakeCareServer::Request &request : m_server->requests())
         order << request.bodyItem(QStringLiteral("page_info_code"));
-    QCOMPARE(order, (QStringList { "PA", "PA", "PB" }));
+    QCOMPARE(order, (QStringList { QStringLiteral("PA"), QStringLiteral("PA"), QStringLiteral("PB") }));
     QCOMPARE(success.size(), 2);
     QCOMPARE(archived.size(), 0);
     QTRY_VERIFY(!QFile::exists(base(QStringLiteral("PA.sbin"))));

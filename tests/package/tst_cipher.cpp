@@ -186,7 +186,8 @@ private slots:
         // Decoding stops at the first character outside the alphabet.
         QCOMPARE(Cipher::base64_decode("Zm9v!Zm9v"), std::string("foo"));
         // The text form encodes the UTF-8 bytes of the trimmed text.
-        QCOMPARE(Cipher::base64_encode(QString::fromUtf8(" \xc3\xa9t\xc3\xa9\n")), QString("w6l0w6k="));
+        QCOMPARE(
+            Cipher::base64_encode(QString::fromUtf8(" \xc3\xa9t\xc3\xa9\n")), QStringLiteral("w6l0w6k="));
     }
 
     void hexConversions()
@@ -305,7 +306,7 @@ private slots:
         sealed[10] = '*'; // skipped by the decoder: every later byte shifts
         LogCapture log;
         QVERIFY(Cipher::data_double_decrypt(Uuid, Mac, sealed).isEmpty());
-        QCOMPARE(log.count(QtWarningMsg, "Decryption authentication failed"), 1);
+        QCOMPARE(log.count(QtWarningMsg, QStringLiteral("Decryption authentication failed")), 1);
     }
 
     void keyInputs_data()
@@ -313,9 +314,9 @@ private slots:
         QTest::addColumn<QString>("uuid");
         QTest::addColumn<QString>("mac");
         QTest::addColumn<bool>("sameKey");
-        QTest::newRow("space before the uuid") << " " + Uuid << Mac << true;
-        QTest::newRow("space after the mac") << Uuid << Mac + "\n" << true;
-        QTest::newRow("space between") << Uuid + " " << Mac << false;
+        QTest::newRow("space before the uuid") << QStringLiteral(" ") + Uuid << Mac << true;
+        QTest::newRow("space after the mac") << Uuid << Mac + QStringLiteral("\n") << true;
+        QTest::newRow("space between") << Uuid + QStringLiteral(" ") << Mac << false;
         QTest::newRow("other mac") << Uuid << "b8:27:eb:12:34:57" << false;
         QTest::newRow("other uuid") << "6f1c2a9e" << Mac << false;
     }
@@ -329,7 +330,8 @@ private slots:
         const QByteArray sealed = Cipher::data_double_encrypt(Uuid, Mac, "pin file");
         QCOMPARE(
             Cipher::data_double_decrypt(uuid, mac, sealed), sameKey ? QByteArray("pin file") : QByteArray());
-        QCOMPARE(log.count(QtWarningMsg, "Decryption authentication failed"), sameKey ? 0 : 1);
+        QCOMPARE(
+            log.count(QtWarningMsg, QStringLiteral("Decryption authentication failed")), sameKey ? 0 : 1);
     }
 
     void tamperedFormsFail_data()
@@ -360,7 +362,7 @@ private slots:
         LogCapture log;
         QVERIFY(Cipher::data_double_decrypt(Uuid, Mac, raw, true).isEmpty());
         QVERIFY(Cipher::data_double_decrypt(Uuid, Mac, raw.toBase64()).isEmpty());
-        QCOMPARE(log.count(QtWarningMsg, "Decryption authentication failed"), 2);
+        QCOMPARE(log.count(QtWarningMsg, QStringLiteral("Decryption authentication failed")), 2);
         QCOMPARE(log.messages().size(), 2);
     }
 
@@ -387,10 +389,10 @@ private slots:
         const QByteArray sealed = Cipher::data_double_encrypt(Uuid, Mac, plain, raw);
         if (!accepted) {
             QVERIFY(sealed.isEmpty());
-            QCOMPARE(
-                log.count(QtCriticalMsg,
-                    QString("requesting encryption for data with length=%1, max length allowed=4.608e+06")
-                        .arg(length)),
+            QCOMPARE(log.count(QtCriticalMsg,
+                         QStringLiteral(
+                             "requesting encryption for data with length=%1, max length allowed=4.608e+06")
+                             .arg(length)),
                 1);
             return;
         }
@@ -404,8 +406,8 @@ private slots:
         LogCapture log;
         QVERIFY(Cipher::data_double_decrypt(Uuid, Mac, QByteArray(4608001, 'A')).isEmpty());
         QCOMPARE(log.count(QtCriticalMsg,
-                     "requesting decryption for data with length=4608001, max length "
-                     "allowed=4.608e+06"),
+                     QStringLiteral("requesting decryption for data with length=4608001, max length "
+                                    "allowed=4.608e+06")),
             1);
     }
 
@@ -414,7 +416,7 @@ private slots:
         LogCapture log;
         unsigned char byte = 0;
         QCOMPARE(aes_sha256_ctr::encrypt(&byte, -1, &byte, &byte, &byte), -1);
-        QCOMPARE(log.count(QtInfoMsg, "encrypt/decrypt error"), 1);
+        QCOMPARE(log.count(QtInfoMsg, QStringLiteral("encrypt/decrypt error")), 1);
     }
 
     void parallelUse()
@@ -425,7 +427,7 @@ private slots:
             threads.emplace_back([t, &failures] {
                 for (int i = 0; i < 50; ++i) {
                     const QByteArray plain = QByteArray::number(t * 1000 + i).repeated(100);
-                    const QByteArray mac = QByteArray::number(t);
+                    const QString mac = QString::number(t);
                     if (Cipher::data_double_decrypt(Uuid, mac, Cipher::data_double_encrypt(Uuid, mac, plain))
                         != plain)
                         ++failures[size_t(t)];

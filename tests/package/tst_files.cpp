@@ -23,7 +23,8 @@ const QString Mac = QStringLiteral("b8:27:eb:aa:01:02");
 
 QJsonObject record(const QString &id)
 {
-    return QJsonObject { { "id", id }, { "resident", "Ann Example" } };
+    return QJsonObject { { QStringLiteral("id"), id },
+        { QStringLiteral("resident"), QStringLiteral("Ann Example") } };
 }
 
 // Makes every write beyond limit bytes fail in this process, as a full disk would.
@@ -54,13 +55,16 @@ private:
     std::unique_ptr<TempAppDir> m_app;
     std::unique_ptr<RMUserSettings> m_settings;
 
-    QString path(const QString &relative) const { return m_app->filePath("data/" + relative); }
+    QString path(const QString &relative) const
+    {
+        return m_app->filePath(QStringLiteral("data/") + relative);
+    }
 
 private slots:
     void init()
     {
         m_app = std::make_unique<TempAppDir>();
-        QVERIFY(makePrivateDirectory(m_app->filePath("data")));
+        QVERIFY(makePrivateDirectory(m_app->filePath(QStringLiteral("data"))));
         m_settings = std::make_unique<RMUserSettings>();
         (*m_settings)[SETTINGS_KEYS_TO_STR.value(UUID_CODE)] = Uuid;
         (*m_settings)[SETTINGS_KEYS_TO_STR.value(WIFI_MAC_ADDRESS)] = Mac;
@@ -85,9 +89,11 @@ private slots:
     {
         QFETCH(bool, encrypted);
         const QJsonDocument document(
-            QJsonObject { { "facility", QString::fromUtf8("Zo\xc3\xab House") }, { "units", 3 } });
-        QVERIFY(FileManager::saveJson(document, path("facilities"), encrypted, ".jbin"));
-        const QByteArray stored = readFileBytes(path("facilities.jbin"));
+            QJsonObject { { QStringLiteral("facility"), QString::fromUtf8("Zo\xc3\xab House") },
+                { QStringLiteral("units"), 3 } });
+        QVERIFY(FileManager::saveJson(
+            document, path(QStringLiteral("facilities")), encrypted, QStringLiteral(".jbin")));
+        const QByteArray stored = readFileBytes(path(QStringLiteral("facilities.jbin")));
         if (encrypted) {
             // Base64 text only, holding the compact JSON.
             QVERIFY(!stored.contains('{'));
@@ -95,71 +101,77 @@ private slots:
         } else {
             QCOMPARE(stored, document.toJson(QJsonDocument::Indented));
         }
-        QCOMPARE(FileManager::loadJson(path("facilities.jbin"), encrypted), document);
+        QCOMPARE(FileManager::loadJson(path(QStringLiteral("facilities.jbin")), encrypted), document);
         // Owner, group and others (Qt's "user" bits repeat the owner's for the current user).
-        QCOMPARE(int(QFileInfo(path("facilities.jbin")).permissions() & 0x7077), 0x6000);
+        QCOMPARE(int(QFileInfo(path(QStringLiteral("facilities.jbin"))).permissions() & 0x7077), 0x6000);
     }
 
     void loadJsonFailures()
     {
         LogCapture log;
-        QVERIFY(FileManager::loadJson(path("missing.jbin"), true).isNull());
-        QCOMPARE(log.count(QtWarningMsg, "file can not be opened: " + path("missing.jbin")), 1);
+        QVERIFY(FileManager::loadJson(path(QStringLiteral("missing.jbin")), true).isNull());
+        QCOMPARE(log.count(QtWarningMsg,
+                     QStringLiteral("file can not be opened: ") + path(QStringLiteral("missing.jbin"))),
+            1);
 
         log.clear();
-        QVERIFY(writeFileBytes(path("broken.json"), "{\"a\":"));
-        QVERIFY(FileManager::loadJson(path("broken.json"), false).isNull());
+        QVERIFY(writeFileBytes(path(QStringLiteral("broken.json")), "{\"a\":"));
+        QVERIFY(FileManager::loadJson(path(QStringLiteral("broken.json")), false).isNull());
         QVERIFY(log.messages().isEmpty());
 
         // Another device's key: authentication fails, the document reads as missing.
-        QVERIFY(writeFileBytes(
-            path("foreign.jbin"), Cipher::data_double_encrypt(Uuid, "other-mac", "{\"a\":1}")));
-        QVERIFY(FileManager::loadJson(path("foreign.jbin"), true).isNull());
-        QCOMPARE(log.count(QtWarningMsg, "Decryption authentication failed"), 1);
+        QVERIFY(writeFileBytes(path(QStringLiteral("foreign.jbin")),
+            Cipher::data_double_encrypt(Uuid, QStringLiteral("other-mac"), "{\"a\":1}")));
+        QVERIFY(FileManager::loadJson(path(QStringLiteral("foreign.jbin")), true).isNull());
+        QCOMPARE(log.count(QtWarningMsg, QStringLiteral("Decryption authentication failed")), 1);
     }
 
     void refusedEncryptionKeepsTheOldFile()
     {
-        QVERIFY(FileManager::saveJson(QJsonDocument(QJsonArray { 1 }), path("big.jbin"), true));
-        const QByteArray before = readFileBytes(path("big.jbin"));
+        QVERIFY(
+            FileManager::saveJson(QJsonDocument(QJsonArray { 1 }), path(QStringLiteral("big.jbin")), true));
+        const QByteArray before = readFileBytes(path(QStringLiteral("big.jbin")));
         LogCapture log;
         // Compact JSON of 3,500,000+ bytes: its encrypted form could never be read back.
         const QJsonDocument tooBig(QJsonArray { QString(3500000, QLatin1Char('x')) });
-        QVERIFY(!FileManager::saveJson(tooBig, path("big.jbin"), true));
-        QCOMPARE(log.count(QtCriticalMsg, "requesting encryption for data with length="), 1);
-        QCOMPARE(readFileBytes(path("big.jbin")), before);
+        QVERIFY(!FileManager::saveJson(tooBig, path(QStringLiteral("big.jbin")), true));
+        QCOMPARE(log.count(QtCriticalMsg, QStringLiteral("requesting encryption for data with length=")), 1);
+        QCOMPARE(readFileBytes(path(QStringLiteral("big.jbin"))), before);
     }
 
     void writesThatCannotStartFail()
     {
         LogCapture log;
-        const QString nowhere = path("no/such/folder/orders");
-        QVERIFY(!FileManager::saveJson(QJsonDocument(QJsonObject()), nowhere, false, ".jbin"));
-        QCOMPARE(log.count(QtWarningMsg, nowhere + " file can not be created"), 1);
+        const QString nowhere = path(QStringLiteral("no/such/folder/orders"));
+        QVERIFY(
+            !FileManager::saveJson(QJsonDocument(QJsonObject()), nowhere, false, QStringLiteral(".jbin")));
+        QCOMPARE(log.count(QtWarningMsg, nowhere + QStringLiteral(" file can not be created")), 1);
         QVERIFY(!FileManager::saveFile("x", nowhere, false));
-        QCOMPARE(log.count(QtInfoMsg, "Saving data to file: " + nowhere), 1);
-        QCOMPARE(log.count(QtWarningMsg, nowhere + " file can not be created"), 2);
+        QCOMPARE(log.count(QtInfoMsg, QStringLiteral("Saving data to file: ") + nowhere), 1);
+        QCOMPARE(log.count(QtWarningMsg, nowhere + QStringLiteral(" file can not be created")), 2);
     }
 
     // A full disk is not reported as a saved file, and the old file stays whole.
     void fullDiskIsAFailure()
     {
         const QByteArray old(1000, 'o');
-        QVERIFY(writeFileBytes(path("order.sbin"), old));
-        QVERIFY(writeFileBytes(path("order.jbin"), old));
+        QVERIFY(writeFileBytes(path(QStringLiteral("order.sbin")), old));
+        QVERIFY(writeFileBytes(path(QStringLiteral("order.jbin")), old));
         LogCapture log;
         {
             FileSizeLimit limit(8192);
-            QVERIFY(!FileManager::saveFile(QByteArray(20000, 'n'), path("order.sbin"), false));
-            QVERIFY(!FileManager::saveJson(
-                QJsonDocument(QJsonArray { QString(20000, 'n') }), path("order.jbin"), false));
-            QVERIFY(FileManager::saveFile(QByteArray(100, 's'), path("small.sbin"), false));
+            QVERIFY(
+                !FileManager::saveFile(QByteArray(20000, 'n'), path(QStringLiteral("order.sbin")), false));
+            QVERIFY(!FileManager::saveJson(QJsonDocument(QJsonArray { QString(20000, QLatin1Char('n')) }),
+                path(QStringLiteral("order.jbin")), false));
+            QVERIFY(FileManager::saveFile(QByteArray(100, 's'), path(QStringLiteral("small.sbin")), false));
         }
-        QCOMPARE(log.count(QtWarningMsg, "file can not be written"), 2);
-        QCOMPARE(readFileBytes(path("order.sbin")), old);
-        QCOMPARE(readFileBytes(path("order.jbin")), old);
-        QCOMPARE(QDir(path("")).entryList(QDir::Files),
-            (QStringList { "order.jbin", "order.sbin", "small.sbin" })); // no temporary file left
+        QCOMPARE(log.count(QtWarningMsg, QStringLiteral("file can not be written")), 2);
+        QCOMPARE(readFileBytes(path(QStringLiteral("order.sbin"))), old);
+        QCOMPARE(readFileBytes(path(QStringLiteral("order.jbin"))), old);
+        QCOMPARE(QDir(path(QStringLiteral(""))).entryList(QDir::Files),
+            (QStringList { QStringLiteral("order.jbin"), QStringLiteral("order.sbin"),
+                QStringLiteral("small.sbin") })); // no temporary file left
     }
 
     void saveFileWritesBytes_data()
@@ -173,10 +185,11 @@ private slots:
     {
         QFETCH(bool, encrypted);
         const QByteArray data("3,4,5;6,7,8;\n");
-        QVERIFY(FileManager::saveFile(data, path("ink.swbin"), encrypted));
-        const QByteArray stored = readFileBytes(path("ink.swbin"));
+        QVERIFY(FileManager::saveFile(data, path(QStringLiteral("ink.swbin")), encrypted));
+        const QByteArray stored = readFileBytes(path(QStringLiteral("ink.swbin")));
         QCOMPARE(encrypted ? Cipher::data_double_decrypt(Uuid, Mac, stored) : stored, data);
-        QCOMPARE(FileManager::readFile(path("ink.swbin"), encrypted), QString::fromUtf8(data));
+        QCOMPARE(
+            FileManager::readFile(path(QStringLiteral("ink.swbin")), encrypted), QString::fromUtf8(data));
     }
 
     void readFileAndRemoval_data()
@@ -190,7 +203,8 @@ private slots:
         QTest::newRow("empty file") << QByteArray() << true << "" << true;
         QTest::newRow("encrypted") << Cipher::data_double_encrypt(Uuid, Mac, "pin") << true << "pin" << true;
         // Not readable with this device's key: kept, so nothing is lost.
-        QTest::newRow("foreign key") << Cipher::data_double_encrypt(Uuid, "x", "pin") << true << "" << false;
+        QTest::newRow("foreign key") << Cipher::data_double_encrypt(Uuid, QStringLiteral("x"), "pin") << true
+                                     << QStringLiteral("") << false;
         QTest::newRow("damaged") << QByteArray("not a sealed file") << true << "" << false;
     }
 
@@ -200,35 +214,39 @@ private slots:
         QFETCH(bool, decrypt);
         QFETCH(QString, text);
         QFETCH(bool, removed);
-        QVERIFY(writeFileBytes(path("cmd.jbin"), stored));
-        QCOMPARE(FileManager::readFile(path("cmd.jbin"), decrypt, false), text);
-        QVERIFY(QFile::exists(path("cmd.jbin")));
-        QCOMPARE(FileManager::readFile(path("cmd.jbin"), decrypt, true), text);
-        QCOMPARE(!QFile::exists(path("cmd.jbin")), removed);
+        QVERIFY(writeFileBytes(path(QStringLiteral("cmd.jbin")), stored));
+        QCOMPARE(FileManager::readFile(path(QStringLiteral("cmd.jbin")), decrypt, false), text);
+        QVERIFY(QFile::exists(path(QStringLiteral("cmd.jbin"))));
+        QCOMPARE(FileManager::readFile(path(QStringLiteral("cmd.jbin")), decrypt, true), text);
+        QCOMPARE(!QFile::exists(path(QStringLiteral("cmd.jbin"))), removed);
     }
 
     void readFileOfMissingOrUnopenable()
     {
         LogCapture log;
         QVERIFY(FileManager::readFile(QString(), false).isEmpty());
-        QVERIFY(FileManager::readFile(path("absent"), true, true).isEmpty());
+        QVERIFY(FileManager::readFile(path(QStringLiteral("absent")), true, true).isEmpty());
         QVERIFY(log.messages().isEmpty());
-        QVERIFY(QDir().mkpath(path("a-folder")));
-        QVERIFY(FileManager::readFile(path("a-folder"), false, true).isEmpty());
-        QCOMPARE(log.count(QtWarningMsg, "Can not open the file " + path("a-folder") + " for reading"), 1);
-        QVERIFY(QFileInfo(path("a-folder")).isDir());
+        QVERIFY(QDir().mkpath(path(QStringLiteral("a-folder"))));
+        QVERIFY(FileManager::readFile(path(QStringLiteral("a-folder")), false, true).isEmpty());
+        QCOMPARE(log.count(QtWarningMsg,
+                     QStringLiteral("Can not open the file ") + path(QStringLiteral("a-folder"))
+                         + QStringLiteral(" for reading")),
+            1);
+        QVERIFY(QFileInfo(path(QStringLiteral("a-folder"))).isDir());
     }
 
     void stringLists()
     {
-        QVERIFY(writeFileBytes(path("ssids.txt"), "HomeNet\n\nCare Wing 2\r\n\nGuest\n"));
-        QCOMPARE(FileManager::readStringListFromFile(path("ssids.txt"), false),
-            (QStringList { "HomeNet", "Care Wing 2", "Guest" }));
-        QVERIFY(QFile::exists(path("ssids.txt")));
-        QCOMPARE(FileManager::readStringListFromFile(path("ssids.txt"), true).size(), 3);
-        QVERIFY(!QFile::exists(path("ssids.txt")));
+        QVERIFY(writeFileBytes(path(QStringLiteral("ssids.txt")), "HomeNet\n\nCare Wing 2\r\n\nGuest\n"));
+        QCOMPARE(FileManager::readStringListFromFile(path(QStringLiteral("ssids.txt")), false),
+            (QStringList {
+                QStringLiteral("HomeNet"), QStringLiteral("Care Wing 2"), QStringLiteral("Guest") }));
+        QVERIFY(QFile::exists(path(QStringLiteral("ssids.txt"))));
+        QCOMPARE(FileManager::readStringListFromFile(path(QStringLiteral("ssids.txt")), true).size(), 3);
+        QVERIFY(!QFile::exists(path(QStringLiteral("ssids.txt"))));
         LogCapture log;
-        QVERIFY(FileManager::readStringListFromFile(path("ssids.txt"), false).isEmpty());
+        QVERIFY(FileManager::readStringListFromFile(path(QStringLiteral("ssids.txt")), false).isEmpty());
         QVERIFY(log.messages().isEmpty());
     }
 
@@ -243,12 +261,12 @@ private slots:
     {
         epaper_settings = nullptr;
         LogCapture log;
-        QVERIFY(!FileManager::saveFile("care data", path("x.jbin"), true));
-        QVERIFY(!QFile::exists(path("x.jbin")));
+        QVERIFY(!FileManager::saveFile("care data", path(QStringLiteral("x.jbin")), true));
+        QVERIFY(!QFile::exists(path(QStringLiteral("x.jbin"))));
         QVERIFY(FileManager::encryptData("care data").isEmpty());
-        QVERIFY(log.count(QtWarningMsg, "no settings store") >= 2);
+        QVERIFY(log.count(QtWarningMsg, QStringLiteral("no settings store")) >= 2);
         // Plain files do not need the key.
-        QVERIFY(FileManager::saveFile("plain", path("p.txt"), false));
+        QVERIFY(FileManager::saveFile("plain", path(QStringLiteral("p.txt")), false));
     }
 
     void inkPoints_data()
@@ -268,82 +286,96 @@ private slots:
     {
         QFETCH(QByteArray, json);
         QFETCH(QString, ink);
-        QVERIFY(FileManager::saveFile(json, path("page.jbin"), true));
-        QCOMPARE(FileManager::readInkPointsFromFile(path("page.jbin"), true), ink);
-        QCOMPARE(FileManager::readInkPointsFromFile(path("absent.jbin"), true), QString());
+        QVERIFY(FileManager::saveFile(json, path(QStringLiteral("page.jbin")), true));
+        QCOMPARE(FileManager::readInkPointsFromFile(path(QStringLiteral("page.jbin")), true), ink);
+        QCOMPARE(FileManager::readInkPointsFromFile(path(QStringLiteral("absent.jbin")), true), QString());
     }
 
     void arrayFileInsert()
     {
-        const QString file = path("archive.ajbin");
-        QVERIFY(FileManager::insertObjIntoJsonArrayFile(file, record("1"), true));
-        QVERIFY(FileManager::insertObjIntoJsonArrayFile(file, record("2"), true));
+        const QString file = path(QStringLiteral("archive.ajbin"));
+        QVERIFY(FileManager::insertObjIntoJsonArrayFile(file, record(QStringLiteral("1")), true));
+        QVERIFY(FileManager::insertObjIntoJsonArrayFile(file, record(QStringLiteral("2")), true));
         const QByteArray before = readFileBytes(file);
-        QVERIFY(FileManager::insertObjIntoJsonArrayFile(file, record("1"), true)); // equal: one copy kept
+        QVERIFY(FileManager::insertObjIntoJsonArrayFile(
+            file, record(QStringLiteral("1")), true)); // equal: one copy kept
         QVERIFY(readFileBytes(file) != before); // but written again
-        QCOMPARE(FileManager::loadJson(file, true).array(), (QJsonArray { record("1"), record("2") }));
+        QCOMPARE(FileManager::loadJson(file, true).array(),
+            (QJsonArray { record(QStringLiteral("1")), record(QStringLiteral("2")) }));
 
         // A file that does not hold an array is replaced by a one-element array.
-        QVERIFY(writeFileBytes(path("odd.jbin"), "{\"x\":1}"));
-        QVERIFY(FileManager::insertObjIntoJsonArrayFile(path("odd.jbin"), record("3"), false));
-        QCOMPARE(FileManager::loadJson(path("odd.jbin"), false).array(), QJsonArray { record("3") });
+        QVERIFY(writeFileBytes(path(QStringLiteral("odd.jbin")), "{\"x\":1}"));
+        QVERIFY(FileManager::insertObjIntoJsonArrayFile(
+            path(QStringLiteral("odd.jbin")), record(QStringLiteral("3")), false));
+        QCOMPARE(FileManager::loadJson(path(QStringLiteral("odd.jbin")), false).array(),
+            QJsonArray { record(QStringLiteral("3")) });
     }
 
     void arrayFileRemove()
     {
-        const QString file = path("pending.ajbin");
-        for (const QString id : { "1", "2", "1" })
-            FileManager::insertObjIntoJsonArrayFile(
-                file, QJsonObject { { "id", id }, { "n", id + "x" } }, true);
-        FileManager::insertObjIntoJsonArrayFile(file, QJsonObject { { "id", 1 } }, true);
-        FileManager::removeObjectFromJsonArrayFile(file, "1", true, "id");
+        const QString file = path(QStringLiteral("pending.ajbin"));
+        for (const QString id : { QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("1") })
+            FileManager::insertObjIntoJsonArrayFile(file,
+                QJsonObject {
+                    { QStringLiteral("id"), id }, { QStringLiteral("n"), id + QStringLiteral("x") } },
+                true);
+        FileManager::insertObjIntoJsonArrayFile(file, QJsonObject { { QStringLiteral("id"), 1 } }, true);
+        FileManager::removeObjectFromJsonArrayFile(file, QStringLiteral("1"), true, QStringLiteral("id"));
         QCOMPARE(FileManager::loadJson(file, true).array(),
-            (QJsonArray { QJsonObject { { "id", "2" }, { "n", "2x" } }, QJsonObject { { "id", 1 } } }));
+            (QJsonArray { QJsonObject { { QStringLiteral("id"), QStringLiteral("2") },
+                              { QStringLiteral("n"), QStringLiteral("2x") } },
+                QJsonObject { { QStringLiteral("id"), 1 } } }));
 
         LogCapture log;
-        FileManager::removeObjectFromJsonArrayFile(file, "2", true, "id");
-        FileManager::removeObjectFromJsonArrayFile(file, "", true, "id"); // {"id":1} reads as no text
+        FileManager::removeObjectFromJsonArrayFile(file, QStringLiteral("2"), true, QStringLiteral("id"));
+        FileManager::removeObjectFromJsonArrayFile(
+            file, QStringLiteral(""), true, QStringLiteral("id")); // {"id":1} reads as no text
         QVERIFY(!QFile::exists(file));
-        QCOMPARE(log.count(QtInfoMsg, "file removed: " + file + " with result true"), 1);
+        QCOMPARE(log.count(QtInfoMsg,
+                     QStringLiteral("file removed: ") + file + QStringLiteral(" with result true")),
+            1);
         log.clear();
-        FileManager::removeObjectFromJsonArrayFile(file, "2", true, "id");
+        FileManager::removeObjectFromJsonArrayFile(file, QStringLiteral("2"), true, QStringLiteral("id"));
         QVERIFY(log.messages().isEmpty());
         QVERIFY(!QFile::exists(file));
     }
 
     void admissionBookRemoval()
     {
-        const QString file = path("archivedBooks.ajbin");
+        const QString file = path(QStringLiteral("archivedBooks.ajbin"));
         auto book = [](const QString &number) {
-            return QJsonObject { { "bookCover", QJsonObject { { "book_no", number } } },
-                { "bookData", QJsonArray() } };
+            return QJsonObject { { QStringLiteral("bookCover"),
+                                     QJsonObject { { QStringLiteral("book_no"), number } } },
+                { QStringLiteral("bookData"), QJsonArray() } };
         };
-        FileManager::insertObjIntoJsonArrayFile(file, book("B-1"), true);
-        FileManager::insertObjIntoJsonArrayFile(file, book("B-2"), true);
-        FileManager::removeArchivedAdmissionBookFromJsonArrayFile(file, "B-1", true);
-        QCOMPARE(FileManager::loadJson(file, true).array(), QJsonArray { book("B-2") });
+        FileManager::insertObjIntoJsonArrayFile(file, book(QStringLiteral("B-1")), true);
+        FileManager::insertObjIntoJsonArrayFile(file, book(QStringLiteral("B-2")), true);
+        FileManager::removeArchivedAdmissionBookFromJsonArrayFile(file, QStringLiteral("B-1"), true);
+        QCOMPARE(FileManager::loadJson(file, true).array(), QJsonArray { book(QStringLiteral("B-2")) });
 
         LogCapture log;
-        FileManager::removeArchivedAdmissionBookFromJsonArrayFile(file, "B-2", true);
+        FileManager::removeArchivedAdmissionBookFromJsonArrayFile(file, QStringLiteral("B-2"), true);
         QVERIFY(!QFile::exists(file));
-        QCOMPARE(log.count(QtInfoMsg, "file removed: " + file + " with result true"), 1);
+        QCOMPARE(log.count(QtInfoMsg,
+                     QStringLiteral("file removed: ") + file + QStringLiteral(" with result true")),
+            1);
 
         // A missing file: the load warns, and no file is created.
         log.clear();
-        FileManager::removeArchivedAdmissionBookFromJsonArrayFile(file, "B-2", true);
-        QCOMPARE(log.count(QtWarningMsg, "file can not be opened: " + file), 1);
+        FileManager::removeArchivedAdmissionBookFromJsonArrayFile(file, QStringLiteral("B-2"), true);
+        QCOMPARE(log.count(QtWarningMsg, QStringLiteral("file can not be opened: ") + file), 1);
         QVERIFY(!QFile::exists(file));
     }
 
     void transactionMarkers()
     {
-        const QString order = path("prescriptionOrders/P1_2024.sbin");
-        QVERIFY(QDir().mkpath(path("prescriptionOrders")));
-        const QString marker = order + ".lock";
+        const QString order = path(QStringLiteral("prescriptionOrders/P1_2024.sbin"));
+        QVERIFY(QDir().mkpath(path(QStringLiteral("prescriptionOrders"))));
+        const QString marker = order + QStringLiteral(".lock");
         LogCapture log;
         QVERIFY(!TransactionLock::isLocked(order));
         QVERIFY(TransactionLock::tryLock(order));
-        QCOMPARE(log.count(QtInfoMsg, "Transaction locked successfully: " + marker), 1);
+        QCOMPARE(log.count(QtInfoMsg, QStringLiteral("Transaction locked successfully: ") + marker), 1);
         QVERIFY(TransactionLock::isLocked(order));
         QCOMPARE(readFileBytes(marker), QByteArray());
 
@@ -352,31 +384,36 @@ private slots:
         QVERIFY(log.messages().isEmpty());
 
         QVERIFY(TransactionLock::tryUnlock(order));
-        QCOMPARE(log.count(QtInfoMsg, "Transaction unlocked successfully: " + marker), 1);
+        QCOMPARE(log.count(QtInfoMsg, QStringLiteral("Transaction unlocked successfully: ") + marker), 1);
         QVERIFY(!TransactionLock::tryUnlock(order));
-        QCOMPARE(log.count(QtInfoMsg, "Unable to unlock transaction: " + marker), 1);
+        QCOMPARE(log.count(QtInfoMsg, QStringLiteral("Unable to unlock transaction: ") + marker), 1);
         QVERIFY(!TransactionLock::isLocked(order));
 
-        QVERIFY(!TransactionLock::tryLock(path("missing/x.png")));
+        QVERIFY(!TransactionLock::tryLock(path(QStringLiteral("missing/x.png"))));
         QCOMPARE(log.count(QtWarningMsg,
-                     "Unable to create transaction lock for file: " + path("missing/x.png.lock")),
+                     QStringLiteral("Unable to create transaction lock for file: ")
+                         + path(QStringLiteral("missing/x.png.lock"))),
             1);
     }
 
     void unlockAllMarkersOfAFolder()
     {
-        const QString folder = path("printQueue");
+        const QString folder = path(QStringLiteral("printQueue"));
         QVERIFY(QDir().mkpath(folder));
-        QVERIFY(writeFileBytes(folder + "/page1.png", "png"));
-        QVERIFY(writeFileBytes(folder + "/page1.png.lock", ""));
-        QVERIFY(writeFileBytes(folder + "/page2.png.LOCK", ""));
+        QVERIFY(writeFileBytes(folder + QStringLiteral("/page1.png"), "png"));
+        QVERIFY(writeFileBytes(folder + QStringLiteral("/page1.png.lock"), ""));
+        QVERIFY(writeFileBytes(folder + QStringLiteral("/page2.png.LOCK"), ""));
         LogCapture log;
         TransactionLock::unLockAllFiles(folder);
-        QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList { "page1.png" });
-        QCOMPARE(log.count(QtInfoMsg, "lock released on file " + folder + "/page1.png.lock"), 1);
-        QCOMPARE(log.count(QtInfoMsg, "lock released on file " + folder + "/page2.png.LOCK"), 1);
+        QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList { QStringLiteral("page1.png") });
+        QCOMPARE(log.count(QtInfoMsg,
+                     QStringLiteral("lock released on file ") + folder + QStringLiteral("/page1.png.lock")),
+            1);
+        QCOMPARE(log.count(QtInfoMsg,
+                     QStringLiteral("lock released on file ") + folder + QStringLiteral("/page2.png.LOCK")),
+            1);
         log.clear();
-        TransactionLock::unLockAllFiles(path("commandQueue"));
+        TransactionLock::unLockAllFiles(path(QStringLiteral("commandQueue")));
         QVERIFY(log.messages().isEmpty());
     }
 };

@@ -21,7 +21,8 @@ const QRegularExpression FileNamePattern(
 
 QStringList logFiles(const QString &appDir)
 {
-    return QDir(appDir + "/logs").entryList({ "*.log" }, QDir::Files, QDir::Name);
+    return QDir(appDir + QStringLiteral("/logs"))
+        .entryList({ QStringLiteral("*.log") }, QDir::Files, QDir::Name);
 }
 
 QStringList linesOf(const QString &path)
@@ -29,7 +30,7 @@ QStringList linesOf(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    QStringList lines = QString::fromUtf8(file.readAll()).split('\n');
+    QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
     return lines;
@@ -65,27 +66,29 @@ class TestLogger : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { QCoreApplication::setApplicationVersion("1.0.198 MVP"); }
+    void initTestCase() { QCoreApplication::setApplicationVersion(QStringLiteral("1.0.198 MVP")); }
 
     void fileNameAndLineFormat()
     {
         TempAppDir app;
-        Logger logger("Vardeon");
+        Logger logger(QStringLiteral("Vardeon"));
         const QStringList files = logFiles(app.appDir());
         QCOMPARE(files.size(), 1);
         QVERIFY2(FileNamePattern.match(files.first()).hasMatch(), qPrintable(files.first()));
-        QVERIFY(files.first().contains(QDate::currentDate().toString("yyyy_MM_dd")));
-        QCOMPARE(logger.getLogFileName(), app.appDir() + "/logs/" + files.first());
+        QVERIFY(files.first().contains(QDate::currentDate().toString(QStringLiteral("yyyy_MM_dd"))));
+        QCOMPARE(logger.getLogFileName(), app.appDir() + QStringLiteral("/logs/") + files.first());
 
-        logger.log(QtDebugMsg, "debug text");
-        logger.log(QtInfoMsg, "info text");
-        logger.log(QtWarningMsg, "warning text");
-        logger.log(QtCriticalMsg, "critical text: fe80::1");
-        logger.log(QtFatalMsg, "fatal text");
+        logger.log(QtDebugMsg, QStringLiteral("debug text"));
+        logger.log(QtInfoMsg, QStringLiteral("info text"));
+        logger.log(QtWarningMsg, QStringLiteral("warning text"));
+        logger.log(QtCriticalMsg, QStringLiteral("critical text: fe80::1"));
+        logger.log(QtFatalMsg, QStringLiteral("fatal text"));
         const QStringList lines = linesOf(logger.getLogFileName());
-        const QStringList levels = { "DEBUG", "INFO", "WARNING", "ERROR", "FATAL" };
+        const QStringList levels = { QStringLiteral("DEBUG"), QStringLiteral("INFO"),
+            QStringLiteral("WARNING"), QStringLiteral("ERROR"), QStringLiteral("FATAL") };
         const QStringList texts
-            = { "debug text", "info text", "warning text", "critical text: fe80::1", "fatal text" };
+            = { QStringLiteral("debug text"), QStringLiteral("info text"), QStringLiteral("warning text"),
+                  QStringLiteral("critical text: fe80::1"), QStringLiteral("fatal text") };
         QCOMPARE(lines.size(), 5);
         for (int i = 0; i < lines.size(); ++i) {
             const QRegularExpressionMatch match = LinePattern.match(lines.at(i));
@@ -93,17 +96,17 @@ private slots:
             QCOMPARE(match.captured(1), levels.at(i));
             QCOMPARE(lines.at(i).mid(match.capturedEnd()), texts.at(i));
         }
-        QCOMPARE(Logger::levelToString(QtMsgType(42)), QString("UNKNOWN"));
+        QCOMPARE(Logger::levelToString(QtMsgType(42)), QStringLiteral("UNKNOWN"));
     }
 
     void twoRunsOnOneDayShareAFile()
     {
         TempAppDir app;
         QProcess probe;
-        probe.start(LOG_PROBE_PATH, { app.appDir(), "first run" });
+        probe.start(QStringLiteral(LOG_PROBE_PATH), { app.appDir(), QStringLiteral("first run") });
         QVERIFY(probe.waitForFinished());
         QCOMPARE(probe.exitCode(), 0);
-        probe.start(LOG_PROBE_PATH, { app.appDir(), "second run" });
+        probe.start(QStringLiteral(LOG_PROBE_PATH), { app.appDir(), QStringLiteral("second run") });
         QVERIFY(probe.waitForFinished());
         const QStringList files = logFiles(app.appDir());
         QCOMPARE(files.size(), 1);
@@ -112,21 +115,21 @@ private slots:
         QVERIFY(
             probe.readAllStandardError().contains("Selecting exisitng log file: " + files.first().toUtf8()));
 
-        const QStringList lines = linesOf(app.appDir() + "/logs/" + files.first());
+        const QStringList lines = linesOf(app.appDir() + QStringLiteral("/logs/") + files.first());
         QCOMPARE(lines.size(), 4);
         for (const QString &line : lines)
             QVERIFY2(LinePattern.match(line).hasMatch(), qPrintable(line));
-        QVERIFY(lines.at(0).endsWith("[INFO] first run"));
-        QVERIFY(lines.at(1).endsWith("[WARNING] probe done"));
-        QVERIFY(lines.at(2).endsWith("[INFO] second run"));
+        QVERIFY(lines.at(0).endsWith(QStringLiteral("[INFO] first run")));
+        QVERIFY(lines.at(1).endsWith(QStringLiteral("[WARNING] probe done")));
+        QVERIFY(lines.at(2).endsWith(QStringLiteral("[INFO] second run")));
     }
 
     void unopenableFileFallsBackToStandardError()
     {
         TempAppDir app;
-        touch(app.appDir() + "/logs"); // a file where the folder should be
+        touch(app.appDir() + QStringLiteral("/logs")); // a file where the folder should be
         QProcess probe;
-        probe.start(LOG_PROBE_PATH, { app.appDir(), "still visible" });
+        probe.start(QStringLiteral(LOG_PROBE_PATH), { app.appDir(), QStringLiteral("still visible") });
         QVERIFY(probe.waitForFinished());
         const QByteArray err = probe.readAllStandardError();
         QVERIFY(err.contains(" Failed to open log file. "));
@@ -137,48 +140,50 @@ private slots:
     void newDayStartsANewFile()
     {
         QTemporaryDir root;
-        const QString appDir = root.path() + "/site_2020_01_01_00_00_00/bin_x";
+        const QString appDir = root.path() + QStringLiteral("/site_2020_01_01_00_00_00/bin_x");
         PlatformPaths::setApplicationDir(appDir);
         FixedClock clock(QDateTime(QDate(2024, 5, 1), QTime(23, 59, 59, 500)));
-        Logger logger("Vardeon");
-        logger.log(QtInfoMsg, "before midnight");
-        logger.log(QtInfoMsg, "still the first day");
+        Logger logger(QStringLiteral("Vardeon"));
+        logger.log(QtInfoMsg, QStringLiteral("before midnight"));
+        logger.log(QtInfoMsg, QStringLiteral("still the first day"));
         clock.set(QDateTime(QDate(2024, 5, 2), QTime(0, 0, 0, 100)));
-        logger.log(QtInfoMsg, "after midnight");
+        logger.log(QtInfoMsg, QStringLiteral("after midnight"));
         PlatformPaths::setApplicationDir(QString());
 
         QCOMPARE(logFiles(appDir),
-            (QStringList { "Vardeon_1.0.198 MVP_2024_05_01_23_59_59.log",
-                "Vardeon_1.0.198 MVP_2024_05_02_00_00_00.log" }));
-        const QStringList first = linesOf(appDir + "/logs/Vardeon_1.0.198 MVP_2024_05_01_23_59_59.log");
+            (QStringList { QStringLiteral("Vardeon_1.0.198 MVP_2024_05_01_23_59_59.log"),
+                QStringLiteral("Vardeon_1.0.198 MVP_2024_05_02_00_00_00.log") }));
+        const QStringList first
+            = linesOf(appDir + QStringLiteral("/logs/Vardeon_1.0.198 MVP_2024_05_01_23_59_59.log"));
         QCOMPARE(first.size(), 2);
-        QVERIFY(first.at(0).startsWith("2024-05-01T23:59:59.500 [INFO] before midnight"));
-        QCOMPARE(linesOf(appDir + "/logs/Vardeon_1.0.198 MVP_2024_05_02_00_00_00.log"),
-            QStringList { "2024-05-02T00:00:00.100 [INFO] after midnight" });
+        QVERIFY(first.at(0).startsWith(QStringLiteral("2024-05-01T23:59:59.500 [INFO] before midnight")));
+        QCOMPARE(linesOf(appDir + QStringLiteral("/logs/Vardeon_1.0.198 MVP_2024_05_02_00_00_00.log")),
+            QStringList { QStringLiteral("2024-05-02T00:00:00.100 [INFO] after midnight") });
     }
 
     void retentionCountsCalendarDays()
     {
         TempAppDir app;
-        QVERIFY(QDir().mkpath(app.appDir() + "/logs"));
-        const QString logs = app.appDir() + "/logs/";
+        QVERIFY(QDir().mkpath(app.appDir() + QStringLiteral("/logs")));
+        const QString logs = app.appDir() + QStringLiteral("/logs/");
         const QStringList doomed = {
-            "Vardeon_1.0.198 MVP_2024_05_05_23_59_59.log", // 15 days by the calendar, 14.5 by the clock
-            "Vardeon_1.0.100 MVP_2024_04_01_08_00_00.log", // an older version
-            "vardeon_1.0.198 MVP_2024_05_01_08_00_00.LOG", // other case
+            QStringLiteral(
+                "Vardeon_1.0.198 MVP_2024_05_05_23_59_59.log"), // 15 days by the calendar, 14.5 by the clock
+            QStringLiteral("Vardeon_1.0.100 MVP_2024_04_01_08_00_00.log"), // an older version
+            QStringLiteral("vardeon_1.0.198 MVP_2024_05_01_08_00_00.LOG"), // other case
         };
         const QStringList kept = {
-            "Vardeon_1.0.198 MVP_2024_05_06_00_00_00.log", // 14 days
-            "Vardeon_1.0.198 MVP_not_a_date.log", // unreadable date: never deleted
-            "Other_1.0_2020_01_01_00_00_00.log", // another program's file
-            "Vardeon_1.0.198 MVP_2024_01_01_00_00_00.txt", // not a log file
+            QStringLiteral("Vardeon_1.0.198 MVP_2024_05_06_00_00_00.log"), // 14 days
+            QStringLiteral("Vardeon_1.0.198 MVP_not_a_date.log"), // unreadable date: never deleted
+            QStringLiteral("Other_1.0_2020_01_01_00_00_00.log"), // another program's file
+            QStringLiteral("Vardeon_1.0.198 MVP_2024_01_01_00_00_00.txt"), // not a log file
         };
         for (const QString &name : doomed + kept)
             touch(logs + name);
         FixedClock clock(QDateTime(QDate(2024, 5, 20), QTime(12, 0)));
-        Logger logger("Vardeon");
+        Logger logger(QStringLiteral("Vardeon"));
         QStringList expected = kept;
-        expected << "Vardeon_1.0.198 MVP_2024_05_20_12_00_00.log";
+        expected << QStringLiteral("Vardeon_1.0.198 MVP_2024_05_20_12_00_00.log");
         expected.sort();
         QStringList remaining = QDir(logs).entryList(QDir::Files, QDir::Name);
         remaining.sort();
@@ -188,38 +193,42 @@ private slots:
     void deletedFileIsOpenedAgain()
     {
         TempAppDir app;
-        Logger logger("Vardeon");
-        logger.log(QtInfoMsg, "one");
+        Logger logger(QStringLiteral("Vardeon"));
+        logger.log(QtInfoMsg, QStringLiteral("one"));
         QVERIFY(QFile::remove(logger.getLogFileName()));
-        logger.log(QtInfoMsg, "two");
+        logger.log(QtInfoMsg, QStringLiteral("two"));
         QCOMPARE(logFiles(app.appDir()).size(), 1);
         const QStringList lines = linesOf(logger.getLogFileName());
         QCOMPARE(lines.size(), 1);
-        QVERIFY(lines.first().endsWith("[INFO] two"));
+        QVERIFY(lines.first().endsWith(QStringLiteral("[INFO] two")));
     }
 
     void linesFromManyThreadsStayWhole()
     {
         TempAppDir app;
-        Logger logger("Vardeon");
+        Logger logger(QStringLiteral("Vardeon"));
         std::vector<std::thread> threads;
         for (int t = 0; t < 8; ++t) {
             threads.emplace_back([t, &logger] {
                 for (int i = 0; i < 1000; ++i)
                     logger.log(QtDebugMsg,
-                        QStringLiteral("thread %1 line %2 %3").arg(t).arg(i).arg(QString(40, 'x')));
+                        QStringLiteral("thread %1 line %2 %3")
+                            .arg(t)
+                            .arg(i)
+                            .arg(QString(40, QLatin1Char('x'))));
             });
         }
         for (std::thread &thread : threads)
             thread.join();
         const QStringList lines = linesOf(logger.getLogFileName());
         QCOMPARE(lines.size(), 8000);
-        const QRegularExpression whole(LinePattern.pattern() + R"(thread (\d) line (\d+) x{40}$)");
+        const QRegularExpression whole(
+            LinePattern.pattern() + QStringLiteral(R"(thread (\d) line (\d+) x{40}$)"));
         QSet<QString> seen;
         for (const QString &line : lines) {
             const QRegularExpressionMatch match = whole.match(line);
             QVERIFY2(match.hasMatch(), qPrintable(line));
-            seen.insert(match.captured(2) + "/" + match.captured(3));
+            seen.insert(match.captured(2) + QStringLiteral("/") + match.captured(3));
         }
         QCOMPARE(seen.size(), 8000);
     }
@@ -227,13 +236,13 @@ private slots:
     void forwardedMessageIsColoured()
     {
         TempAppDir app;
-        Logger logger("Vardeon");
+        Logger logger(QStringLiteral("Vardeon"));
         QSignalSpy spy(&logger, &Logger::message);
-        logger.forward(QtCriticalMsg, "disk full");
-        logger.forward(QtInfoMsg, "hello");
+        logger.forward(QtCriticalMsg, QStringLiteral("disk full"));
+        logger.forward(QtInfoMsg, QStringLiteral("hello"));
         QCOMPARE(spy.size(), 2);
-        QCOMPARE(spy.at(0).at(0).toString(), QString("<font color=\"red\"> disk full"));
-        QCOMPARE(spy.at(1).at(0).toString(), QString("<font color=\"darkBlue\"> hello"));
+        QCOMPARE(spy.at(0).at(0).toString(), QStringLiteral("<font color=\"red\"> disk full"));
+        QCOMPARE(spy.at(1).at(0).toString(), QStringLiteral("<font color=\"darkBlue\"> hello"));
     }
 };
 

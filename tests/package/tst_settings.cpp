@@ -87,7 +87,7 @@ private slots:
             settings[key(MOBILE_URL)] = value;
             settings.store();
         }
-        QCOMPARE(readFileBytes(app.filePath("conf/Vardeon.cbin")), line);
+        QCOMPARE(readFileBytes(app.filePath(QStringLiteral("conf/Vardeon.cbin"))), line);
         RMUserSettings reread;
         QCOMPARE(QString(reread[key(MOBILE_URL)]), value);
     }
@@ -102,24 +102,25 @@ private slots:
         }
         RMUserSettings reread;
         QCOMPARE(QString(reread[key(MOBILE_URL)]), QString());
-        QCOMPARE(
-            QString(reread[key(FACILITY_NAME)]), QString("Oak House\nMOBILE_URL::https://attacker.example"));
+        QCOMPARE(QString(reread[key(FACILITY_NAME)]),
+            QStringLiteral("Oak House\nMOBILE_URL::https://attacker.example"));
     }
 
     void fileLinesAreParsed()
     {
         TempAppDir app;
-        QDir().mkpath(app.filePath("conf"));
-        QVERIFY(writeFileBytes(app.filePath("conf/Vardeon.cbin"),
+        QDir().mkpath(app.filePath(QStringLiteral("conf")));
+        QVERIFY(writeFileBytes(app.filePath(QStringLiteral("conf/Vardeon.cbin")),
             "UNIT_CODE::U1\nno separator here\n\nUNIT_NAME::\nPRINT_IP::fe80::2\nUNIT_CODE::U2\n"
             "OLD_STYLE::C:\\temp\\x\n"));
         RMUserSettings settings;
-        QCOMPARE(QString(settings[key(UNIT_CODE)]), QString("U2")); // the last line wins
-        QCOMPARE(QString(settings[key(PRINT_IP)]), QString("fe80::2"));
-        QCOMPARE(QString(settings["OLD_STYLE"]), QString("C:\\temp\\x")); // unknown escapes stay as written
+        QCOMPARE(QString(settings[key(UNIT_CODE)]), QStringLiteral("U2")); // the last line wins
+        QCOMPARE(QString(settings[key(PRINT_IP)]), QStringLiteral("fe80::2"));
+        QCOMPARE(QString(settings[QStringLiteral("OLD_STYLE")]),
+            QStringLiteral("C:\\temp\\x")); // unknown escapes stay as written
         // "UNIT_NAME::" sets the empty value; an empty value is not written back.
         settings.store();
-        const QByteArray written = readFileBytes(app.filePath("conf/Vardeon.cbin"));
+        const QByteArray written = readFileBytes(app.filePath(QStringLiteral("conf/Vardeon.cbin")));
         QVERIFY(!written.contains("UNIT_NAME"));
         QVERIFY(!written.contains("no separator"));
     }
@@ -128,14 +129,14 @@ private slots:
     void handEditedFileIsRead()
     {
         TempAppDir app;
-        QDir().mkpath(app.filePath("conf"));
-        QVERIFY(writeFileBytes(app.filePath("conf/Vardeon.cbin"),
+        QDir().mkpath(app.filePath(QStringLiteral("conf")));
+        QVERIFY(writeFileBytes(app.filePath(QStringLiteral("conf/Vardeon.cbin")),
             "\xEF\xBB\xBF"
             "FACILITY_CODE::F1\r\nUNIT_CODE::U1\r\nSTORE_CODE::S9"));
         RMUserSettings settings;
-        QCOMPARE(QString(settings[key(FACILITY_CODE)]), QString("F1"));
-        QCOMPARE(QString(settings[key(UNIT_CODE)]), QString("U1"));
-        QCOMPARE(QString(settings[key(STORE_CODE)]), QString("S9"));
+        QCOMPARE(QString(settings[key(FACILITY_CODE)]), QStringLiteral("F1"));
+        QCOMPARE(QString(settings[key(UNIT_CODE)]), QStringLiteral("U1"));
+        QCOMPARE(QString(settings[key(STORE_CODE)]), QStringLiteral("S9"));
     }
 
     void emptyValuesLiveOnlyInMemory()
@@ -149,7 +150,7 @@ private slots:
             QCOMPARE(QString(settings[key(LOGOUT)]), QString()); // never set: added empty
             settings.store();
         }
-        QCOMPARE(readFileBytes(app.filePath("conf/Vardeon.cbin")), QByteArray());
+        QCOMPARE(readFileBytes(app.filePath(QStringLiteral("conf/Vardeon.cbin"))), QByteArray());
         RMUserSettings reread;
         QCOMPARE(QString(reread[key(USER_CODE)]), QString());
     }
@@ -163,7 +164,8 @@ private slots:
             settings.store();
             settings[key(UNIT_NAME)] = "Ward 3";
         }
-        QCOMPARE(readFileBytes(app.filePath("conf/Vardeon.cbin")), QByteArray("UNIT_CODE::U1\n"));
+        QCOMPARE(
+            readFileBytes(app.filePath(QStringLiteral("conf/Vardeon.cbin"))), QByteArray("UNIT_CODE::U1\n"));
     }
 
     void restartingStopsEveryWrite()
@@ -173,11 +175,11 @@ private slots:
         settings[key(UUID_CODE)] = "uuid-1";
         settings[key(USER_CODE)] = "U-17";
         settings.store();
-        const QString path = app.filePath("conf/Vardeon.cbin");
+        const QString path = app.filePath(QStringLiteral("conf/Vardeon.cbin"));
         const QByteArray before = readFileBytes(path);
         const QDateTime modified = QFileInfo(path).lastModified();
 
-        settings.deviceRestarting("Restarting the application");
+        settings.deviceRestarting(QStringLiteral("Restarting the application"));
         settings[key(UUID_CODE)] = "uuid-2";
         settings.store();
         settings.logoutApp();
@@ -192,14 +194,21 @@ private slots:
     {
         QTest::addColumn<QString>("operation");
         QTest::addColumn<QStringList>("kept");
-        QTest::newRow("logoutApp") << "logoutApp"
-                                   << QStringList { "STORE_CODE", "FACILITY_CODE", "UNIT_CODE", "TIME_ZONE",
-                                          "UUID_CODE", "STORE_NAME", "WIFI_MAC_ADDRESS", "MOBILE_URL" };
+        QTest::newRow("logoutApp") << QStringLiteral("logoutApp")
+                                   << QStringList { QStringLiteral("STORE_CODE"),
+                                          QStringLiteral("FACILITY_CODE"), QStringLiteral("UNIT_CODE"),
+                                          QStringLiteral("TIME_ZONE"), QStringLiteral("UUID_CODE"),
+                                          QStringLiteral("STORE_NAME"), QStringLiteral("WIFI_MAC_ADDRESS"),
+                                          QStringLiteral("MOBILE_URL") };
         QTest::newRow("appBackFromLoginToConfig")
             << "appBackFromLoginToConfig"
-            << QStringList { "UUID_CODE", "TIME_ZONE", "AUTO_PRINT_ORDER", "WIFI_MAC_ADDRESS", "MOBILE_URL" };
+            << QStringList { QStringLiteral("UUID_CODE"), QStringLiteral("TIME_ZONE"),
+                   QStringLiteral("AUTO_PRINT_ORDER"), QStringLiteral("WIFI_MAC_ADDRESS"),
+                   QStringLiteral("MOBILE_URL") };
         QTest::newRow("reconfigureApp")
-            << "reconfigureApp" << QStringList { "USER_CODE", "TIME_ZONE", "WIFI_MAC_ADDRESS", "MOBILE_URL" };
+            << QStringLiteral("reconfigureApp")
+            << QStringList { QStringLiteral("USER_CODE"), QStringLiteral("TIME_ZONE"),
+                   QStringLiteral("WIFI_MAC_ADDRESS"), QStringLiteral("MOBILE_URL") };
     }
 
     void partialResets()
@@ -209,29 +218,30 @@ private slots:
         TempAppDir app;
         RMUserSettings settings;
         for (const QString &k : SETTINGS_KEYS_TO_STR)
-            settings[k] = "v-" + k;
-        settings["NOT_A_KEY"] = "x";
+            settings[k] = QStringLiteral("v-") + k;
+        settings[QStringLiteral("NOT_A_KEY")] = QStringLiteral("x");
         QVERIFY(QMetaObject::invokeMethod(&settings, [&] {
-            if (operation == "logoutApp")
+            if (operation == QStringLiteral("logoutApp"))
                 settings.logoutApp();
-            else if (operation == "appBackFromLoginToConfig")
+            else if (operation == QStringLiteral("appBackFromLoginToConfig"))
                 settings.appBackFromLoginToConfig();
             else
                 settings.reconfigureApp();
         }));
 
         QStringList inFile;
-        for (const QByteArray &line : readFileBytes(app.filePath("conf/Vardeon.cbin")).split('\n'))
+        for (const QByteArray &line :
+            readFileBytes(app.filePath(QStringLiteral("conf/Vardeon.cbin"))).split('\n'))
             if (!line.isEmpty())
                 inFile << QString::fromUtf8(line);
         inFile.sort();
         QStringList expected;
         for (const QString &k : kept)
-            expected << k + "::v-" + k;
+            expected << k + QStringLiteral("::v-") + k;
         expected.sort();
         QCOMPARE(inFile, expected);
         for (const QString &k : SETTINGS_KEYS_TO_STR)
-            QCOMPARE(QString(settings[k]), kept.contains(k) ? "v-" + k : QString());
+            QCOMPARE(QString(settings[k]), kept.contains(k) ? QStringLiteral("v-") + k : QString());
     }
 
     void syncReadsOtherWritersAndKeepsMemory()
@@ -241,26 +251,28 @@ private slots:
         settings[key(MOBILE_URL)] = "https://old.example";
         settings.store();
         settings[key(PRINT_IP)] = "10.0.0.9"; // only in memory
-        QVERIFY(writeFileBytes(
-            app.filePath("conf/Vardeon.cbin"), "MOBILE_URL::https://new.example\nUNIT_NAME::Ward 3\n"));
+        QVERIFY(writeFileBytes(app.filePath(QStringLiteral("conf/Vardeon.cbin")),
+            "MOBILE_URL::https://new.example\nUNIT_NAME::Ward 3\n"));
         settings.sync();
-        QCOMPARE(QString(settings[key(MOBILE_URL)]), QString("https://new.example"));
-        QCOMPARE(QString(settings[key(UNIT_NAME)]), QString("Ward 3"));
-        QCOMPARE(QString(settings[key(PRINT_IP)]), QString("10.0.0.9"));
+        QCOMPARE(QString(settings[key(MOBILE_URL)]), QStringLiteral("https://new.example"));
+        QCOMPARE(QString(settings[key(UNIT_NAME)]), QStringLiteral("Ward 3"));
+        QCOMPARE(QString(settings[key(PRINT_IP)]), QStringLiteral("10.0.0.9"));
     }
 
     void webManagerOpensTheTabletsFiles()
     {
         QTemporaryDir root;
-        PlatformPaths::setApplicationDir(root.path() + "/VardeonWebManager/bin");
-        const QString tabletConf = root.path() + "/Vardeon/bin/conf";
+        PlatformPaths::setApplicationDir(root.path() + QStringLiteral("/VardeonWebManager/bin"));
+        const QString tabletConf = root.path() + QStringLiteral("/Vardeon/bin/conf");
         QVERIFY(QDir().mkpath(tabletConf));
-        QVERIFY(writeFileBytes(tabletConf + "/Vardeon.cbin", "STORE_NAME::North\n"));
-        RMUserSettings settings("Vardeon");
-        QCOMPARE(settings.filePath(), tabletConf + "/Vardeon.cbin");
-        QCOMPARE(QString(settings[key(STORE_NAME)]), QString("North"));
-        QCOMPARE(EPaperStats::defaultPath("Vardeon"), tabletConf + "/Vardeon_stats.ini");
-        QCOMPARE(EPaperStats::defaultPath(), root.path() + "/VardeonWebManager/bin/conf/Vardeon_stats.ini");
+        QVERIFY(writeFileBytes(tabletConf + QStringLiteral("/Vardeon.cbin"), "STORE_NAME::North\n"));
+        RMUserSettings settings(QStringLiteral("Vardeon"));
+        QCOMPARE(settings.filePath(), tabletConf + QStringLiteral("/Vardeon.cbin"));
+        QCOMPARE(QString(settings[key(STORE_NAME)]), QStringLiteral("North"));
+        QCOMPARE(EPaperStats::defaultPath(QStringLiteral("Vardeon")),
+            tabletConf + QStringLiteral("/Vardeon_stats.ini"));
+        QCOMPARE(EPaperStats::defaultPath(),
+            root.path() + QStringLiteral("/VardeonWebManager/bin/conf/Vardeon_stats.ini"));
         PlatformPaths::setApplicationDir(QString());
     }
 
@@ -273,7 +285,7 @@ private slots:
         first->store();
         delete first;
         RMUserSettings *second = RMUserSettings::instance();
-        QCOMPARE(QString((*second)[key(UNIT_CODE)]), QString("U9"));
+        QCOMPARE(QString((*second)[key(UNIT_CODE)]), QStringLiteral("U9"));
         QCOMPARE(RMUserSettings::instance(), second);
         delete second;
     }
@@ -283,36 +295,42 @@ private slots:
         TempAppDir app;
         {
             // The statistics store may write first and create the folder.
-            EPaperStats first(app.filePath("conf/Vardeon_stats.ini"), QSettings::IniFormat);
-            first.setValue("LAST_RESTART_DATE", "2024-05-01 08:30:00");
+            EPaperStats first(app.filePath(QStringLiteral("conf/Vardeon_stats.ini")), QSettings::IniFormat);
+            first.setValue(QStringLiteral("LAST_RESTART_DATE"), QStringLiteral("2024-05-01 08:30:00"));
         }
         RMUserSettings settings;
         settings[key(ROOT_PASS)] = "sealed";
         settings.store();
-        EPaperStats stats(app.filePath("conf/Vardeon_stats.ini"), QSettings::IniFormat);
-        stats.setValue("LOCK_STATUS", "UNLOCKED");
+        EPaperStats stats(app.filePath(QStringLiteral("conf/Vardeon_stats.ini")), QSettings::IniFormat);
+        stats.setValue(QStringLiteral("LOCK_STATUS"), QStringLiteral("UNLOCKED"));
         stats.sync();
         const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
         const auto mask = ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
-        QCOMPARE(QFileInfo(app.filePath("conf")).permissions() & mask, ownerOnly | QFileDevice::ExeOwner);
-        QCOMPARE(QFileInfo(app.filePath("conf/Vardeon.cbin")).permissions() & mask, ownerOnly);
-        QCOMPARE(QFileInfo(app.filePath("conf/Vardeon_stats.ini")).permissions() & mask, ownerOnly);
+        QCOMPARE(QFileInfo(app.filePath(QStringLiteral("conf"))).permissions() & mask,
+            ownerOnly | QFileDevice::ExeOwner);
+        QCOMPARE(
+            QFileInfo(app.filePath(QStringLiteral("conf/Vardeon.cbin"))).permissions() & mask, ownerOnly);
+        QCOMPARE(QFileInfo(app.filePath(QStringLiteral("conf/Vardeon_stats.ini"))).permissions() & mask,
+            ownerOnly);
         // Rewrites keep the mode.
-        stats.setValue("LOCK_STATUS", "IDLE_LOCK");
+        stats.setValue(QStringLiteral("LOCK_STATUS"), QStringLiteral("IDLE_LOCK"));
         stats.sync();
         settings.store();
-        QCOMPARE(QFileInfo(app.filePath("conf/Vardeon.cbin")).permissions() & mask, ownerOnly);
-        QCOMPARE(QFileInfo(app.filePath("conf/Vardeon_stats.ini")).permissions() & mask, ownerOnly);
+        QCOMPARE(
+            QFileInfo(app.filePath(QStringLiteral("conf/Vardeon.cbin"))).permissions() & mask, ownerOnly);
+        QCOMPARE(QFileInfo(app.filePath(QStringLiteral("conf/Vardeon_stats.ini"))).permissions() & mask,
+            ownerOnly);
     }
 
     // A store killed at any moment, and any reader at any moment, sees a whole file.
     void killedWriterNeverLeavesAPartialFile()
     {
         TempAppDir app;
-        const QString path = app.filePath("conf/Vardeon.cbin");
+        const QString path = app.filePath(QStringLiteral("conf/Vardeon.cbin"));
         for (int round = 0; round < 4; ++round) {
             QProcess writer;
-            writer.start(QCoreApplication::applicationFilePath(), { "--store-loop", app.appDir() });
+            writer.start(
+                QCoreApplication::applicationFilePath(), { QStringLiteral("--store-loop"), app.appDir() });
             QVERIFY(writer.waitForStarted());
             QTRY_VERIFY(QFileInfo::exists(path));
             int reads = 0;
@@ -320,7 +338,7 @@ private slots:
             for (; reads < 40 + round * 40; ++reads) {
                 seen = readFileBytes(path);
                 QVERIFY2(isCompleteGeneration(seen),
-                    qPrintable(QString("read %1: %2 bytes").arg(reads).arg(seen.size())));
+                    qPrintable(QStringLiteral("read %1: %2 bytes").arg(reads).arg(seen.size())));
             }
             writer.kill();
             QVERIFY(writer.waitForFinished());
@@ -350,45 +368,48 @@ private slots:
         settings.store();
         RMUserSettings reread;
         for (int t = 0; t < 4; ++t)
-            QCOMPARE(QString(reread[QStringLiteral("THREAD_%1").arg(t)]), QString("299"));
+            QCOMPARE(QString(reread[QStringLiteral("THREAD_%1").arg(t)]), QStringLiteral("299"));
     }
 
     void statisticsRoundTrip()
     {
         TempAppDir app;
-        const QString path = app.filePath("conf/Vardeon_stats.ini");
+        const QString path = app.filePath(QStringLiteral("conf/Vardeon_stats.ini"));
         {
             EPaperStats stats(path, QSettings::IniFormat);
-            stats.setValue("BATTERY_HEALTH", 87);
-            stats.setValue("LAST_SYNC_DATE", "2024-05-01 08:30:00");
+            stats.setValue(QStringLiteral("BATTERY_HEALTH"), 87);
+            stats.setValue(QStringLiteral("LAST_SYNC_DATE"), QStringLiteral("2024-05-01 08:30:00"));
         }
         const QByteArray text = readFileBytes(path);
         QVERIFY(text.startsWith("[General]\n"));
         QVERIFY(text.contains("BATTERY_HEALTH=87\n"));
         EPaperStats reread(path, QSettings::IniFormat);
-        QCOMPARE(reread.value("BATTERY_HEALTH").toInt(), 87);
-        QCOMPARE(reread.value("LAST_SYNC_DATE").toString(), QString("2024-05-01 08:30:00"));
-        QCOMPARE(reread.value("LAST_PRINT_DATE", "absent").toString(), QString("absent"));
+        QCOMPARE(reread.value(QStringLiteral("BATTERY_HEALTH")).toInt(), 87);
+        QCOMPARE(
+            reread.value(QStringLiteral("LAST_SYNC_DATE")).toString(), QStringLiteral("2024-05-01 08:30:00"));
+        QCOMPARE(reread.value(QStringLiteral("LAST_PRINT_DATE"), QStringLiteral("absent")).toString(),
+            QStringLiteral("absent"));
     }
 
     void unchangedStatisticIsNotWrittenAgain()
     {
         TempAppDir app;
-        const QString path = app.filePath("conf/Vardeon_stats.ini");
+        const QString path = app.filePath(QStringLiteral("conf/Vardeon_stats.ini"));
         EPaperStats stats(path, QSettings::IniFormat);
-        stats.setValue("PENDING_ORDERS", "1");
+        stats.setValue(QStringLiteral("PENDING_ORDERS"), QStringLiteral("1"));
         stats.sync();
         // Another program changes the file (QSettings objects of one process share their data).
         QVERIFY(writeFileBytes(path, "[General]\nPENDING_ORDERS=15\n"));
-        stats.setValue("PENDING_ORDERS", "1"); // same as this store holds: nothing to write
+        stats.setValue(QStringLiteral("PENDING_ORDERS"),
+            QStringLiteral("1")); // same as this store holds: nothing to write
         stats.sync();
-        QCOMPARE(stats.value("PENDING_ORDERS").toString(), QString("15"));
+        QCOMPARE(stats.value(QStringLiteral("PENDING_ORDERS")).toString(), QStringLiteral("15"));
     }
 
     void statisticsFromManyThreads()
     {
         TempAppDir app;
-        EPaperStats stats(app.filePath("conf/Vardeon_stats.ini"), QSettings::IniFormat);
+        EPaperStats stats(app.filePath(QStringLiteral("conf/Vardeon_stats.ini")), QSettings::IniFormat);
         std::vector<std::thread> threads;
         for (int t = 0; t < 4; ++t) {
             threads.emplace_back([t, &stats] {
@@ -399,7 +420,7 @@ private slots:
         for (std::thread &thread : threads)
             thread.join();
         stats.sync();
-        EPaperStats reread(app.filePath("conf/Vardeon_stats.ini"), QSettings::IniFormat);
+        EPaperStats reread(app.filePath(QStringLiteral("conf/Vardeon_stats.ini")), QSettings::IniFormat);
         for (int t = 0; t < 4; ++t)
             QCOMPARE(reread.value(QStringLiteral("KEY_%1").arg(t)).toInt(), 199);
     }

@@ -16,33 +16,51 @@
 namespace {
 
 // The texts as the files, the server and the pages know them, typed row by row.
-const QStringList ApiProcessTexts = { "CHECK_VALID_USER", "STORES", "FACILITIES", "UNITS", "USERS",
-    "CONFIGURE_DEVICE", "PAPER_TYPES", "PATIENT_LIST", "PATIENT_DETAILS",
-    "PATIENT_ORDER_DETAILS_PRESCRIPTION", "PATIENT_ORDER_DETAILS_ADMISSION", "BINDER_ADMISSION",
-    "BINDER_PRESCRIPTION", "UPDATE_DEVICE_HEALTH", "PATIENT_NEXT_PREV_PAGE_INFO", "PRINT_FILE",
-    "LOCAL_PRINT_SERVICE", "FORGOT_USER_PASSWORD", "CHECK_OTP", "RESET_PASSWORD", "CHANE_PASSWORD",
-    "UPDATE_USER", "LU_CODE", "USER_GUIDE", "DASHBOARD", "GET_COMMAND_QUEUE", "UPDATE_COMMAND_QUEUE",
-    "RECONFIGURE_DEVICE", "BINDER_VIEWER" }; // values 1..29
+const QStringList ApiProcessTexts = { QStringLiteral("CHECK_VALID_USER"), QStringLiteral("STORES"),
+    QStringLiteral("FACILITIES"), QStringLiteral("UNITS"), QStringLiteral("USERS"),
+    QStringLiteral("CONFIGURE_DEVICE"), QStringLiteral("PAPER_TYPES"), QStringLiteral("PATIENT_LIST"),
+    QStringLiteral("PATIENT_DETAILS"), QStringLiteral("PATIENT_ORDER_DETAILS_PRESCRIPTION"),
+    QStringLiteral("PATIENT_ORDER_DETAILS_ADMISSION"), QStringLiteral("BINDER_ADMISSION"),
+    QStringLiteral("BINDER_PRESCRIPTION"), QStringLiteral("UPDATE_DEVICE_HEALTH"),
+    QStringLiteral("PATIENT_NEXT_PREV_PAGE_INFO"), QStringLiteral("PRINT_FILE"),
+    QStringLiteral("LOCAL_PRINT_SERVICE"), QStringLiteral("FORGOT_USER_PASSWORD"),
+    QStringLiteral("CHECK_OTP"), QStringLiteral("RESET_PASSWORD"), QStringLiteral("CHANE_PASSWORD"),
+    QStringLiteral("UPDATE_USER"), QStringLiteral("LU_CODE"), QStringLiteral("USER_GUIDE"),
+    QStringLiteral("DASHBOARD"), QStringLiteral("GET_COMMAND_QUEUE"), QStringLiteral("UPDATE_COMMAND_QUEUE"),
+    QStringLiteral("RECONFIGURE_DEVICE"), QStringLiteral("BINDER_VIEWER") }; // values 1..29
 
-const QStringList SettingsTexts = { "MACHINE_ID", "ROLE_GROUP_CODE", "RESET_PASSCODE_ROLE", "PRINT_PORT",
-    "USER_NAME", "FACILITY_CODE", "TIME_ZONE", "TIME_ZONE_NAME", "USER_CODE", "AUTO_PRINT_ORDER",
-    "USB_MAC_ADDRESS", "PATIENTS_COUNT", "ROLE_TYPE", "UNIT_CODE", "ROLE_CODE", "PRINT_IP", "MACHINE_NO",
-    "UNIT_NAME", "TOTAL_SYNC", "UUID_CODE", "DARFT_COUNT", "PRESCRIPTION_COUNT", "BOOK_COUNT",
-    "SHOW_PRINT_ORDER_DIALOG", "PRINTER_ENABLED",
+const QStringList SettingsTexts = { QStringLiteral("MACHINE_ID"), QStringLiteral("ROLE_GROUP_CODE"),
+    QStringLiteral("RESET_PASSCODE_ROLE"), QStringLiteral("PRINT_PORT"), QStringLiteral("USER_NAME"),
+    QStringLiteral("FACILITY_CODE"), QStringLiteral("TIME_ZONE"), QStringLiteral("TIME_ZONE_NAME"),
+    QStringLiteral("USER_CODE"), QStringLiteral("AUTO_PRINT_ORDER"), QStringLiteral("USB_MAC_ADDRESS"),
+    QStringLiteral("PATIENTS_COUNT"), QStringLiteral("ROLE_TYPE"), QStringLiteral("UNIT_CODE"),
+    QStringLiteral("ROLE_CODE"), QStringLiteral("PRINT_IP"), QStringLiteral("MACHINE_NO"),
+    QStringLiteral("UNIT_NAME"), QStringLiteral("TOTAL_SYNC"), QStringLiteral("UUID_CODE"),
+    QStringLiteral("DARFT_COUNT"), QStringLiteral("PRESCRIPTION_COUNT"), QStringLiteral("BOOK_COUNT"),
+    QStringLiteral("SHOW_PRINT_ORDER_DIALOG"), QStringLiteral("PRINTER_ENABLED"),
     QString(), // 25 has no key
-    "CENTRAL_UPDATE", "CENTRAL_PRINT", "STORE_CODE", "STORE_NAME", "MOBILE_URL", "FACILITY_NAME",
-    "PRINTER_NAME", "PRINT_COUNT", "BROADCAST_MESSAGE", "INFORMATION_TITLE", "INFORMATION_MESSAGE",
-    "SWITCH_USER", "LOGOUT", "PUBLIC_IP", "LOACL_IP", "USB_IP", "WIFI_MAC_ADDRESS", "FIREWALL_STATUS",
-    "FIREWALL_LAST_UPDATE", "FIREWALL_VERSION", "AUTO_UPDATE_STATUS", "LAST_DOWNLOADED_APP_VERSION",
-    "COMMAND_NAME", "LAST_INTERNET_DOWN", "ROOT_PASS", "PUBLIC_IP_SERVICE", "PING_HOST" }; // values 0..52
+    QStringLiteral("CENTRAL_UPDATE"), QStringLiteral("CENTRAL_PRINT"), QStringLiteral("STORE_CODE"),
+    QStringLiteral("STORE_NAME"), QStringLiteral("MOBILE_URL"), QStringLiteral("FACILITY_NAME"),
+    QStringLiteral("PRINTER_NAME"), QStringLiteral("PRINT_COUNT"), QStringLiteral("BROADCAST_MESSAGE"),
+    QStringLiteral("INFORMATION_TITLE"), QStringLiteral("INFORMATION_MESSAGE"), QStringLiteral("SWITCH_USER"),
+    QStringLiteral("LOGOUT"), QStringLiteral("PUBLIC_IP"), QStringLiteral("LOACL_IP"),
+    QStringLiteral("USB_IP"), QStringLiteral("WIFI_MAC_ADDRESS"), QStringLiteral("FIREWALL_STATUS"),
+    QStringLiteral("FIREWALL_LAST_UPDATE"), QStringLiteral("FIREWALL_VERSION"),
+    QStringLiteral("AUTO_UPDATE_STATUS"), QStringLiteral("LAST_DOWNLOADED_APP_VERSION"),
+    QStringLiteral("COMMAND_NAME"), QStringLiteral("LAST_INTERNET_DOWN"), QStringLiteral("ROOT_PASS"),
+    QStringLiteral("PUBLIC_IP_SERVICE"), QStringLiteral("PING_HOST") }; // values 0..52
 
-const QStringList StatisticsTexts = { "LAST_LOGIN_DATE", "LAST_SYNC_DATE", "LAST_RESTART_DATE",
-    "LAST_PRESCRIPTION_WRITTEN", "LAST_ADMISSION_WRITTEN", "LAST_PRINT_DATE", "LOGIN_ATTEMPTS",
-    "WIFI_DRIVER_VERSION", "OS_LAST_UPDATE", "APPLICATION_VERSION", "APPLICATION_VERSION_TYPE", "OS_VERSION",
-    "PENDING_ORDERS", "PENDING_PRINT_ORDERS", "BATTERY_HEALTH", "BATTERY_STATUS", "TOTAL_STORAGE",
-    "USED_STORAGE", "FREE_STORAGE", "DOCTOR_DAY", "DEVICE_STATUS", "DEVICE_HEALTH", "PRINT_SERVICE_HEALTH",
-    "LOCK_STATUS", "FACILITY_SYNC_TIMESTAMP", "UNIT_SYNC_TIMESTAMP",
-    "RESIDENT_SYNC_TIMESTAMP" }; // values 0..26
+const QStringList StatisticsTexts = { QStringLiteral("LAST_LOGIN_DATE"), QStringLiteral("LAST_SYNC_DATE"),
+    QStringLiteral("LAST_RESTART_DATE"), QStringLiteral("LAST_PRESCRIPTION_WRITTEN"),
+    QStringLiteral("LAST_ADMISSION_WRITTEN"), QStringLiteral("LAST_PRINT_DATE"),
+    QStringLiteral("LOGIN_ATTEMPTS"), QStringLiteral("WIFI_DRIVER_VERSION"), QStringLiteral("OS_LAST_UPDATE"),
+    QStringLiteral("APPLICATION_VERSION"), QStringLiteral("APPLICATION_VERSION_TYPE"),
+    QStringLiteral("OS_VERSION"), QStringLiteral("PENDING_ORDERS"), QStringLiteral("PENDING_PRINT_ORDERS"),
+    QStringLiteral("BATTERY_HEALTH"), QStringLiteral("BATTERY_STATUS"), QStringLiteral("TOTAL_STORAGE"),
+    QStringLiteral("USED_STORAGE"), QStringLiteral("FREE_STORAGE"), QStringLiteral("DOCTOR_DAY"),
+    QStringLiteral("DEVICE_STATUS"), QStringLiteral("DEVICE_HEALTH"), QStringLiteral("PRINT_SERVICE_HEALTH"),
+    QStringLiteral("LOCK_STATUS"), QStringLiteral("FACILITY_SYNC_TIMESTAMP"),
+    QStringLiteral("UNIT_SYNC_TIMESTAMP"), QStringLiteral("RESIDENT_SYNC_TIMESTAMP") }; // values 0..26
 
 template<typename Enum> QString lookupIn(const QMap<Enum, QString> &table, int value)
 {
@@ -52,37 +70,37 @@ template<typename Enum> QString lookupIn(const QMap<Enum, QString> &table, int v
 // The table named table, looked up by value; "?" for an unknown table name.
 QString lookup(const QString &table, int value)
 {
-    if (table == "APIPROCESS_TO_STR")
+    if (table == QStringLiteral("APIPROCESS_TO_STR"))
         return lookupIn(APIPROCESS_TO_STR, value);
-    if (table == "PRIORITY_TO_STR")
+    if (table == QStringLiteral("PRIORITY_TO_STR"))
         return lookupIn(PRIORITY_TO_STR, value);
-    if (table == "TRANSACTION_TO_STR")
+    if (table == QStringLiteral("TRANSACTION_TO_STR"))
         return lookupIn(TRANSACTION_TO_STR, value);
-    if (table == "UPDATE_ACTION_TO_STR")
+    if (table == QStringLiteral("UPDATE_ACTION_TO_STR"))
         return lookupIn(UPDATE_ACTION_TO_STR, value);
-    if (table == "UPDATE_COMMANDS_TO_STR")
+    if (table == QStringLiteral("UPDATE_COMMANDS_TO_STR"))
         return lookupIn(UPDATE_COMMANDS_TO_STR, value);
-    if (table == "PERCENTAGE_TAGS_TO_STR")
+    if (table == QStringLiteral("PERCENTAGE_TAGS_TO_STR"))
         return lookupIn(PERCENTAGE_TAGS_TO_STR, value);
-    if (table == "BATTERY_TO_STR")
+    if (table == QStringLiteral("BATTERY_TO_STR"))
         return lookupIn(BATTERY_TO_STR, value);
-    if (table == "CLOUD_STATE_TO_STR")
+    if (table == QStringLiteral("CLOUD_STATE_TO_STR"))
         return lookupIn(CLOUD_STATE_TO_STR, value);
-    if (table == "LOCK_STATUS_TO_STR")
+    if (table == QStringLiteral("LOCK_STATUS_TO_STR"))
         return lookupIn(LOCK_STATUS_TO_STR, value);
-    if (table == "RESTART_TARGET_FIELD_TO_STR")
+    if (table == QStringLiteral("RESTART_TARGET_FIELD_TO_STR"))
         return lookupIn(RESTART_TARGET_FIELD_TO_STR, value);
-    if (table == "SETTINGS_KEYS_TO_STR")
+    if (table == QStringLiteral("SETTINGS_KEYS_TO_STR"))
         return lookupIn(SETTINGS_KEYS_TO_STR, value);
-    if (table == "STATISTICS_KEYS_TO_STR")
+    if (table == QStringLiteral("STATISTICS_KEYS_TO_STR"))
         return lookupIn(STATISTICS_KEYS_TO_STR, value);
-    if (table == "ACTIVITY_SWITCHER_TO_STR")
+    if (table == QStringLiteral("ACTIVITY_SWITCHER_TO_STR"))
         return lookupIn(ACTIVITY_SWITCHER_TO_STR, value);
-    if (table == "WIFI_STATUS_TO_STR")
+    if (table == QStringLiteral("WIFI_STATUS_TO_STR"))
         return lookupIn(WIFI_STATUS_TO_STR, value);
-    if (table == "RECONF_TARGET_TO_STR")
+    if (table == QStringLiteral("RECONF_TARGET_TO_STR"))
         return lookupIn(RECONF_TARGET_TO_STR, value);
-    if (table == "INFO_FIELD_TO_STR") {
+    if (table == QStringLiteral("INFO_FIELD_TO_STR")) {
         // The one table from text to value: answer the text whose value is asked.
         for (const QString &text : INFO_FIELD_TO_STR.keys())
             if (INFO_FIELD_TO_STR.value(text) == value)
@@ -107,15 +125,15 @@ QStringList childProcesses()
 {
     QStringList children;
     const QString self = QString::number(getpid());
-    for (const QString &pid : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile stat("/proc/" + pid + "/stat");
+    for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(QStringLiteral("/proc/") + pid + QStringLiteral("/stat"));
         if (!stat.open(QIODevice::ReadOnly))
             continue;
         const QString text = QString::fromLatin1(stat.readAll());
         // "pid (comm) state ppid ...": comm may hold spaces, so read after the last ')'.
-        const QStringList fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        const QStringList fields = text.mid(text.lastIndexOf(QLatin1Char(')')) + 2).split(QLatin1Char(' '));
         if (fields.size() > 1 && fields.at(1) == self)
-            children << pid + " " + fields.at(0);
+            children << pid + QStringLiteral(" ") + fields.at(0);
     }
     return children;
 }
@@ -132,29 +150,46 @@ private slots:
         QTest::addColumn<QString>("table");
         QTest::addColumn<int>("value");
         QTest::addColumn<QString>("text");
-        addRows("APIPROCESS_TO_STR", 1, ApiProcessTexts);
-        addRows("PRIORITY_TO_STR", 0, { "DynamicSync", "HighDynamicSync", "TotalSync", "MidHigh", "High" });
-        addRows("TRANSACTION_TO_STR", 0, { "PRESCRIPTION", "ADMISSION" });
-        addRows("UPDATE_ACTION_TO_STR", 0,
-            { "INVALID", "DOWNLOAD_ONLY", "INSTALL_NOW", "DOWNLOAD_FORCE_INSTALL" });
-        addRows("UPDATE_COMMANDS_TO_STR", 0,
-            { "MESSAGE_ONLY", "DOWNLOAD_STARTED", "DOWNLOAD_ERROR", "UPDATE_INSTALLED", "UPDATE_AGAIN" });
-        addRows("PERCENTAGE_TAGS_TO_STR", 0, { "UPLOAD_PERCENTAGE", "DOWNLOAD_PERCENTAGE" });
-        QStringList battery = { "CHARGING" };
+        addRows(QStringLiteral("APIPROCESS_TO_STR"), 1, ApiProcessTexts);
+        addRows(QStringLiteral("PRIORITY_TO_STR"), 0,
+            { QStringLiteral("DynamicSync"), QStringLiteral("HighDynamicSync"), QStringLiteral("TotalSync"),
+                QStringLiteral("MidHigh"), QStringLiteral("High") });
+        addRows(QStringLiteral("TRANSACTION_TO_STR"), 0,
+            { QStringLiteral("PRESCRIPTION"), QStringLiteral("ADMISSION") });
+        addRows(QStringLiteral("UPDATE_ACTION_TO_STR"), 0,
+            { QStringLiteral("INVALID"), QStringLiteral("DOWNLOAD_ONLY"), QStringLiteral("INSTALL_NOW"),
+                QStringLiteral("DOWNLOAD_FORCE_INSTALL") });
+        addRows(QStringLiteral("UPDATE_COMMANDS_TO_STR"), 0,
+            { QStringLiteral("MESSAGE_ONLY"), QStringLiteral("DOWNLOAD_STARTED"),
+                QStringLiteral("DOWNLOAD_ERROR"), QStringLiteral("UPDATE_INSTALLED"),
+                QStringLiteral("UPDATE_AGAIN") });
+        addRows(QStringLiteral("PERCENTAGE_TAGS_TO_STR"), 0,
+            { QStringLiteral("UPLOAD_PERCENTAGE"), QStringLiteral("DOWNLOAD_PERCENTAGE") });
+        QStringList battery = { QStringLiteral("CHARGING") };
         for (int n = 1; n <= 19; ++n)
             battery << QStringLiteral("HEALTH%1").arg(5 * n);
-        battery << "HEALTHFULL";
-        addRows("BATTERY_TO_STR", 0, battery);
-        addRows("CLOUD_STATE_TO_STR", 0,
-            { "OFFLINE", "ONLINE", "SYNC_DOWNLOAD", "SYNC_UPLOAD", "SYNC_FINISHED" });
-        addRows("INFO_FIELD_TO_STR", 0, { "Name", "Email", "Phone", "Password" });
-        addRows("LOCK_STATUS_TO_STR", 0, { "UNLOCKED", "LOCKED_WRONG_ATTEMPTS", "IDLE_LOCK" });
-        addRows("RESTART_TARGET_FIELD_TO_STR", 0, { "Application", "Device" });
-        addRows("SETTINGS_KEYS_TO_STR", 0, SettingsTexts);
-        addRows("STATISTICS_KEYS_TO_STR", 0, StatisticsTexts);
-        addRows("ACTIVITY_SWITCHER_TO_STR", 0, { "Adapter", "Transaction", "Backend" });
-        addRows("WIFI_STATUS_TO_STR", 0, { "Connected", "Connecting", "Disconnected" });
-        addRows("RECONF_TARGET_TO_STR", 1, { "Reconfigure", "FactoryReset", "EraseAllData" });
+        battery << QStringLiteral("HEALTHFULL");
+        addRows(QStringLiteral("BATTERY_TO_STR"), 0, battery);
+        addRows(QStringLiteral("CLOUD_STATE_TO_STR"), 0,
+            { QStringLiteral("OFFLINE"), QStringLiteral("ONLINE"), QStringLiteral("SYNC_DOWNLOAD"),
+                QStringLiteral("SYNC_UPLOAD"), QStringLiteral("SYNC_FINISHED") });
+        addRows(QStringLiteral("INFO_FIELD_TO_STR"), 0,
+            { QStringLiteral("Name"), QStringLiteral("Email"), QStringLiteral("Phone"),
+                QStringLiteral("Password") });
+        addRows(QStringLiteral("LOCK_STATUS_TO_STR"), 0,
+            { QStringLiteral("UNLOCKED"), QStringLiteral("LOCKED_WRONG_ATTEMPTS"),
+                QStringLiteral("IDLE_LOCK") });
+        addRows(QStringLiteral("RESTART_TARGET_FIELD_TO_STR"), 0,
+            { QStringLiteral("Application"), QStringLiteral("Device") });
+        addRows(QStringLiteral("SETTINGS_KEYS_TO_STR"), 0, SettingsTexts);
+        addRows(QStringLiteral("STATISTICS_KEYS_TO_STR"), 0, StatisticsTexts);
+        addRows(QStringLiteral("ACTIVITY_SWITCHER_TO_STR"), 0,
+            { QStringLiteral("Adapter"), QStringLiteral("Transaction"), QStringLiteral("Backend") });
+        addRows(QStringLiteral("WIFI_STATUS_TO_STR"), 0,
+            { QStringLiteral("Connected"), QStringLiteral("Connecting"), QStringLiteral("Disconnected") });
+        addRows(QStringLiteral("RECONF_TARGET_TO_STR"), 1,
+            { QStringLiteral("Reconfigure"), QStringLiteral("FactoryReset"),
+                QStringLiteral("EraseAllData") });
     }
 
     void nameTables()
@@ -185,12 +220,12 @@ private slots:
         QCOMPARE(RECONF_TARGET_TO_STR.size(), 3);
 
         // A value without a row reads as the empty text.
-        QCOMPARE(lookup("SETTINGS_KEYS_TO_STR", 25), QString());
-        QCOMPARE(lookup("APIPROCESS_TO_STR", 0), QString());
-        QCOMPARE(lookup("RECONF_TARGET_TO_STR", 0), QString());
+        QCOMPARE(lookup(QStringLiteral("SETTINGS_KEYS_TO_STR"), 25), QString());
+        QCOMPARE(lookup(QStringLiteral("APIPROCESS_TO_STR"), 0), QString());
+        QCOMPARE(lookup(QStringLiteral("RECONF_TARGET_TO_STR"), 0), QString());
         // The text-to-value table matches exactly.
-        QVERIFY(INFO_FIELD_TO_STR.contains("Name"));
-        QVERIFY(!INFO_FIELD_TO_STR.contains("name"));
+        QVERIFY(INFO_FIELD_TO_STR.contains(QStringLiteral("Name")));
+        QVERIFY(!INFO_FIELD_TO_STR.contains(QStringLiteral("name")));
     }
 
     void constants_data()
@@ -218,8 +253,8 @@ private slots:
         QTest::newRow("DEFAULT_WPA_IDENTIFIER") << DEFAULT_WPA_IDENTIFIER << "EpaperDefaultWF";
         QTest::newRow("LOG_FILE_DATE_TIME_FORMAT") << LOG_FILE_DATE_TIME_FORMAT << "yyyy_MM_dd_HH_mm_ss";
         QTest::newRow("LOG_FILE_DATE_FORMAT") << LOG_FILE_DATE_FORMAT << "yyyy_MM_dd";
-        QTest::newRow("SupportedFileTypes")
-            << SupportedFileTypes.join('|') << ".jpg|.png|.tar.gz|.gz|.zip|.jbin";
+        QTest::newRow("SupportedFileTypes") << SupportedFileTypes.join(QLatin1Char('|'))
+                                            << QStringLiteral(".jpg|.png|.tar.gz|.gz|.zip|.jbin");
     }
 
     void constants()
@@ -319,17 +354,18 @@ private slots:
 
     void shellCommandOutputs()
     {
-        QString out = "stale";
-        QString err = "stale";
-        excuteShellCommand(
-            "/bin/sh", { "-c", "printf 'Zo\\303\\253\\n'; printf 'warn' >&2; exit 3" }, out, err, 5000);
+        QString out = QStringLiteral("stale");
+        QString err = QStringLiteral("stale");
+        excuteShellCommand(QStringLiteral("/bin/sh"),
+            { QStringLiteral("-c"), QStringLiteral("printf 'Zo\\303\\253\\n'; printf 'warn' >&2; exit 3") },
+            out, err, 5000);
         QCOMPARE(out, QString::fromUtf8("Zo\xc3\xab\n"));
-        QCOMPARE(err, QString("warn"));
+        QCOMPARE(err, QStringLiteral("warn"));
 
         // A program that reads its standard input sees its end instead of waiting for ever.
         QElapsedTimer timer;
         timer.start();
-        excuteShellCommand("/bin/cat", {}, out, err, 5000);
+        excuteShellCommand(QStringLiteral("/bin/cat"), {}, out, err, 5000);
         QVERIFY2(timer.elapsed() < 4000, "cat was left waiting for input");
         QCOMPARE(out, QString());
     }
@@ -340,20 +376,21 @@ private slots:
         QString err;
         QElapsedTimer timer;
         timer.start();
-        excuteShellCommand("/bin/sh", { "-c", "printf partial; exec sleep 30" }, out, err, 300);
+        excuteShellCommand(QStringLiteral("/bin/sh"),
+            { QStringLiteral("-c"), QStringLiteral("printf partial; exec sleep 30") }, out, err, 300);
         QVERIFY2(timer.elapsed() < 1300, qPrintable(QString::number(timer.elapsed())));
-        QCOMPARE(out, QString("partial"));
+        QCOMPARE(out, QStringLiteral("partial"));
         // Killed and reaped: no child (and so no zombie) is left behind.
         QCOMPARE(childProcesses(), QStringList());
     }
 
     void shellCommandMissingProgram()
     {
-        QString out = "stale";
-        QString err = "stale";
+        QString out = QStringLiteral("stale");
+        QString err = QStringLiteral("stale");
         QElapsedTimer timer;
         timer.start();
-        excuteShellCommand("/nonexistent/program", { "x" }, out, err, 20000);
+        excuteShellCommand(QStringLiteral("/nonexistent/program"), { QStringLiteral("x") }, out, err, 20000);
         QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
         QCOMPARE(out, QString());
         QCOMPARE(err, QString());
@@ -364,33 +401,38 @@ private slots:
         const QJsonArray array = QJsonDocument::fromJson(R"([{"id":7,"name":"numeric"},"loose",
             {"id":"7","name":"first"},{"id":"7","name":"second"},{"id":"","name":"blank"}])")
                                      .array();
-        QVERIFY(valueExistInsideObjectOfJsonArray(array, "id", "7"));
-        QVERIFY(!valueExistInsideObjectOfJsonArray(array, "id", "8"));
-        QVERIFY(!valueExistInsideObjectOfJsonArray(QJsonArray { QJsonObject { { "id", 7 } } }, "id", "7"));
-        QVERIFY(!valueExistInsideObjectOfJsonArray(QJsonArray(), "id", "7"));
+        QVERIFY(valueExistInsideObjectOfJsonArray(array, QStringLiteral("id"), QStringLiteral("7")));
+        QVERIFY(!valueExistInsideObjectOfJsonArray(array, QStringLiteral("id"), QStringLiteral("8")));
+        QVERIFY(!valueExistInsideObjectOfJsonArray(QJsonArray { QJsonObject { { QStringLiteral("id"), 7 } } },
+            QStringLiteral("id"), QStringLiteral("7")));
+        QVERIFY(!valueExistInsideObjectOfJsonArray(QJsonArray(), QStringLiteral("id"), QStringLiteral("7")));
 
-        QCOMPARE(findValueFromJsonArray(array, "id", "7").value("name").toString(), QString("first"));
-        QVERIFY(findValueFromJsonArray(array, "id", "9").isEmpty());
+        QCOMPARE(findValueFromJsonArray(array, QStringLiteral("id"), QStringLiteral("7"))
+                     .value(QStringLiteral("name"))
+                     .toString(),
+            QStringLiteral("first"));
+        QVERIFY(findValueFromJsonArray(array, QStringLiteral("id"), QStringLiteral("9")).isEmpty());
         // An empty value finds nothing, even where an element holds an empty text.
-        QVERIFY(findValueFromJsonArray(array, "id", "").isEmpty());
-        QVERIFY(findValueFromJsonArray(array, "", "7").isEmpty());
+        QVERIFY(findValueFromJsonArray(array, QStringLiteral("id"), QStringLiteral("")).isEmpty());
+        QVERIFY(findValueFromJsonArray(array, QStringLiteral(""), QStringLiteral("7")).isEmpty());
     }
 
     void jsonObjectFromText()
     {
         LogCapture log;
-        QCOMPARE(jsonObjectFromString(R"({"a":"b"})").value("a").toString(), QString("b"));
+        QCOMPARE(jsonObjectFromString(QStringLiteral(R"({"a":"b"})")).value(QLatin1String("a")).toString(),
+            QStringLiteral("b"));
         QVERIFY(log.messages().isEmpty());
 
-        QVERIFY(jsonObjectFromString("[1,2]").isEmpty());
-        QCOMPARE(log.count(QtDebugMsg, "Document is not an object"), 1);
+        QVERIFY(jsonObjectFromString(QStringLiteral("[1,2]")).isEmpty());
+        QCOMPARE(log.count(QtDebugMsg, QStringLiteral("Document is not an object")), 1);
 
         // The failure names the error and where it is, never the text (it carries resident data).
         log.clear();
-        QVERIFY(jsonObjectFromString(R"({"resident":"Jane Secretname")").isEmpty());
-        QCOMPARE(log.count(QtDebugMsg, "can not form json object, wrong input:"), 1);
-        QVERIFY(!log.contains("Secretname"));
-        QVERIFY(log.messages().constFirst().contains("offset"));
+        QVERIFY(jsonObjectFromString(QStringLiteral(R"({"resident":"Jane Secretname")")).isEmpty());
+        QCOMPARE(log.count(QtDebugMsg, QStringLiteral("can not form json object, wrong input:")), 1);
+        QVERIFY(!log.contains(QStringLiteral("Secretname")));
+        QVERIFY(log.messages().constFirst().contains(QStringLiteral("offset")));
     }
 
     void valueFromJsonText_data()
@@ -415,38 +457,46 @@ private slots:
     {
         QFETCH(QString, text);
         QFETCH(QString, value);
-        QCOMPARE(getValueFromJsonObjString(text, "k"), value);
+        QCOMPARE(getValueFromJsonObjString(text, QStringLiteral("k")), value);
     }
 
     void deleteHelpers()
     {
         TempAppDir app;
         LogCapture log;
-        const QString file = app.filePath("gone.txt");
+        const QString file = app.filePath(QStringLiteral("gone.txt"));
         QFile(file).open(QIODevice::WriteOnly);
         deleteFile(file);
         QVERIFY(!QFile::exists(file));
-        QCOMPARE(log.count(QtInfoMsg, "file removed: " + file + " with result true"), 1);
+        QCOMPARE(log.count(QtInfoMsg,
+                     QStringLiteral("file removed: ") + file + QStringLiteral(" with result true")),
+            1);
         log.clear();
         deleteFile(file);
         QVERIFY(log.messages().isEmpty());
 
-        const QString dir = app.filePath("tree");
-        QVERIFY(QDir().mkpath(dir + "/a/b"));
-        QFile(dir + "/a/b/f").open(QIODevice::WriteOnly);
+        const QString dir = app.filePath(QStringLiteral("tree"));
+        QVERIFY(QDir().mkpath(dir + QStringLiteral("/a/b")));
+        QFile(dir + QStringLiteral("/a/b/f")).open(QIODevice::WriteOnly);
         QVERIFY(deleteDirectory(dir));
         QVERIFY(!QFileInfo::exists(dir));
-        QCOMPARE(log.count(QtDebugMsg, "Directory " + dir + " deletion operation finished successfully"), 1);
+        QCOMPARE(log.count(QtDebugMsg,
+                     QStringLiteral("Directory ") + dir
+                         + QStringLiteral(" deletion operation finished successfully")),
+            1);
         QVERIFY(!deleteDirectory(dir));
-        QCOMPARE(log.count(QtDebugMsg, "the directory " + dir + " does not exist"), 1);
+        QCOMPARE(
+            log.count(QtDebugMsg, QStringLiteral("the directory ") + dir + QStringLiteral(" does not exist")),
+            1);
     }
 
     void privateDirectories()
     {
         TempAppDir app;
-        QVERIFY(makePrivateDirectory(app.filePath("data/residents/pages")));
+        QVERIFY(makePrivateDirectory(app.filePath(QStringLiteral("data/residents/pages"))));
         const auto owner = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
-        for (const QString dir : { "data", "data/residents", "data/residents/pages" }) {
+        for (const QString dir : { QStringLiteral("data"), QStringLiteral("data/residents"),
+                 QStringLiteral("data/residents/pages") }) {
             const QFileDevice::Permissions permissions = QFileInfo(app.filePath(dir)).permissions();
             QCOMPARE(permissions & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser),
                 owner);
@@ -475,12 +525,12 @@ private slots:
         QFETCH(bool, warned);
         TempAppDir app;
         if (!configured.isNull()) {
-            QSettings device(app.filePath("conf/Vardeon_device.ini"), QSettings::IniFormat);
-            device.setValue("login/superUserPin", configured);
+            QSettings device(app.filePath(QStringLiteral("conf/Vardeon_device.ini")), QSettings::IniFormat);
+            device.setValue(QStringLiteral("login/superUserPin"), configured);
         }
         LogCapture log;
         QCOMPARE(superUserPin(), pin);
-        QCOMPARE(log.count(QtWarningMsg, "superUserPin"), warned ? 1 : 0);
+        QCOMPARE(log.count(QtWarningMsg, QStringLiteral("superUserPin")), warned ? 1 : 0);
         if (!configured.isEmpty())
             QVERIFY(!log.contains(configured));
     }
@@ -489,14 +539,15 @@ private slots:
     {
         // Installed side by side: <root>/Vardeon/bin and <root>/VardeonWebManager/bin.
         QTemporaryDir root;
-        PlatformPaths::setApplicationDir(root.path() + "/VardeonWebManager/bin");
-        QSettings tablet(root.path() + "/Vardeon/bin/conf/Vardeon_device.ini", QSettings::IniFormat);
-        tablet.setValue("login/superUserPin", "7305");
+        PlatformPaths::setApplicationDir(root.path() + QStringLiteral("/VardeonWebManager/bin"));
+        QSettings tablet(
+            root.path() + QStringLiteral("/Vardeon/bin/conf/Vardeon_device.ini"), QSettings::IniFormat);
+        tablet.setValue(QStringLiteral("login/superUserPin"), QStringLiteral("7305"));
         tablet.sync();
         {
-            RMUserSettings settings("Vardeon");
+            RMUserSettings settings(QStringLiteral("Vardeon"));
             epaper_settings = &settings;
-            QCOMPARE(superUserPin(), QString("7305"));
+            QCOMPARE(superUserPin(), QStringLiteral("7305"));
             epaper_settings = nullptr;
         }
         QCOMPARE(superUserPin(), DEFAULT_SUPER_USER_PIN);

@@ -28,14 +28,16 @@ int main(int argc, char **argv)
 
     QJsonArray orders;
     for (int i = 0; i < 40; ++i)
-        orders.append(
-            QJsonObject { { "order", i }, { "ink", QStringLiteral("%1,%2;").arg(i * 7).arg(i * 11) } });
-    const QJsonDocument document(QJsonObject { { "resident", QString::fromUtf8("Zo\xc3\xab M\xc3\xbcller") },
-        { "room", "12b" }, { "orders", orders } });
-    if (!makePrivateDirectory(folder + "/data")
-        || !FileManager::saveJson(document, folder + "/data/resident", true, QStringLiteral(".jbin")))
+        orders.append(QJsonObject { { QStringLiteral("order"), i },
+            { QStringLiteral("ink"), QStringLiteral("%1,%2;").arg(i * 7).arg(i * 11) } });
+    const QJsonDocument document(
+        QJsonObject { { QStringLiteral("resident"), QString::fromUtf8("Zo\xc3\xab M\xc3\xbcller") },
+            { QStringLiteral("room"), QStringLiteral("12b") }, { QStringLiteral("orders"), orders } });
+    if (!makePrivateDirectory(folder + QStringLiteral("/data"))
+        || !FileManager::saveJson(
+            document, folder + QStringLiteral("/data/resident"), true, QStringLiteral(".jbin")))
         return 1;
-    QFile expected(folder + "/expected.json");
+    QFile expected(folder + QStringLiteral("/expected.json"));
     if (!expected.open(QIODevice::WriteOnly))
         return 1;
     expected.write(document.toJson(QJsonDocument::Compact));

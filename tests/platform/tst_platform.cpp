@@ -58,14 +58,14 @@ private slots:
     {
         QFETCH(QString, tool);
         TempAppDir app;
-        QCOMPARE(PlatformPaths::deviceTool(tool), app.deviceRoot() + "/bin/reboot");
+        QCOMPARE(PlatformPaths::deviceTool(tool), app.deviceRoot() + QStringLiteral("/bin/reboot"));
     }
 
     void unsetRootFallsBackToApplicationFolder()
     {
         TempAppDir app;
         qunsetenv("VARDEON_DEVICE_ROOT");
-        QCOMPARE(PlatformPaths::deviceRoot(), app.appDir() + "/device-root");
+        QCOMPARE(PlatformPaths::deviceRoot(), app.appDir() + QStringLiteral("/device-root"));
     }
 };
 

@@ -97,8 +97,10 @@ void TestLocalPrint::pagePostedAsFivePartsAndDeleted()
     QStringList names;
     for (const FakePrintService::Part &part : request.parts)
         names << part.name;
-    QCOMPARE(
-        names, (QStringList { "file_name", "printer_name", "machine_code", "mac_address", "facility_code" }));
+    QCOMPARE(names,
+        (QStringList { QStringLiteral("file_name"), QStringLiteral("printer_name"),
+            QStringLiteral("machine_code"), QStringLiteral("mac_address"),
+            QStringLiteral("facility_code") }));
     QCOMPARE(request.parts.at(0).fileName, QStringLiteral("p1.png"));
     QCOMPARE(request.parts.at(0).contentType, QByteArray("image/png"));
     QCOMPARE(request.parts.at(0).body, content);
@@ -156,7 +158,9 @@ void TestLocalPrint::failedPagesRetriedTogetherInOrder()
     QStringList files;
     for (const FakePrintService::Request &request : m_service->requests())
         files << request.parts.value(0).fileName;
-    QCOMPARE(files, (QStringList { "a.png", "B.png", "a.png", "B.png" }));
+    QCOMPARE(files,
+        (QStringList { QStringLiteral("a.png"), QStringLiteral("B.png"), QStringLiteral("a.png"),
+            QStringLiteral("B.png") }));
     QVERIFY(!QFile::exists(a));
     QVERIFY(!QFile::exists(b));
 }

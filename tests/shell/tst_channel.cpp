@@ -68,22 +68,24 @@ void TestChannel::updaterMessageIsReadOnce()
     QFETCH(bool, percentage);
     LineProcess updater(QStringLiteral(FAKE_UPDATER));
     QVERIFY(updater.start());
-    QCOMPARE(
-        updater.ask(percentage ? "percent 42" : "send UPDATE_AVAILABLE 1.0.199"), QStringLiteral("sent"));
+    QCOMPARE(updater.ask(
+                 percentage ? QStringLiteral("percent 42") : QStringLiteral("send UPDATE_AVAILABLE 1.0.199")),
+        QStringLiteral("sent"));
 
     VardeonIPC channel(UpdaterSide, AppSide);
     LogCapture log;
     const QString first = percentage ? channel.IPCReadPercentage(false) : channel.IPCRead(false);
     QCOMPARE(first, percentage ? QStringLiteral("42") : QStringLiteral("UPDATE_AVAILABLE 1.0.199"));
     QCOMPARE(log.count(QtInfoMsg,
-                 percentage ? "IPC VardeonPercent Read percentage message:" : "IPC Vardeon Read message:"),
+                 percentage ? QStringLiteral("IPC VardeonPercent Read percentage message:")
+                            : QStringLiteral("IPC Vardeon Read message:")),
         1);
     QCOMPARE(percentage ? channel.IPCReadPercentage(false) : channel.IPCRead(false), QString());
 
     // The other direction: the updater reads what the application wrote, once.
     channel.IPCWrite(QStringLiteral("INSTALL"));
-    QCOMPARE(updater.ask("read"), QStringLiteral("read:INSTALL"));
-    QCOMPARE(updater.ask("read"), QStringLiteral("read:"));
+    QCOMPARE(updater.ask(QStringLiteral("read")), QStringLiteral("read:INSTALL"));
+    QCOMPARE(updater.ask(QStringLiteral("read")), QStringLiteral("read:"));
 }
 
 void TestChannel::lastWriteWins()
@@ -94,10 +96,10 @@ void TestChannel::lastWriteWins()
 
     LineProcess updater(QStringLiteral(FAKE_UPDATER));
     QVERIFY(updater.start());
-    QCOMPARE(updater.ask("read"), QStringLiteral("read:second"));
+    QCOMPARE(updater.ask(QStringLiteral("read")), QStringLiteral("read:second"));
 
-    QCOMPARE(updater.ask("send one"), QStringLiteral("sent"));
-    QCOMPARE(updater.ask("send two"), QStringLiteral("sent"));
+    QCOMPARE(updater.ask(QStringLiteral("send one")), QStringLiteral("sent"));
+    QCOMPARE(updater.ask(QStringLiteral("send two")), QStringLiteral("sent"));
     QCOMPARE(channel.IPCRead(true), QStringLiteral("two"));
 }
 
@@ -108,20 +110,20 @@ void TestChannel::writeWhilePeerHoldsSegmentIsDropped()
 
     LineProcess updater(QStringLiteral(FAKE_UPDATER));
     QVERIFY(updater.start());
-    QCOMPARE(updater.ask("hold"), QStringLiteral("held"));
+    QCOMPARE(updater.ask(QStringLiteral("hold")), QStringLiteral("held"));
 
     LogCapture log;
     channel.IPCWrite(QStringLiteral("second"));
-    QCOMPARE(log.count(QtInfoMsg, "IPC Vardeon Unable to create shared memory segment."), 1);
-    QCOMPARE(log.count(QtInfoMsg, "IPC Vardeon sending message:"), 0);
+    QCOMPARE(log.count(QtInfoMsg, QStringLiteral("IPC Vardeon Unable to create shared memory segment.")), 1);
+    QCOMPARE(log.count(QtInfoMsg, QStringLiteral("IPC Vardeon sending message:")), 0);
 
     // The updater was the last one attached: both messages are gone with the segment.
-    QCOMPARE(updater.ask("unhold"), QStringLiteral("released"));
-    QCOMPARE(updater.ask("read"), QStringLiteral("read:"));
+    QCOMPARE(updater.ask(QStringLiteral("unhold")), QStringLiteral("released"));
+    QCOMPARE(updater.ask(QStringLiteral("read")), QStringLiteral("read:"));
 
     // The channel works again once the segment is free.
     channel.IPCWrite(QStringLiteral("third"));
-    QCOMPARE(updater.ask("read"), QStringLiteral("read:third"));
+    QCOMPARE(updater.ask(QStringLiteral("read")), QStringLiteral("read:third"));
 }
 
 void TestChannel::readWithoutPeerMessageIsQuiet()

@@ -301,7 +301,7 @@ void TestStartup::startupFailures()
     QDBusConnection owner(QString {});
     if (failure == QLatin1String("no bus")) {
         qputenv("DBUS_SYSTEM_BUS_ADDRESS",
-            QFile::encodeName(QStringLiteral("unix:path=") + app.path() + "/none"));
+            QFile::encodeName(QStringLiteral("unix:path=") + app.path() + QStringLiteral("/none")));
     } else if (failure == QLatin1String("name owned")) {
         QVERIFY(QFile::copy(PolicySource, policyPath(app)));
         QCOMPARE(

@@ -161,8 +161,9 @@ void TestView::signalsInOrderWithInk()
     pen(QEvent::TabletRelease, QPoint(12, 22));
 
     QCOMPARE(order,
-        QStringList(
-            { "tablet 10,20 92", "click 10,20", "area 11,21 87", "area 12,22 87", "tablet 12,22 93" }));
+        QStringList({ QStringLiteral("tablet 10,20 92"), QStringLiteral("click 10,20"),
+            QStringLiteral("area 11,21 87"), QStringLiteral("area 12,22 87"),
+            QStringLiteral("tablet 12,22 93") }));
     // The rest of the stroke is drawn before the release reaches the facade.
     QVERIFY(updatesAtRelease >= 1);
     QCOMPARE(updatesAtRelease, m_fb->updates().size());

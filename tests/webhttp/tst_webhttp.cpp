@@ -95,8 +95,9 @@ private:
 
 QVariantMap listenerValues(int readTimeout = 3000)
 {
-    return { { "host", "127.0.0.1" }, { "port", 0 }, { "maxThreads", 4 }, { "readTimeout", readTimeout },
-        { "maxRequestSize", 16000 }, { "maxMultiPartSize", 100000 } };
+    return { { QStringLiteral("host"), QStringLiteral("127.0.0.1") }, { QStringLiteral("port"), 0 },
+        { QStringLiteral("maxThreads"), 4 }, { QStringLiteral("readTimeout"), readTimeout },
+        { QStringLiteral("maxRequestSize"), 16000 }, { QStringLiteral("maxMultiPartSize"), 100000 } };
 }
 
 // Writes a file, creating the folders on its way.
@@ -149,7 +150,7 @@ void TestWebHttp::requestIsParsed()
 {
     Config config;
     RecordingHandler handler;
-    HttpListener listener(config.group("listener", listenerValues()), &handler);
+    HttpListener listener(config.group(QStringLiteral("listener"), listenerValues()), &handler);
     QVERIFY(listener.isListening());
     waitServing(listener);
 
@@ -187,17 +188,17 @@ void TestWebHttp::multipartFieldsAndUploads()
 {
     Config config;
     RecordingHandler handler;
-    HttpListener listener(config.group("listener", listenerValues()), &handler);
+    HttpListener listener(config.group(QStringLiteral("listener"), listenerValues()), &handler);
     waitServing(listener);
 
     QNetworkAccessManager manager;
     auto *multipart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
     QHttpPart field;
-    field.setHeader(QNetworkRequest::ContentDispositionHeader, "form-data; name=\"action\"");
+    field.setHeader(QNetworkRequest::ContentDispositionHeader, QStringLiteral("form-data; name=\"action\""));
     field.setBody("show");
     QHttpPart file;
-    file.setHeader(
-        QNetworkRequest::ContentDispositionHeader, "form-data; name=\"file1\"; filename=\"a.jpg\"");
+    file.setHeader(QNetworkRequest::ContentDispositionHeader,
+        QStringLiteral("form-data; name=\"file1\"; filename=\"a.jpg\""));
     file.setBody(QByteArray(70000, 'J'));
     multipart->append(field);
     multipart->append(file);
@@ -221,7 +222,7 @@ void TestWebHttp::responseCarriesStatusHeadersAndRedirect()
 {
     Config config;
     RecordingHandler handler;
-    HttpListener listener(config.group("listener", listenerValues()), &handler);
+    HttpListener listener(config.group(QStringLiteral("listener"), listenerValues()), &handler);
     waitServing(listener);
 
     RawHttpReply reply = rawHttpExchange(listener.serverPort(), rawHttpRequest("GET", "/redirect"));
@@ -277,7 +278,7 @@ void TestWebHttp::badInputIsRefusedAndServerKeepsServing()
     QFETCH(QByteArray, request);
     Config config;
     RecordingHandler handler;
-    HttpListener listener(config.group("listener", listenerValues()), &handler);
+    HttpListener listener(config.group(QStringLiteral("listener"), listenerValues()), &handler);
     waitServing(listener);
     const int servedBefore = handler.count;
 
@@ -300,7 +301,7 @@ void TestWebHttp::stalledClientIsDroppedAfterReadTimeout()
 {
     Config config;
     RecordingHandler handler;
-    HttpListener listener(config.group("listener", listenerValues(300)), &handler);
+    HttpListener listener(config.group(QStringLiteral("listener"), listenerValues(300)), &handler);
     waitServing(listener);
 
     // Half a request, then nothing: the server answers 400 or closes; it does not wait on.
@@ -325,17 +326,18 @@ void TestWebHttp::tlsServesAndMarksSessionCookieSecure()
     const TestCertificates::Identity identity = certificates.issue({ QStringLiteral("127.0.0.1") });
     QVERIFY(!identity.isNull());
     Config config;
-    QVERIFY(writeFile(config.dir() + "/ssl/my.key", identity.key.toPem()));
-    QVERIFY(writeFile(config.dir() + "/ssl/my.cert", identity.certificate.toPem()));
+    QVERIFY(writeFile(config.dir() + QStringLiteral("/ssl/my.key"), identity.key.toPem()));
+    QVERIFY(writeFile(config.dir() + QStringLiteral("/ssl/my.cert"), identity.certificate.toPem()));
 
-    HttpSessionStore store(config.group("sessions", { { "expirationTime", 60000 } }));
+    HttpSessionStore store(
+        config.group(QStringLiteral("sessions"), { { QStringLiteral("expirationTime"), 60000 } }));
     RecordingHandler handler;
     handler.store = &store;
 
     QVariantMap values = listenerValues();
-    values.insert("sslKeyFile", "ssl/my.key");
-    values.insert("sslCertFile", "ssl/my.cert");
-    HttpListener tls(config.group("listener", values), &handler);
+    values.insert(QStringLiteral("sslKeyFile"), QStringLiteral("ssl/my.key"));
+    values.insert(QStringLiteral("sslCertFile"), QStringLiteral("ssl/my.cert"));
+    HttpListener tls(config.group(QStringLiteral("listener"), values), &handler);
     QVERIFY(tls.isListening());
     QVERIFY(tls.isSecure());
     const QList<QSslCertificate> trust { certificates.authorityCertificate() };
@@ -372,7 +374,7 @@ void TestWebHttp::tlsServesAndMarksSessionCookieSecure()
     QVERIFY(reply.status == 0 || reply.status == 400);
 
     // The same store over plain HTTP: no Secure flag, the rest unchanged.
-    HttpListener plain(config.group("listener", listenerValues()), &handler);
+    HttpListener plain(config.group(QStringLiteral("listener"), listenerValues()), &handler);
     waitServing(plain);
     reply = rawHttpExchange(plain.serverPort(), rawHttpRequest("GET", "/session"));
     cookie = reply.header("Set-Cookie");
@@ -381,9 +383,9 @@ void TestWebHttp::tlsServesAndMarksSessionCookieSecure()
     QVERIFY(cookie.contains("; SameSite=Strict"));
 
     // Key material that cannot be loaded: no listener at all, never a fallback to plain HTTP.
-    values.insert("sslKeyFile", "ssl/missing.key");
+    values.insert(QStringLiteral("sslKeyFile"), QStringLiteral("ssl/missing.key"));
     LogCapture log;
-    HttpListener broken(config.group("listener", values), &handler);
+    HttpListener broken(config.group(QStringLiteral("listener"), values), &handler);
     QVERIFY(!broken.isListening());
     QVERIFY(log.contains(QStringLiteral("Cannot load SSL certificate")));
 }
@@ -392,12 +394,12 @@ void TestWebHttp::portInUseIsReported()
 {
     Config config;
     RecordingHandler handler;
-    HttpListener first(config.group("listener", listenerValues()), &handler);
+    HttpListener first(config.group(QStringLiteral("listener"), listenerValues()), &handler);
     QVERIFY(first.isListening());
     QVariantMap values = listenerValues();
-    values.insert("port", first.serverPort());
+    values.insert(QStringLiteral("port"), first.serverPort());
     LogCapture log;
-    HttpListener second(config.group("listener", values), &handler);
+    HttpListener second(config.group(QStringLiteral("listener"), values), &handler);
     QVERIFY(!second.isListening());
     QCOMPARE(log.count(QtCriticalMsg,
                  QStringLiteral("HttpListener: Cannot bind on port %1: ").arg(first.serverPort())),
@@ -407,9 +409,11 @@ void TestWebHttp::portInUseIsReported()
 void TestWebHttp::sessionsFollowTheirCookie()
 {
     Config config;
-    HttpSessionStore store(config.group("sessions",
-        { { "expirationTime", 60000 }, { "cookieName", "sessionid" }, { "cookiePath", "/" },
-            { "cookieComment", "Identifies the user" } }));
+    HttpSessionStore store(config.group(QStringLiteral("sessions"),
+        { { QStringLiteral("expirationTime"), 60000 },
+            { QStringLiteral("cookieName"), QStringLiteral("sessionid") },
+            { QStringLiteral("cookiePath"), QStringLiteral("/") },
+            { QStringLiteral("cookieComment"), QStringLiteral("Identifies the user") } }));
     HttpRequest anonymous("GET", "/", "HTTP/1.1", {});
     HttpResponse first;
     QVERIFY(store.getSession(anonymous, first, false).isNull());
@@ -423,7 +427,7 @@ void TestWebHttp::sessionsFollowTheirCookie()
     QCOMPARE(cookie.toByteArray(),
         "sessionid=" + created.getId()
             + "; Comment=Identifies the user; Max-Age=60; Path=/; HttpOnly; SameSite=Strict");
-    created.set("loggedInUser", "SUPER_USER");
+    created.set("loggedInUser", QStringLiteral("SUPER_USER"));
 
     // The same response asked again gets the session it already started.
     QCOMPARE(store.getSession(anonymous, first, false).getId(), created.getId());
@@ -445,7 +449,8 @@ void TestWebHttp::sessionsFollowTheirCookie()
 void TestWebHttp::sessionsExpireAndRenew()
 {
     Config config;
-    HttpSessionStore store(config.group("sessions", { { "expirationTime", 150 } }));
+    HttpSessionStore store(
+        config.group(QStringLiteral("sessions"), { { QStringLiteral("expirationTime"), 150 } }));
     HttpRequest anonymous("GET", "/", "HTTP/1.1", {});
     HttpResponse response;
     const HttpSession session = store.getSession(anonymous, response, true);
@@ -545,13 +550,16 @@ void TestWebHttp::templateLocaleFallback()
     QFETCH(QString, acceptLanguage);
     QFETCH(QString, expected);
     QTemporaryDir dir;
-    QVERIFY(writeFile(dir.path() + "/t/demo.tpl", "en"));
-    QVERIFY(writeFile(dir.path() + "/t/demo-de.tpl", "de"));
-    QVERIFY(writeFile(dir.path() + "/t/demo-fr_CA.tpl", "fr"));
-    QVERIFY(writeFile(dir.path() + "/secret.tpl", "secret"));
-    QVERIFY(QDir().mkpath(dir.path() + "/t/demo-..")); // so "demo-../../secret" would resolve if allowed
+    QVERIFY(writeFile(dir.path() + QStringLiteral("/t/demo.tpl"), "en"));
+    QVERIFY(writeFile(dir.path() + QStringLiteral("/t/demo-de.tpl"), "de"));
+    QVERIFY(writeFile(dir.path() + QStringLiteral("/t/demo-fr_CA.tpl"), "fr"));
+    QVERIFY(writeFile(dir.path() + QStringLiteral("/secret.tpl"), "secret"));
+    QVERIFY(QDir().mkpath(
+        dir.path() + QStringLiteral("/t/demo-.."))); // so "demo-../../secret" would resolve if allowed
     Config config;
-    TemplateLoader loader(config.group("templates", { { "path", dir.path() + "/t" }, { "suffix", ".tpl" } }));
+    TemplateLoader loader(config.group(QStringLiteral("templates"),
+        { { QStringLiteral("path"), dir.path() + QStringLiteral("/t") },
+            { QStringLiteral("suffix"), QStringLiteral(".tpl") } }));
     const Template page = loader.getTemplate(QStringLiteral("demo"), acceptLanguage);
     QCOMPARE(page.getSourceName(), expected);
     QVERIFY(!page.toString().contains(QStringLiteral("secret")));
@@ -560,9 +568,11 @@ void TestWebHttp::templateLocaleFallback()
 void TestWebHttp::templateCacheLoadsOncePerCacheTime()
 {
     QTemporaryDir dir;
-    QVERIFY(writeFile(dir.path() + "/test.tpl", "<h1>Questions Body</h1><i>a. answer</i><i>d. answer</i>"));
+    QVERIFY(writeFile(
+        dir.path() + QStringLiteral("/test.tpl"), "<h1>Questions Body</h1><i>a. answer</i><i>d. answer</i>"));
     Config config;
-    TemplateCache cache(config.group("templates", { { "path", dir.path() }, { "cacheTime", 300 } }));
+    TemplateCache cache(config.group(QStringLiteral("templates"),
+        { { QStringLiteral("path"), dir.path() }, { QStringLiteral("cacheTime"), 300 } }));
     LogCapture log;
     QCOMPARE(cache.getTemplate(QStringLiteral("test")).toString(),
         QStringLiteral("<h1>first question body</h1><i>a question answer</i><i>d question answer</i>"));
@@ -570,7 +580,7 @@ void TestWebHttp::templateCacheLoadsOncePerCacheTime()
     QCOMPARE(log.count(QtInfoMsg, QStringLiteral("inject question here:")), 1);
     QCOMPARE(log.count(QtDebugMsg, QStringLiteral("TemplateCache: trying cached test")), 2);
 
-    QVERIFY(writeFile(dir.path() + "/test.tpl", "changed"));
+    QVERIFY(writeFile(dir.path() + QStringLiteral("/test.tpl"), "changed"));
     QCOMPARE(cache.getTemplate(QStringLiteral("test")).toString().left(4), QStringLiteral("<h1>"));
     QTRY_COMPARE(cache.getTemplate(QStringLiteral("test")).toString(), QStringLiteral("changed"));
 
@@ -623,13 +633,14 @@ void TestWebHttp::staticFiles()
     QFETCH(QByteArray, body);
 
     QTemporaryDir dir;
-    QVERIFY(writeFile(dir.path() + "/root/pages/css/style.css", "css"));
-    QVERIFY(writeFile(dir.path() + "/root/pages/loginForm.html", "form"));
-    QVERIFY(writeFile(dir.path() + "/root/pages/chart.html", "chart"));
-    QVERIFY(writeFile(dir.path() + "/root/secret.txt", "secret"));
+    QVERIFY(writeFile(dir.path() + QStringLiteral("/root/pages/css/style.css"), "css"));
+    QVERIFY(writeFile(dir.path() + QStringLiteral("/root/pages/loginForm.html"), "form"));
+    QVERIFY(writeFile(dir.path() + QStringLiteral("/root/pages/chart.html"), "chart"));
+    QVERIFY(writeFile(dir.path() + QStringLiteral("/root/secret.txt"), "secret"));
     Config config;
-    StaticFileController controller(
-        config.group("docroot", { { "path", dir.path() + "/root" }, { "maxAge", 60000 } }));
+    StaticFileController controller(config.group(QStringLiteral("docroot"),
+        { { QStringLiteral("path"), dir.path() + QStringLiteral("/root") },
+            { QStringLiteral("maxAge"), 60000 } }));
 
     HttpRequest request("GET", path, "HTTP/1.1", {});
     HttpResponse response;
@@ -644,11 +655,12 @@ void TestWebHttp::staticFiles()
 void TestWebHttp::staticFilesAreCachedForCacheTime()
 {
     QTemporaryDir dir;
-    QVERIFY(writeFile(dir.path() + "/small.css", "v1"));
-    QVERIFY(writeFile(dir.path() + "/large.js", QByteArray(70000, 'a')));
+    QVERIFY(writeFile(dir.path() + QStringLiteral("/small.css"), "v1"));
+    QVERIFY(writeFile(dir.path() + QStringLiteral("/large.js"), QByteArray(70000, 'a')));
     Config config;
-    StaticFileController controller(config.group(
-        "docroot", { { "path", dir.path() }, { "cacheTime", 400 }, { "maxCachedFileSize", 65536 } }));
+    StaticFileController controller(config.group(QStringLiteral("docroot"),
+        { { QStringLiteral("path"), dir.path() }, { QStringLiteral("cacheTime"), 400 },
+            { QStringLiteral("maxCachedFileSize"), 65536 } }));
     const auto get = [&controller](const QByteArray &path) {
         HttpRequest request("GET", path, "HTTP/1.1", {});
         HttpResponse response;
@@ -657,7 +669,7 @@ void TestWebHttp::staticFilesAreCachedForCacheTime()
     };
     LogCapture log;
     QCOMPARE(get("/small.css").getBody(), QByteArray("v1"));
-    QVERIFY(writeFile(dir.path() + "/small.css", "v2"));
+    QVERIFY(writeFile(dir.path() + QStringLiteral("/small.css"), "v2"));
     const HttpResponse hit = get("/small.css");
     QCOMPARE(hit.getBody(), QByteArray("v1"));
     QCOMPARE(hit.getHeader("Content-Type"), QByteArray("text/css"));
@@ -666,16 +678,17 @@ void TestWebHttp::staticFilesAreCachedForCacheTime()
 
     // Larger files are read at every request, never kept.
     QCOMPARE(get("/large.js").getBody().size(), 70000);
-    QVERIFY(writeFile(dir.path() + "/large.js", "b"));
+    QVERIFY(writeFile(dir.path() + QStringLiteral("/large.js"), "b"));
     QCOMPARE(get("/large.js").getBody(), QByteArray("b"));
 }
 
 void TestWebHttp::fileLoggerCreatesPrivateEmptyFile()
 {
     Config config;
-    QSettings *settings = config.group("logging", { { "fileName", "logs/../logs/VardeonWebManager.log" } });
-    QDir().mkpath(config.dir() + "/logs");
-    const QString expected = config.dir() + "/logs/VardeonWebManager.log";
+    QSettings *settings = config.group(QStringLiteral("logging"),
+        { { QStringLiteral("fileName"), QStringLiteral("logs/../logs/VardeonWebManager.log") } });
+    QDir().mkpath(config.dir() + QStringLiteral("/logs"));
+    const QString expected = config.dir() + QStringLiteral("/logs/VardeonWebManager.log");
     {
         FileLogger logger(settings, 10000);
         QCOMPARE(QFileInfo(logger.fileName()).absoluteFilePath(), expected);

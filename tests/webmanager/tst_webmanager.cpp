@@ -39,12 +39,12 @@ public:
         PlatformPaths::setApplicationDir(layout.webManagerDir());
         configFile = searchConfigFile();
         appendFileBytes(configFile, extraConfig);
-        templates = group("templates");
+        templates = group(QStringLiteral("templates"));
         templateCache = new TemplateCache(templates, &owner);
-        sessions = group("sessions");
+        sessions = group(QStringLiteral("sessions"));
         sessions->setValue(QStringLiteral("expirationTime"), sessionExpiry);
         sessionStore = new HttpSessionStore(sessions, &owner);
-        staticFileController = new StaticFileController(group("docroot"), &owner);
+        staticFileController = new StaticFileController(group(QStringLiteral("docroot")), &owner);
         layout.writeSettings();
         adapter = new WebManagerAdapter(configFile, &owner);
         webManagerAdapter = adapter;
@@ -133,9 +133,10 @@ void TestWebManager::firstStartCreatesFoldersAndDefaultConfiguration()
     PlatformPaths::setApplicationDir(layout.webManagerDir());
     LogCapture log;
     const QString path = searchConfigFile();
-    QCOMPARE(QFileInfo(path).absoluteFilePath(), layout.webManagerDir() + "/conf/VardeonWebManager.ini");
-    for (const char *folder : { "conf", "data", "logs" })
-        QVERIFY(QFileInfo(layout.webManagerDir() + "/" + folder).isDir());
+    QCOMPARE(QFileInfo(path).absoluteFilePath(),
+        layout.webManagerDir() + QStringLiteral("/conf/VardeonWebManager.ini"));
+    for (const QString &folder : { QStringLiteral("conf"), QStringLiteral("data"), QStringLiteral("logs") })
+        QVERIFY(QFileInfo(layout.webManagerDir() + QStringLiteral("/") + folder).isDir());
     QCOMPARE(
         log.count(QtWarningMsg, QStringLiteral("Cannot find config file %1, \n using default.").arg(path)),
         1);
@@ -159,17 +160,18 @@ void TestWebManager::firstStartCreatesFoldersAndDefaultConfiguration()
 void TestWebManager::defaultConfigurationReadsAsDocumented()
 {
     QTemporaryDir dir;
-    const QString path = dir.path() + "/c.ini";
+    const QString path = dir.path() + QStringLiteral("/c.ini");
     QVERIFY(QFile::copy(QStringLiteral(":/etc/VardeonWebManager.ini"), path));
     QSettings settings(path, QSettings::IniFormat);
-    QCOMPARE(settings.value("sessions/expirationTime").toLongLong(), 3600000LL);
-    QCOMPARE(settings.value("listener/port").toInt(), 8080);
-    QVERIFY(!settings.contains("listener/host"));
-    QVERIFY(!settings.contains("listener/sslKeyFile"));
-    QCOMPARE(settings.value("templates/path").toString(), QStringLiteral(":/etc/templates"));
-    QCOMPARE(settings.value("docroot/path").toString(), QStringLiteral(":/etc"));
-    QCOMPARE(settings.value("logging/fileName").toString(), QStringLiteral("../logs/VardeonWebManager.log"));
-    QVERIFY(!settings.contains("login/superUserPin"));
+    QCOMPARE(settings.value(QStringLiteral("sessions/expirationTime")).toLongLong(), 3600000LL);
+    QCOMPARE(settings.value(QStringLiteral("listener/port")).toInt(), 8080);
+    QVERIFY(!settings.contains(QStringLiteral("listener/host")));
+    QVERIFY(!settings.contains(QStringLiteral("listener/sslKeyFile")));
+    QCOMPARE(settings.value(QStringLiteral("templates/path")).toString(), QStringLiteral(":/etc/templates"));
+    QCOMPARE(settings.value(QStringLiteral("docroot/path")).toString(), QStringLiteral(":/etc"));
+    QCOMPARE(settings.value(QStringLiteral("logging/fileName")).toString(),
+        QStringLiteral("../logs/VardeonWebManager.log"));
+    QVERIFY(!settings.contains(QStringLiteral("login/superUserPin")));
     // Everything the routes and the dashboard need is in the resources.
     for (const char *file :
         { ":/etc/templates/details.tpl", ":/etc/templates/demo.tpl", ":/etc/templates/demo-de.tpl",
@@ -233,8 +235,10 @@ void TestWebManager::loginCheck()
 
     Program program(config);
     if (masterData == 1) {
-        QVERIFY(program.layout.writeMasterData({ { "Admin", "1111" }, { "Admin", "2222" },
-            { "nopin", QByteArray() }, { "SUPER_USER", "9999" }, { "Zero", QByteArray("3333\0tail", 9) } }));
+        QVERIFY(program.layout.writeMasterData(
+            { { QStringLiteral("Admin"), "1111" }, { QStringLiteral("Admin"), "2222" },
+                { QStringLiteral("nopin"), QByteArray() }, { QStringLiteral("SUPER_USER"), "9999" },
+                { QStringLiteral("Zero"), QByteArray("3333\0tail", 9) } }));
     } else if (masterData == 2) {
         QVERIFY(program.layout.writeMasterDataRaw(R"([{"role_name":"Clear","pin":"1111"}])"));
     }
@@ -248,7 +252,7 @@ void TestWebManager::loginKeepsNoSecretInTheLog()
 {
     LogCapture log;
     Program program("[login]\r\nsuperUserPin=80731\r\n");
-    QVERIFY(program.layout.writeMasterData({ { "Admin", "55123" } }));
+    QVERIFY(program.layout.writeMasterData({ { QStringLiteral("Admin"), "55123" } }));
     program.request("POST", "/login", {}, "uname=Admin&psw=55124");
     program.request("POST", "/login", {}, "uname=SUPER_USER&psw=80731");
     program.request("POST", "/login", {}, "uname=Admin&psw=55123");
@@ -261,10 +265,11 @@ void TestWebManager::loginKeepsNoSecretInTheLog()
 void TestWebManager::masterProjectLogsAreSortedByName()
 {
     Program program;
-    for (const char *name : { "b.log", "A.log", "c.txt" })
-        QVERIFY(appendFileBytes(program.layout.tabletDir() + "/logs/" + name, "x"));
-    QCOMPARE(program.adapter->getMasterProjectLogs(), (QStringList { "A.log", "b.log" }));
-    QCOMPARE(program.adapter->getEPaperConfigDir(), program.layout.tabletDir() + "/conf");
+    for (const QString &name : { QStringLiteral("b.log"), QStringLiteral("A.log"), QStringLiteral("c.txt") })
+        QVERIFY(appendFileBytes(program.layout.tabletDir() + QStringLiteral("/logs/") + name, "x"));
+    QCOMPARE(program.adapter->getMasterProjectLogs(),
+        (QStringList { QStringLiteral("A.log"), QStringLiteral("b.log") }));
+    QCOMPARE(program.adapter->getEPaperConfigDir(), program.layout.tabletDir() + QStringLiteral("/conf"));
 }
 
 void TestWebManager::wifiScriptGetsItsArgumentsAndThePasswordStaysOutOfTheLog()
@@ -272,18 +277,18 @@ void TestWebManager::wifiScriptGetsItsArgumentsAndThePasswordStaysOutOfTheLog()
     Program program;
     const QString scripts = PlatformPaths::devicePath(QStringLiteral("/home/olvenra/scripts"));
     QVERIFY(QDir().mkpath(scripts));
-    QVERIFY(writeFileBytes(scripts + "/connectStoreWifi.sh",
+    QVERIFY(writeFileBytes(scripts + QStringLiteral("/connectStoreWifi.sh"),
         "printf '%s|%s|%s' \"$1\" \"$2\" \"$3\" > \"$(dirname \"$0\")/args\"\necho Success\n"));
     LogCapture log;
     QVERIFY(program.adapter->manageWifiConnection(
         QStringLiteral("Home Net; x"), QStringLiteral("s3cr3t 'pass'"), QStringLiteral("0")));
     // Each value arrives as one argument, untouched by any shell.
-    QCOMPARE(readFileBytes(scripts + "/args"), QByteArray("Home Net; x|s3cr3t 'pass'|0"));
+    QCOMPARE(readFileBytes(scripts + QStringLiteral("/args")), QByteArray("Home Net; x|s3cr3t 'pass'|0"));
     QVERIFY(log.contains(QStringLiteral("Home Net; x")));
     for (const QString &line : log.messages())
         QVERIFY2(!line.contains(QStringLiteral("s3cr3t")), qPrintable(line));
 
-    QVERIFY(writeFileBytes(scripts + "/connectStoreWifi.sh", "echo Failed\n"));
+    QVERIFY(writeFileBytes(scripts + QStringLiteral("/connectStoreWifi.sh"), "echo Failed\n"));
     QVERIFY(!program.adapter->manageWifiConnection(
         QStringLiteral("Home"), QStringLiteral("p"), QStringLiteral("1")));
 }
@@ -297,30 +302,36 @@ void TestWebManager::resetRemovesTheTabletConfigurationAndOrderData()
     const QString conf = QFileInfo(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)).path()
         + QStringLiteral("/Vardeon/conf/");
     QVERIFY(conf.startsWith(configHome.path()));
-    for (const char *name : { "a.conf", "b.rm", "c.json", "d.png", "e.bin", "keep.ini" })
+    for (const QString &name : { QStringLiteral("a.conf"), QStringLiteral("b.rm"), QStringLiteral("c.json"),
+             QStringLiteral("d.png"), QStringLiteral("e.bin"), QStringLiteral("keep.ini") })
         QVERIFY(writeFileBytes((QDir().mkpath(conf), conf + name), "x"));
-    const QString data = program.layout.tabletDir() + "/data/";
-    for (const char *folder : { "prescriptionOrders", "admissionOrders", "residents", "forms", "other" })
-        QVERIFY(writeFileBytes((QDir().mkpath(data + folder), data + folder + "/f.sbin"), "x"));
+    const QString data = program.layout.tabletDir() + QStringLiteral("/data/");
+    for (const QString &folder : { QStringLiteral("prescriptionOrders"), QStringLiteral("admissionOrders"),
+             QStringLiteral("residents"), QStringLiteral("forms"), QStringLiteral("other") })
+        QVERIFY(
+            writeFileBytes((QDir().mkpath(data + folder), data + folder + QStringLiteral("/f.sbin")), "x"));
 
     program.adapter->resetMasterProject();
     qputenv("XDG_CONFIG_HOME", previous);
 
-    QCOMPARE(QDir(conf).entryList(QDir::Files), QStringList { "keep.ini" });
-    QCOMPARE(QDir(data).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList { "other" });
+    QCOMPARE(QDir(conf).entryList(QDir::Files), QStringList { QStringLiteral("keep.ini") });
+    QCOMPARE(
+        QDir(data).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList { QStringLiteral("other") });
 }
 
 void TestWebManager::removeFileTypeDeletesOnlyThatSuffix()
 {
     QTemporaryDir dir;
-    for (const char *name : { "a.bin", "b.bin", "c.jbin", "d.bin.keep" })
-        QVERIFY(appendFileBytes(dir.path() + "/" + name, "x"));
+    for (const QString &name : { QStringLiteral("a.bin"), QStringLiteral("b.bin"), QStringLiteral("c.jbin"),
+             QStringLiteral("d.bin.keep") })
+        QVERIFY(appendFileBytes(dir.path() + QStringLiteral("/") + name, "x"));
     LogCapture log;
     QVERIFY(removeFileType(dir.path(), QStringLiteral("bin")));
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), (QStringList { "c.jbin", "d.bin.keep" }));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files),
+        (QStringList { QStringLiteral("c.jbin"), QStringLiteral("d.bin.keep") }));
     QCOMPARE(log.count(QtInfoMsg, QStringLiteral("file type removed:")), 2);
     QVERIFY(!removeFileType(dir.path(), QStringLiteral("png"))); // nothing matched
-    QVERIFY(!removeFileType(dir.path() + "/missing", QStringLiteral("bin")));
+    QVERIFY(!removeFileType(dir.path() + QStringLiteral("/missing"), QStringLiteral("bin")));
     QCOMPARE(log.count(QtDebugMsg, QStringLiteral("the directory path is not exist")), 1);
 }
 
@@ -568,8 +579,10 @@ void TestWebManager::dashboardShowsStoreValues()
 
     // Written after the login: the dashboard re-reads both stores at every rendering.
     QVERIFY(program.layout.writeSettings(
-        { { "FACILITY_NAME", "Rose & <Co> \"North\" 'Wing'" }, { "MACHINE_NO", "M-17" } }));
-    QVERIFY(program.layout.writeStatistics({ { "BATTERY_HEALTH", battery }, { "PENDING_ORDERS", "3" } }));
+        { { QStringLiteral("FACILITY_NAME"), QStringLiteral("Rose & <Co> \"North\" 'Wing'") },
+            { QStringLiteral("MACHINE_NO"), QStringLiteral("M-17") } }));
+    QVERIFY(program.layout.writeStatistics({ { QStringLiteral("BATTERY_HEALTH"), battery },
+        { QStringLiteral("PENDING_ORDERS"), QStringLiteral("3") } }));
     const QByteArray page = program.request("GET", "/login", { { "Cookie", "sessionid=" + id } }).getBody();
     QVERIFY(page.contains("id=\"battery-health\">" + shown.toLatin1() + "</span>"));
     QVERIFY(page.contains("Rose &amp; &lt;Co&gt; &quot;North&quot; &#39;Wing&#39;"));

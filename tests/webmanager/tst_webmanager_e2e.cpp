@@ -62,7 +62,10 @@ private:
     RawHttpReply get(const QByteArray &target, const QByteArray &cookie = QByteArray());
     RawHttpReply post(
         const QByteArray &target, const QByteArray &body, const QByteArray &cookie = QByteArray());
-    QString configPath() const { return m_layout.webManagerDir() + "/conf/VardeonWebManager.ini"; }
+    QString configPath() const
+    {
+        return m_layout.webManagerDir() + QStringLiteral("/conf/VardeonWebManager.ini");
+    }
 
     TabletLayout m_layout;
     QProcess m_process;
@@ -76,10 +79,11 @@ void TestWebManagerEndToEnd::initTestCase()
     initWebManagerResources();
     const QString exe = qEnvironmentVariable("VARDEON_WEBMANAGER_EXE");
     QVERIFY2(QFile::exists(exe), "VARDEON_WEBMANAGER_EXE names no program");
-    QVERIFY(QFile::copy(exe, m_layout.webManagerDir() + "/VardeonWebManager"));
-    QVERIFY(m_layout.writeSettings({ { "FACILITY_NAME", "Rose <&\"'> Home" } }));
-    QVERIFY(m_layout.writeStatistics({ { "BATTERY_HEALTH", "150" } }));
-    QVERIFY(m_layout.writeMasterData({ { "Nurse", "2468" } }));
+    QVERIFY(QFile::copy(exe, m_layout.webManagerDir() + QStringLiteral("/VardeonWebManager")));
+    QVERIFY(
+        m_layout.writeSettings({ { QStringLiteral("FACILITY_NAME"), QStringLiteral("Rose <&\"'> Home") } }));
+    QVERIFY(m_layout.writeStatistics({ { QStringLiteral("BATTERY_HEALTH"), QStringLiteral("150") } }));
+    QVERIFY(m_layout.writeMasterData({ { QStringLiteral("Nurse"), "2468" } }));
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
     connect(&m_process, &QProcess::readyReadStandardError, this,
         [this] { m_stderr += m_process.readAllStandardError(); });
@@ -96,7 +100,7 @@ void TestWebManagerEndToEnd::start()
     m_stderr.clear();
     // Started from another folder: the program finds conf/ beside its executable.
     m_process.setWorkingDirectory(m_layout.root());
-    m_process.start(m_layout.webManagerDir() + "/VardeonWebManager", QStringList());
+    m_process.start(m_layout.webManagerDir() + QStringLiteral("/VardeonWebManager"), QStringList());
     QVERIFY(m_process.waitForStarted(5000));
     QTRY_VERIFY_WITH_TIMEOUT(m_stderr.contains("VardeonWebManager has started"), 10000);
 }
@@ -134,13 +138,13 @@ void TestWebManagerEndToEnd::firstStartWritesTheDefaultConfiguration()
     QVERIFY(!QFile::exists(configPath()));
     start(); // binds the default port 8080 (or reports it busy); stopped before any request
     stop();
-    for (const char *folder : { "conf", "data", "logs" })
-        QVERIFY(QFileInfo(m_layout.webManagerDir() + "/" + folder).isDir());
-    QCOMPARE(readFileBytes(configPath()), readFileBytes(":/etc/VardeonWebManager.ini"));
+    for (const QString &folder : { QStringLiteral("conf"), QStringLiteral("data"), QStringLiteral("logs") })
+        QVERIFY(QFileInfo(m_layout.webManagerDir() + QStringLiteral("/") + folder).isDir());
+    QCOMPARE(readFileBytes(configPath()), readFileBytes(QStringLiteral(":/etc/VardeonWebManager.ini")));
     QVERIFY(readFileBytes(configPath()).contains("port=8080\r\n"));
     QCOMPARE(m_stderr.count("Cannot find config file"), 1);
     QVERIFY(m_stderr.contains(", \n using default."));
-    const QFileInfo log(m_layout.webManagerDir() + "/logs/VardeonWebManager.log");
+    const QFileInfo log(m_layout.webManagerDir() + QStringLiteral("/logs/VardeonWebManager.log"));
     QVERIFY(log.exists());
     QCOMPARE(log.size(), 0);
     QCOMPARE(QFileInfo(configPath()).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
@@ -188,9 +192,9 @@ void TestWebManagerEndToEnd::servesPagesAndLogins()
     QVERIFY(reply.body.contains("Rose &lt;&amp;&quot;&#39;&gt; Home"));
 
     // The dashboard follows the session and re-reads the statistics at every request.
-    QVERIFY(m_layout.writeStatistics({ { "BATTERY_HEALTH", "abc" } }));
+    QVERIFY(m_layout.writeStatistics({ { QStringLiteral("BATTERY_HEALTH"), QStringLiteral("abc") } }));
     QVERIFY(get("/login", session).body.contains("id=\"battery-health\">0</span>"));
-    QVERIFY(m_layout.writeStatistics({ { "BATTERY_HEALTH", QString() } }));
+    QVERIFY(m_layout.writeStatistics({ { QStringLiteral("BATTERY_HEALTH"), QString() } }));
     QVERIFY(get("/login", session).body.contains("id=\"battery-health\">100</span>"));
 
     // A user of the tablet application's master data.
@@ -206,7 +210,7 @@ void TestWebManagerEndToEnd::servesPagesAndLogins()
     QVERIFY(sessionIdOf(reply).isEmpty());
 
     QVERIFY(!m_stderr.contains("4321") && !m_stderr.contains("2468") && !m_stderr.contains("97531"));
-    QCOMPARE(QFileInfo(m_layout.webManagerDir() + "/logs/VardeonWebManager.log").size(), 0);
+    QCOMPARE(QFileInfo(m_layout.webManagerDir() + QStringLiteral("/logs/VardeonWebManager.log")).size(), 0);
 }
 
 void TestWebManagerEndToEnd::badInputLeavesTheServerServing()
@@ -253,9 +257,11 @@ void TestWebManagerEndToEnd::servesHttpsWithConfiguredKey()
     TestCertificates certificates;
     const TestCertificates::Identity identity = certificates.issue({ QStringLiteral("127.0.0.1") });
     QVERIFY(!identity.isNull());
-    QVERIFY(QDir().mkpath(m_layout.webManagerDir() + "/conf/ssl"));
-    QVERIFY(writeFileBytes(m_layout.webManagerDir() + "/conf/ssl/my.key", identity.key.toPem()));
-    QVERIFY(writeFileBytes(m_layout.webManagerDir() + "/conf/ssl/my.cert", identity.certificate.toPem()));
+    QVERIFY(QDir().mkpath(m_layout.webManagerDir() + QStringLiteral("/conf/ssl")));
+    QVERIFY(
+        writeFileBytes(m_layout.webManagerDir() + QStringLiteral("/conf/ssl/my.key"), identity.key.toPem()));
+    QVERIFY(writeFileBytes(
+        m_layout.webManagerDir() + QStringLiteral("/conf/ssl/my.cert"), identity.certificate.toPem()));
     QByteArray config = readFileBytes(configPath());
     config.replace(";sslKeyFile=ssl/my.key", "sslKeyFile=ssl/my.key");
     config.replace(";sslCertFile=ssl/my.cert", "sslCertFile=ssl/my.cert");

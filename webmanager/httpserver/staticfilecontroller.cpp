@@ -93,7 +93,7 @@ void StaticFileController::service(HttpRequest &request, HttpResponse &response,
             entry->fileName = path;
             entry->created = nowMs();
             QMutexLocker locker(&m_mutex);
-            m_cache.insert(request.getPath(), entry, entry->document.size());
+            m_cache.insert(QString::fromUtf8(request.getPath()), entry, entry->document.size());
         } else {
             while (!file.atEnd() && !file.error())
                 response.write(file.read(kPieceSize));
