@@ -5,10 +5,10 @@
 #include "httplistener.h"
 #include "httpsessionstore.h"
 #include "requestmapper.h"
-#include "startup.h"
 #include "staticfilecontroller.h"
 #include "templatecache.h"
 #include "webmanageradapter.h"
+#include "webmanagerstartup.h"
 
 #include <QCoreApplication>
 #include <QSettings>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "httprequesthandler.h"
-#include "loginthrottle.h"
+#include "webloginthrottle.h"
 
 // Routes every request by the start of its path: the demonstration handlers, the login
 // form and check, the dashboard, the sample pages and the page files; anything else is
@@ -22,5 +22,5 @@ private:
     void loginCheck(HttpRequest &request, HttpResponse &response);
     static void loginForm(HttpRequest &request, HttpResponse &response);
 
-    LoginThrottle m_throttle;
+    WebLoginThrottle m_throttle;
 };

@@ -6,8 +6,8 @@
 // (static >= 0.5 of nginx, dashboard >= 0.1 of nginx, no errors, memory < 40 MB).
 #include "filebytes.h"
 #include "rawhttpclient.h"
-#include "startup.h"
 #include "tabletlayout.h"
+#include "webmanagerstartup.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -5,14 +5,14 @@
 #include "global.h"
 #include "httpsessionstore.h"
 #include "logcapture.h"
-#include "loginthrottle.h"
 #include "platformpaths.h"
 #include "requestmapper.h"
-#include "startup.h"
 #include "staticfilecontroller.h"
 #include "tabletlayout.h"
 #include "templatecache.h"
+#include "webloginthrottle.h"
 #include "webmanageradapter.h"
+#include "webmanagerstartup.h"
 
 #include <QDir>
 #include <QFile>
@@ -363,7 +363,7 @@ void TestWebManager::secretsCompareByContent()
 void TestWebManager::throttleBlocksAfterFiveFailures()
 {
     qint64 now = 1000000;
-    LoginThrottle throttle([&now] { return now; });
+    WebLoginThrottle throttle([&now] { return now; });
     const QString a = QStringLiteral("192.0.2.1");
     const QString b = QStringLiteral("192.0.2.2");
     for (int i = 0; i < 4; ++i) {
@@ -374,7 +374,7 @@ void TestWebManager::throttleBlocksAfterFiveFailures()
     throttle.recordFailure(a);
     QVERIFY(throttle.isBlocked(a));
     QVERIFY(!throttle.isBlocked(b));
-    now += LoginThrottle::Window - 1;
+    now += WebLoginThrottle::Window - 1;
     QVERIFY(throttle.isBlocked(a));
     now += 1;
     QVERIFY(!throttle.isBlocked(a));
@@ -382,7 +382,7 @@ void TestWebManager::throttleBlocksAfterFiveFailures()
     // Failures older than the window are forgotten; a success starts the count again.
     for (int i = 0; i < 4; ++i)
         throttle.recordFailure(b);
-    now += LoginThrottle::Window;
+    now += WebLoginThrottle::Window;
     throttle.recordFailure(b);
     QVERIFY(!throttle.isBlocked(b));
     for (int i = 0; i < 3; ++i)
@@ -540,7 +540,7 @@ void TestWebManager::sessionExpiryEndsTheDashboard()
 void TestWebManager::repeatedFailuresRefuseEvenTheRightPin()
 {
     Program program("[login]\r\nsuperUserPin=4321\r\n");
-    for (int i = 0; i < LoginThrottle::MaxFailures; ++i)
+    for (int i = 0; i < WebLoginThrottle::MaxFailures; ++i)
         QVERIFY(program.request("POST", "/login", {}, "uname=SUPER_USER&psw=000" + QByteArray::number(i))
                     .getBody()
                     .contains(kLoginFormMarker));

@@ -2,9 +2,9 @@
 // spoken to over HTTP and HTTPS on 127.0.0.1.
 #include "filebytes.h"
 #include "rawhttpclient.h"
-#include "startup.h"
 #include "tabletlayout.h"
 #include "testcertificates.h"
+#include "webmanagerstartup.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,10 +1,10 @@
-#include "loginthrottle.h"
+#include "webloginthrottle.h"
 
 #include <QMutexLocker>
 
 #include <chrono>
 
-LoginThrottle::LoginThrottle(std::function<qint64()> clock)
+WebLoginThrottle::WebLoginThrottle(std::function<qint64()> clock)
     : m_clock(std::move(clock))
 {
     if (!m_clock) {
@@ -15,7 +15,7 @@ LoginThrottle::LoginThrottle(std::function<qint64()> clock)
     }
 }
 
-bool LoginThrottle::isBlocked(const QString &address)
+bool WebLoginThrottle::isBlocked(const QString &address)
 {
     const qint64 now = m_clock();
     QMutexLocker locker(&m_mutex);
@@ -24,7 +24,7 @@ bool LoginThrottle::isBlocked(const QString &address)
     return it != m_records.constEnd() && it->blockedUntil > now;
 }
 
-void LoginThrottle::recordFailure(const QString &address)
+void WebLoginThrottle::recordFailure(const QString &address)
 {
     const qint64 now = m_clock();
     QMutexLocker locker(&m_mutex);
@@ -37,13 +37,13 @@ void LoginThrottle::recordFailure(const QString &address)
     }
 }
 
-void LoginThrottle::recordSuccess(const QString &address)
+void WebLoginThrottle::recordSuccess(const QString &address)
 {
     QMutexLocker locker(&m_mutex);
     m_records.remove(address);
 }
 
-void LoginThrottle::prune(qint64 now)
+void WebLoginThrottle::prune(qint64 now)
 {
     // Keeps memory bounded by the addresses seen within the last window.
     for (auto it = m_records.begin(); it != m_records.end();) {

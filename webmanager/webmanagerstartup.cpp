@@ -1,4 +1,4 @@
-#include "startup.h"
+#include "webmanagerstartup.h"
 
 #include "platformpaths.h"
 #include "vocabulary.h"

@@ -10,14 +10,14 @@
 // Limits login attempts per client address: after MaxFailures failed attempts within
 // Window, further attempts from that address are refused for Window, so a short PIN cannot
 // be tried through quickly. Safe from several threads.
-class LoginThrottle
+class WebLoginThrottle
 {
 public:
     static constexpr int MaxFailures = 5;
     static constexpr qint64 Window = 15 * 60 * 1000; // ms
 
     // clock: milliseconds of a monotonic clock (tests pass their own).
-    explicit LoginThrottle(std::function<qint64()> clock = {});
+    explicit WebLoginThrottle(std::function<qint64()> clock = {});
 
     // True while attempts from address are refused.
     bool isBlocked(const QString &address);
