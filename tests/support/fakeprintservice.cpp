@@ -3,7 +3,6 @@
 #include <QHostAddress>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -28,50 +27,6 @@ QList<QPair<QByteArray, QByteArray>> parseHeaderLines(const QByteArray &block)
             headers.append({ trimmed.left(colon).trimmed(), trimmed.mid(colon + 1).trimmed() });
     }
     return headers;
-}
-
-QString dispositionField(const QByteArray &disposition, const QString &field)
-{
-    const QRegularExpression re(QStringLiteral("(?:^|;)\\s*%1=\"([^\"]*)\"").arg(field));
-    const QRegularExpressionMatch match = re.match(QString::fromUtf8(disposition));
-    return match.hasMatch() ? match.captured(1) : QString();
-}
-
-QList<FakePrintService::Part> parseMultipart(const QByteArray &body, const QByteArray &contentType)
-{
-    QList<FakePrintService::Part> parts;
-    const int at = contentType.indexOf("boundary=");
-    if (at < 0)
-        return parts;
-    QByteArray boundary = contentType.mid(at + 9);
-    const int semicolon = boundary.indexOf(';');
-    if (semicolon >= 0)
-        boundary = boundary.left(semicolon);
-    boundary = boundary.trimmed();
-    if (boundary.startsWith('"') && boundary.endsWith('"'))
-        boundary = boundary.mid(1, boundary.size() - 2);
-    const QByteArray delimiter = "--" + boundary;
-    int pos = body.indexOf(delimiter);
-    while (pos >= 0) {
-        pos += delimiter.size();
-        if (body.mid(pos, 2) == "--")
-            break;
-        pos += 2; // CRLF after the delimiter
-        const int headerEnd = body.indexOf("\r\n\r\n", pos);
-        const int next = body.indexOf("\r\n" + delimiter, pos);
-        if (headerEnd < 0 || next < 0)
-            break;
-        const auto headers = parseHeaderLines(body.mid(pos, headerEnd - pos));
-        FakePrintService::Part part;
-        const QByteArray disposition = headerValue(headers, "Content-Disposition");
-        part.name = dispositionField(disposition, QStringLiteral("name"));
-        part.fileName = dispositionField(disposition, QStringLiteral("filename"));
-        part.contentType = headerValue(headers, "Content-Type");
-        part.body = body.mid(headerEnd + 4, next - headerEnd - 4);
-        parts.append(part);
-        pos = next + 2;
-    }
-    return parts;
 }
 
 } // namespace
@@ -166,7 +121,7 @@ void FakePrintService::onReadyRead(QTcpSocket *socket)
         request.path = QString::fromUtf8(requestLine.value(1));
         request.headers = headers;
         request.body = buffer.mid(headerEnd + 4, length);
-        request.parts = parseMultipart(request.body, headerValue(headers, "Content-Type"));
+        request.parts = MultipartBody::parse(request.body, headerValue(headers, "Content-Type"));
         buffer.remove(0, headerEnd + 4 + length);
         m_requests.append(request);
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "multipartbody.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QList>
@@ -17,13 +19,7 @@ class FakePrintService : public QObject
 {
     Q_OBJECT
 public:
-    struct Part
-    {
-        QString name; // form-data name
-        QString fileName; // form-data filename, empty when absent
-        QByteArray contentType;
-        QByteArray body;
-    };
+    using Part = MultipartBody::Part; // form-data name, filename, content type, body
 
     struct Request
     {
