@@ -106,14 +106,6 @@ void excuteShellCommand(
     err = QString::fromUtf8(process.readAllStandardError());
 }
 
-QString generateKeyHash(const QString &key, const QString &salt, QCryptographicHash::Algorithm algorithm)
-{
-    QCryptographicHash hash(algorithm);
-    hash.addData(key.toUtf8());
-    hash.addData(salt.toUtf8());
-    return QString::fromLatin1(hash.result().toHex());
-}
-
 QString getCurrentDateTime(const QString &format)
 {
     return QDateTime::currentDateTime().toString(format);

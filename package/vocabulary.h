@@ -11,6 +11,8 @@
 // namespace-scope object of a file that includes this header, and never change afterwards,
 // so every thread may read them without a lock.
 
+#include "keyhash.h" // generateKeyHash, defined below the vocabulary for the shared-memory channels
+
 #include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -478,8 +480,6 @@ bool deleteDirectory(const QString &path);
 // returns at once with both texts empty. Blocks the calling thread: never on the GUI thread.
 void excuteShellCommand(
     const QString &program, const QStringList &arguments, QString &out, QString &err, const int &waitMs);
-// Lower-case hexadecimal digest of the UTF-8 bytes of key followed by those of salt.
-QString generateKeyHash(const QString &key, const QString &salt, QCryptographicHash::Algorithm algorithm);
 QString getCurrentDateTime(const QString &format);
 // The current local time in DETAILED_TIME_STAMP_FORMAT.
 QString getTimeStamp();

@@ -1,6 +1,7 @@
 #include "cipher.h"
 #include "filebytes.h"
 #include "filemanager.h"
+#include "fileops.h"
 #include "logcapture.h"
 #include "rmusersettings.h"
 #include "tempappdir.h"
@@ -365,6 +366,22 @@ private slots:
         FileManager::removeArchivedAdmissionBookFromJsonArrayFile(file, QStringLiteral("B-2"), true);
         QCOMPARE(log.count(QtWarningMsg, QStringLiteral("file can not be opened: ") + file), 1);
         QVERIFY(!QFile::exists(file));
+    }
+
+    void removeFileTypeDeletesOnlyThatSuffix()
+    {
+        QTemporaryDir dir;
+        for (const QString &name : { QStringLiteral("a.bin"), QStringLiteral("b.bin"),
+                 QStringLiteral("c.jbin"), QStringLiteral("d.bin.keep") })
+            QVERIFY(writeFileBytes(dir.path() + QStringLiteral("/") + name, "x"));
+        LogCapture log;
+        QVERIFY(removeFileType(dir.path(), QStringLiteral("bin")));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files),
+            (QStringList { QStringLiteral("c.jbin"), QStringLiteral("d.bin.keep") }));
+        QCOMPARE(log.count(QtInfoMsg, QStringLiteral("file type removed:")), 2);
+        QVERIFY(!removeFileType(dir.path(), QStringLiteral("png"))); // nothing matched
+        QVERIFY(!removeFileType(dir.path() + QStringLiteral("/missing"), QStringLiteral("bin")));
+        QCOMPARE(log.count(QtDebugMsg, QStringLiteral("the directory path is not exist")), 1);
     }
 
     void transactionMarkers()

@@ -1,7 +1,6 @@
 // The web manager program in-process: configuration lookup, the tablet data adapter and its
 // login check, the login throttle, and the routing of requests with the dashboard.
 #include "filebytes.h"
-#include "fileops.h"
 #include "global.h"
 #include "httpsessionstore.h"
 #include "logcapture.h"
@@ -112,7 +111,6 @@ private slots:
     void masterProjectLogsAreSortedByName();
     void wifiScriptGetsItsArgumentsAndThePasswordStaysOutOfTheLog();
     void resetRemovesTheTabletConfigurationAndOrderData();
-    void removeFileTypeDeletesOnlyThatSuffix();
     void secretsCompareByContent_data();
     void secretsCompareByContent();
     void throttleBlocksAfterFiveFailures();
@@ -317,22 +315,6 @@ void TestWebManager::resetRemovesTheTabletConfigurationAndOrderData()
     QCOMPARE(QDir(conf).entryList(QDir::Files), QStringList { QStringLiteral("keep.ini") });
     QCOMPARE(
         QDir(data).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList { QStringLiteral("other") });
-}
-
-void TestWebManager::removeFileTypeDeletesOnlyThatSuffix()
-{
-    QTemporaryDir dir;
-    for (const QString &name : { QStringLiteral("a.bin"), QStringLiteral("b.bin"), QStringLiteral("c.jbin"),
-             QStringLiteral("d.bin.keep") })
-        QVERIFY(appendFileBytes(dir.path() + QStringLiteral("/") + name, "x"));
-    LogCapture log;
-    QVERIFY(removeFileType(dir.path(), QStringLiteral("bin")));
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files),
-        (QStringList { QStringLiteral("c.jbin"), QStringLiteral("d.bin.keep") }));
-    QCOMPARE(log.count(QtInfoMsg, QStringLiteral("file type removed:")), 2);
-    QVERIFY(!removeFileType(dir.path(), QStringLiteral("png"))); // nothing matched
-    QVERIFY(!removeFileType(dir.path() + QStringLiteral("/missing"), QStringLiteral("bin")));
-    QCOMPARE(log.count(QtDebugMsg, QStringLiteral("the directory path is not exist")), 1);
 }
 
 void TestWebManager::secretsCompareByContent_data()

@@ -1,6 +1,6 @@
 #include "vardeonipc.h"
 
-#include "vocabulary.h"
+#include "keyhash.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>

@@ -1,22 +1,17 @@
 #include "childprocess.h"
 #include "logcapture.h"
-#include "vardeonguard.h"
 #include "vardeonipc.h"
 #include "vocabulary.h"
 
-#include <QProcess>
 #include <QSharedMemory>
 #include <QtTest>
-
-#include <signal.h>
 
 namespace {
 const QString AppSide = QStringLiteral("Vardeon");
 const QString UpdaterSide = QStringLiteral("VardeonUpdater");
-const QString GuardKey = QStringLiteral("VardeonApplication");
 } // namespace
 
-class TestChannel : public QObject
+class TestIpcChannel : public QObject
 {
     Q_OBJECT
 
@@ -28,13 +23,9 @@ private slots:
     void lastWriteWins();
     void writeWhilePeerHoldsSegmentIsDropped();
     void readWithoutPeerMessageIsQuiet();
-
-    void secondGuardIsRefused();
-    void secondApplicationExitsZero();
-    void guardOfKilledProcessIsCleared();
 };
 
-void TestChannel::messageBytesInSegment_data()
+void TestIpcChannel::messageBytesInSegment_data()
 {
     QTest::addColumn<QString>("message");
     QTest::addColumn<QByteArray>("bytes");
@@ -43,7 +34,7 @@ void TestChannel::messageBytesInSegment_data()
     QTest::newRow("non-latin") << QStringLiteral("\u00e9\u20ac") << QByteArray::fromHex("0000000400e920ac");
 }
 
-void TestChannel::messageBytesInSegment()
+void TestIpcChannel::messageBytesInSegment()
 {
     QFETCH(QString, message);
     QFETCH(QByteArray, bytes);
@@ -56,14 +47,14 @@ void TestChannel::messageBytesInSegment()
     QCOMPARE(QByteArray(static_cast<const char *>(segment.constData()), segment.size()), bytes);
 }
 
-void TestChannel::updaterMessageIsReadOnce_data()
+void TestIpcChannel::updaterMessageIsReadOnce_data()
 {
     QTest::addColumn<bool>("percentage");
     QTest::newRow("message") << false;
     QTest::newRow("percentage") << true;
 }
 
-void TestChannel::updaterMessageIsReadOnce()
+void TestIpcChannel::updaterMessageIsReadOnce()
 {
     QFETCH(bool, percentage);
     LineProcess updater(QStringLiteral(FAKE_UPDATER));
@@ -88,7 +79,7 @@ void TestChannel::updaterMessageIsReadOnce()
     QCOMPARE(updater.ask(QStringLiteral("read")), QStringLiteral("read:"));
 }
 
-void TestChannel::lastWriteWins()
+void TestIpcChannel::lastWriteWins()
 {
     VardeonIPC channel(UpdaterSide, AppSide);
     channel.IPCWrite(QStringLiteral("first"));
@@ -103,7 +94,7 @@ void TestChannel::lastWriteWins()
     QCOMPARE(channel.IPCRead(true), QStringLiteral("two"));
 }
 
-void TestChannel::writeWhilePeerHoldsSegmentIsDropped()
+void TestIpcChannel::writeWhilePeerHoldsSegmentIsDropped()
 {
     VardeonIPC channel(UpdaterSide, AppSide);
     channel.IPCWrite(QStringLiteral("first"));
@@ -126,7 +117,7 @@ void TestChannel::writeWhilePeerHoldsSegmentIsDropped()
     QCOMPARE(updater.ask(QStringLiteral("read")), QStringLiteral("read:third"));
 }
 
-void TestChannel::readWithoutPeerMessageIsQuiet()
+void TestIpcChannel::readWithoutPeerMessageIsQuiet()
 {
     VardeonIPC channel(UpdaterSide, AppSide);
     LogCapture log;
@@ -135,50 +126,5 @@ void TestChannel::readWithoutPeerMessageIsQuiet()
     QVERIFY(log.messages().isEmpty());
 }
 
-void TestChannel::secondGuardIsRefused()
-{
-    VardeonGuard first(GuardKey);
-    QVERIFY(first.tryToRun());
-    VardeonGuard second(GuardKey);
-    QVERIFY(second.isAnotherRunning());
-    QVERIFY(!second.tryToRun());
-    // The refused guard leaves the running one's claim in place.
-    QVERIFY(VardeonGuard(GuardKey).isAnotherRunning());
-    first.release();
-    QVERIFY(!VardeonGuard(GuardKey).isAnotherRunning());
-}
-
-void TestChannel::secondApplicationExitsZero()
-{
-    LineProcess holder(QStringLiteral(GUARD_HOLDER));
-    QVERIFY(holder.start());
-    QCOMPARE(holder.readLine(), QStringLiteral("claimed"));
-
-    QProcess second;
-    second.start(QStringLiteral(VARDEON_BINARY), QStringList());
-    QVERIFY(second.waitForFinished(30000));
-    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(second.exitCode(), 0);
-    QVERIFY(second.readAllStandardError().contains(
-        "another instance of application is running, make sure it is closed"));
-
-    // The first instance still holds the guard.
-    QVERIFY(VardeonGuard(GuardKey).isAnotherRunning());
-}
-
-void TestChannel::guardOfKilledProcessIsCleared()
-{
-    {
-        LineProcess holder(QStringLiteral(GUARD_HOLDER));
-        QVERIFY(holder.start());
-        QCOMPARE(holder.readLine(), QStringLiteral("claimed"));
-        ::kill(pid_t(holder.process().processId()), SIGKILL);
-        QVERIFY(holder.process().waitForFinished(10000));
-        QCOMPARE(holder.process().exitStatus(), QProcess::CrashExit);
-    }
-    VardeonGuard next(GuardKey);
-    QVERIFY(next.tryToRun());
-}
-
-QTEST_GUILESS_MAIN(TestChannel)
-#include "tst_channel.moc"
+QTEST_GUILESS_MAIN(TestIpcChannel)
+#include "tst_ipcchannel.moc"
