@@ -1,5 +1,6 @@
 #pragma once
 
+#include "assignandnotify.h"
 #include "asyncdownloader.h"
 #include "processitem.h"
 #include "rmqueue.h"
@@ -36,56 +37,40 @@ Q_DECLARE_METATYPE(LuCodeRow)
 class CloudApiEngine : public QObject
 {
     Q_OBJECT
-    Q_PROPERTY(QString facilityBlankPaperVersionCode READ facilityBlankPaperVersionCode WRITE
-            setFacilityBlankPaperVersionCode NOTIFY facilityBlankPaperVersionCodeChanged)
-    Q_PROPERTY(
-        QString binderFromDate READ binderFromDate WRITE setBinderFromDate NOTIFY binderFromDateChanged)
-    Q_PROPERTY(QString binderToDate READ binderToDate WRITE setBinderToDate NOTIFY binderToDateChanged)
-    Q_PROPERTY(QJsonObject paperFieldsData READ paperFieldsData WRITE setPaperFieldsData NOTIFY
-            paperFieldsDataChanged)
-    Q_PROPERTY(QStringList stores READ stores WRITE setStores NOTIFY storesChanged)
-    Q_PROPERTY(QStringList facilities READ facilities WRITE setFacilities NOTIFY facilitiesChanged)
-    Q_PROPERTY(QStringList units READ units WRITE setUnits NOTIFY unitsChanged)
-    Q_PROPERTY(QStringList users READ users WRITE setUsers NOTIFY usersChanged)
-    Q_PROPERTY(int batteryPercentage READ batteryPercentage WRITE setBatteryPercentage NOTIFY
-            batteryPercentageChanged)
-    Q_PROPERTY(
-        bool batteryCharging READ batteryCharging WRITE setBatteryCharging NOTIFY batteryChargingChanged)
-    Q_PROPERTY(QJsonObject newSoftwareVersion READ newSoftwareVersion WRITE setNewSoftwareVersion NOTIFY
-            newSoftwareVersionChanged)
-    Q_PROPERTY(QString machineNo READ machineNo WRITE setMachineNo NOTIFY machineNoChanged)
-    Q_PROPERTY(
-        QString blankPaperPath READ blankPaperPath WRITE setBlankPaperPath NOTIFY blankPaperPathChanged)
-    Q_PROPERTY(
-        QString admissionPaper1 READ admissionPaper1 WRITE setAdmissionPaper1 NOTIFY admissionPaper1Changed)
-    Q_PROPERTY(
-        QString admissionPaper2 READ admissionPaper2 WRITE setAdmissionPaper2 NOTIFY admissionPaper2Changed)
-    Q_PROPERTY(int unlockAttempts READ unlockAttempts WRITE setUnlockAttempts NOTIFY unlockAttemptsChanged)
-    Q_PROPERTY(QJsonObject profileInfo READ profileInfo WRITE setProfileInfo NOTIFY profileInfoChanged)
-    Q_PROPERTY(QStringList instructionData READ instructionData WRITE setInstructionData NOTIFY
-            instructionDataChanged)
-    Q_PROPERTY(QJsonArray rxInstructionData READ rxInstructionData WRITE setRxInstructionData NOTIFY
-            rxInstructionDataChanged)
-    Q_PROPERTY(QJsonArray userGuide READ userGuide WRITE setUserGuide NOTIFY userGuideChanged)
-    Q_PROPERTY(QStringList availablePrintersNames READ availablePrintersNames WRITE setAvailablePrintersNames
-            NOTIFY availablePrintersNamesChanged)
-    Q_PROPERTY(QJsonArray availablePrinters READ availablePrinters WRITE setAvailablePrinters NOTIFY
-            availablePrintersChanged)
-    Q_PROPERTY(QString lastSyncDate READ lastSyncDate WRITE setLastSyncDate NOTIFY lastSyncDateChanged)
-    Q_PROPERTY(QString newAdmissionDraft READ newAdmissionDraft WRITE setNewAdmissionDraft NOTIFY
-            newAdmissionDraftChanged)
-    Q_PROPERTY(
-        QString residentsCount READ residentsCount WRITE setResidentsCount NOTIFY residentsCountChanged)
-    Q_PROPERTY(QString todayOrders READ todayOrders WRITE setTodayOrders NOTIFY todayOrdersChanged)
-    Q_PROPERTY(QString lastInternetDown READ lastInternetDown WRITE setLastInternetDown NOTIFY
-            lastInternetDownChanged)
-    Q_PROPERTY(QJsonObject storageInfo READ storageInfo WRITE setStorageInfo NOTIFY storageInfoChanged)
-    Q_PROPERTY(QString broadcastMsg READ broadcastMsg WRITE setBroadcastMsg NOTIFY broadcastMsgChanged)
-    Q_PROPERTY(QString dashboardInfoTitle READ dashboardInfoTitle WRITE setDashboardInfoTitle NOTIFY
-            dashboardInfoTitleChanged)
-    Q_PROPERTY(QString dashboardInfoMsg READ dashboardInfoMsg WRITE setDashboardInfoMsg NOTIFY
-            dashboardInfoMsgChanged)
-    Q_PROPERTY(int autoUpdate READ autoUpdate WRITE setAutoUpdate NOTIFY autoUpdateChanged)
+    // clang-format off
+    Q_PROPERTY(QString facilityBlankPaperVersionCode MEMBER m_facilityBlankPaperVersionCode NOTIFY facilityBlankPaperVersionCodeChanged)
+    Q_PROPERTY(QString binderFromDate MEMBER m_binderFromDate NOTIFY binderFromDateChanged)
+    Q_PROPERTY(QString binderToDate MEMBER m_binderToDate NOTIFY binderToDateChanged)
+    Q_PROPERTY(QJsonObject paperFieldsData MEMBER m_paperFieldsData NOTIFY paperFieldsDataChanged)
+    Q_PROPERTY(QStringList stores MEMBER m_stores NOTIFY storesChanged)
+    Q_PROPERTY(QStringList facilities MEMBER m_facilities NOTIFY facilitiesChanged)
+    Q_PROPERTY(QStringList units MEMBER m_units NOTIFY unitsChanged)
+    Q_PROPERTY(QStringList users MEMBER m_users NOTIFY usersChanged)
+    Q_PROPERTY(int batteryPercentage MEMBER m_batteryPercentage NOTIFY batteryPercentageChanged)
+    Q_PROPERTY(bool batteryCharging MEMBER m_batteryCharging NOTIFY batteryChargingChanged)
+    Q_PROPERTY(QJsonObject newSoftwareVersion MEMBER m_newSoftwareVersion NOTIFY newSoftwareVersionChanged)
+    Q_PROPERTY(QString machineNo MEMBER m_machineNo NOTIFY machineNoChanged)
+    Q_PROPERTY(QString blankPaperPath MEMBER m_blankPaperPath NOTIFY blankPaperPathChanged)
+    Q_PROPERTY(QString admissionPaper1 MEMBER m_admissionPaper1 NOTIFY admissionPaper1Changed)
+    Q_PROPERTY(QString admissionPaper2 MEMBER m_admissionPaper2 NOTIFY admissionPaper2Changed)
+    Q_PROPERTY(int unlockAttempts MEMBER m_unlockAttempts NOTIFY unlockAttemptsChanged)
+    Q_PROPERTY(QJsonObject profileInfo MEMBER m_profileInfo NOTIFY profileInfoChanged)
+    Q_PROPERTY(QStringList instructionData MEMBER m_instructionData NOTIFY instructionDataChanged)
+    Q_PROPERTY(QJsonArray rxInstructionData MEMBER m_rxInstructionData NOTIFY rxInstructionDataChanged)
+    Q_PROPERTY(QJsonArray userGuide MEMBER m_userGuide NOTIFY userGuideChanged)
+    Q_PROPERTY(QStringList availablePrintersNames MEMBER m_availablePrintersNames NOTIFY availablePrintersNamesChanged)
+    Q_PROPERTY(QJsonArray availablePrinters MEMBER m_availablePrinters NOTIFY availablePrintersChanged)
+    Q_PROPERTY(QString lastSyncDate MEMBER m_lastSyncDate NOTIFY lastSyncDateChanged)
+    Q_PROPERTY(QString newAdmissionDraft MEMBER m_newAdmissionDraft NOTIFY newAdmissionDraftChanged)
+    Q_PROPERTY(QString residentsCount MEMBER m_residentsCount NOTIFY residentsCountChanged)
+    Q_PROPERTY(QString todayOrders MEMBER m_todayOrders NOTIFY todayOrdersChanged)
+    Q_PROPERTY(QString lastInternetDown MEMBER m_lastInternetDown NOTIFY lastInternetDownChanged)
+    Q_PROPERTY(QJsonObject storageInfo MEMBER m_storageInfo NOTIFY storageInfoChanged)
+    Q_PROPERTY(QString broadcastMsg MEMBER m_broadcastMsg NOTIFY broadcastMsgChanged)
+    Q_PROPERTY(QString dashboardInfoTitle MEMBER m_dashboardInfoTitle NOTIFY dashboardInfoTitleChanged)
+    Q_PROPERTY(QString dashboardInfoMsg MEMBER m_dashboardInfoMsg NOTIFY dashboardInfoMsgChanged)
+    Q_PROPERTY(int autoUpdate MEMBER m_autoUpdate NOTIFY autoUpdateChanged)
+    // clang-format on
 
 public:
     static const QString kAppVersion; // "1.0.198 MVP"
@@ -95,263 +80,6 @@ public:
 
     explicit CloudApiEngine(QObject *parent = nullptr);
     ~CloudApiEngine() override;
-
-    QString facilityBlankPaperVersionCode() const { return m_facilityBlankPaperVersionCode; }
-    void setFacilityBlankPaperVersionCode(const QString &value)
-    {
-        if (m_facilityBlankPaperVersionCode == value)
-            return;
-        m_facilityBlankPaperVersionCode = value;
-        emit facilityBlankPaperVersionCodeChanged();
-    }
-    QString binderFromDate() const { return m_binderFromDate; }
-    void setBinderFromDate(const QString &value)
-    {
-        if (m_binderFromDate == value)
-            return;
-        m_binderFromDate = value;
-        emit binderFromDateChanged();
-    }
-    QString binderToDate() const { return m_binderToDate; }
-    void setBinderToDate(const QString &value)
-    {
-        if (m_binderToDate == value)
-            return;
-        m_binderToDate = value;
-        emit binderToDateChanged();
-    }
-    QJsonObject paperFieldsData() const { return m_paperFieldsData; }
-    void setPaperFieldsData(const QJsonObject &value)
-    {
-        if (m_paperFieldsData == value)
-            return;
-        m_paperFieldsData = value;
-        emit paperFieldsDataChanged();
-    }
-    QStringList stores() const { return m_stores; }
-    void setStores(const QStringList &value)
-    {
-        if (m_stores == value)
-            return;
-        m_stores = value;
-        emit storesChanged();
-    }
-    QStringList facilities() const { return m_facilities; }
-    void setFacilities(const QStringList &value)
-    {
-        if (m_facilities == value)
-            return;
-        m_facilities = value;
-        emit facilitiesChanged();
-    }
-    QStringList units() const { return m_units; }
-    void setUnits(const QStringList &value)
-    {
-        if (m_units == value)
-            return;
-        m_units = value;
-        emit unitsChanged();
-    }
-    QStringList users() const { return m_users; }
-    void setUsers(const QStringList &value)
-    {
-        if (m_users == value)
-            return;
-        m_users = value;
-        emit usersChanged();
-    }
-    int batteryPercentage() const { return m_batteryPercentage; }
-    void setBatteryPercentage(int value)
-    {
-        if (m_batteryPercentage == value)
-            return;
-        m_batteryPercentage = value;
-        emit batteryPercentageChanged();
-    }
-    bool batteryCharging() const { return m_batteryCharging; }
-    void setBatteryCharging(bool value)
-    {
-        if (m_batteryCharging == value)
-            return;
-        m_batteryCharging = value;
-        emit batteryChargingChanged();
-    }
-    QJsonObject newSoftwareVersion() const { return m_newSoftwareVersion; }
-    void setNewSoftwareVersion(const QJsonObject &value)
-    {
-        if (m_newSoftwareVersion == value)
-            return;
-        m_newSoftwareVersion = value;
-        emit newSoftwareVersionChanged();
-    }
-    QString machineNo() const { return m_machineNo; }
-    void setMachineNo(const QString &value)
-    {
-        if (m_machineNo == value)
-            return;
-        m_machineNo = value;
-        emit machineNoChanged();
-    }
-    QString blankPaperPath() const { return m_blankPaperPath; }
-    void setBlankPaperPath(const QString &value)
-    {
-        if (m_blankPaperPath == value)
-            return;
-        m_blankPaperPath = value;
-        emit blankPaperPathChanged();
-    }
-    QString admissionPaper1() const { return m_admissionPaper1; }
-    void setAdmissionPaper1(const QString &value)
-    {
-        if (m_admissionPaper1 == value)
-            return;
-        m_admissionPaper1 = value;
-        emit admissionPaper1Changed();
-    }
-    QString admissionPaper2() const { return m_admissionPaper2; }
-    void setAdmissionPaper2(const QString &value)
-    {
-        if (m_admissionPaper2 == value)
-            return;
-        m_admissionPaper2 = value;
-        emit admissionPaper2Changed();
-    }
-    int unlockAttempts() const { return m_unlockAttempts; }
-    void setUnlockAttempts(int value)
-    {
-        if (m_unlockAttempts == value)
-            return;
-        m_unlockAttempts = value;
-        emit unlockAttemptsChanged();
-    }
-    QJsonObject profileInfo() const { return m_profileInfo; }
-    void setProfileInfo(const QJsonObject &value)
-    {
-        if (m_profileInfo == value)
-            return;
-        m_profileInfo = value;
-        emit profileInfoChanged();
-    }
-    QStringList instructionData() const { return m_instructionData; }
-    void setInstructionData(const QStringList &value)
-    {
-        if (m_instructionData == value)
-            return;
-        m_instructionData = value;
-        emit instructionDataChanged();
-    }
-    QJsonArray rxInstructionData() const { return m_rxInstructionData; }
-    void setRxInstructionData(const QJsonArray &value)
-    {
-        if (m_rxInstructionData == value)
-            return;
-        m_rxInstructionData = value;
-        emit rxInstructionDataChanged();
-    }
-    QJsonArray userGuide() const { return m_userGuide; }
-    void setUserGuide(const QJsonArray &value)
-    {
-        if (m_userGuide == value)
-            return;
-        m_userGuide = value;
-        emit userGuideChanged();
-    }
-    QStringList availablePrintersNames() const { return m_availablePrintersNames; }
-    void setAvailablePrintersNames(const QStringList &value)
-    {
-        if (m_availablePrintersNames == value)
-            return;
-        m_availablePrintersNames = value;
-        emit availablePrintersNamesChanged();
-    }
-    QJsonArray availablePrinters() const { return m_availablePrinters; }
-    void setAvailablePrinters(const QJsonArray &value)
-    {
-        if (m_availablePrinters == value)
-            return;
-        m_availablePrinters = value;
-        emit availablePrintersChanged();
-    }
-    QString lastSyncDate() const { return m_lastSyncDate; }
-    void setLastSyncDate(const QString &value)
-    {
-        if (m_lastSyncDate == value)
-            return;
-        m_lastSyncDate = value;
-        emit lastSyncDateChanged();
-    }
-    QString newAdmissionDraft() const { return m_newAdmissionDraft; }
-    void setNewAdmissionDraft(const QString &value)
-    {
-        if (m_newAdmissionDraft == value)
-            return;
-        m_newAdmissionDraft = value;
-        emit newAdmissionDraftChanged();
-    }
-    QString residentsCount() const { return m_residentsCount; }
-    void setResidentsCount(const QString &value)
-    {
-        if (m_residentsCount == value)
-            return;
-        m_residentsCount = value;
-        emit residentsCountChanged();
-    }
-    QString todayOrders() const { return m_todayOrders; }
-    void setTodayOrders(const QString &value)
-    {
-        if (m_todayOrders == value)
-            return;
-        m_todayOrders = value;
-        emit todayOrdersChanged();
-    }
-    QString lastInternetDown() const { return m_lastInternetDown; }
-    void setLastInternetDown(const QString &value)
-    {
-        if (m_lastInternetDown == value)
-            return;
-        m_lastInternetDown = value;
-        emit lastInternetDownChanged();
-    }
-    QJsonObject storageInfo() const { return m_storageInfo; }
-    void setStorageInfo(const QJsonObject &value)
-    {
-        if (m_storageInfo == value)
-            return;
-        m_storageInfo = value;
-        emit storageInfoChanged();
-    }
-    QString broadcastMsg() const { return m_broadcastMsg; }
-    void setBroadcastMsg(const QString &value)
-    {
-        if (m_broadcastMsg == value)
-            return;
-        m_broadcastMsg = value;
-        emit broadcastMsgChanged();
-    }
-    QString dashboardInfoTitle() const { return m_dashboardInfoTitle; }
-    void setDashboardInfoTitle(const QString &value)
-    {
-        if (m_dashboardInfoTitle == value)
-            return;
-        m_dashboardInfoTitle = value;
-        emit dashboardInfoTitleChanged();
-    }
-    QString dashboardInfoMsg() const { return m_dashboardInfoMsg; }
-    void setDashboardInfoMsg(const QString &value)
-    {
-        if (m_dashboardInfoMsg == value)
-            return;
-        m_dashboardInfoMsg = value;
-        emit dashboardInfoMsgChanged();
-    }
-    int autoUpdate() const { return m_autoUpdate; }
-    void setAutoUpdate(int value)
-    {
-        if (m_autoUpdate == value)
-            return;
-        m_autoUpdate = value;
-        emit autoUpdateChanged();
-    }
 
     // The data folder ("<program folder>/data/").
     QString dataDirectory() const { return dataDir; }
@@ -532,34 +260,8 @@ protected:
     // Consecutive deferrals while offline; reset when the queue is found empty.
     quint8 m_failedAttempts = 0;
 
-protected slots:
-    // Asks again for the dashboard counters and the paper types while they are still empty.
-    void check_for_mandatory_data();
-    // Sets the LU-code model again as the source of its proxy; the facade owns both.
-    virtual void onSetLUCodeProxyModel();
-
-private slots:
-    void startNextProcess();
-    bool api_calls_scheduled();
-    void processFinished(QNetworkReply *reply);
-
-private:
-    struct Outcome
-    {
-        bool apiSuccess = false;
-        bool serverSuccess = false;
-        QString message;
-    };
-    void handleReply(const processItem &item, QNetworkReply *reply, const QJsonDocument &document,
-        bool networkError, Outcome &outcome);
-    void handleStores(const QJsonObject &responseData);
-    void handleConfigureDevice(const QJsonObject &responseData);
-    void handleDeviceReport(const QJsonDocument &document, Outcome &outcome);
-    void cachePatientList(const QJsonDocument &document, const QString &page);
-    void cacheLuCodes(const QJsonDocument &document);
-    void applyPaperFields(const QJsonObject &prescription, const QJsonObject &page1, const QJsonObject &page2,
-        const QString &fieldsPath, const QJsonObject &fields, int fieldsState);
-
+    // The values of the properties above. Readers use them directly; writers go through
+    // assignAndNotify (assignandnotify.h), so the notify signal is emitted exactly on a change.
     QString m_facilityBlankPaperVersionCode;
     QString m_binderFromDate;
     QString m_binderToDate;
@@ -592,4 +294,32 @@ private:
     QString m_dashboardInfoTitle;
     QString m_dashboardInfoMsg;
     int m_autoUpdate = 1;
+
+protected slots:
+    // Asks again for the dashboard counters and the paper types while they are still empty.
+    void check_for_mandatory_data();
+    // Sets the LU-code model again as the source of its proxy; the facade owns both.
+    virtual void onSetLUCodeProxyModel();
+
+private slots:
+    void startNextProcess();
+    bool api_calls_scheduled();
+    void processFinished(QNetworkReply *reply);
+
+private:
+    struct Outcome
+    {
+        bool apiSuccess = false;
+        bool serverSuccess = false;
+        QString message;
+    };
+    void handleReply(const processItem &item, QNetworkReply *reply, const QJsonDocument &document,
+        bool networkError, Outcome &outcome);
+    void handleStores(const QJsonObject &responseData);
+    void handleConfigureDevice(const QJsonObject &responseData);
+    void handleDeviceReport(const QJsonDocument &document, Outcome &outcome);
+    void cachePatientList(const QJsonDocument &document, const QString &page);
+    void cacheLuCodes(const QJsonDocument &document);
+    void applyPaperFields(const QJsonObject &prescription, const QJsonObject &page1, const QJsonObject &page2,
+        const QString &fieldsPath, const QJsonObject &fields, int fieldsState);
 };

@@ -66,7 +66,8 @@ void CloudApiEngine::getPaperType_api()
                              .object()
                              .value(QStringLiteral("paper_type_version_code"))
                              .toString();
-    setFacilityBlankPaperVersionCode(code);
+    assignAndNotify(
+        this, m_facilityBlankPaperVersionCode, code, &CloudApiEngine::facilityBlankPaperVersionCodeChanged);
     if (!SafeFileName::isSafe(code)) {
         qWarning() << "stored paper type has an unusable version code";
         return;
@@ -126,15 +127,19 @@ void CloudApiEngine::applyPaperFields(const QJsonObject &prescription, const QJs
     const QJsonObject &page2, const QString &fieldsPath, const QJsonObject &fields, int fieldsState)
 {
     auto text = [](const QJsonObject &o, const char *key) { return o.value(QLatin1String(key)).toString(); };
-    setFacilityBlankPaperVersionCode(text(prescription, "paper_type_version_code"));
+    assignAndNotify(this, m_facilityBlankPaperVersionCode, text(prescription, "paper_type_version_code"),
+        &CloudApiEngine::facilityBlankPaperVersionCodeChanged);
     prescriptionPaperTypeCode = text(prescription, "paper_type_code");
-    setBlankPaperPath(text(prescription, "paper_path"));
+    assignAndNotify(
+        this, m_blankPaperPath, text(prescription, "paper_path"), &CloudApiEngine::blankPaperPathChanged);
     admissionPaper1VersionCode = text(page1, "paper_type_version_code");
     admissionPaper1TypeCode = text(page1, "paper_type_code");
-    setAdmissionPaper1(text(page1, "paper_path"));
+    assignAndNotify(
+        this, m_admissionPaper1, text(page1, "paper_path"), &CloudApiEngine::admissionPaper1Changed);
     admissionPaper2VersionCode = text(page2, "paper_type_version_code");
     admissionPaper2TypeCode = text(page2, "paper_type_code");
-    setAdmissionPaper2(text(page2, "paper_path"));
+    assignAndNotify(
+        this, m_admissionPaper2, text(page2, "paper_path"), &CloudApiEngine::admissionPaper2Changed);
 
     const QString &code = m_facilityBlankPaperVersionCode;
     qInfo() << "loadFacilityPaperTypeFieldsInfo: with path:" << fieldsPath;
@@ -147,7 +152,7 @@ void CloudApiEngine::applyPaperFields(const QJsonObject &prescription, const QJs
         qWarning().noquote() << QStringLiteral("paperType ") + code + QStringLiteral(".Json is empty");
         return;
     }
-    setPaperFieldsData(fields);
+    assignAndNotify(this, m_paperFieldsData, fields, &CloudApiEngine::paperFieldsDataChanged);
     emit paperFieldsDataChanged();
 }
 
@@ -186,7 +191,7 @@ void CloudApiEngine::parseInstructionData(QJsonValue jsonVal, QString paperTypeV
             { QStringLiteral("prohibitText"), o.value(QStringLiteral("prohibit_text")).toString() },
             { QStringLiteral("correctText"), o.value(QStringLiteral("correct_text")).toString() } });
     }
-    setInstructionData(lines);
-    setRxInstructionData(rx);
+    assignAndNotify(this, m_instructionData, lines, &CloudApiEngine::instructionDataChanged);
+    assignAndNotify(this, m_rxInstructionData, rx, &CloudApiEngine::rxInstructionDataChanged);
     qInfo() << "Instructions got successfully for paper_type_version_code:" << paperTypeVersionCode;
 }

@@ -187,7 +187,7 @@ void CloudApiEngine::parseFacilitiesJsonDocument(QJsonDocument jsonDoc)
 {
     const auto parsed = namesAndCodes(responseArray(jsonDoc, QStringLiteral("facilityData")),
         QStringLiteral("facility_code"), QStringLiteral("facility_name"));
-    setFacilities(parsed.first);
+    assignAndNotify(this, m_facilities, parsed.first, &CloudApiEngine::facilitiesChanged);
     if (parsed.second != facilityCodes)
         facilityCodes = parsed.second;
     emit facilitiesChanged();
@@ -197,7 +197,7 @@ void CloudApiEngine::parseUnitsJsonDocument(QJsonDocument jsonDoc)
 {
     const auto parsed = namesAndCodes(responseArray(jsonDoc, QStringLiteral("unitData")),
         QStringLiteral("unit_code"), QStringLiteral("unit_name"));
-    setUnits(parsed.first);
+    assignAndNotify(this, m_units, parsed.first, &CloudApiEngine::unitsChanged);
     if (parsed.second != unitCodes)
         unitCodes = parsed.second;
 }
@@ -207,7 +207,7 @@ void CloudApiEngine::parseUsersJsonDocument(QJsonDocument jsonDoc, Priority prio
     QStringList names;
     for (const QJsonValue &value : responseArray(jsonDoc, QStringLiteral("userData")))
         names.append(value.toObject().value(QStringLiteral("username")).toString());
-    setUsers(names);
+    assignAndNotify(this, m_users, names, &CloudApiEngine::usersChanged);
     if (priority == High)
         emit usersDataReady();
     else
@@ -222,9 +222,10 @@ void CloudApiEngine::parseDashboardJsonDocument(QJsonObject responseObj)
     setSetting(PRESCRIPTION_COUNT, responseObj.value(QStringLiteral("prescription_counter")).toString());
     setSetting(BOOK_COUNT, responseObj.value(QStringLiteral("book_counter")).toString());
     storeSettings();
-    setNewAdmissionDraft(setting(DARFT_COUNT));
-    setResidentsCount(setting(PATIENTS_COUNT));
-    setTodayOrders(setting(PRINT_COUNT));
+    assignAndNotify(
+        this, m_newAdmissionDraft, setting(DARFT_COUNT), &CloudApiEngine::newAdmissionDraftChanged);
+    assignAndNotify(this, m_residentsCount, setting(PATIENTS_COUNT), &CloudApiEngine::residentsCountChanged);
+    assignAndNotify(this, m_todayOrders, setting(PRINT_COUNT), &CloudApiEngine::todayOrdersChanged);
 }
 
 void CloudApiEngine::parseLocalPrintServiceJsonDocument(QJsonArray array)
@@ -240,8 +241,8 @@ void CloudApiEngine::parseLocalPrintServiceJsonDocument(QJsonArray array)
         printers.append(printer);
         names.append(printer.value(QStringLiteral("tag_name")).toString());
     }
-    setAvailablePrintersNames(names);
-    setAvailablePrinters(printers);
+    assignAndNotify(this, m_availablePrintersNames, names, &CloudApiEngine::availablePrintersNamesChanged);
+    assignAndNotify(this, m_availablePrinters, printers, &CloudApiEngine::availablePrintersChanged);
     setDefaultPrinter(setting(PRINTER_NAME));
 }
 
@@ -265,7 +266,7 @@ void CloudApiEngine::parseUserGuideJsonDocument(QJsonDocument jsonDoc)
             { QStringLiteral("user_guide_doc"),
                 QStringLiteral("%1%2%3").arg(QStringLiteral("UserGuide"), QStringLiteral("/"), fileName) } });
     }
-    setUserGuide(entries);
+    assignAndNotify(this, m_userGuide, entries, &CloudApiEngine::userGuideChanged);
     emit userGuideChanged();
 }
 

@@ -265,7 +265,7 @@ void CloudApiEngine::handleStores(const QJsonObject &responseData)
         codes.insert(name, store.value(QStringLiteral("store_code")).toString());
     }
     names.sort(Qt::CaseSensitive);
-    setStores(names);
+    assignAndNotify(this, m_stores, names, &CloudApiEngine::storesChanged);
     if (codes != storeCodes)
         storeCodes = codes;
 }
@@ -283,7 +283,7 @@ void CloudApiEngine::handleConfigureDevice(const QJsonObject &responseData)
         emit setTimeZoneName(
             responseData.value(QStringLiteral("home_timezone")).toString().toUpper().simplified());
     }
-    setMachineNo(setting(MACHINE_NO));
+    assignAndNotify(this, m_machineNo, setting(MACHINE_NO), &CloudApiEngine::machineNoChanged);
     saveCache(QJsonDocument(responseData.value(QStringLiteral("appData")).toArray()),
         QStringLiteral("appData.jbin"));
     saveCache(QJsonDocument(responseData.value(QStringLiteral("accessData")).toArray()),
@@ -297,7 +297,8 @@ void CloudApiEngine::handleConfigureDevice(const QJsonObject &responseData)
 
 void CloudApiEngine::handleDeviceReport(const QJsonDocument &document, Outcome &outcome)
 {
-    setLastSyncDate(QDateTime::currentDateTime().toString(TIME_STAMP_DISP_FORMAT));
+    assignAndNotify(this, m_lastSyncDate, QDateTime::currentDateTime().toString(TIME_STAMP_DISP_FORMAT),
+        &CloudApiEngine::lastSyncDateChanged);
     setStatistic(LAST_SYNC_DATE, m_lastSyncDate);
     qInfo() << "UPDATE_DEVICE_HEALTH jsonDoc isNull=" << document.isNull();
     if (document.isNull()) {

@@ -78,7 +78,7 @@ void CloudApiEngine::parseSyncJsonDocument(QJsonDocument jsonDoc)
     offer.insert(QStringLiteral("action"), forced ? int(DOWNLOAD_FORCE_INSTALL) : int(DOWNLOAD_ONLY));
     const QString version = offer.value(QStringLiteral("version")).toString();
     if (!version.isEmpty() && version != kAppVersion && version != setting(LAST_DOWNLOADED_APP_VERSION)) {
-        setNewSoftwareVersion(offer);
+        assignAndNotify(this, m_newSoftwareVersion, offer, &CloudApiEngine::newSoftwareVersionChanged);
         if (forced && m_lastInternetDown == kOnlineText) {
             newVersionDownloading = true;
             emit sendIPCMessage(
@@ -92,9 +92,11 @@ void CloudApiEngine::parseSyncJsonDocument(QJsonDocument jsonDoc)
     setSetting(INFORMATION_TITLE, text("info_title"));
     setSetting(INFORMATION_MESSAGE, text("info_msg"));
     storeSettings();
-    setBroadcastMsg(setting(BROADCAST_MESSAGE));
-    setDashboardInfoTitle(setting(INFORMATION_TITLE));
-    setDashboardInfoMsg(setting(INFORMATION_MESSAGE));
+    assignAndNotify(this, m_broadcastMsg, setting(BROADCAST_MESSAGE), &CloudApiEngine::broadcastMsgChanged);
+    assignAndNotify(
+        this, m_dashboardInfoTitle, setting(INFORMATION_TITLE), &CloudApiEngine::dashboardInfoTitleChanged);
+    assignAndNotify(
+        this, m_dashboardInfoMsg, setting(INFORMATION_MESSAGE), &CloudApiEngine::dashboardInfoMsgChanged);
 
     // 6. Flags.
     if (text("local_print_flag") == QLatin1String("1"))

@@ -346,8 +346,6 @@ void TransactionManager::resumeArchivedOrders()
             continue;
         const QJsonObject cover = book.value(QStringLiteral("bookCover")).toObject();
         qInfo() << "resend admission book:" << cover.value(QStringLiteral("book_no")).toString();
-        if (!QMetaObject::invokeMethod(this, "startSendingAdmissionBook", Qt::DirectConnection,
-                Q_ARG(QJsonObject, cover), Q_ARG(QJsonArray, pages), Q_ARG(bool, true), Q_ARG(bool, false)))
-            qWarning() << "admission books cannot be sent by this build";
+        startSendingAdmissionBook(cover, pages, true, false);
     }
 }

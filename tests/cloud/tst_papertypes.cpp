@@ -106,15 +106,18 @@ private slots:
             QStringLiteral(
                 R"({"paper_path":"A2.jpg","paper_type_code":"AD2","paper_type_version_code":"A2"})"));
 
-        QCOMPARE(f.engine->facilityBlankPaperVersionCode(), QStringLiteral("P1"));
-        QCOMPARE(f.engine->blankPaperPath(), QStringLiteral("P1.png"));
-        QCOMPARE(f.engine->admissionPaper1(), QStringLiteral("A1.jpg"));
-        QCOMPARE(f.engine->admissionPaper2(), QStringLiteral("A2.jpg"));
+        QCOMPARE(f.engine->property("facilityBlankPaperVersionCode").toString(), QStringLiteral("P1"));
+        QCOMPARE(f.engine->property("blankPaperPath").toString(), QStringLiteral("P1.png"));
+        QCOMPARE(f.engine->property("admissionPaper1").toString(), QStringLiteral("A1.jpg"));
+        QCOMPARE(f.engine->property("admissionPaper2").toString(), QStringLiteral("A2.jpg"));
         QCOMPARE(f.engine->paperCodes(),
             (QStringList { QStringLiteral("RX"), QStringLiteral("A1"), QStringLiteral("AD1"),
                 QStringLiteral("A2"), QStringLiteral("AD2") }));
-        QCOMPARE(f.engine->paperFieldsData().value(QStringLiteral("P1")).toArray().size(), 2);
-        QCOMPARE(f.engine->paperFieldsData()
+        QCOMPARE(
+            f.engine->property("paperFieldsData").toJsonObject().value(QStringLiteral("P1")).toArray().size(),
+            2);
+        QCOMPARE(f.engine->property("paperFieldsData")
+                     .toJsonObject()
                      .value(QStringLiteral("P1"))
                      .toArray()
                      .at(1)
@@ -122,11 +125,13 @@ private slots:
                      .value(QStringLiteral("paper_field_name"))
                      .toString(),
             QStringLiteral("date"));
-        QCOMPARE(f.engine->paperFieldsData().value(QStringLiteral("A1")).toArray().size(), 1);
-        QCOMPARE(f.engine->instructionData(),
+        QCOMPARE(
+            f.engine->property("paperFieldsData").toJsonObject().value(QStringLiteral("A1")).toArray().size(),
+            1);
+        QCOMPARE(f.engine->property("instructionData").toStringList(),
             (QStringList { QStringLiteral("Take with food"), QStringLiteral("Shake well"),
                 QStringLiteral("No number") }));
-        QCOMPARE(f.engine->rxInstructionData(),
+        QCOMPARE(f.engine->property("rxInstructionData").toJsonArray(),
             (QJsonArray { QJsonObject { { QStringLiteral("prohibitText"), QStringLiteral("qd") },
                 { QStringLiteral("correctText"), QStringLiteral("daily") } } }));
 
@@ -154,8 +159,8 @@ private slots:
         QSignalSpy code(f.engine.data(), &CloudApiEngine::blankPaperPathChanged);
         f.engine->getPaperType_api();
         QVERIFY(code.wait());
-        QCOMPARE(f.engine->facilityBlankPaperVersionCode(), QStringLiteral("P5"));
-        QCOMPARE(f.engine->blankPaperPath(), QStringLiteral("P5.png"));
+        QCOMPARE(f.engine->property("facilityBlankPaperVersionCode").toString(), QStringLiteral("P5"));
+        QCOMPARE(f.engine->property("blankPaperPath").toString(), QStringLiteral("P5.png"));
         QCOMPARE(
             log.count(QtDebugMsg, QStringLiteral("Did not find paper with paperVersionTypeCode  P5")), 1);
         QCOMPARE(f.server.requestCount(), 0);
@@ -166,11 +171,12 @@ private slots:
     {
         EngineFixture f;
         LogCapture log;
-        f.engine->setInstructionData({ QStringLiteral("kept") });
+        f.engine->setProperty("instructionData", QStringList { QStringLiteral("kept") });
         f.engine->parseInstructionData(
             QJsonArray { QJsonObject { { QStringLiteral("paper_type_version_code"), QStringLiteral("Q") } } },
             QStringLiteral("P1"));
-        QCOMPARE(f.engine->instructionData(), QStringList { QStringLiteral("kept") });
+        QCOMPARE(
+            f.engine->property("instructionData").toStringList(), QStringList { QStringLiteral("kept") });
         QCOMPARE(log.count(QtWarningMsg,
                      QStringLiteral("can not get instructions for paper_type_version_code:P1, Error:empty")),
             1);

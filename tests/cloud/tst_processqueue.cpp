@@ -131,7 +131,7 @@ private slots:
     {
         EngineFixture f;
         QVERIFY(f.started);
-        f.engine->setLastInternetDown(QStringLiteral("2024-05-01 10:00:00"));
+        f.engine->setProperty("lastInternetDown", QStringLiteral("2024-05-01 10:00:00"));
         LogCapture log;
         const QString warning
             = QStringLiteral("There are api calls in queue however internet is inactive, retry after");
@@ -225,7 +225,7 @@ private slots:
         EngineFixture f;
         QVERIFY(f.started);
         if (!online) {
-            f.engine->setLastInternetDown(QStringLiteral("2024-05-01 10:00:00"));
+            f.engine->setProperty("lastInternetDown", QStringLiteral("2024-05-01 10:00:00"));
             for (int i = 0; i < 3; ++i) // spend the offline deferrals
                 f.engine->addProcess(High, STORES, QString::number(i), QStringLiteral(""));
         }

@@ -56,8 +56,9 @@ private slots:
                 QStringLiteral("Dashboard.jbin"));
         f.engine->getDashboard(force);
         QCOMPARE(describe(f.engine->queuedItems()), queued);
-        QCOMPARE(f.engine->newAdmissionDraft(), cached ? QStringLiteral("03") : QString());
-        QCOMPARE(f.engine->residentsCount(), cached ? QStringLiteral("120") : QString());
+        QCOMPARE(
+            f.engine->property("newAdmissionDraft").toString(), cached ? QStringLiteral("03") : QString());
+        QCOMPARE(f.engine->property("residentsCount").toString(), cached ? QStringLiteral("120") : QString());
     }
 
     void usersFromCacheThenAlwaysAsked_data()
@@ -90,7 +91,7 @@ private slots:
         f.engine->getUsers_api(Priority(priority), force);
         QCOMPARE(dataReady.count(), ready);
         QCOMPARE(f.engine->calls, calls);
-        QCOMPARE(f.engine->users(),
+        QCOMPARE(f.engine->property("users").toStringList(),
             force ? QStringList {} : (QStringList { QStringLiteral("zoe"), QStringLiteral("al") }));
         QCOMPARE(describe(f.engine->queuedItems()),
             QStringList { PRIORITY_TO_STR.value(Priority(priority)) + QStringLiteral(" USERS ") });
@@ -140,10 +141,10 @@ private slots:
         got.sort();
         queued.sort();
         QCOMPARE(got, queued);
-        QCOMPARE(f.engine->availablePrintersNames(), printers);
+        QCOMPARE(f.engine->property("availablePrintersNames").toStringList(), printers);
         if (file == 2) {
             // Every value is a text: a number where text is expected reads as empty.
-            const QJsonObject hall = f.engine->availablePrinters().at(0).toObject();
+            const QJsonObject hall = f.engine->property("availablePrinters").toJsonArray().at(0).toObject();
             QCOMPARE(hall,
                 (QJsonObject { { QStringLiteral("machine_no"), QStringLiteral("") },
                     { QStringLiteral("ip_address"), QStringLiteral("10.0.0.9") },
@@ -169,7 +170,7 @@ private slots:
                     QJsonArray { QJsonObject { { QStringLiteral("unit_code"), QStringLiteral("U1") },
                         { QStringLiteral("unit_name"), QStringLiteral("A") } } } } });
         f.engine->parseFacilitiesJsonDocument(doc);
-        QCOMPARE(f.engine->facilities(),
+        QCOMPARE(f.engine->property("facilities").toStringList(),
             (QStringList { QStringLiteral("East"), QStringLiteral("North"), QStringLiteral("North") }));
         QCOMPARE(f.engine->facilityMap().size(), 2);
         QCOMPARE(f.engine->facilityMap().value(QStringLiteral("North")), QStringLiteral("F3"));
@@ -180,7 +181,7 @@ private slots:
         f.engine->parseUnitsJsonDocument(doc);
         f.engine->parseUnitsJsonDocument(doc);
         QCOMPARE(units.count(), 1);
-        QCOMPARE(f.engine->units(), QStringList { QStringLiteral("A") });
+        QCOMPARE(f.engine->property("units").toStringList(), QStringList { QStringLiteral("A") });
     }
 
     void choosingAStoreAsksForItsFacilities()
@@ -189,13 +190,13 @@ private slots:
         QVERIFY(f.started);
         f.holdBothSlots();
         f.engine->storeCodeMap() = { { QStringLiteral("Main"), QStringLiteral("S9") } };
-        f.engine->setUnits({ QStringLiteral("old unit") });
+        f.engine->setProperty("units", QStringList { QStringLiteral("old unit") });
         f.engine->saveCache(reply({}), QStringLiteral("houseFacilities.jbin"));
         f.engine->saveCache(reply({}), QStringLiteral("houseUnits.jbin"));
         f.engine->getFacilities_api(QStringLiteral("Unknown"));
         QVERIFY(!QFile::exists(f.engine->dataPath(QStringLiteral("houseFacilities.jbin"))));
         QVERIFY(!QFile::exists(f.engine->dataPath(QStringLiteral("houseUnits.jbin"))));
-        QVERIFY(f.engine->units().isEmpty());
+        QVERIFY(f.engine->property("units").toStringList().isEmpty());
         QVERIFY(describe(f.engine->queuedItems()).isEmpty());
 
         f.engine->getFacilities_api(QStringLiteral("Main"));
@@ -229,7 +230,7 @@ private slots:
         QSignalSpy done(&f.engine->fileDownloader(), &AsyncDownloader::downloaded);
         QSignalSpy guide(f.engine.data(), &CloudApiEngine::userGuideChanged);
         f.engine->parseUserGuideJsonDocument(doc);
-        QCOMPARE(f.engine->userGuide(),
+        QCOMPARE(f.engine->property("userGuide").toJsonArray(),
             (QJsonArray { QJsonObject { { QStringLiteral("id"), QStringLiteral("page1") },
                 { QStringLiteral("user_guide_doc"), QStringLiteral("UserGuide/page1.png") } } }));
         QCOMPARE(guide.count(), 2);

@@ -486,12 +486,13 @@ private slots:
             EngineFixture::get(MACHINE_ID), withMachine ? QStringLiteral("M7") : QStringLiteral("old-id"));
         QCOMPARE(
             EngineFixture::get(MACHINE_NO), withMachine ? QStringLiteral("T-007") : QStringLiteral("old-no"));
-        QCOMPARE(f.engine->machineNo(), EngineFixture::get(MACHINE_NO));
+        QCOMPARE(f.engine->property("machineNo").toString(), EngineFixture::get(MACHINE_NO));
         QCOMPARE(machineNo.count(), 1);
         QCOMPARE(zone.count(), withMachine ? 1 : 0);
         if (withMachine)
             QCOMPARE(zone.first().at(0).toString(), QStringLiteral("AMERICA/ NEW YORK"));
-        QCOMPARE(f.engine->availablePrintersNames(), QStringList { QStringLiteral("P1") });
+        QCOMPARE(f.engine->property("availablePrintersNames").toStringList(),
+            QStringList { QStringLiteral("P1") });
         QTRY_COMPARE(f.server.requestsFor(QStringLiteral("getAllUser")).size(), 1);
         QCOMPARE(f.engine->calls.count(QStringLiteral("setDefaultPrinter:")), 1);
     }
@@ -525,10 +526,12 @@ private slots:
         QCOMPARE(outcome.first().at(1).toBool(), serverSuccess);
         QCOMPARE(outcome.first().at(4).toString(), message);
         QCOMPARE(syncDate.count(), 1);
-        QVERIFY(QDateTime::fromString(f.engine->lastSyncDate(), TIME_STAMP_DISP_FORMAT).isValid());
-        QCOMPARE(EngineFixture::stat(LAST_SYNC_DATE), f.engine->lastSyncDate());
+        QVERIFY(QDateTime::fromString(f.engine->property("lastSyncDate").toString(), TIME_STAMP_DISP_FORMAT)
+                    .isValid());
+        QCOMPARE(EngineFixture::stat(LAST_SYNC_DATE), f.engine->property("lastSyncDate").toString());
         QCOMPARE(EngineFixture::get(RESET_PASSCODE_ROLE).isEmpty(), serverSuccess);
-        QCOMPARE(f.engine->broadcastMsg(), serverSuccess ? QStringLiteral("hello") : QString());
+        QCOMPARE(f.engine->property("broadcastMsg").toString(),
+            serverSuccess ? QStringLiteral("hello") : QString());
         QCOMPARE(f.engine->restartFlag(), false);
     }
 

@@ -31,16 +31,17 @@ void configure(EngineFixture &f)
     for (const auto &s : stats)
         EngineFixture::setStat(s.first, s.second);
     RecordingEngine &e = *f.engine;
-    e.setBatteryPercentage(57);
-    e.setBatteryCharging(true);
-    e.setUnlockAttempts(2);
-    e.setStorageInfo(
+    e.setProperty("batteryPercentage", 57);
+    e.setProperty("batteryCharging", true);
+    e.setProperty("unlockAttempts", 2);
+    e.setProperty("storageInfo",
         QJsonObject { { QStringLiteral("total"), QStringLiteral("32G") }, { QStringLiteral("free"), 10 } });
-    e.setLastSyncDate(QStringLiteral("05-01-2024 10:11:12"));
+    e.setProperty("lastSyncDate", QStringLiteral("05-01-2024 10:11:12"));
     e.lock() = QStringLiteral("2024-05-01 10:00:00");
-    e.setProfileInfo(QJsonObject { { QStringLiteral("user_email"), QStringLiteral("a+tag@x.org") },
-        { QStringLiteral("name"), QStringLiteral("Ann") },
-        { QStringLiteral("phone"), QStringLiteral("555") } });
+    e.setProperty("profileInfo",
+        QJsonObject { { QStringLiteral("user_email"), QStringLiteral("a+tag@x.org") },
+            { QStringLiteral("name"), QStringLiteral("Ann") },
+            { QStringLiteral("phone"), QStringLiteral("555") } });
     e.email() = QStringLiteral("a+tag@x.org");
     e.otp() = QStringLiteral("12 34+");
     e.residentSummaries()
@@ -418,8 +419,8 @@ private slots:
         QFETCH(bool, online);
         QFETCH(int, ms);
         EngineFixture f;
-        f.engine->setLastInternetDown(
-            online ? CloudApiEngine::kOnlineText : QStringLiteral("2024-05-01 10:00:00"));
+        f.engine->setProperty(
+            "lastInternetDown", online ? CloudApiEngine::kOnlineText : QStringLiteral("2024-05-01 10:00:00"));
         QCOMPARE(f.engine
                      ->buildRequest(processItem { High, APIPROCESS(process), QStringLiteral("1"),
                          QStringLiteral(""), QStringLiteral("") })

@@ -200,9 +200,9 @@ private slots:
         QFETCH(int, action);
         EngineFixture f;
         EngineFixture::set(LAST_DOWNLOADED_APP_VERSION, QStringLiteral("1.9"));
-        f.engine->setAutoUpdate(autoUpdate);
-        f.engine->setLastInternetDown(
-            online ? CloudApiEngine::kOnlineText : QStringLiteral("2024-05-01 10:00:00"));
+        f.engine->setProperty("autoUpdate", autoUpdate);
+        f.engine->setProperty(
+            "lastInternetDown", online ? CloudApiEngine::kOnlineText : QStringLiteral("2024-05-01 10:00:00"));
         QSignalSpy ipc(f.engine.data(), &CloudApiEngine::sendIPCMessage);
         const QJsonObject offer { { QStringLiteral("version"), version },
             { QStringLiteral("is_force"), isForce } };
@@ -210,17 +210,24 @@ private slots:
             QJsonDocument(QJsonObject { { QStringLiteral("success"), QStringLiteral("yes") },
                 { QStringLiteral("responseData"),
                     QJsonObject { { QStringLiteral("appData"), QJsonArray { offer } } } } }));
-        QCOMPARE(f.engine->newSoftwareVersion().value(QStringLiteral("version")).toString(),
+        QCOMPARE(f.engine->property("newSoftwareVersion")
+                     .toJsonObject()
+                     .value(QStringLiteral("version"))
+                     .toString(),
             offered ? version : QString());
         if (offered)
-            QCOMPARE(f.engine->newSoftwareVersion().value(QStringLiteral("action")).toInt(), action);
+            QCOMPARE(f.engine->property("newSoftwareVersion")
+                         .toJsonObject()
+                         .value(QStringLiteral("action"))
+                         .toInt(),
+                action);
         QCOMPARE(ipc.count(), handedOver ? 1 : 0);
         QCOMPARE(f.engine->versionDownloading(), handedOver);
         QCOMPARE(
             EngineFixture::get(LAST_DOWNLOADED_APP_VERSION), handedOver ? version : QStringLiteral("1.9"));
         if (handedOver)
             QCOMPARE(QJsonDocument::fromJson(ipc.first().at(0).toString().toUtf8()).object(),
-                f.engine->newSoftwareVersion());
+                f.engine->property("newSoftwareVersion").toJsonObject());
         QCOMPARE(decrypted(f.engine->dataPath(QStringLiteral("appData.jbin"))),
             QString::fromUtf8(QJsonDocument(QJsonArray { offer }).toJson(QJsonDocument::Compact)));
     }
@@ -254,14 +261,14 @@ private slots:
         QFile file(f.engine->dataPath(QStringLiteral("MasterData.bin")));
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), master.toUtf8());
-        QCOMPARE(f.engine->broadcastMsg(), QStringLiteral("Fire drill"));
-        QCOMPARE(f.engine->dashboardInfoTitle(), QStringLiteral("Info"));
-        QCOMPARE(f.engine->dashboardInfoMsg(), QStringLiteral("Text"));
+        QCOMPARE(f.engine->property("broadcastMsg").toString(), QStringLiteral("Fire drill"));
+        QCOMPARE(f.engine->property("dashboardInfoTitle").toString(), QStringLiteral("Info"));
+        QCOMPARE(f.engine->property("dashboardInfoMsg").toString(), QStringLiteral("Text"));
         QCOMPARE(EngineFixture::get(BROADCAST_MESSAGE), QStringLiteral("Fire drill"));
         QCOMPARE(broadcast.count(), 1);
-        QCOMPARE(f.engine->newAdmissionDraft(), QStringLiteral("07"));
-        QCOMPARE(f.engine->residentsCount(), QStringLiteral("12"));
-        QCOMPARE(f.engine->todayOrders(), QString());
+        QCOMPARE(f.engine->property("newAdmissionDraft").toString(), QStringLiteral("07"));
+        QCOMPARE(f.engine->property("residentsCount").toString(), QStringLiteral("12"));
+        QCOMPARE(f.engine->property("todayOrders").toString(), QString());
         QCOMPARE(EngineFixture::get(PRESCRIPTION_COUNT), QStringLiteral("250"));
         QCOMPARE(decrypted(f.engine->dataPath(QStringLiteral("Dashboard.jbin"))),
             QStringLiteral(
@@ -277,7 +284,7 @@ private slots:
         f.engine->calls.clear();
         f.engine->parseSyncJsonDocument(
             plan(R"({"commandQueueData":[{"command_queue_count":"0"}],"home_timezone":"x"})"));
-        QCOMPARE(f.engine->broadcastMsg(), QString());
+        QCOMPARE(f.engine->property("broadcastMsg").toString(), QString());
         QCOMPARE(QFile(f.engine->dataPath(QStringLiteral("MasterData.bin"))).size(), 0);
         QCOMPARE(decrypted(f.engine->dataPath(QStringLiteral("appData.jbin"))), QStringLiteral("[]"));
         QCOMPARE(zone.count(), 1);
