@@ -7,11 +7,9 @@
 #include "rmusersettings.h"
 
 #include <QDir>
-#include <QFutureWatcher>
 
 const QString CloudApiEngine::kAppVersion = QStringLiteral("1.0.198 MVP");
 const QString CloudApiEngine::kAppVersionType = QStringLiteral("MVP");
-const QString CloudApiEngine::kOnlineText = QStringLiteral("Internet is Connected");
 const QString CloudApiEngine::kOfflineMessage
     = QStringLiteral("The Internet connection appears to be offline, please try again later.");
 
@@ -27,11 +25,7 @@ CloudApiEngine::CloudApiEngine(QObject *parent)
     , dataDir(QStringLiteral("%1/data/").arg(PlatformPaths::applicationDir()))
     , downloader(QStringLiteral("/forms"))
 {
-    qRegisterMetaType<Priority>("Priority");
-    qRegisterMetaType<APIPROCESS>("APIPROCESS");
-    qRegisterMetaType<CloudState>("CloudState");
-    qRegisterMetaType<ActivitySwitcher>("ActivitySwitcher");
-    qRegisterMetaType<ReconfigureTarget>("ReconfigureTarget");
+    registerVocabularyMetaTypes();
     qRegisterMetaType<processItem>("processItem");
     qRegisterMetaType<QVector<LuCodeRow>>("QVector<LuCodeRow>");
 
@@ -54,39 +48,10 @@ CloudApiEngine::~CloudApiEngine()
     networkManager.disconnect(this);
     // Background tasks (cache writes, file loads) read the stores, which outlive the engine only
     // briefly: none may still be running when it is gone.
-    for (QFutureWatcherBase *task : findChildren<QFutureWatcherBase *>())
-        task->waitForFinished();
+    m_tasks.waitForAll();
 }
 
 // ---- Settings, statistics and cache files --------------------------------------------------------
-
-QString CloudApiEngine::setting(SettingsKeys key)
-{
-    return epaper_settings ? QString((*epaper_settings)[SETTINGS_KEYS_TO_STR.value(key)]) : QString();
-}
-
-void CloudApiEngine::setSetting(SettingsKeys key, const QString &value)
-{
-    if (epaper_settings)
-        (*epaper_settings)[SETTINGS_KEYS_TO_STR.value(key)] = value;
-}
-
-void CloudApiEngine::storeSettings()
-{
-    if (epaper_settings)
-        epaper_settings->store();
-}
-
-QString CloudApiEngine::statistic(StatisticsKeys key)
-{
-    return epaper_stats ? epaper_stats->value(STATISTICS_KEYS_TO_STR.value(key)).toString() : QString();
-}
-
-void CloudApiEngine::setStatistic(StatisticsKeys key, const QVariant &value)
-{
-    if (epaper_stats)
-        epaper_stats->setValue(STATISTICS_KEYS_TO_STR.value(key), value);
-}
 
 bool CloudApiEngine::cacheExists(const QString &relative) const
 {
@@ -193,7 +158,7 @@ bool CloudApiEngine::api_calls_scheduled()
         m_failedAttempts = 0;
         return true;
     }
-    if (m_lastInternetDown == kOnlineText)
+    if (m_lastInternetDown == INTERNET_CONNECTED_TEXT)
         return false;
     if (m_failedAttempts >= kOfflineDeferrals)
         return false;

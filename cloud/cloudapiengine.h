@@ -2,8 +2,10 @@
 
 #include "assignandnotify.h"
 #include "asyncdownloader.h"
+#include "pooltasks.h"
 #include "processitem.h"
 #include "rmqueue.h"
+#include "storeaccess.h"
 #include "vocabulary.h"
 
 #include <QJsonArray>
@@ -75,7 +77,6 @@ class CloudApiEngine : public QObject
 public:
     static const QString kAppVersion; // "1.0.198 MVP"
     static const QString kAppVersionType; // "MVP"
-    static const QString kOnlineText; // "Internet is Connected"
     static const QString kOfflineMessage; // the outcome text of every network error
 
     explicit CloudApiEngine(QObject *parent = nullptr);
@@ -206,13 +207,6 @@ signals:
     void getRemoteCommand();
 
 protected:
-    // Settings and statistics by key (the process-wide stores).
-    static QString setting(SettingsKeys key);
-    static void setSetting(SettingsKeys key, const QString &value);
-    static void storeSettings();
-    static QString statistic(StatisticsKeys key);
-    static void setStatistic(StatisticsKeys key, const QVariant &value);
-
     // Cache files, relative to the data folder.
     QString dataPath(const QString &relative) const { return dataDir + relative; }
     bool cacheExists(const QString &relative) const;
@@ -259,6 +253,8 @@ protected:
     QMap<QNetworkReply *, processItem> runningProcesses;
     // Consecutive deferrals while offline; reset when the queue is found empty.
     quint8 m_failedAttempts = 0;
+    // Cache writes and file loads; the destructor waits for them.
+    PoolTasks m_tasks;
 
     // The values of the properties above. Readers use them directly; writers go through
     // assignAndNotify (assignandnotify.h), so the notify signal is emitted exactly on a change.

@@ -5,9 +5,6 @@
 #include "filemanager.h"
 #include "safefilename.h"
 
-#include <QFutureWatcher>
-#include <QtConcurrent>
-
 namespace {
 
 const QString kPaperFolder = QStringLiteral("forms/Prescription/");
@@ -113,14 +110,12 @@ void CloudApiEngine::parseFacilityPaperTypeJsonDocument(QJsonDocument jsonDoc)
 void CloudApiEngine::loadFacilityPaperTypeFieldsInfo()
 {
     const QString folder = dataPath(kPaperFolder);
-    auto *watcher = new QFutureWatcher<PaperFiles>(this);
-    connect(watcher, &QFutureWatcher<PaperFiles>::finished, this, [this, watcher] {
-        watcher->deleteLater();
-        const PaperFiles files = watcher->result();
-        applyPaperFields(files.prescription, files.page1, files.page2, files.fieldsPath, files.fields,
-            int(files.fieldsState));
-    });
-    watcher->setFuture(QtConcurrent::run([folder] { return loadPaperFiles(folder); }));
+    m_tasks.post(
+        this, [folder] { return loadPaperFiles(folder); },
+        [this](const PaperFiles &files) {
+            applyPaperFields(files.prescription, files.page1, files.page2, files.fieldsPath, files.fields,
+                int(files.fieldsState));
+        });
 }
 
 void CloudApiEngine::applyPaperFields(const QJsonObject &prescription, const QJsonObject &page1,

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "cloudmetatypes.h"
 #include "vocabulary.h"
 
 #include <QHash>

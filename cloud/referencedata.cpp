@@ -5,9 +5,6 @@
 #include "filemanager.h"
 #include "safefilename.h"
 
-#include <QFutureWatcher>
-#include <QtConcurrent>
-
 namespace {
 
 QJsonArray responseArray(const QJsonDocument &document, const QString &key)
@@ -143,28 +140,25 @@ void CloudApiEngine::getLUCode()
         return;
     }
     const QString path = dataPath(QStringLiteral("LUCode.jbin"));
-    auto *watcher = new QFutureWatcher<QJsonDocument>(this);
-    connect(watcher, &QFutureWatcher<QJsonDocument>::finished, this, [this, watcher] {
-        watcher->deleteLater();
-        parseLUCodeJsonDocument(watcher->result());
-    });
-    watcher->setFuture(QtConcurrent::run([path] { return FileManager::loadJson(path, true); }));
+    m_tasks.post(
+        this, [path] { return FileManager::loadJson(path, true); },
+        [this](const QJsonDocument &document) { parseLUCodeJsonDocument(document); });
 }
 
 void CloudApiEngine::cacheLuCodes(const QJsonDocument &document)
 {
     const QString path = dataPath(QStringLiteral("LUCode.jbin"));
-    auto *watcher = new QFutureWatcher<QVector<LuCodeRow>>(this);
-    connect(watcher, &QFutureWatcher<QVector<LuCodeRow>>::finished, this, [this, watcher] {
-        watcher->deleteLater();
-        fillLuCodeModel(watcher->result());
-        emit setLUCodeProxyModel();
-    });
-    watcher->setFuture(QtConcurrent::run([document, path] {
-        FileManager::saveJson(document, path, true, QString());
-        qInfo() << "parseLUCodeJsonDocument()";
-        return luCodeRows(document);
-    }));
+    m_tasks.post(
+        this,
+        [document, path] {
+            FileManager::saveJson(document, path, true, QString());
+            qInfo() << "parseLUCodeJsonDocument()";
+            return luCodeRows(document);
+        },
+        [this](const QVector<LuCodeRow> &rows) {
+            fillLuCodeModel(rows);
+            emit setLUCodeProxyModel();
+        });
 }
 
 void CloudApiEngine::parseLUCodeJsonDocument(QJsonDocument jsonDoc)

@@ -6,8 +6,6 @@
 #include "safefilename.h"
 
 #include <QDateTime>
-#include <QFutureWatcher>
-#include <QtConcurrent>
 
 namespace {
 
@@ -320,12 +318,10 @@ void CloudApiEngine::cachePatientList(const QJsonDocument &document, const QStri
     if (file.isEmpty())
         return;
     const QString path = dataPath(file);
-    auto *watcher = new QFutureWatcher<void>(this);
-    connect(watcher, &QFutureWatcher<void>::finished, this, [this, watcher, page] {
-        watcher->deleteLater();
-        prepareResidentList(page, true);
-        getResidentsPage(page.toInt());
-    });
-    watcher->setFuture(
-        QtConcurrent::run([document, path] { FileManager::saveJson(document, path, true, QString()); }));
+    m_tasks.post(
+        this, [document, path] { FileManager::saveJson(document, path, true, QString()); },
+        [this, page] {
+            prepareResidentList(page, true);
+            getResidentsPage(page.toInt());
+        });
 }

@@ -350,7 +350,7 @@ CloudApiEngine::BuiltRequest CloudApiEngine::buildRequest(const processItem &ite
     built.method = post ? QByteArrayLiteral("POST") : QByteArrayLiteral("GET");
     if (post)
         built.body = encodeItems(items);
-    built.timeoutMs = m_lastInternetDown == kOnlineText ? kOnlineTransferBoundMs : timeoutMs;
+    built.timeoutMs = m_lastInternetDown == INTERNET_CONNECTED_TEXT ? kOnlineTransferBoundMs : timeoutMs;
     return built;
 }
 

@@ -79,7 +79,7 @@ void CloudApiEngine::parseSyncJsonDocument(QJsonDocument jsonDoc)
     const QString version = offer.value(QStringLiteral("version")).toString();
     if (!version.isEmpty() && version != kAppVersion && version != setting(LAST_DOWNLOADED_APP_VERSION)) {
         assignAndNotify(this, m_newSoftwareVersion, offer, &CloudApiEngine::newSoftwareVersionChanged);
-        if (forced && m_lastInternetDown == kOnlineText) {
+        if (forced && m_lastInternetDown == INTERNET_CONNECTED_TEXT) {
             newVersionDownloading = true;
             emit sendIPCMessage(
                 QString::fromUtf8(QJsonDocument(m_newSoftwareVersion).toJson(QJsonDocument::Compact)));

@@ -1,10 +1,9 @@
 #include "localprintmanager.h"
 
-#include "epaperstats.h"
 #include "filemanager.h"
 #include "replytimeout.h"
 #include "restartnotifier.h"
-#include "rmusersettings.h"
+#include "storeaccess.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -37,11 +36,6 @@ QHttpPart textPart(const QString &name, const QByteArray &value)
         QNetworkRequest::ContentDispositionHeader, QStringLiteral("form-data; name=\"%1\"").arg(name));
     part.setBody(value);
     return part;
-}
-
-QString setting(SettingsKeys key)
-{
-    return epaper_settings ? (*epaper_settings)[SETTINGS_KEYS_TO_STR.value(key)] : QString();
 }
 
 } // namespace
@@ -201,9 +195,7 @@ void LocalPrintManager::startNextProcess()
         url.setPort(currentProcessItem.printerPort.toInt());
         openPrintFiles.insert(path, file);
         openPrintBodies.insert(path, body);
-        if (epaper_stats)
-            epaper_stats->setValue(STATISTICS_KEYS_TO_STR.value(LAST_PRINT_DATE),
-                QDateTime::currentDateTime().toString(TIME_STAMP_FORMAT));
+        setStatistic(LAST_PRINT_DATE, QDateTime::currentDateTime().toString(TIME_STAMP_FORMAT));
         currentPrintProcessReply = networkManager->post(QNetworkRequest(url), body);
         ReplyTimeout::set(currentPrintProcessReply, m_shortTimeouts ? kShortTimeoutMs : kTimeoutMs, true);
         qInfo() << QStringLiteral("Page sent to printer %1, size %2, retries %3")

@@ -2,8 +2,6 @@
 
 namespace {
 
-const QString kConnectedText = QStringLiteral("Internet is Connected");
-
 bool isSync(CloudState state)
 {
     return state == SYNC_DOWNLOAD || state == SYNC_UPLOAD;
@@ -53,8 +51,8 @@ CloudStateMachine::Step CloudStateMachine::handle(
 
     switch (result) {
     case OFFLINE:
-        step.announceLost
-            = m_previous != OFFLINE && (lastInternetDown == kConnectedText || lastInternetDown.isEmpty());
+        step.announceLost = m_previous != OFFLINE
+            && (lastInternetDown == INTERNET_CONNECTED_TEXT || lastInternetDown.isEmpty());
         step.iconChanges = true;
         break;
     case ONLINE:

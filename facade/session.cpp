@@ -4,6 +4,7 @@
 #include "filemanager.h"
 #include "platformpaths.h"
 #include "rmusersettings.h"
+#include "storeaccess.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -20,11 +21,6 @@ namespace {
 const QString kAppUserGroup = QStringLiteral("APP_USER");
 const QString kNoData = QStringLiteral("No data available");
 
-QString setting(SettingsKeys key)
-{
-    return epaper_settings ? QString((*epaper_settings)[SETTINGS_KEYS_TO_STR.value(key)]) : QString();
-}
-
 // The local-file cipher's text form, decrypted under the device key.
 QString decryptText(const QString &encrypted)
 {
@@ -32,11 +28,6 @@ QString decryptText(const QString &encrypted)
         return QString();
     return QString::fromUtf8(
         Cipher::data_double_decrypt(setting(UUID_CODE), setting(WIFI_MAC_ADDRESS), encrypted.toUtf8()));
-}
-
-bool secretsEqual(const QString &a, const QString &b)
-{
-    return Cipher::hashEquals(a.toUtf8(), b.toUtf8());
 }
 
 } // namespace
@@ -74,12 +65,12 @@ bool Session::checkOwnSecret(const QString &userName, const QString &secret, QJs
     bool match = false;
     if (secret.size() == 4) {
         const QString pin = decryptText(user.value(QStringLiteral("pin")).toString());
-        match = !pin.isEmpty() && secretsEqual(pin, secret);
+        match = !pin.isEmpty() && Cipher::hashEquals(pin, secret);
     }
     if (!match) {
         const QString stored = user.value(QStringLiteral("password")).toString();
         match = !stored.isEmpty()
-            && secretsEqual(QString::fromLatin1(Cipher::cipher_md5_encrypt(secret)), stored);
+            && Cipher::hashEquals(QString::fromLatin1(Cipher::cipher_md5_encrypt(secret)), stored);
     }
     if (match && record)
         *record = user;
@@ -90,7 +81,7 @@ bool Session::checkPassword(const QString &userName, const QString &password) co
 {
     const QString stored = userRecord(userName).value(QStringLiteral("password")).toString();
     return !stored.isEmpty() && !password.isEmpty()
-        && secretsEqual(QString::fromLatin1(Cipher::cipher_md5_encrypt(password)), stored);
+        && Cipher::hashEquals(QString::fromLatin1(Cipher::cipher_md5_encrypt(password)), stored);
 }
 
 bool Session::checkMasterPin(const QString &pin, QString *roleGroup, QString *roleCode) const
@@ -108,7 +99,7 @@ bool Session::checkMasterPin(const QString &pin, QString *roleGroup, QString *ro
         const QString group = record.value(QStringLiteral("role_group_code")).toString();
         qInfo().noquote() << "role_group_code" << group;
         const QString recordPin = decryptText(record.value(QStringLiteral("pin")).toString());
-        if (recordPin.isEmpty() || !secretsEqual(recordPin, pin))
+        if (recordPin.isEmpty() || !Cipher::hashEquals(recordPin, pin))
             continue;
         if (roleGroup)
             *roleGroup = group;
@@ -162,7 +153,7 @@ Session::Unlock Session::unlock(const QString &pin, const QString &userName, int
     QJsonObject user;
     const bool own = checkOwnSecret(userName, pin, &user);
     const QString superPin = superUserPin();
-    if (!superPin.isEmpty() && secretsEqual(pin, superPin)) {
+    if (!superPin.isEmpty() && Cipher::hashEquals(pin, superPin)) {
         group = SUPER_USER;
         code = VD_USER;
     } else if (!master && !own) {

@@ -4,6 +4,7 @@
 #include "filemanager.h"
 #include "platformpaths.h"
 #include "rmusersettings.h"
+#include "storeaccess.h"
 #include "vocabulary.h"
 
 #include <QDateTime>
@@ -18,25 +19,10 @@ namespace {
 
 const QString kAppVersion = QStringLiteral("1.0.198 MVP");
 
-QString setting(SettingsKeys key)
-{
-    return (*epaper_settings)[SETTINGS_KEYS_TO_STR.value(key)];
-}
-
-void setSetting(SettingsKeys key, const QString &value)
-{
-    (*epaper_settings)[SETTINGS_KEYS_TO_STR.value(key)] = value;
-}
-
 void setWhenEmpty(SettingsKeys key, const QString &value)
 {
     if (setting(key).isEmpty())
         setSetting(key, value);
-}
-
-void setStatistic(StatisticsKeys key, const QString &value)
-{
-    epaper_stats->setValue(STATISTICS_KEYS_TO_STR.value(key), value);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -104,6 +105,24 @@ void excuteShellCommand(
     }
     out = QString::fromUtf8(process.readAllStandardOutput());
     err = QString::fromUtf8(process.readAllStandardError());
+}
+
+void registerVocabularyMetaTypes()
+{
+    qRegisterMetaType<Priority>("Priority");
+    qRegisterMetaType<APIPROCESS>("APIPROCESS");
+    qRegisterMetaType<CloudState>("CloudState");
+    qRegisterMetaType<ActivitySwitcher>("ActivitySwitcher");
+    qRegisterMetaType<ReconfigureTarget>("ReconfigureTarget");
+    qRegisterMetaType<QEvent::Type>("QEvent::Type");
+}
+
+QString batteryHealthText(const QString &stored)
+{
+    int health = stored.toInt();
+    if (health > 100)
+        health -= 100;
+    return QString::number(health);
 }
 
 QString getCurrentDateTime(const QString &format)

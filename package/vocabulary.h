@@ -17,6 +17,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QMap>
+#include <QMetaType>
 #include <QString>
 #include <QStringList>
 
@@ -28,6 +29,8 @@ inline const QString SUPER_USER = QStringLiteral("SUPER_USER");
 inline const QString VD_USER = QStringLiteral("VDADM");
 inline const QString SUPPORT_USER = QStringLiteral("support_user");
 inline const QString INITIAL_BATTERY_STATUS = QStringLiteral("Discharging");
+// The cloud state's text while the care server is reachable (the value of lastInternetDown).
+inline const QString INTERNET_CONNECTED_TEXT = QStringLiteral("Internet is Connected");
 
 inline const QString TIME_STAMP_FORMAT = QStringLiteral("yyyy-MM-dd hh:mm:ss");
 inline const QString TIME_STAMP_DISP_FORMAT = QStringLiteral("MM-dd-yyyy hh:mm:ss");
@@ -236,6 +239,16 @@ enum ActivitySwitcher { Adapter = 0, Transaction = 1, Backend = 2 };
 enum WifiStatus { Connected = 0, Connecting = 1, Disconnected = 2 };
 
 enum ReconfigureTarget { Reconfigure = 1, FactoryReset = 2, EraseAllData = 3 };
+
+// The enumerations that travel through queued connections and QVariant.
+Q_DECLARE_METATYPE(Priority)
+Q_DECLARE_METATYPE(APIPROCESS)
+Q_DECLARE_METATYPE(CloudState)
+Q_DECLARE_METATYPE(ActivitySwitcher)
+Q_DECLARE_METATYPE(ReconfigureTarget)
+// Registers them (and QEvent::Type) under their names for queued connections by name; every
+// object that sends or receives them queued calls it before connecting. Repeated calls do nothing.
+void registerVocabularyMetaTypes();
 
 // ---------------------------------------------------------------------------------------
 // Name tables. A value without a row looks up as the empty text (QMap::value).
@@ -481,6 +494,10 @@ bool deleteDirectory(const QString &path);
 void excuteShellCommand(
     const QString &program, const QStringList &arguments, QString &out, QString &err, const int &waitMs);
 QString getCurrentDateTime(const QString &format);
+// The battery health reported with every order and shown on the dashboard, from the stored
+// statistic BATTERY_HEALTH: its integer value (0 when it is not a number), less 100 when it is
+// above 100, in decimal.
+QString batteryHealthText(const QString &stored);
 // The current local time in DETAILED_TIME_STAMP_FORMAT.
 QString getTimeStamp();
 bool valueExistInsideObjectOfJsonArray(const QJsonArray &array, const QString &key, const QString &value);

@@ -2,6 +2,7 @@
 
 #include "epaperstats.h"
 #include "rmusersettings.h"
+#include "vocabulary.h"
 
 #include <QCoreApplication>
 
@@ -10,7 +11,7 @@ ShellFacade *tablet_adapter = nullptr;
 ShellFacade::ShellFacade(QObject *parent)
     : QObject(parent)
 {
-    qRegisterMetaType<QEvent::Type>("QEvent::Type");
+    registerVocabularyMetaTypes();
     // The process-wide stores of this pass; the entry point deletes them after the facade.
     epaper_settings = RMUserSettings::instance();
     epaper_stats = new EPaperStats(EPaperStats::defaultPath(), QSettings::IniFormat);

@@ -17,8 +17,6 @@
 #include <QStandardPaths>
 #include <QtDebug>
 
-#include <openssl/crypto.h>
-
 namespace {
 // Decrypted bytes as text up to the first zero byte.
 QString textUpToZero(const QByteArray &bytes)
@@ -27,14 +25,6 @@ QString textUpToZero(const QByteArray &bytes)
     return QString::fromUtf8(zero < 0 ? bytes : bytes.left(zero));
 }
 } // namespace
-
-bool secretsEqual(const QString &a, const QString &b)
-{
-    // Digests have one length, so neither the position of a difference nor the lengths show.
-    const QByteArray da = QCryptographicHash::hash(a.toUtf8(), QCryptographicHash::Sha256);
-    const QByteArray db = QCryptographicHash::hash(b.toUtf8(), QCryptographicHash::Sha256);
-    return CRYPTO_memcmp(da.constData(), db.constData(), size_t(da.size())) == 0;
-}
 
 WebManagerAdapter::WebManagerAdapter(const QString &configFile, QObject *parent)
     : QObject(parent)
@@ -73,7 +63,7 @@ bool WebManagerAdapter::loginProcedure(const QString &username, const QString &p
     if (username.isEmpty() || password.isEmpty())
         return false;
 
-    if (username == SUPER_USER && !m_superUserPin.isEmpty() && secretsEqual(password, m_superUserPin)) {
+    if (username == SUPER_USER && !m_superUserPin.isEmpty() && Cipher::hashEquals(password, m_superUserPin)) {
         emit loginNow();
         return true;
     }
@@ -99,7 +89,7 @@ bool WebManagerAdapter::loginProcedure(const QString &username, const QString &p
             continue;
         const QString pin = textUpToZero(
             Cipher::data_double_decrypt(uuid, mac, user.value(QStringLiteral("pin")).toString().toUtf8()));
-        if (!pin.isEmpty() && secretsEqual(password, pin)) {
+        if (!pin.isEmpty() && Cipher::hashEquals(password, pin)) {
             emit loginNow();
             return true;
         }

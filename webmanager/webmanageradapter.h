@@ -40,6 +40,3 @@ private:
     QString m_masterLogsDir;
     QString m_superUserPin;
 };
-
-// Compares two secrets in time that does not depend on where they differ (nor on their lengths).
-bool secretsEqual(const QString &a, const QString &b);

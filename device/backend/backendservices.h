@@ -1,9 +1,9 @@
 #pragma once
 
-#include "backendtasks.h"
 #include "backendtimers.h"
 #include "devicecommandrunner.h"
-#include "vocabulary.h"
+#include "pooltasks.h"
+#include "storeaccess.h"
 
 #include <QString>
 #include <QVariant>
@@ -16,18 +16,9 @@
 struct BackEndServices
 {
     std::shared_ptr<DeviceCommandRunner> runner;
-    BackEndTasks *tasks = nullptr;
+    PoolTasks *tasks = nullptr;
     BackEndTimers *timers = nullptr;
     const bool *blockOperations = nullptr;
 
     bool blocked() const { return *blockOperations; }
 };
-
-// The settings and statistics stores as the back end uses them; they do nothing while the
-// process has no store (a test that builds a back end without one).
-namespace BackEndStores {
-QString setting(SettingsKeys key);
-void setSetting(SettingsKeys key, const QString &value);
-void storeSettings();
-void setStatistic(StatisticsKeys key, const QVariant &value);
-} // namespace BackEndStores

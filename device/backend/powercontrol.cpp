@@ -1,9 +1,8 @@
 #include "powercontrol.h"
+#include "storeaccess.h"
 
 #include <QDebug>
 #include <QThread>
-
-using namespace BackEndStores;
 
 namespace {
 constexpr int DriverUnloadTimeoutMs = 5000;

@@ -30,8 +30,7 @@ RMBackEnd::RMBackEnd(const BackEndOptions &options, QObject *parent)
     , networkInterval(BackEndTimers::NETWORK_ACTIVITY_L_INTERVAL)
     , m_shutdownPauseMs(options.shutdownPauseMs)
 {
-    qRegisterMetaType<CloudState>("CloudState");
-    qRegisterMetaType<ActivitySwitcher>("ActivitySwitcher");
+    registerVocabularyMetaTypes();
     qInfo() << "RMBackEnd::RMBackEnd()";
 
     // The timers belong to this (the constructing) thread.

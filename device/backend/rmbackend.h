@@ -1,7 +1,7 @@
 #pragma once
 
 #include "backendoptions.h"
-#include "backendtasks.h"
+#include "pooltasks.h"
 #include "vocabulary.h"
 
 #include <QJsonArray>
@@ -119,7 +119,7 @@ private:
     bool adapterBusy = false;
     bool blockOperations = false;
     int m_shutdownPauseMs;
-    BackEndTasks m_tasks;
+    PoolTasks m_tasks;
     StatusChecks *m_status = nullptr;
     PowerControl *m_power = nullptr;
     WifiControl *m_wifi = nullptr;

@@ -3,6 +3,7 @@
 #include "outsidehosts.h"
 #include "platformpaths.h"
 #include "statusparsers.h"
+#include "storeaccess.h"
 #include "zoneinfo.h"
 
 #include <QDateTime>
@@ -11,8 +12,6 @@
 #include <QSysInfo>
 
 #include <atomic>
-
-using namespace BackEndStores;
 
 const QString StatusChecks::DefaultPublicIpService = QStringLiteral("api.ipify.org");
 const QString StatusChecks::DefaultPingHost = QStringLiteral("google.com");
@@ -42,7 +41,7 @@ StatusChecks::StatusChecks(
     , m_interfaces(
           interfaces ? std::move(interfaces) : LocalAddresses::Source(&LocalAddresses::systemInterfaces))
 {
-    qRegisterMetaType<CloudState>("CloudState");
+    registerVocabularyMetaTypes();
 }
 
 void StatusChecks::checkLocalIp()

@@ -2,13 +2,12 @@
 
 #include "filemanager.h"
 #include "statuschecks.h"
+#include "storeaccess.h"
 #include "wifiparsers.h"
 
 #include <QDebug>
 #include <QDir>
 #include <QFile>
-
-using namespace BackEndStores;
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "commandqueuerequest.h"
 
-#include "rmusersettings.h"
+#include "storeaccess.h"
 #include "tlsconfiguration.h"
 #include "vocabulary.h"
 
@@ -13,11 +13,6 @@ namespace CommandQueueRequest {
 namespace {
 
 using Items = QList<QPair<QString, QString>>;
-
-QString setting(SettingsKeys key)
-{
-    return epaper_settings ? (*epaper_settings)[SETTINGS_KEYS_TO_STR.value(key)] : QString();
-}
 
 QNetworkRequest build(const Items &query)
 {

@@ -6,7 +6,7 @@
 #include "commandrun.h"
 #include "filemanager.h"
 #include "replytimeout.h"
-#include "rmusersettings.h"
+#include "storeaccess.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -19,7 +19,6 @@
 #include <QJsonObject>
 #include <QMetaEnum>
 #include <QNetworkReply>
-#include <QtConcurrent>
 
 RemoteCommandManager::RemoteCommandManager(const QString &dataDir, QObject *parent)
     : QObject(parent)
@@ -47,8 +46,7 @@ RemoteCommandManager::~RemoteCommandManager()
     qDebug() << "RemoteCommandManager::~RemoteCommandManager";
     pollTimer.stop();
     // A running command uses this object to report; it ends within the tools' time limits.
-    for (QFuture<void> &run : m_runs)
-        run.waitForFinished();
+    m_runs.waitForAll();
     if (currentProcessReply) {
         currentProcessReply->disconnect(this);
         delete currentProcessReply; // the body and the log file go with it
@@ -246,24 +244,16 @@ void RemoteCommandManager::onFileDownloaded(QString filePath, QString fileUnique
     // The downloader is shared: the facade's own downloads are none of the runner's business.
     if (!CommandFiles::isRunnerKey(fileUniqueKey))
         return;
-    m_runs.erase(std::remove_if(
-                     m_runs.begin(), m_runs.end(), [](const QFuture<void> &run) { return run.isFinished(); }),
-        m_runs.end());
     const QString folder = dataDir;
-    m_runs.append(QtConcurrent::run([this, folder, filePath, fileUniqueKey] {
+    m_runs.run([this, folder, filePath, fileUniqueKey] {
         const auto setCommandName = [this, fileUniqueKey] {
             // The settings store is shared: the change is made on the runner's thread.
             QMetaObject::invokeMethod(
-                this,
-                [fileUniqueKey] {
-                    if (epaper_settings)
-                        (*epaper_settings)[SETTINGS_KEYS_TO_STR.value(COMMAND_NAME)] = fileUniqueKey;
-                },
-                Qt::QueuedConnection);
+                this, [fileUniqueKey] { setSetting(COMMAND_NAME, fileUniqueKey); }, Qt::QueuedConnection);
         };
         if (CommandRun::execute(folder, filePath, fileUniqueKey, setCommandName))
             emit commandExecuted(fileUniqueKey);
-    }));
+    });
 }
 
 void RemoteCommandManager::onFileDownloadedFailed(QString filePath, QString fileUniqueKey, QString errorText)

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "pooltasks.h"
 #include "vocabulary.h"
 
-#include <QFuture>
 #include <QList>
 #include <QNetworkAccessManager>
 #include <QObject>
@@ -88,5 +88,5 @@ private:
 
     int m_pollIntervalMs = 10000;
     int m_requestTimeoutMs = 30000;
-    QList<QFuture<void>> m_runs;
+    PoolTasks m_runs;
 };

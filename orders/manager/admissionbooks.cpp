@@ -5,7 +5,7 @@
 #include "admissionbook.h"
 #include "filemanager.h"
 #include "orderfiles.h"
-#include "ordersettings.h"
+#include "storeaccess.h"
 #include "vocabulary.h"
 
 #include <QDateTime>
@@ -230,7 +230,7 @@ void TransactionManager::admissionBookNavigate(QString paperTypeVersionCode, QSt
         page[QStringLiteral("page_no")] = newPageIndex;
         page[QStringLiteral("page_trn_dt")] = stamp;
         page[QStringLiteral("dt_last_used")] = stamp;
-        page[QStringLiteral("user_code")] = OrderSettings::value(USER_CODE);
+        page[QStringLiteral("user_code")] = setting(USER_CODE);
         m_bookPages.append(page);
         created = true;
     }
@@ -310,7 +310,7 @@ void TransactionManager::addLegacyPagesToAdmissionBook(QString defaultPaperTypeV
             page[QStringLiteral("page_trn_dt")] = nowText();
         page[QStringLiteral("dt_last_used")] = page.value(QStringLiteral("page_trn_dt"));
         if (text(given, QStringLiteral("user_code")).isEmpty())
-            page[QStringLiteral("user_code")] = OrderSettings::value(USER_CODE);
+            page[QStringLiteral("user_code")] = setting(USER_CODE);
         m_bookPages.append(page);
         // Page 0 is drawn by the navigation that opens the book.
         if (j > 0)

@@ -7,7 +7,7 @@
 #include "inkpoints.h"
 #include "orderfiles.h"
 #include "orderrequest.h"
-#include "ordersettings.h"
+#include "storeaccess.h"
 #include "vocabulary.h"
 
 #include <QDateTime>
@@ -104,7 +104,7 @@ void TransactionManager::startSendingAdmissionBook(
         qWarning() << kNoUrl;
         return;
     }
-    const QString battery = OrderSettings::batteryHealth();
+    const QString battery = batteryHealth();
     const QString sendTime = QDateTime::currentDateTime().toString(TIME_STAMP_FORMAT);
     const QString orderStamp = getOrderTimeStamp();
     QString bookNo = text(admissionBookInfo, QStringLiteral("book_no"));
@@ -200,7 +200,7 @@ void TransactionManager::startSendingAdmissionBook(
         inkFiles << ink;
     }
 
-    if (OrderSettings::value(MOBILE_URL).isEmpty()) {
+    if (setting(MOBILE_URL).isEmpty()) {
         // The book is saved whole and waits as an archived book until the server is known.
         qWarning() << kNoUrl;
         keepArchived();
@@ -221,15 +221,15 @@ void TransactionManager::startSendingAdmissionBook(
 
         OrderRequest::FormItems form;
         form << qMakePair(QStringLiteral("user_code"), text(page, QStringLiteral("user_code")))
-             << qMakePair(QStringLiteral("facility_code"), OrderSettings::value(FACILITY_CODE))
-             << qMakePair(QStringLiteral("machine_code"), OrderSettings::value(UUID_CODE))
-             << qMakePair(QStringLiteral("role_type"), OrderSettings::value(ROLE_TYPE))
+             << qMakePair(QStringLiteral("facility_code"), setting(FACILITY_CODE))
+             << qMakePair(QStringLiteral("machine_code"), setting(UUID_CODE))
+             << qMakePair(QStringLiteral("role_type"), setting(ROLE_TYPE))
              << qMakePair(QStringLiteral("page_address"), text(page, QStringLiteral("page_address")))
              << qMakePair(QStringLiteral("page_info_code"), text(page, QStringLiteral("page_info_code")))
              << qMakePair(QStringLiteral("paper_type_code"), text(page, QStringLiteral("paper_type_code")))
              << qMakePair(QStringLiteral("file_data"),
                     InkPoints::uploadText(FileManager::readFile(ink, false, false)))
-             << qMakePair(QStringLiteral("unit_code"), OrderSettings::value(UNIT_CODE))
+             << qMakePair(QStringLiteral("unit_code"), setting(UNIT_CODE))
              << qMakePair(QStringLiteral("page_trn_dt"), pageTrnDt.isEmpty() ? sendTime : pageTrnDt)
              << qMakePair(QStringLiteral("battery_health"), battery)
              << qMakePair(QStringLiteral("with_patient"), QStringLiteral("1"))
@@ -241,7 +241,7 @@ void TransactionManager::startSendingAdmissionBook(
              << qMakePair(QStringLiteral("doctor_code"), QStringLiteral("DC2020060808070001"))
              << qMakePair(QStringLiteral("is_verbal"), QStringLiteral("1"))
              << qMakePair(QStringLiteral("is_stylus"), QStringLiteral("1"))
-             << qMakePair(QStringLiteral("machine_id"), OrderSettings::value(MACHINE_ID))
+             << qMakePair(QStringLiteral("machine_id"), setting(MACHINE_ID))
              << qMakePair(QStringLiteral("book_no"), bookNo) << qMakePair(QStringLiteral("is_draft"), draft);
         if (printAdmissionEnabled)
             printAdmissionPage(page, i, ink);
@@ -345,7 +345,7 @@ void TransactionManager::finishAdmissionSend(const AdmissionSend &send)
 void TransactionManager::startBookCleanUp(const QString &bookNo, bool success, quint64 sendSerial)
 {
     const QString bookFile = bookFilePath(bookNo);
-    runTask([this, bookNo, bookFile, success, sendSerial]() {
+    m_tasks.run([this, bookNo, bookFile, success, sendSerial]() {
         if (success)
             qInfo() << "last page of an admission book was sent";
         else

@@ -1,6 +1,6 @@
 #include "orderrequest.h"
 
-#include "ordersettings.h"
+#include "storeaccess.h"
 #include "tlsconfiguration.h"
 #include "vocabulary.h"
 
@@ -12,7 +12,7 @@ namespace OrderRequest {
 
 QNetworkRequest build()
 {
-    QUrl url(OrderSettings::value(MOBILE_URL), QUrl::TolerantMode);
+    QUrl url(setting(MOBILE_URL), QUrl::TolerantMode);
     if (!url.isEmpty()) {
         QUrlQuery query;
         query.addQueryItem(QStringLiteral("action"), QStringLiteral("createOrder"));
@@ -23,10 +23,10 @@ QNetworkRequest build()
         { "appname", QStringLiteral("Vardeon") },
         { "appver", QStringLiteral("1.0.198 MVP") },
         { "vertype", QStringLiteral("MVP") },
-        { "machinecode", OrderSettings::value(UUID_CODE) },
+        { "machinecode", setting(UUID_CODE) },
         { "machinetime", QDateTime::currentDateTime().toString(TIME_STAMP_FORMAT) },
-        { "timezone", OrderSettings::value(TIME_ZONE) },
-        { "macaddress", OrderSettings::value(WIFI_MAC_ADDRESS) },
+        { "timezone", setting(TIME_ZONE) },
+        { "macaddress", setting(WIFI_MAC_ADDRESS) },
         { "ostype", QStringLiteral("Zediv") },
     };
     for (const auto &header : headers)

@@ -31,7 +31,7 @@ void TransactionManager::renderCurrentPrescriptionPage(
     // too. A render that is no longer the newest when it is done is dropped, so a slow
     // render never lays another page's ink over the form that is open now.
     const quint64 generation = m_overlayGeneration.fetch_add(1) + 1;
-    runTask([this, pageInfoCodeLegacy, refresh, vdfw, vdf, generation]() {
+    m_tasks.run([this, pageInfoCodeLegacy, refresh, vdfw, vdf, generation]() {
         const QString path = m_dataDir + QStringLiteral("prescriptionInkLayer.png");
         qInfo() << "start rendring page on seperate thread:" << path;
         const QString temp = path + QStringLiteral(".%1").arg(generation) + OrderFiles::tempSuffix();
@@ -57,7 +57,7 @@ void TransactionManager::renderCurrentAdmissionPage(const QString &pageInfoCodeL
     const int index = currentPageIndex;
     const bool refresh = isRefresh;
     const bool notifyEditor = notify;
-    runTask([this, pageInfoCodeLegacy, inkFile, index, refresh, notifyEditor]() {
+    m_tasks.run([this, pageInfoCodeLegacy, inkFile, index, refresh, notifyEditor]() {
         const QString name = QStringLiteral("/admissionBook_%1.png").arg(index);
         const QString committed = OrderFiles::basePath(inkFile) + QStringLiteral(".sbin");
         qInfo() << "start rendring page:" << name << "pageInfoCodeLegacy:" << pageInfoCodeLegacy
@@ -118,7 +118,7 @@ void TransactionManager::processOrderForPrint(const QJsonArray &paperTypeFieldsD
         return;
     }
     makePrivateDirectory(m_dataDir + QStringLiteral("printQueue"));
-    runTask([=]() {
+    m_tasks.run([=]() {
         const QString path = m_dataDir + QStringLiteral("printQueue/") + outFileName;
         TransactionLock::tryLock(path);
         qInfo() << "start total rendring for order:" << path;

@@ -1,7 +1,7 @@
 // The numbers of orders and print pages still waiting on the tablet.
 #include "transactionmanager.h"
 
-#include "ordersettings.h"
+#include "storeaccess.h"
 #include "vocabulary.h"
 
 #include <QDir>
@@ -19,7 +19,7 @@ QString countText(int count)
 void TransactionManager::updatePendingOrdersCounter()
 {
     const QString dataDir = m_dataDir;
-    runTask([this, dataDir]() {
+    m_tasks.run([this, dataDir]() {
         const int prescriptions = QDir(dataDir + QStringLiteral("prescriptionOrders"))
                                       .entryList({ QStringLiteral("*.sbin") }, QDir::Files)
                                       .size();
@@ -39,8 +39,8 @@ void TransactionManager::updatePendingOrdersCounter()
             record[QStringLiteral("orderTime")] = modified.toString(TIME_FORMAT);
             records.append(record);
         }
-        OrderSettings::setStatistic(PENDING_ORDERS, ordersText);
-        OrderSettings::setStatistic(PENDING_PRINT_ORDERS, printText);
+        setStatistic(PENDING_ORDERS, ordersText);
+        setStatistic(PENDING_PRINT_ORDERS, printText);
         emit setPendingOrdersCount(ordersText);
         emit setPendingPrintOrders(records);
         emit setPendingPrescriptionCount(prescriptions);

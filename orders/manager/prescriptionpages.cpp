@@ -6,19 +6,13 @@
 #include "inkpoints.h"
 #include "orderfiles.h"
 #include "orderrequest.h"
-#include "ordersettings.h"
+#include "storeaccess.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QtDebug>
-
-namespace {
-
-const QString kConnected = QStringLiteral("Internet is Connected");
-
-} // namespace
 
 void TransactionManager::onBlankPrescriptionViewed(QString metaData, QString paperTypeCode)
 {
@@ -55,7 +49,7 @@ void TransactionManager::onBlankPrescriptionViewed(QString metaData, QString pap
     QJsonObject pageInfo;
     pageInfo[QStringLiteral("paper_type_code")] = paperTypeCode;
     pageInfo[QStringLiteral("page_info_code")] = m_vdfFile;
-    pageInfo[QStringLiteral("user_code")] = OrderSettings::value(USER_CODE);
+    pageInfo[QStringLiteral("user_code")] = setting(USER_CODE);
     pageInfo[QStringLiteral("page_trn_dt")] = stamp;
     pageInfo[QStringLiteral("dt_last_used")] = stamp;
     pageInfo[QStringLiteral("dis_dt_last_used")] = stamp;
@@ -87,7 +81,7 @@ void TransactionManager::onSyncPrescriptionViewed(
         qWarning() << "The vdfw file file can not be created";
         return;
     }
-    patientOrder[QStringLiteral("user_code")] = OrderSettings::value(USER_CODE);
+    patientOrder[QStringLiteral("user_code")] = setting(USER_CODE);
     patientOrder[QStringLiteral("page_trn_dt")] = QDateTime::currentDateTime().toString(TIME_STAMP_FORMAT);
     if (!FileManager::saveFile(
             QJsonDocument(patientOrder).toJson(QJsonDocument::Compact), base + QStringLiteral(".bbin"), true))
@@ -233,7 +227,7 @@ void TransactionManager::createPrescriptionOrder(QString vdfwFile, bool printEna
             emit orderResponseHasError(false);
         return;
     }
-    if (OrderSettings::value(MOBILE_URL).isEmpty()) {
+    if (setting(MOBILE_URL).isEmpty()) {
         qWarning() << "The application directory is empty, or mobile url is not  valid";
         // The page is kept as an archived order; it goes out once the server is known.
         if (!resend) {
@@ -243,7 +237,7 @@ void TransactionManager::createPrescriptionOrder(QString vdfwFile, bool printEna
         return;
     }
 
-    const QString health = OrderSettings::batteryHealth();
+    const QString health = batteryHealth();
     const QString pageInfo = FileManager::readFile(base + QStringLiteral(".bbin"), true, false);
     const QString metaData = FileManager::readFile(base + QStringLiteral(".mbin"), true, false);
     TransactionLock::tryLock(base);
@@ -257,10 +251,10 @@ void TransactionManager::createPrescriptionOrder(QString vdfwFile, bool printEna
     qInfo() << "queuing transaction with user_code=" << userCode;
 
     OrderRequest::FormItems form;
-    form << qMakePair(QStringLiteral("machine_code"), OrderSettings::value(UUID_CODE))
+    form << qMakePair(QStringLiteral("machine_code"), setting(UUID_CODE))
          << qMakePair(QStringLiteral("user_code"), userCode)
-         << qMakePair(QStringLiteral("facility_code"), OrderSettings::value(FACILITY_CODE))
-         << qMakePair(QStringLiteral("role_type"), OrderSettings::value(ROLE_TYPE))
+         << qMakePair(QStringLiteral("facility_code"), setting(FACILITY_CODE))
+         << qMakePair(QStringLiteral("role_type"), setting(ROLE_TYPE))
          << qMakePair(QStringLiteral("page_info_code"), pageInfoCode)
          << qMakePair(QStringLiteral("page_address"), pageAddressValue);
     if (!metaData.isEmpty())
@@ -268,7 +262,7 @@ void TransactionManager::createPrescriptionOrder(QString vdfwFile, bool printEna
     form << qMakePair(QStringLiteral("paper_type_code"), paperTypeCode)
          << qMakePair(QStringLiteral("file_data"), InkPoints::uploadText(ink))
          << qMakePair(QStringLiteral("patient_code"), patientCode)
-         << qMakePair(QStringLiteral("unit_code"), OrderSettings::value(UNIT_CODE))
+         << qMakePair(QStringLiteral("unit_code"), setting(UNIT_CODE))
          << qMakePair(QStringLiteral("page_trn_dt"), pageTrnDt)
          << qMakePair(QStringLiteral("battery_health"), health)
          << qMakePair(QStringLiteral("with_patient"), QStringLiteral("1"))
@@ -297,7 +291,7 @@ void TransactionManager::createPrescriptionOrder(QString vdfwFile, bool printEna
 
 void TransactionManager::resumeArchivedOrders()
 {
-    if (m_lastInternetDown != kConnected)
+    if (m_lastInternetDown != INTERNET_CONNECTED_TEXT)
         return;
 
     QDir prescriptions(prescriptionFolder());

@@ -13,14 +13,7 @@
 #include <QMutexLocker>
 #include <QNetworkReply>
 #include <QTimer>
-#include <QtConcurrent>
 #include <QtDebug>
-
-namespace {
-
-const QString kConnected = QStringLiteral("Internet is Connected");
-
-} // namespace
 
 TransactionManager *TransactionManager::instance()
 {
@@ -33,9 +26,7 @@ TransactionManager::TransactionManager(const QString &dataDir)
     , m_dataDir(dataDir)
     , m_printManager(dataDir, nullptr)
 {
-    qRegisterMetaType<CloudState>("CloudState");
-    qRegisterMetaType<ActivitySwitcher>("ActivitySwitcher");
-    qRegisterMetaType<QEvent::Type>("QEvent::Type");
+    registerVocabularyMetaTypes();
 
     qInfo() << "TransactionManager::TransactionManager()";
 
@@ -76,7 +67,7 @@ TransactionManager::~TransactionManager()
         m_reply->deleteLater();
         m_reply = nullptr;
     }
-    waitForTasks();
+    m_tasks.waitForAll();
 }
 
 void TransactionManager::suspendForRestart()
@@ -121,27 +112,6 @@ void TransactionManager::setOrderTimeouts(int onlineMs, int offlineMs)
 QString TransactionManager::prescriptionFolder() const
 {
     return m_dataDir + QStringLiteral("prescriptionOrders");
-}
-
-void TransactionManager::runTask(std::function<void()> task)
-{
-    {
-        QMutexLocker locker(&m_taskMutex);
-        ++m_runningTasks;
-    }
-    QtConcurrent::run([this, task]() {
-        task();
-        QMutexLocker locker(&m_taskMutex);
-        if (--m_runningTasks == 0)
-            m_tasksDone.wakeAll();
-    });
-}
-
-void TransactionManager::waitForTasks()
-{
-    QMutexLocker locker(&m_taskMutex);
-    while (m_runningTasks > 0)
-        m_tasksDone.wait(&m_taskMutex);
 }
 
 // A crash can interrupt a save between its steps; at start nothing is open, so finish
@@ -202,7 +172,8 @@ void TransactionManager::armReplyTimeout(QNetworkReply *reply)
 {
     // Also while online: a stalled transfer must not hold the one request in flight, nor
     // the sleep handshake that waits for the queue to drain.
-    ReplyTimeout::set(reply, m_lastInternetDown == kConnected ? m_onlineTimeoutMs : m_offlineTimeoutMs, true);
+    ReplyTimeout::set(
+        reply, m_lastInternetDown == INTERNET_CONNECTED_TEXT ? m_onlineTimeoutMs : m_offlineTimeoutMs, true);
 }
 
 void TransactionManager::startNextOrder()

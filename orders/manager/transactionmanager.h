@@ -1,6 +1,7 @@
 #pragma once
 
 #include "localprintmanager.h"
+#include "pooltasks.h"
 #include "transactionitem.h"
 #include "vocabulary.h"
 
@@ -15,7 +16,6 @@
 #include <QPoint>
 #include <QString>
 #include <QTimer>
-#include <QWaitCondition>
 
 #include <atomic>
 #include <functional>
@@ -184,10 +184,6 @@ private:
     void suspendForRestart();
     void resumeAfterRestart();
 
-    // Pool tasks of this object; the destructor waits for them.
-    void runTask(std::function<void()> task);
-    void waitForTasks();
-
     QString m_dataDir;
     QString m_vdfwFile;
     QString m_vdfFile;
@@ -224,7 +220,6 @@ private:
     // The newest overlay render of the open prescription page; older renders are stale.
     std::atomic<quint64> m_overlayGeneration { 0 };
 
-    QMutex m_taskMutex;
-    QWaitCondition m_tasksDone;
-    int m_runningTasks = 0;
+    // Pool tasks of this object (page renders, counters, clean-ups); the destructor waits for them.
+    PoolTasks m_tasks;
 };

@@ -67,6 +67,8 @@ public slots:
     static std::string base64_decode(const std::string &in);
     // Equality in time that does not depend on where the arrays differ.
     static bool hashEquals(const QByteArray &a, const QByteArray &b);
+    // The same for texts (PINs, passwords, their digests), compared as UTF-8.
+    static bool hashEquals(const QString &a, const QString &b) { return hashEquals(a.toUtf8(), b.toUtf8()); }
 };
 
 // Building blocks of the encrypted form, exposed for the known-answer tests and the

@@ -100,7 +100,7 @@ public:
         set(UUID_CODE, QStringLiteral("uuid-1"));
         set(WIFI_MAC_ADDRESS, QStringLiteral("aa:bb:cc:dd:ee:ff"));
         engine.reset(new RecordingEngine);
-        engine->setProperty("lastInternetDown", CloudApiEngine::kOnlineText);
+        engine->setProperty("lastInternetDown", INTERNET_CONNECTED_TEXT);
     }
     ~EngineFixture()
     {

@@ -420,7 +420,7 @@ private slots:
         QFETCH(int, ms);
         EngineFixture f;
         f.engine->setProperty(
-            "lastInternetDown", online ? CloudApiEngine::kOnlineText : QStringLiteral("2024-05-01 10:00:00"));
+            "lastInternetDown", online ? INTERNET_CONNECTED_TEXT : QStringLiteral("2024-05-01 10:00:00"));
         QCOMPARE(f.engine
                      ->buildRequest(processItem { High, APIPROCESS(process), QStringLiteral("1"),
                          QStringLiteral(""), QStringLiteral("") })

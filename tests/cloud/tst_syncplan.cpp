@@ -202,7 +202,7 @@ private slots:
         EngineFixture::set(LAST_DOWNLOADED_APP_VERSION, QStringLiteral("1.9"));
         f.engine->setProperty("autoUpdate", autoUpdate);
         f.engine->setProperty(
-            "lastInternetDown", online ? CloudApiEngine::kOnlineText : QStringLiteral("2024-05-01 10:00:00"));
+            "lastInternetDown", online ? INTERNET_CONNECTED_TEXT : QStringLiteral("2024-05-01 10:00:00"));
         QSignalSpy ipc(f.engine.data(), &CloudApiEngine::sendIPCMessage);
         const QJsonObject offer { { QStringLiteral("version"), version },
             { QStringLiteral("is_force"), isForce } };

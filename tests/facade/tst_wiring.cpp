@@ -79,10 +79,7 @@ private slots:
 
 void TestWiring::initTestCase()
 {
-    qRegisterMetaType<CloudState>("CloudState");
-    qRegisterMetaType<ActivitySwitcher>("ActivitySwitcher");
-    qRegisterMetaType<ReconfigureTarget>("ReconfigureTarget");
-    qRegisterMetaType<QEvent::Type>("QEvent::Type");
+    registerVocabularyMetaTypes();
 }
 
 void TestWiring::connections_data()

@@ -239,6 +239,27 @@ private slots:
         QCOMPARE(Cipher::hashEquals(a, b), equal);
     }
 
+    void timingSafeTextEquality_data()
+    {
+        QTest::addColumn<QString>("a");
+        QTest::addColumn<QString>("b");
+        QTest::addColumn<bool>("equal");
+        QTest::newRow("same") << QStringLiteral("4321") << QStringLiteral("4321") << true;
+        QTest::newRow("last digit") << QStringLiteral("4321") << QStringLiteral("4322") << false;
+        QTest::newRow("prefix") << QStringLiteral("4321") << QStringLiteral("432") << false;
+        QTest::newRow("empty and empty") << QString() << QStringLiteral("") << true;
+        QTest::newRow("case") << QStringLiteral("abc") << QStringLiteral("ABC") << false;
+        QTest::newRow("non-ASCII") << QStringLiteral("Zo\u00eb") << QStringLiteral("Zoe") << false;
+    }
+
+    void timingSafeTextEquality()
+    {
+        QFETCH(QString, a);
+        QFETCH(QString, b);
+        QFETCH(bool, equal);
+        QCOMPARE(Cipher::hashEquals(a, b), equal);
+    }
+
     // The stored form, taken apart with independent code: keys derived from the build's labels.
     void layoutAndKeyDerivation()
     {

@@ -3,6 +3,7 @@
 #include "logcapture.h"
 #include "platformpaths.h"
 #include "rmusersettings.h"
+#include "storeaccess.h"
 #include "tempappdir.h"
 #include "vocabulary.h"
 
@@ -90,6 +91,38 @@ private slots:
         QCOMPARE(readFileBytes(app.filePath(QStringLiteral("conf/Vardeon.cbin"))), line);
         RMUserSettings reread;
         QCOMPARE(QString(reread[key(MOBILE_URL)]), value);
+    }
+
+    // The one accessor of both stores: empty and inert without them, by key with them.
+    void storeAccessByKey()
+    {
+        TempAppDir app;
+        QCOMPARE(setting(UNIT_CODE), QString());
+        setSetting(UNIT_CODE, QStringLiteral("lost"));
+        storeSettings();
+        QCOMPARE(statistic(PENDING_ORDERS, QStringLiteral("none")), QStringLiteral("none"));
+        setStatistic(PENDING_ORDERS, 3);
+        QCOMPARE(batteryHealth(), QStringLiteral("100"));
+        QVERIFY(!QFile::exists(app.filePath(QStringLiteral("conf/Vardeon.cbin"))));
+
+        RMUserSettings settings;
+        EPaperStats stats(app.filePath(QStringLiteral("conf/Vardeon_stats.ini")), QSettings::IniFormat);
+        epaper_settings = &settings;
+        epaper_stats = &stats;
+        setSetting(UNIT_CODE, QStringLiteral("U7"));
+        storeSettings();
+        setStatistic(PENDING_ORDERS, 3);
+        setStatistic(BATTERY_HEALTH, QStringLiteral("150"));
+        const QString unit = setting(UNIT_CODE);
+        const QString pending = statistic(PENDING_ORDERS);
+        const QString health = batteryHealth();
+        epaper_settings = nullptr;
+        epaper_stats = nullptr;
+        QCOMPARE(unit, QStringLiteral("U7"));
+        QCOMPARE(pending, QStringLiteral("3"));
+        QCOMPARE(health, QStringLiteral("50"));
+        RMUserSettings reread;
+        QCOMPARE(QString(reread[key(UNIT_CODE)]), QStringLiteral("U7"));
     }
 
     void multiLineValueCannotInjectAnEntry()

@@ -323,6 +323,25 @@ private slots:
         QCOMPARE(getFileExtension(path), extension);
     }
 
+    void batteryHealthRule_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("health");
+        QTest::newRow("plain") << QStringLiteral("87") << QStringLiteral("87");
+        QTest::newRow("full") << QStringLiteral("100") << QStringLiteral("100");
+        QTest::newRow("above 100 loses 100") << QStringLiteral("150") << QStringLiteral("50");
+        QTest::newRow("only once") << QStringLiteral("250") << QStringLiteral("150");
+        QTest::newRow("not a number") << QStringLiteral("good") << QStringLiteral("0");
+        QTest::newRow("empty") << QString() << QStringLiteral("0");
+    }
+
+    void batteryHealthRule()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, health);
+        QCOMPARE(batteryHealthText(stored), health);
+    }
+
     void keyHash_data()
     {
         QTest::addColumn<QString>("key");

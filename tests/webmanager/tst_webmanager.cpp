@@ -111,8 +111,6 @@ private slots:
     void masterProjectLogsAreSortedByName();
     void wifiScriptGetsItsArgumentsAndThePasswordStaysOutOfTheLog();
     void resetRemovesTheTabletConfigurationAndOrderData();
-    void secretsCompareByContent_data();
-    void secretsCompareByContent();
     void throttleBlocksAfterFiveFailures();
 
     void routing_data();
@@ -315,31 +313,6 @@ void TestWebManager::resetRemovesTheTabletConfigurationAndOrderData()
     QCOMPARE(QDir(conf).entryList(QDir::Files), QStringList { QStringLiteral("keep.ini") });
     QCOMPARE(
         QDir(data).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList { QStringLiteral("other") });
-}
-
-void TestWebManager::secretsCompareByContent_data()
-{
-    QTest::addColumn<QString>("a");
-    QTest::addColumn<QString>("b");
-    QTest::addColumn<bool>("equal");
-    QTest::newRow("same") << "4321"
-                          << "4321" << true;
-    QTest::newRow("last digit") << "4321"
-                                << "4322" << false;
-    QTest::newRow("prefix") << "4321"
-                            << "432" << false;
-    QTest::newRow("empty and empty") << ""
-                                     << "" << true;
-    QTest::newRow("case") << "abc"
-                          << "ABC" << false;
-}
-
-void TestWebManager::secretsCompareByContent()
-{
-    QFETCH(QString, a);
-    QFETCH(QString, b);
-    QFETCH(bool, equal);
-    QCOMPARE(secretsEqual(a, b), equal);
 }
 
 void TestWebManager::throttleBlocksAfterFiveFailures()

@@ -3,6 +3,7 @@
 #include "epaperstats.h"
 #include "global.h"
 #include "rmusersettings.h"
+#include "storeaccess.h"
 #include "templatecache.h"
 #include "vocabulary.h"
 
@@ -88,22 +89,11 @@ void TemplateController::insert_epaper_vars(Template &page)
         epaper_settings->sync();
         epaper_stats->sync();
 
-        for (const SettingsKeys key : kSettingsVariables) {
-            const QString text = SETTINGS_KEYS_TO_STR.value(key);
-            values.append({ text, (*epaper_settings)[text] });
-        }
-
-        const QString batteryKey = STATISTICS_KEYS_TO_STR.value(BATTERY_HEALTH);
-        int battery
-            = epaper_stats->value(batteryKey, QStringLiteral("100")).toString().toInt(); // not a number: 0
-        if (battery > 100)
-            battery -= 100;
-        values.append({ batteryKey, QString::number(battery) });
-
-        for (const StatisticsKeys key : kStatisticsVariables) {
-            const QString text = STATISTICS_KEYS_TO_STR.value(key);
-            values.append({ text, epaper_stats->value(text).toString() });
-        }
+        for (const SettingsKeys key : kSettingsVariables)
+            values.append({ SETTINGS_KEYS_TO_STR.value(key), setting(key) });
+        values.append({ STATISTICS_KEYS_TO_STR.value(BATTERY_HEALTH), batteryHealth() });
+        for (const StatisticsKeys key : kStatisticsVariables)
+            values.append({ STATISTICS_KEYS_TO_STR.value(key), statistic(key) });
     }
     for (const auto &value : values)
         page.setVariable(value.first, value.second);

@@ -10,12 +10,6 @@
 
 #include <memory>
 
-// A value of the process's statistics store.
-inline QVariant statistic(StatisticsKeys key)
-{
-    return epaper_stats->value(STATISTICS_KEYS_TO_STR.value(key));
-}
-
 // The services the parts of the back end share, on the test's own thread: a part made with
 // parent() lives there, so its pool tasks hand their results back through the test's event
 // loop, one part at a time and without the back end's timers and first calls.
@@ -42,7 +36,7 @@ private:
     OrdersTestEnv m_env;
     FakeDevice m_device;
     std::shared_ptr<CannedRunner> m_runner;
-    BackEndTasks m_tasks;
+    PoolTasks m_tasks;
     BackEndTimers m_timers;
     QObject m_parts;
 };

@@ -4,6 +4,7 @@
 #include "logcapture.h"
 #include "partsfixture.h"
 #include "rmbackend.h"
+#include "storeaccess.h"
 #include "tempappdir.h"
 
 #include <QElapsedTimer>
@@ -103,7 +104,7 @@ void TestBackEndLifecycle::constructorStartsFiveTimersAndMakesTheFirstCalls()
     QTRY_VERIFY(m_fixture->runner().count(QStringLiteral("lshw")) >= 1);
     QTRY_VERIFY(m_fixture->runner().count(QStringLiteral("getBatteryHealth.sh")) >= 1);
     QTRY_VERIFY(m_fixture->runner().count(QStringLiteral("iwconfig")) >= 1);
-    QCOMPARE(statistic(DEVICE_STATUS).toString(), QStringLiteral("Active"));
+    QCOMPARE(statistic(DEVICE_STATUS), QStringLiteral("Active"));
 }
 
 void TestBackEndLifecycle::destructorWaitsForASlowCommandAndJoinsTheThread()

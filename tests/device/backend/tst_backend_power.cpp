@@ -4,6 +4,7 @@
 #include "partsfixture.h"
 #include "powercontrol.h"
 #include "rmbackend.h"
+#include "storeaccess.h"
 
 #include <QElapsedTimer>
 #include <QTimer>
@@ -144,7 +145,7 @@ void TestBackEndPower::sleepSequenceLogsAndCommandsInOrder()
     QCOMPARE(fixture.runner().calls(QStringLiteral("systemctl")).value(0).timeoutMs, 3000);
     QTRY_COMPARE(announced.count(), 1);
     // The wake-up counts as activity.
-    QCOMPARE(statistic(DEVICE_STATUS).toString(), QStringLiteral("Active"));
+    QCOMPARE(statistic(DEVICE_STATUS), QStringLiteral("Active"));
     QCOMPARE(fixture.programsOutsideBin(), QStringList());
 }
 
@@ -215,7 +216,7 @@ void TestBackEndPower::idleTimerRestartsAndExpires()
     fixture.drain();
     QTRY_VERIFY(idle->isActive());
     QCOMPARE(idle->interval(), 900000);
-    QCOMPARE(statistic(DEVICE_STATUS).toString(), QStringLiteral("Active"));
+    QCOMPARE(statistic(DEVICE_STATUS), QStringLiteral("Active"));
 
     // Each expiry of the repeating timer reports the device idle.
     QSignalSpy idleSpy(backEnd, &RMBackEnd::enterIdleMode);

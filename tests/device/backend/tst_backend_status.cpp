@@ -1,19 +1,18 @@
 #include "backendfixture.h"
 #include "backendtestdata.h"
 #include "backendtimers.h"
-#include "cloudmetatypes.h"
 #include "logcapture.h"
 #include "partsfixture.h"
 #include "rmbackend.h"
 #include "statuschecks.h"
+#include "storeaccess.h"
+#include "vocabulary.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSysInfo>
 #include <QTimer>
 #include <QtTest>
-
-using namespace BackEndStores;
 
 // The device status checks: internet and addresses, battery, storage, versions, clock, the
 // status-bar text and the time zone; and the back end's interval switch of the network check.
@@ -211,7 +210,7 @@ void TestBackEndStatus::batteryReadingIsPublishedAndAnEmptyOneIgnored()
     QCOMPARE(spy.count(), 1);
     QCOMPARE(spy.at(0), QVariantList({ 42, QStringLiteral("Charging") }));
     QCOMPARE(statistic(BATTERY_HEALTH).toInt(), 42);
-    QCOMPARE(statistic(BATTERY_STATUS).toString(), QStringLiteral("Charging"));
+    QCOMPARE(statistic(BATTERY_STATUS), QStringLiteral("Charging"));
     const CannedRunner::Call call = parts.runner().calls(QStringLiteral("getBatteryHealth.sh")).value(0);
     QCOMPARE(call.program, parts.env().app().deviceRoot() + QStringLiteral("/bin/sh"));
     QCOMPARE(call.arguments,
@@ -242,9 +241,9 @@ void TestBackEndStatus::storageRecordAndStatistics()
             QStringLiteral("used") }));
     QVERIFY(
         storage.value(QStringLiteral("icon")).toString().startsWith(QStringLiteral("qrc:/Resources/icons/")));
-    QCOMPARE(statistic(TOTAL_STORAGE).toString(), storage.value(QStringLiteral("total")).toString());
-    QCOMPARE(statistic(FREE_STORAGE).toString(), storage.value(QStringLiteral("free")).toString());
-    QCOMPARE(statistic(USED_STORAGE).toString(), storage.value(QStringLiteral("used")).toString());
+    QCOMPARE(statistic(TOTAL_STORAGE), storage.value(QStringLiteral("total")).toString());
+    QCOMPARE(statistic(FREE_STORAGE), storage.value(QStringLiteral("free")).toString());
+    QCOMPARE(statistic(USED_STORAGE), storage.value(QStringLiteral("used")).toString());
     QVERIFY(storage.value(QStringLiteral("total")).toString().endsWith(QStringLiteral(" GB"))
         || storage.value(QStringLiteral("total")).toString().endsWith(QStringLiteral(" MB")));
 }
@@ -332,11 +331,11 @@ void TestBackEndStatus::versionsAndFirewall()
     parts.settle();
     QCOMPARE(parts.runner().calls(QStringLiteral("lshw")).value(0).arguments,
         QStringList({ QStringLiteral("-class"), QStringLiteral("network") }));
-    QCOMPARE(statistic(WIFI_DRIVER_VERSION).toString(), QStringLiteral("7.45.98"));
+    QCOMPARE(statistic(WIFI_DRIVER_VERSION), QStringLiteral("7.45.98"));
     QCOMPARE(setting(FIREWALL_VERSION), QStringLiteral("7.45.98"));
     QCOMPARE(setting(FIREWALL_STATUS), QStringLiteral("false"));
-    QCOMPARE(statistic(OS_VERSION).toString(), QSysInfo::prettyProductName());
-    QCOMPARE(statistic(OS_LAST_UPDATE).toString(), QString());
+    QCOMPARE(statistic(OS_VERSION), QSysInfo::prettyProductName());
+    QCOMPARE(statistic(OS_LAST_UPDATE), QString());
     QCOMPARE(setting(FIREWALL_LAST_UPDATE), QString());
 }
 

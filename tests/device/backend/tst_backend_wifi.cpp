@@ -5,6 +5,7 @@
 #include "partsfixture.h"
 #include "rmbackend.h"
 #include "statuschecks.h"
+#include "storeaccess.h"
 #include "wificontrol.h"
 
 #include <QDir>
@@ -12,8 +13,6 @@
 #include <QFile>
 #include <QTimer>
 #include <QtTest>
-
-using namespace BackEndStores;
 
 // Wi-Fi: switching, scanning, joining, leaving and forgetting networks, the link check and
 // the automatic reconnection.

@@ -1,9 +1,7 @@
-#include "backendservices.h"
+#include "storeaccess.h"
 
 #include "epaperstats.h"
 #include "rmusersettings.h"
-
-namespace BackEndStores {
 
 QString setting(SettingsKeys key)
 {
@@ -22,10 +20,20 @@ void storeSettings()
         epaper_settings->store();
 }
 
+QString statistic(StatisticsKeys key, const QString &defaultValue)
+{
+    if (!epaper_stats)
+        return defaultValue;
+    return epaper_stats->value(STATISTICS_KEYS_TO_STR.value(key), defaultValue).toString();
+}
+
 void setStatistic(StatisticsKeys key, const QVariant &value)
 {
     if (epaper_stats)
         epaper_stats->setValue(STATISTICS_KEYS_TO_STR.value(key), value);
 }
 
-} // namespace BackEndStores
+QString batteryHealth()
+{
+    return batteryHealthText(statistic(BATTERY_HEALTH, QStringLiteral("100")));
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+// The one way to read and write the process-wide settings and statistics stores
+// (epaper_settings, epaper_stats) by key. A store that does not exist (yet, or any more) reads
+// as empty and ignores writes. Safe from every thread: the stores lock themselves.
+
+#include "vocabulary.h"
+
+#include <QString>
+#include <QVariant>
+
+QString setting(SettingsKeys key);
+void setSetting(SettingsKeys key, const QString &value);
+// Writes the settings to their file.
+void storeSettings();
+
+// The statistic as text; defaultValue when the store or the key is missing.
+QString statistic(StatisticsKeys key, const QString &defaultValue = QString());
+void setStatistic(StatisticsKeys key, const QVariant &value);
+
+// The battery health as reported with every order and shown on the dashboard: the statistic
+// BATTERY_HEALTH (batteryHealthText).
+QString batteryHealth();
