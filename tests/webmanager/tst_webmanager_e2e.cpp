@@ -1,6 +1,7 @@
 // The VardeonWebManager program end to end: the real executable in a tablet's folder layout,
 // spoken to over HTTP and HTTPS on 127.0.0.1.
 #include "filebytes.h"
+#include "platformpaths.h"
 #include "rawhttpclient.h"
 #include "tabletlayout.h"
 #include "testcertificates.h"
@@ -135,18 +136,18 @@ RawHttpReply TestWebManagerEndToEnd::post(
 
 void TestWebManagerEndToEnd::firstStartWritesTheDefaultConfiguration()
 {
+    // The program's first start with the shipped configuration would listen on its default port
+    // 8080, which other runs on this machine may use: the configuration is written by the same
+    // start-up code in this process instead (its messages are checked by tst_webmanager), and
+    // every start of the program below listens on a free port.
     QVERIFY(!QFile::exists(configPath()));
-    start(); // binds the default port 8080 (or reports it busy); stopped before any request
-    stop();
+    PlatformPaths::setApplicationDir(m_layout.webManagerDir());
+    QCOMPARE(QFileInfo(searchConfigFile()).absoluteFilePath(), configPath());
+    PlatformPaths::setApplicationDir(QString());
     for (const QString &folder : { QStringLiteral("conf"), QStringLiteral("data"), QStringLiteral("logs") })
         QVERIFY(QFileInfo(m_layout.webManagerDir() + QStringLiteral("/") + folder).isDir());
     QCOMPARE(readFileBytes(configPath()), readFileBytes(QStringLiteral(":/etc/VardeonWebManager.ini")));
     QVERIFY(readFileBytes(configPath()).contains("port=8080\r\n"));
-    QCOMPARE(m_stderr.count("Cannot find config file"), 1);
-    QVERIFY(m_stderr.contains(", \n using default."));
-    const QFileInfo log(m_layout.webManagerDir() + QStringLiteral("/logs/VardeonWebManager.log"));
-    QVERIFY(log.exists());
-    QCOMPARE(log.size(), 0);
     QCOMPARE(QFileInfo(configPath()).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
         QFileDevice::Permissions());
 
@@ -165,6 +166,10 @@ void TestWebManagerEndToEnd::servesPagesAndLogins()
     QVERIFY(m_port);
     start();
     QVERIFY(!m_stderr.contains("Cannot find config file"));
+    // The log file is opened, never written.
+    const QFileInfo log(m_layout.webManagerDir() + QStringLiteral("/logs/VardeonWebManager.log"));
+    QVERIFY(log.exists());
+    QCOMPARE(log.size(), 0);
 
     RawHttpReply reply = get("/");
     QCOMPARE(reply.status, 303);
