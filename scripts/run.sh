@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the system and starts it on this machine, laid out as on the tablet in ./run (or
+# Builds the two programs and starts them on this machine, laid out as on the tablet in ./run (or
 # $VARDEON_RUN_DIR): Vardeon/bin and VardeonWebManager/bin side by side, a private system bus
 # set up like the tablet's, and a device root with a stand-in panel. The web manager runs in
 # the background (http://127.0.0.1:8080/ by default); the tablet application in the
@@ -7,7 +7,8 @@
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${VARDEON_BUILD_DIR:-$here/build}"
-bash "$here/scripts/build.sh"
+# Only what this script starts: the two programs (tests and benchmarks are built by scripts/test.sh).
+bash "$here/scripts/build.sh" Vardeon VardeonWebManager
 
 run="${VARDEON_RUN_DIR:-$here/run}"
 device="$run/device"
