@@ -2,15 +2,14 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QSaveFile>
 
 namespace {
 
-// Beside this file in the source tree, so a test finds it also when run by hand.
+// The fake tools in the source tree (a path given by the build: __FILE__ may be relative).
 QString sourceDir()
 {
-    return QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/fake-device");
+    return QStringLiteral(VARDEON_FAKE_DEVICE_DIR);
 }
 
 } // namespace

@@ -14,7 +14,8 @@ BackEndFixture::BackEndFixture()
     , m_interfacesMutex(std::make_shared<QMutex>())
     , m_interfaces(std::make_shared<QList<LocalAddresses::Interface>>())
 {
-    m_device.install();
+    if (!m_device.install())
+        qFatal("the fake device tools could not be installed");
 }
 
 BackEndFixture::~BackEndFixture()

@@ -9,7 +9,8 @@ PartsFixture::PartsFixture()
     : m_device(m_env.app())
     , m_runner(std::make_shared<CannedRunner>())
 {
-    m_device.install();
+    if (!m_device.install())
+        qFatal("the fake device tools could not be installed");
 }
 
 PartsFixture::~PartsFixture()
