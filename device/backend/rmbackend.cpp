@@ -3,6 +3,7 @@
 #include "backendtimers.h"
 #include "powercontrol.h"
 #include "statuschecks.h"
+#include "updaterrelay.h"
 #include "wificontrol.h"
 
 #include <QDebug>
@@ -44,6 +45,7 @@ RMBackEnd::RMBackEnd(const BackEndOptions &options, QObject *parent)
     m_status = new StatusChecks(services, options.interfaces, this);
     m_power = new PowerControl(services, options.sleepPauseMs, this);
     m_wifi = new WifiControl(services, m_status, this);
+    m_updater = new UpdaterRelay(this);
 
     connect(m_status, &StatusChecks::changeInternetState, this, &RMBackEnd::changeInternetState);
     connect(m_status, &StatusChecks::changeBatteryHealth, this, &RMBackEnd::changeBatteryHealth);
@@ -56,6 +58,9 @@ RMBackEnd::RMBackEnd(const BackEndOptions &options, QObject *parent)
     connect(m_wifi, &WifiControl::setAvailableSSIDs, this, &RMBackEnd::setAvailableSSIDs);
     connect(m_wifi, &WifiControl::wifiEnabled, this, &RMBackEnd::wifiEnabled);
     connect(m_wifi, &WifiControl::checkNetworkActivitySignal, this, &RMBackEnd::checkNetworkActivitySignal);
+    connect(m_updater, &UpdaterRelay::newVerDownloadStarted, this, &RMBackEnd::newVerDownloadStarted);
+    connect(m_updater, &UpdaterRelay::newVerInstalled, this, &RMBackEnd::newVerInstalled);
+    connect(m_updater, &UpdaterRelay::newVersionProgress, this, &RMBackEnd::newVersionProgress);
 
     // The object (with its parts) moves now; the thread starts once the first calls below
     // are made, so nothing runs on it while this constructor still works on the members.
@@ -256,7 +261,8 @@ void RMBackEnd::enableWifi(bool enable)
 
 void RMBackEnd::sendIPCMessage(const QString &msg)
 {
-    Q_UNUSED(msg)
+    if (!blockOperations)
+        m_updater->sendIPCMessage(msg);
 }
 
 void RMBackEnd::checkCurrentDateTime()
@@ -302,7 +308,13 @@ void RMBackEnd::holdThread(int ms)
     m_power->holdThread(ms);
 }
 
-void RMBackEnd::onIPCWatchDogTimeout() { }
+void RMBackEnd::onIPCWatchDogTimeout()
+{
+    if (blockOperations)
+        return;
+    processIPCMessage();
+    processIPCProgress();
+}
 
 void RMBackEnd::rebootDevice()
 {
@@ -356,6 +368,12 @@ void RMBackEnd::pendingApiCallsFinished(bool finished)
     m_power->pendingApiCallsFinished(finished);
 }
 
-void RMBackEnd::processIPCMessage() { }
+void RMBackEnd::processIPCMessage()
+{
+    m_updater->processIPCMessage();
+}
 
-void RMBackEnd::processIPCProgress() { }
+void RMBackEnd::processIPCProgress()
+{
+    m_updater->processIPCProgress();
+}

@@ -15,6 +15,7 @@ class BackEndTimers;
 class PowerControl;
 class QThread;
 class StatusChecks;
+class UpdaterRelay;
 class WifiControl;
 
 // The device back end: Wi-Fi, the local and public addresses and the internet check, clock,
@@ -123,4 +124,5 @@ private:
     StatusChecks *m_status = nullptr;
     PowerControl *m_power = nullptr;
     WifiControl *m_wifi = nullptr;
+    UpdaterRelay *m_updater = nullptr;
 };
