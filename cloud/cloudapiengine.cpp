@@ -184,10 +184,19 @@ void CloudApiEngine::startSyncProcesses()
 // ---- The facade half's defaults ----------------------------------------------------------------
 
 void CloudApiEngine::changeInternetState(CloudState, bool) { }
-void CloudApiEngine::updateDeviceHealth_api() { }
-void CloudApiEngine::updateDeviceHealth(Priority) { }
+bool CloudApiEngine::updateDeviceHealth_api()
+{
+    return false;
+}
+bool CloudApiEngine::updateDeviceHealth(Priority)
+{
+    return false;
+}
 void CloudApiEngine::userValidatedSuccessfully() { }
-void CloudApiEngine::setDefaultPrinter(QString) { }
+bool CloudApiEngine::setDefaultPrinter(QString)
+{
+    return false;
+}
 void CloudApiEngine::updateUserProfilePage() { }
 void CloudApiEngine::changeCentralUpdateEnabled(bool) { }
 void CloudApiEngine::changeCentralPrintEnabled(bool) { }

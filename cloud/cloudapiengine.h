@@ -132,10 +132,10 @@ public slots:
 
     // --- The facade half. The engine calls these; the facade overrides them. ---
     virtual void changeInternetState(CloudState state, bool forceOnline);
-    virtual void updateDeviceHealth_api();
-    virtual void updateDeviceHealth(Priority priority);
+    virtual bool updateDeviceHealth_api();
+    virtual bool updateDeviceHealth(Priority priority);
     virtual void userValidatedSuccessfully();
-    virtual void setDefaultPrinter(QString printerName);
+    virtual bool setDefaultPrinter(QString printerName);
     virtual void updateUserProfilePage();
     virtual void changeCentralUpdateEnabled(bool enabled);
     virtual void changeCentralPrintEnabled(bool enabled);
@@ -297,10 +297,12 @@ protected slots:
     // Sets the LU-code model again as the source of its proxy; the facade owns both.
     virtual void onSetLUCodeProxyModel();
 
+    // The reply dispatch; the facade connects its network manager to it.
+    void processFinished(QNetworkReply *reply);
+
 private slots:
     void startNextProcess();
     bool api_calls_scheduled();
-    void processFinished(QNetworkReply *reply);
 
 private:
     struct Outcome

@@ -27,11 +27,16 @@ public:
 
     void changeInternetState(CloudState state, bool) override { states.append(state); }
     void userValidatedSuccessfully() override { calls << QStringLiteral("userValidatedSuccessfully"); }
-    void setDefaultPrinter(QString name) override { calls << QStringLiteral("setDefaultPrinter:") + name; }
+    bool setDefaultPrinter(QString name) override
+    {
+        calls << QStringLiteral("setDefaultPrinter:") + name;
+        return true;
+    }
     void updateUserProfilePage() override { calls << QStringLiteral("updateUserProfilePage"); }
-    void updateDeviceHealth(Priority p) override
+    bool updateDeviceHealth(Priority p) override
     {
         calls << QStringLiteral("updateDeviceHealth:%1").arg(int(p));
+        return true;
     }
     void changeCentralUpdateEnabled(bool on) override { calls << QStringLiteral("centralUpdate:%1").arg(on); }
     void changeCentralPrintEnabled(bool on) override { calls << QStringLiteral("centralPrint:%1").arg(on); }
