@@ -1,0 +1,1541 @@
+#include "tabletadapter.h"
+
+#include "admissionmodel.h"
+#include "admissionsortfilterproxymodel.h"
+#include "archiveindex.h"
+#include "assignandnotify.h"
+#include "deviceactions.h"
+#include "devicereset.h"
+#include "epaperstats.h"
+#include "filemanager.h"
+#include "loginthrottle.h"
+#include "lumodel.h"
+#include "lusortfilterproxymodel.h"
+#include "pagetext.h"
+#include "platformpaths.h"
+#include "prescriptionmodel.h"
+#include "prescriptionsortfilterproxymodel.h"
+#include "processcontrol.h"
+#include "residentmodel.h"
+#include "residentsortfilterproxymodel.h"
+#include "rmbackend.h"
+#include "rmusersettings.h"
+#include "safefilename.h"
+#include "startupsettings.h"
+#include "transactionmanager.h"
+#include "viewermodel.h"
+#include "wiring.h"
+
+extern template void wireFacade<TabletAdapter, TransactionManager, RMBackEnd, RemoteCommandManager,
+    AsyncDownloader, RMUserSettings>(TabletAdapter &, TransactionManager &, RMBackEnd &,
+    RemoteCommandManager &, AsyncDownloader &, QNetworkAccessManager &, RMUserSettings &);
+
+#include <QAbstractItemModel>
+#include <QDir>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QJsonDocument>
+#include <QPersistentModelIndex>
+#include <QRegExp>
+#include <QTimer>
+#include <QUrl>
+#include <QtDebug>
+
+TabletAdapter *tablet_adapter = nullptr;
+
+namespace {
+
+const QString kRestartingMessage = QStringLiteral("is restarting...");
+const QString kLoggingOutMessage = QStringLiteral("is Logging you out...");
+const QString kPoweredOffMessage = QStringLiteral("Is powered off, press on power button to start");
+
+QString flagText(bool on)
+{
+    return on ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+// A stored switch or number: text that is not a number reads as 0.
+int storedInt(const QString &text)
+{
+    return text.toInt();
+}
+
+// A JSON value as the text a request or a setting needs (numbers in decimal).
+QString jsonText(const QJsonValue &value)
+{
+    if (value.isDouble())
+        return QString::number(value.toDouble(), 'g', 15);
+    return value.toString();
+}
+
+bool validUrl(const QString &text)
+{
+    return QUrl(text, QUrl::StrictMode).isValid() && !text.isEmpty();
+}
+
+} // namespace
+
+// ---- Construction and destruction ----------------------------------------------------------
+
+TabletAdapter::TabletAdapter(QObject *parent, TransactionManager *orders, ProcessControl *processControl)
+    : CloudApiEngine(parent)
+    , m_residentModel(new ResidentModel(this))
+    , m_residentsProxyModel(new ResidentSortFilterProxyModel(this))
+    , m_binderPrescriptionModel(new PrescriptionModel(this))
+    , m_binderPrescriptionProxyModel(new PrescriptionSortFilterProxyModel(this))
+    , m_binderAdmissionModel(new AdmissionModel(this))
+    , m_binderAdmissionProxyModel(new AdmissionSortFilterProxyModel(this))
+    , m_luCodeModel(new LUModel(this))
+    , m_luCodeProxyModel(new LUSortFilterProxyModel(this))
+    , m_binderViewerModel(new ViewerModel(this))
+    , m_binderViewerProxyModel(new PrescriptionSortFilterProxyModel(this))
+    , m_appFontMetrics(prepareAppFontMetrices())
+    , m_localDirsReady(initAppLocalDirs())
+    , m_remoteCommandManager(dataDir, nullptr)
+    , m_orders(orders)
+    , m_processControl(processControl)
+    , m_session(dataDir)
+    , m_loginThrottle(std::make_unique<LoginThrottle>(dataDir + QStringLiteral("loginFailures.jbin")))
+{
+    qDebug().noquote() << QStringLiteral("TabletAdapter::TabletAdapter ") + kAppVersion;
+    epaper_stats = new EPaperStats(m_statsFilePath, QSettings::IniFormat);
+
+    qRegisterMetaType<QEvent::Type>("QTabletEvent::Type");
+    qRegisterMetaType<CloudState>("CloudState");
+    qRegisterMetaType<QList<QPersistentModelIndex>>("QList<QPersistentModelIndex>");
+    qRegisterMetaType<QAbstractItemModel::LayoutChangeHint>("QAbstractItemModel::LayoutChangeHint");
+    qRegisterMetaType<RestartTarget>("RestartTarget");
+    qRegisterMetaType<Priority>("Priority");
+    qRegisterMetaType<APIPROCESS>("APIPROCESS");
+    qRegisterMetaType<ActivitySwitcher>("ActivitySwitcher");
+
+    epaper_settings = RMUserSettings::instance();
+
+    // Failed unlock attempts outlive a restart, so restarting cannot lift a lock-out.
+    assignAndNotify(this, m_unlockAttempts, StartupSettings::storedUnlockAttempts(),
+        &CloudApiEngine::unlockAttemptsChanged);
+    StartupSettings::writeStatistics(m_unlockAttempts);
+    StartupSettings::fillDeviceSettings(StartupSettings::osSettingsFile());
+
+    if (!m_orders)
+        m_orders = TransactionManager::instance();
+    m_backEnd = new RMBackEnd(nullptr);
+    if (!m_processControl) {
+        m_ownProcessControl = std::make_unique<ApplicationProcessControl>(
+            [this] { emit rebootDevice(); }, [this] { emit turnOffDevice(); });
+        m_processControl = m_ownProcessControl.get();
+    }
+    initWritingWatchDog();
+    wireFacade(
+        *this, *m_orders, *m_backEnd, m_remoteCommandManager, downloader, networkManager, *epaper_settings);
+    startSyncProcesses();
+    loadStartupProperties();
+    setDefaultImgScale();
+    initAppStatus();
+    updateNetworkStatus();
+    updateDeviceHealth_api();
+    updateUserProfilePage();
+    getLocalPrintUpdate(false);
+}
+
+TabletAdapter::~TabletAdapter()
+{
+    delete m_backEnd;
+    m_backEnd = nullptr;
+    qDebug() << "TabletAdapter::~TabletAdapter()";
+}
+
+bool TabletAdapter::initAppLocalDirs()
+{
+    const QString appDir = PlatformPaths::applicationDir();
+    dataDir = QStringLiteral("%1/data/").arg(appDir);
+    m_settingsFilePath = QStringLiteral("%1/conf/").arg(appDir) + QStringLiteral("Vardeon.cbin");
+    m_statsFilePath = QStringLiteral("%1/conf/").arg(appDir) + QStringLiteral("Vardeon_stats.ini");
+    for (const QString &folder : { QStringLiteral("residents"), QStringLiteral("UserGuide"),
+             QStringLiteral("printQueue/"), QStringLiteral("commandQueue/") }) {
+        if (!QDir(dataDir + folder).exists())
+            makePrivateDirectory(dataDir + folder);
+    }
+    return true;
+}
+
+QFont TabletAdapter::prepareAppFontMetrices()
+{
+    qInfo() << "TabletAdapter::prepareAppFontMetrices()";
+    const int id = QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/Rubik-Regular.ttf"));
+    const QStringList families = QFontDatabase::applicationFontFamilies(id);
+    if (families.isEmpty())
+        return QGuiApplication::font();
+    return QFont(families.first());
+}
+
+void TabletAdapter::loadStartupProperties()
+{
+    assignAndNotify(this, m_softwareVersion, kAppVersion, &TabletAdapter::softwareVersionChanged);
+    assignAndNotify(this, m_newSoftwareVersion,
+        QJsonObject { { QStringLiteral("version"), QStringLiteral("Software is up to date") } },
+        &CloudApiEngine::newSoftwareVersionChanged);
+    assignAndNotify(this, m_userIsDoctor, setting(ROLE_CODE) == QLatin1String("NURDOC"),
+        &TabletAdapter::userIsDoctorChanged);
+    assignAndNotify(this, m_machineNo, setting(MACHINE_NO), &CloudApiEngine::machineNoChanged);
+    assignAndNotify(this, m_lastSyncDate, statistic(LAST_SYNC_DATE), &CloudApiEngine::lastSyncDateChanged);
+    assignAndNotify(
+        this, m_newAdmissionDraft, setting(DARFT_COUNT), &CloudApiEngine::newAdmissionDraftChanged);
+    assignAndNotify(this, m_residentsCount, setting(PATIENTS_COUNT), &CloudApiEngine::residentsCountChanged);
+    assignAndNotify(this, m_todayOrders, setting(PRINT_COUNT), &CloudApiEngine::todayOrdersChanged);
+    assignAndNotify(this, m_lastPrescription, statistic(LAST_PRESCRIPTION_WRITTEN),
+        &TabletAdapter::lastPrescriptionChanged);
+    assignAndNotify(
+        this, m_lastNewAdmission, statistic(LAST_ADMISSION_WRITTEN), &TabletAdapter::lastNewAdmissionChanged);
+    assignAndNotify(this, m_broadcastMsg, setting(BROADCAST_MESSAGE), &CloudApiEngine::broadcastMsgChanged);
+    assignAndNotify(
+        this, m_dashboardInfoTitle, setting(INFORMATION_TITLE), &CloudApiEngine::dashboardInfoTitleChanged);
+    assignAndNotify(
+        this, m_dashboardInfoMsg, setting(INFORMATION_MESSAGE), &CloudApiEngine::dashboardInfoMsgChanged);
+
+    setAccessLevel(setting(ROLE_GROUP_CODE));
+
+    assignAndNotify(
+        this, m_autoUpdate, storedInt(setting(AUTO_UPDATE_STATUS)), &CloudApiEngine::autoUpdateChanged);
+    assignAndNotify(this, m_showPrintOrderDialog, storedInt(setting(SHOW_PRINT_ORDER_DIALOG)),
+        &TabletAdapter::showPrintOrderDialogChanged);
+
+    changePrintPrescriptionSetting(storedInt(setting(AUTO_PRINT_ORDER)) != 0);
+    changePrinterEnabled(storedInt(setting(PRINTER_ENABLED)) != 0);
+    changeCentralUpdateEnabled(storedInt(setting(CENTRAL_UPDATE)) != 0);
+    changeCentralPrintEnabled(storedInt(setting(CENTRAL_PRINT)) != 0);
+}
+
+// ---- The pen --------------------------------------------------------------------------------
+
+void TabletAdapter::initWritingWatchDog()
+{
+    m_writingWatchDogTimer.setInterval(kWritingWatchDogMs);
+    connect(&m_writingWatchDogTimer, &QTimer::timeout, [this] {
+        emit showWritingUtilButtons(true);
+        m_writingWatchDogTimer.stop();
+    });
+}
+
+void TabletAdapter::penDown()
+{
+    emit showWritingUtilButtons(false);
+    emit interruptIdle();
+    m_writingWatchDogTimer.stop();
+    assignAndNotify(this, m_writingStarted, true, &TabletAdapter::writingStartedChanged);
+}
+
+void TabletAdapter::preserve_event(QPoint, QTabletEvent::Type eventType)
+{
+    if (eventType == QEvent::TabletPress) {
+        m_penClickTaken = false;
+        penDown();
+    } else if (eventType == QEvent::TabletRelease) {
+        m_writingWatchDogTimer.start(kWritingWatchDogMs);
+    }
+}
+
+void TabletAdapter::watchPen(QEvent::Type type)
+{
+    if (type == QEvent::TabletPress || type == QEvent::TabletMove)
+        penDown();
+    else if (type == QEvent::TabletRelease)
+        m_writingWatchDogTimer.start(kWritingWatchDogMs);
+}
+
+bool TabletAdapter::click_inherited()
+{
+    const bool taken = m_penClickTaken;
+    m_penClickTaken = true;
+    return taken;
+}
+
+// ---- Property setters, formatting and look-ups --------------------------------------------
+
+void TabletAdapter::setPatientInfoObj(QJsonObject patient)
+{
+    m_patientInfoObj = patient;
+}
+
+void TabletAdapter::setPatientOrders(QJsonArray &list)
+{
+    m_patientOrders = list;
+}
+
+void TabletAdapter::setPatientMetaData(QJsonObject obj)
+{
+    m_patientMetaData = obj;
+}
+
+void TabletAdapter::setFilteredResidentUnit(QString unit)
+{
+    m_filteredResidentUnit = unit;
+}
+
+void TabletAdapter::setFilteredBinderUnit(QString unit)
+{
+    m_filteredBinderUnit = unit;
+}
+
+void TabletAdapter::setFilteredItem(QString item)
+{
+    m_filteredItem = item;
+}
+
+void TabletAdapter::setAdmissionBook(QStringList book)
+{
+    m_admissionBook = book;
+}
+
+void TabletAdapter::setLuDescendSorting(bool descendSorting)
+{
+    m_luDescendSorting = descendSorting;
+    emit luDescendSortingChanged(descendSorting);
+    m_luCodeProxyModel->setSortOrder(descendSorting);
+}
+
+void TabletAdapter::setUpdateProgress(const double &value)
+{
+    assignAndNotify(this, m_updateProgress, value, &TabletAdapter::updateProgressChanged);
+}
+
+void TabletAdapter::setStorageInfo(const QJsonObject &value)
+{
+    assignAndNotify(this, m_storageInfo, value, &CloudApiEngine::storageInfoChanged);
+}
+
+void TabletAdapter::setCurrentDateTime(const QJsonObject &value)
+{
+    assignAndNotify(this, m_currentDateTime, value, &TabletAdapter::currentDateTimeChanged);
+}
+
+void TabletAdapter::setOperatingWiFi(const QJsonObject &value)
+{
+    assignAndNotify(this, m_operatingWiFi, value, &TabletAdapter::operatingWiFiChanged);
+}
+
+void TabletAdapter::setToggleText(const QString &value)
+{
+    assignAndNotify(this, m_toggleText, value, &TabletAdapter::toggleTextChanged);
+}
+
+void TabletAdapter::setWifiEnabled(const bool &value)
+{
+    assignAndNotify(this, m_wifiEnabled, value, &TabletAdapter::wifiEnabledChanged);
+}
+
+void TabletAdapter::setPendingAdmissionCount(const int &value)
+{
+    assignAndNotify(this, m_pendingAdmissionCount, value, &TabletAdapter::pendingAdmissionCountChanged);
+}
+
+void TabletAdapter::setPendingPrescriptionCount(const int &value)
+{
+    assignAndNotify(this, m_pendingPrescriptionCount, value, &TabletAdapter::pendingPrescriptionCountChanged);
+}
+
+void TabletAdapter::setPendingOrdersCount(const QString &value)
+{
+    assignAndNotify(this, m_pendingOrdersCount, value, &TabletAdapter::pendingOrdersCountChanged);
+}
+
+void TabletAdapter::setPendingPrintOrders(const QJsonArray &value)
+{
+    assignAndNotify(this, m_pendingPrintOrders, value, &TabletAdapter::pendingPrintOrdersChanged);
+}
+
+void TabletAdapter::setCloudIcon(const QString &value)
+{
+    assignAndNotify(this, m_cloudIcon, value, &TabletAdapter::cloudIconChanged);
+}
+
+void TabletAdapter::setBatteryIcon(const QString &value)
+{
+    assignAndNotify(this, m_batteryIcon, value, &TabletAdapter::batteryIconChanged);
+}
+
+void TabletAdapter::setResidentSortingCriteria(QString criteria)
+{
+    m_residentsProxyModel->setSortOrder(criteria);
+}
+
+void TabletAdapter::setDefaultImgScale()
+{
+    m_orders->setImgDimension(720.0f / 1404.0f, 932.0f / 1872.0f);
+}
+
+QString TabletAdapter::getEqualWidthText(QString text, double colWidth, QFont)
+{
+    return PageText::equalWidthText(text, colWidth, m_appFontMetrics);
+}
+
+int TabletAdapter::patientImagesCount()
+{
+    return m_patientOrders.size();
+}
+
+bool TabletAdapter::getLocalRender()
+{
+    return true;
+}
+
+QString TabletAdapter::getValueFromMetaDataJsonObjString(QString jsonKey)
+{
+    if (m_prescriptionMetaData.isEmpty()) {
+        qDebug() << "metaData is empty";
+        return QString();
+    }
+    return QJsonDocument::fromJson(m_prescriptionMetaData.toUtf8()).object().value(jsonKey).toString();
+}
+
+QString TabletAdapter::getBlankPaperPath()
+{
+    return QStringLiteral("forms/Prescription/%1").arg(m_blankPaperPath);
+}
+
+QString TabletAdapter::getSettingsvalue(QString key)
+{
+    return epaper_settings ? QString((*epaper_settings)[key]) : QString();
+}
+
+QString TabletAdapter::getCurrentTimeStamp()
+{
+    return getCurrentDateTime(TIME_STAMP_FORMAT);
+}
+
+QString TabletAdapter::timeStamp()
+{
+    return getTimeStamp();
+}
+
+QString TabletAdapter::getResidentAge(QString dateOfBirth)
+{
+    return PageText::residentAge(dateOfBirth);
+}
+
+void TabletAdapter::setDirectToViewerPrescriptionEditor(bool value)
+{
+    m_directToViewerPrescriptionEditor = value;
+}
+
+QString TabletAdapter::convertCrClTextToDisplayFormat(QString crcl, QString crclLastDt, bool convertDate)
+{
+    return PageText::clearanceText(crcl, crclLastDt, convertDate);
+}
+
+void TabletAdapter::fillLuCodeModel(const QVector<LuCodeRow> &rows)
+{
+    QVector<LUModelItem> items;
+    items.reserve(rows.size());
+    for (const LuCodeRow &row : rows)
+        items.append(LUModelItem { row.id, row.code, row.desc });
+    m_luCodeModel->clear();
+    m_luCodeModel->appendRows(items);
+}
+
+void TabletAdapter::onSetLUCodeProxyModel()
+{
+    m_luCodeProxyModel->setSourceModel(m_luCodeModel);
+}
+
+// ---- Users, login and screen lock ------------------------------------------------------------
+
+bool TabletAdapter::checkUserCode() const
+{
+    return QFile::exists(m_settingsFilePath) && !setting(USER_CODE).isEmpty();
+}
+
+bool TabletAdapter::validateMobileUrl()
+{
+    if (!validUrl(setting(MOBILE_URL))) {
+        qDebug() << "can not find valid mobile url";
+        return false;
+    }
+    getStores_api();
+    return true;
+}
+
+bool TabletAdapter::checkUserRegisteration(QString fileName)
+{
+    if (!QFile::exists(fileName) || !validUrl(setting(MOBILE_URL)) || setting(STORE_CODE).isEmpty()
+        || setting(FACILITY_CODE).isEmpty() || setting(UNIT_CODE).isEmpty())
+        return false;
+    getUnitsList();
+    return true;
+}
+
+void TabletAdapter::getStores_api()
+{
+    qInfo() << "getting stores";
+    if (!checkUserRegisteration(m_settingsFilePath)) {
+        addProcess(High, STORES, QString(), QString(), QString());
+        return;
+    }
+    qDebug() << "VARDEON_CONFIG exists";
+    if (checkUserCode()) {
+        getPaperType_api();
+        getResidentList_api();
+        getBinderViewerList_api();
+        updateUserProfilePage();
+        emit residentlistReady();
+    } else {
+        getUsers_api(MidHigh, false);
+        emit tabletUserChanged();
+    }
+}
+
+bool TabletAdapter::checkValidUser_api(QString userName, QString password)
+{
+    qInfo() << "checkValidUser_api";
+    const qint64 wait = m_loginThrottle->remainingWaitMs(userName);
+    if (wait > 0) {
+        qInfo() << "login refused, too many failed logins for this user name";
+        emit passwordValidationSuccess(false, LoginThrottle::refusalMessage(wait));
+        return false;
+    }
+    QJsonObject user;
+    if (!m_session.checkLogin(userName, password, &user)) {
+        m_loginThrottle->recordFailure(userName);
+        emit timeout();
+        return false;
+    }
+    m_loginThrottle->recordSuccess(userName);
+    const bool loggedOut = setting(LOGOUT) == QLatin1String("1");
+    const bool switching = setting(SWITCH_USER) == QLatin1String("1");
+    if (!loggedOut && !switching && m_lastInternetDown != INTERNET_CONNECTED_TEXT) {
+        // Offline the tablet's own check is the login.
+        applyLoginSettings(user);
+        qInfo() << "internet is down and we are trying to sync from login page";
+        emit notifyLoginWithoutData();
+        return true;
+    }
+    m_pendingLogin = user;
+    addProcess(High, CHECK_VALID_USER, userName, password, QString());
+    return true;
+}
+
+void TabletAdapter::applyLoginSettings(const QJsonObject &user)
+{
+    setSetting(USER_CODE, user.value(QStringLiteral("user_code")).toString());
+    setSetting(USER_NAME, user.value(QStringLiteral("username")).toString());
+    setSetting(ROLE_CODE, user.value(QStringLiteral("role_code")).toString());
+    setSetting(ROLE_TYPE, user.value(QStringLiteral("role_type")).toString());
+    setSetting(ROLE_GROUP_CODE, user.value(QStringLiteral("role_group_code")).toString());
+    storeSettings();
+    assignAndNotify(this, m_userIsDoctor, setting(ROLE_CODE) == QLatin1String("NURDOC"),
+        &TabletAdapter::userIsDoctorChanged);
+    setAccessLevel(setting(ROLE_GROUP_CODE));
+}
+
+void TabletAdapter::userValidatedSuccessfully()
+{
+    if (!m_pendingLogin.isEmpty()) {
+        applyLoginSettings(m_pendingLogin);
+        m_pendingLogin = QJsonObject();
+    }
+    setStatistic(LAST_LOGIN_DATE, getCurrentDateTime(TIME_STAMP_FORMAT));
+    const bool loggedOut = setting(LOGOUT) == QLatin1String("1");
+    const bool switching = setting(SWITCH_USER) == QLatin1String("1");
+    getDashboard(loggedOut || switching);
+    getPaperType_api();
+    getBinderViewerList_api();
+    getResidentList_api();
+    updateUserProfilePage();
+    if (loggedOut) {
+        epaper_settings->erase(SETTINGS_KEYS_TO_STR.value(LOGOUT));
+        storeSettings();
+    }
+    if (switching) {
+        epaper_settings->erase(SETTINGS_KEYS_TO_STR.value(SWITCH_USER));
+        storeSettings();
+        emit residentlistReady();
+    } else {
+        emit loadingResidentsData();
+    }
+}
+
+bool TabletAdapter::parseUsersJsonDocument_validatePassword(
+    QJsonObject &userObj, QString userName, QString password)
+{
+    return m_session.checkOwnSecret(userName, password, &userObj);
+}
+
+bool TabletAdapter::validateCurrentUserPassword(QString password)
+{
+    return m_session.checkPassword(setting(USER_NAME), password);
+}
+
+QJsonObject TabletAdapter::getCurrentUserInfoObject(QString userName)
+{
+    return m_session.userRecord(userName);
+}
+
+bool TabletAdapter::masterPinCodeValidate(QString &role_group_code, QString &role_code, QString pin)
+{
+    return m_session.checkMasterPin(pin, &role_group_code, &role_code);
+}
+
+bool TabletAdapter::checkInfoValidity(QString qml_text, int input_type)
+{
+    return Session::checkInfoValidity(qml_text, input_type);
+}
+
+void TabletAdapter::setAccessLevel(QString role)
+{
+    qInfo() << "TabletAdapter::setAccessLevel";
+    setAccessRoles(m_session.accessRoles(role));
+}
+
+void TabletAdapter::setAccessRoles(const QJsonObject &roles)
+{
+    assignAndNotify(this, m_accessRoles, roles, &TabletAdapter::accessRolesChanged);
+}
+
+void TabletAdapter::updateUserProfilePage()
+{
+    qInfo() << "updateUserProfilePage";
+    const QJsonObject profile = m_session.profile(setting(USER_NAME));
+    if (profile.isEmpty())
+        return;
+    // The profile page hears of every refresh, also when nothing changed.
+    m_profileInfo = profile;
+    emit profileInfoChanged();
+}
+
+void TabletAdapter::changeUser()
+{
+    setSetting(SWITCH_USER, QStringLiteral("1"));
+    epaper_settings->erase(SETTINGS_KEYS_TO_STR.value(USER_CODE));
+    storeSettings();
+    restart(Application, kLoggingOutMessage);
+}
+
+void TabletAdapter::appLogout()
+{
+    DeviceReset(dataDir, m_settingsFilePath, m_statsFilePath).removeFiles(Reconfigure);
+    epaper_settings->logoutApp();
+    setSetting(LOGOUT, QStringLiteral("1"));
+    storeSettings();
+    restart(Application, kLoggingOutMessage);
+}
+
+void TabletAdapter::appBackFromLoginToConfig()
+{
+    epaper_settings->appBackFromLoginToConfig();
+    getStores_api();
+}
+
+void TabletAdapter::setScreenLocked(bool locked)
+{
+    assignAndNotify(this, m_screenLocked, locked, &TabletAdapter::screenLockedChanged);
+}
+
+void TabletAdapter::setScreenDoubleLock(bool locked)
+{
+    assignAndNotify(this, m_screenDoubleLock, locked, &TabletAdapter::screenDoubleLockChanged);
+}
+
+void TabletAdapter::setDeviceSleeping(int state)
+{
+    assignAndNotify(this, m_deviceSleeping, state, &TabletAdapter::deviceSleepingChanged);
+}
+
+void TabletAdapter::unlockScreen(QString pin)
+{
+    const Session::Unlock result = m_session.unlock(pin, setting(USER_NAME), m_unlockAttempts);
+    int attempts = m_unlockAttempts;
+    if (result.success) {
+        if (result.recordResetRole)
+            setSetting(RESET_PASSCODE_ROLE, result.roleCode);
+        attempts = 0;
+        setSetting(ROLE_GROUP_CODE, result.roleGroup);
+        storeSettings();
+        qInfo().noquote() << "setting operational role_group_code to:" << result.roleGroup;
+        qInfo().noquote() << "setting operational role_code to:" << result.roleCode;
+        setAccessLevel(result.roleGroup);
+        setScreenLocked(false);
+        updateDeviceHealth_api();
+    } else {
+        ++attempts;
+        qInfo() << "login is not authorized, attempts:" << attempts;
+    }
+    // The count is in place before the message is chosen; the lock page hears of every attempt,
+    // also when the count stays where it was.
+    m_unlockAttempts = attempts;
+    prepareSupportMessage();
+    emit unlockAttemptsChanged();
+    setStatistic(LOGIN_ATTEMPTS, QString::number(attempts));
+}
+
+void TabletAdapter::prepareSupportMessage()
+{
+    m_supportMessage = m_session.supportMessage(m_unlockAttempts, m_supportMessage);
+    emit supportMessageChanged();
+}
+
+void TabletAdapter::allowScreenLock()
+{
+    m_screenLockAllowed = true;
+}
+
+void TabletAdapter::lockScreen()
+{
+    if (m_screenLockAllowed && !m_screenLocked && !m_configScreensVisible) {
+        qInfo() << "screen lock 1";
+        setScreenLocked(true);
+        lockTime = getCurrentDateTime(TIME_STAMP_FORMAT);
+        return;
+    }
+    if (!m_screenLockAllowed && !m_configScreensVisible)
+        return;
+    if (!newVersionDownloading) {
+        setDeviceActiveThenNotifyServer(false);
+        return;
+    }
+    qInfo() << "screen double lock 1";
+    setScreenDoubleLock(true);
+    if (m_newVersionReady && apiQueue.isEmpty())
+        restart(Device, kRestartingMessage);
+}
+
+void TabletAdapter::onDeviceEnteringSleepMode()
+{
+    qInfo() << "screen lock 2";
+    setScreenLocked(true);
+    qInfo() << "screen double lock 2";
+    setScreenDoubleLock(true);
+    setDeviceSleeping(1);
+}
+
+void TabletAdapter::releaseScreenDoubleLock()
+{
+    if (m_configScreensVisible) {
+        setScreenLocked(false);
+        updateDeviceHealth_api();
+    }
+    setScreenDoubleLock(false);
+}
+
+QString TabletAdapter::getLockStatus()
+{
+    const LockStatus status = Session::lockStatus(m_screenLocked, m_unlockAttempts);
+    setStatistic(LOCK_STATUS, LOCK_STATUS_TO_STR.value(status));
+    return QString::number(int(status));
+}
+
+void TabletAdapter::changePassowrd(QString oldPass, QString newPass)
+{
+    addProcess(High, CHANE_PASSWORD, oldPass, newPass, QString());
+}
+
+void TabletAdapter::updateProfileInfo(QString key, QString newInfo)
+{
+    addProcess(High, UPDATE_USER, key, newInfo, QString());
+}
+
+void TabletAdapter::forgotUserPassword(QString email)
+{
+    forgotPasswordEmail = email;
+    forgotPasswordOtp.clear();
+    addProcess(High, FORGOT_USER_PASSWORD, QString(), QString(), QString());
+}
+
+void TabletAdapter::checkOTP(QString otp)
+{
+    forgotPasswordOtp = otp;
+    addProcess(High, CHECK_OTP, QString(), QString(), QString());
+}
+
+void TabletAdapter::resetPassword(QString newPassword)
+{
+    addProcess(High, RESET_PASSWORD, newPassword, QString(), QString());
+}
+
+// ---- Archived orders, binder lists and their filters --------------------------------------
+
+void TabletAdapter::discardTransactionsRelates(QString vdfFile)
+{
+    if (!vdfFile.isEmpty())
+        removeArchivedPrescriptionOrder(currentPatientCode, vdfFile);
+    assignAndNotify(this, m_writingStarted, false, &TabletAdapter::writingStartedChanged);
+}
+
+void TabletAdapter::removeArchivedPrescriptionOrder(QString patientCode, QString vdfFile)
+{
+    qInfo().noquote() << "removing:" << vdfFile;
+    ArchiveIndex::removeFromResidentIndex(dataDir, patientCode, vdfFile);
+}
+
+void TabletAdapter::onPrescriptionOrderArchived(QString vdfFile)
+{
+    const QString patientCode = ArchiveIndex::patientCodeOf(vdfFile);
+    if (patientCode.isEmpty()) {
+        qInfo().noquote()
+            << QStringLiteral("prescription %1 archived, but patient code is empty").arg(vdfFile);
+        return;
+    }
+    qInfo().noquote() << "adding:" << patientCode;
+    if (!ArchiveIndex::addToResidentIndex(dataDir, patientCode, vdfFile))
+        return;
+    if (patientCode == currentPatientCode)
+        insertArchivedPrescriptionOrder(vdfFile);
+}
+
+void TabletAdapter::insertArchivedPrescriptionViewerOrder(QString vdfFile)
+{
+    qInfo().noquote() << "insertArchivedPrescriptionViewerOrder::" << vdfFile;
+    const ViewerModelItem row = ArchiveIndex::prescriptionViewerRow(vdfFile);
+    qInfo().noquote() << "order.pPaperTypeVersionCode" << row.paperTypeVersionCode;
+    qInfo().noquote() << "order.pPageInfoCode:" << row.pageInfoCOde;
+    if (!row.pageInfoCOde.isEmpty())
+        m_binderViewerModel->removePrescriptionRowWithKey(row.pageInfoCOde);
+    m_binderViewerModel->prependRow(row);
+}
+
+void TabletAdapter::onAdmissionOrderArchived(QString book_no)
+{
+    qInfo().noquote() << "Admission order archived, inserting page to binder::" << book_no;
+    if (!SafeFileName::isSafe(book_no)) {
+        qWarning() << "archived admission book skipped: its number cannot be a file name";
+        return;
+    }
+    const QString file = dataDir + QStringLiteral("admissionOrders/%1.ajbin").arg(book_no);
+    if (QFile::exists(file))
+        insertArchivedAdmissionViewerOrder(file);
+}
+
+void TabletAdapter::insertArchivedAdmissionViewerOrder(QString admissionBookFile)
+{
+    qInfo() << "TabletAdapter::insertArchivedAdmissionViewerOrder";
+    const QVector<ViewerModelItem> rows = ArchiveIndex::admissionViewerRows(admissionBookFile);
+    for (const ViewerModelItem &row : rows) {
+        m_binderViewerModel->removeAdmissionRowWithKey(row.bookNo, row.pageNo);
+        m_binderViewerModel->prependRow(row);
+    }
+}
+
+void TabletAdapter::insertArchivedBinderAdmissionOrder(QString admissionBookFile)
+{
+    const AdmissionModelItem row = ArchiveIndex::admissionBinderRow(admissionBookFile);
+    m_binderAdmissionModel->removeRowWithKey(row.bookNo);
+    m_binderAdmissionModel->prependRow(row);
+}
+
+void TabletAdapter::parseBinderViewerArchivedOrders()
+{
+    auto archived = [this](const QString &folder, const QString &pattern) {
+        QDir dir(dataDir + folder);
+        QStringList paths;
+        for (const QString &name : dir.entryList({ pattern }, QDir::Files, QDir::Name | QDir::IgnoreCase))
+            paths.append(dir.absoluteFilePath(name));
+        return paths;
+    };
+    for (const QString &path : archived(QStringLiteral("prescriptionOrders"), QStringLiteral("*.sbin")))
+        insertArchivedPrescriptionViewerOrder(path);
+    for (const QString &path : archived(QStringLiteral("admissionOrders"), QStringLiteral("*.ajbin")))
+        insertArchivedAdmissionViewerOrder(path);
+}
+
+// The prescription and new-admission binders show only the server's rows.
+void TabletAdapter::parseBinderArchivedPrescriptionOrders() { }
+void TabletAdapter::parseBinderAdmissionArchivedOrders() { }
+
+void TabletAdapter::filterProxy(QSortFilterProxyModel *proxy, const QString &text)
+{
+    proxy->setFilterRegExp(QRegExp(text, Qt::CaseInsensitive, QRegExp::FixedString));
+}
+
+void TabletAdapter::residentsSearchEventHandler(QString text)
+{
+    filterProxy(m_residentsProxyModel, text);
+}
+
+void TabletAdapter::residentsSortEventHandler(QString searchText, QString sortText)
+{
+    m_filteredResidentUnit = sortText;
+    emit filteredResidentUnitChanged(sortText);
+    m_residentsProxyModel->setFilterUnit(sortText);
+    filterProxy(m_residentsProxyModel, searchText);
+}
+
+void TabletAdapter::prescriptionSearchEventHandler(QString text)
+{
+    filterProxy(m_binderPrescriptionProxyModel, text);
+}
+
+void TabletAdapter::prescriptionSortEventHandler(QString searchText, QString sortText)
+{
+    m_filteredBinderUnit = sortText;
+    emit filteredBinderUnitChanged(sortText);
+    m_binderPrescriptionProxyModel->setFilterUnit(sortText);
+    filterProxy(m_binderPrescriptionProxyModel, searchText);
+}
+
+void TabletAdapter::viewerSearchEventHandler(QString text)
+{
+    filterProxy(m_binderViewerProxyModel, text);
+}
+
+void TabletAdapter::viewerSortEventHandler(QString searchText, QString sortText)
+{
+    m_filteredBinderUnit = sortText;
+    emit filteredBinderUnitChanged(sortText);
+    m_binderViewerProxyModel->setFilterUnit(sortText);
+    filterProxy(m_binderViewerProxyModel, searchText);
+}
+
+void TabletAdapter::admissionSearchEventHandler(QString text)
+{
+    filterProxy(m_binderAdmissionProxyModel, text);
+}
+
+void TabletAdapter::admissionSortEventHandler(QString searchText, QString sortText)
+{
+    m_filteredItem = sortText;
+    emit filteredItemChanged(sortText);
+    QString item = QStringLiteral("All Items");
+    if (sortText == QLatin1String("Draft"))
+        item = QStringLiteral("1");
+    else if (sortText == QLatin1String("Completed"))
+        item = QStringLiteral("0");
+    m_binderAdmissionProxyModel->setFilterItem(item);
+    filterProxy(m_binderAdmissionProxyModel, searchText);
+}
+
+void TabletAdapter::prescriptionShowDesyncedOnly(bool show)
+{
+    m_binderPrescriptionProxyModel->showDesyncedOnly(show);
+    filterProxy(m_binderPrescriptionProxyModel, QString());
+}
+
+void TabletAdapter::admissionShowDesyncedOnly(bool show)
+{
+    m_binderAdmissionProxyModel->showDesyncedOnly(show);
+    filterProxy(m_binderAdmissionProxyModel, QString());
+}
+
+void TabletAdapter::viewerShowDesyncedOnly(bool show)
+{
+    m_binderViewerProxyModel->showDesyncedOnly(show);
+    filterProxy(m_binderViewerProxyModel, QString());
+}
+
+void TabletAdapter::viewerShowOrdersPreference(QString selectedStr)
+{
+    m_binderViewerProxyModel->setFilteredOrders(selectedStr);
+    filterProxy(m_binderViewerProxyModel, QString());
+}
+
+void TabletAdapter::luSearchEventHandler(QString text)
+{
+    filterProxy(m_luCodeProxyModel, text);
+}
+
+// ---- Device actions and settings switches ---------------------------------------------------
+
+void TabletAdapter::restart(RestartTarget target, QString message)
+{
+    qInfo().noquote() << QStringLiteral("TabletAdapter::restart, target=%1, message=%2")
+                             .arg(RESTART_TARGET_FIELD_TO_STR.value(target), message);
+    emit deviceRestarting(message);
+    finishRestartLater(target);
+}
+
+void TabletAdapter::finishRestartLater(RestartTarget target)
+{
+    QTimer::singleShot(kRestartDelayMs, this, [this, target] {
+        if (target == Device)
+            m_processControl->rebootDevice();
+        else
+            m_processControl->exitEventLoop(kRestartExitCode);
+    });
+}
+
+void TabletAdapter::shutdownDevice()
+{
+    qInfo() << "TabletAdapter::shutdown";
+    emit deviceRestarting(kPoweredOffMessage);
+    QTimer::singleShot(kRestartDelayMs, this, [this] { m_processControl->powerOffDevice(); });
+}
+
+void TabletAdapter::onPowerButtonPressed(qlonglong elapsed)
+{
+    const bool shutdown = DeviceActions::powerKeyShutsDown(elapsed);
+    qWarning().noquote() << QStringLiteral("Power button elapsed click is %1, going into %2")
+                                .arg(elapsed)
+                                .arg(shutdown ? QStringLiteral("Shutdown") : QStringLiteral("Sleep"));
+    if (shutdown)
+        shutdownDevice();
+    else
+        setDeviceActiveThenNotifyServer(false);
+}
+
+void TabletAdapter::setDeviceActiveThenNotifyServer(bool active)
+{
+    if (!active) {
+        setStatistic(DEVICE_STATUS, QStringLiteral("InActive"));
+        qDebug() << "The device_status became InActive";
+        updateDeviceHealth_api();
+        qDebug()
+            << "Server will be notified with InActive device status, finish pending api calls then enter "
+               "sleep mode";
+        emit finishPendingTransactionsThenSleep(true);
+        return;
+    }
+    emit finishPendingTransactionsThenSleep(false);
+    emit hotReconnectToAvailableSSID();
+    setStatistic(DEVICE_STATUS, QStringLiteral("Active"));
+    qDebug() << "The device_status became Active";
+    updateDeviceHealth_api();
+}
+
+void TabletAdapter::criticalBatteryReached()
+{
+    qWarning() << "tabletAdapter:Battery is low, app will go into sleep mode";
+    emit finishPendingTransactionsThenSleep(true);
+}
+
+void TabletAdapter::ensureDiskAvailable()
+{
+    if (!setting(MACHINE_NO).isEmpty() && !setting(MOBILE_URL).isEmpty())
+        return;
+    qInfo() << "App is going into sleep no machine no available in configuration file";
+    emit sleepAllThreads(10000);
+    m_processControl->pauseGuiThread(10000);
+    restart(Application, kRestartingMessage);
+}
+
+void TabletAdapter::changeInternetState(CloudState state, bool forceOnline)
+{
+    const CloudStateMachine::Step step
+        = CloudStateMachine::processWide().handle(state, forceOnline, m_lastInternetDown);
+    if (step.announceConnected)
+        emit internetStateChanged(INTERNET_CONNECTED_TEXT);
+    if (step.announceLost)
+        emit internetStateChanged(getCurrentDateTime(TIME_STAMP_FORMAT));
+    if (step.iconChanges)
+        setCloudIcon(CloudStateMachine::icon(step.shown));
+    if (step.resumeOrders)
+        emit resumeArchivedOrders();
+    emit updatePendingOrdersCounter();
+}
+
+void TabletAdapter::updateLastInternetDown(QString text)
+{
+    setSetting(LAST_INTERNET_DOWN, text);
+    storeSettings();
+    assignAndNotify(this, m_lastInternetDown, text, &CloudApiEngine::lastInternetDownChanged);
+}
+
+void TabletAdapter::initAppStatus()
+{
+    setOperatingWiFi(QJsonObject { { QStringLiteral("status"), 2 },
+        { QStringLiteral("statusStr"), QStringLiteral("Disconnected") },
+        { QStringLiteral("icon"), QStringLiteral("qrc:/Resources/icons/no_wifi.png") } });
+    setCloudIcon(CloudStateMachine::icon(OFFLINE));
+    const QString lastDown = setting(LAST_INTERNET_DOWN);
+    emit internetStateChanged(lastDown.isEmpty() ? getCurrentDateTime(TIME_STAMP_FORMAT) : lastDown);
+    setCurrentDateTime(QJsonObject { { QStringLiteral("date"), QStringLiteral("00/00/0000") },
+        { QStringLiteral("time"), QStringLiteral("00:00:00") },
+        { QStringLiteral("choppedTime"), QStringLiteral("00:00") } });
+    setStorageInfo(QJsonObject { { QStringLiteral("total"), QStringLiteral("0") },
+        { QStringLiteral("used"), QStringLiteral("0") }, { QStringLiteral("free"), QStringLiteral("0") },
+        { QStringLiteral("icon"), QStringLiteral("qrc:/Resources/icons/10_.png") } });
+}
+
+void TabletAdapter::changeBatteryHealth(int health, QString status)
+{
+    assignAndNotify(this, m_batteryPercentage, health, &CloudApiEngine::batteryPercentageChanged);
+    assignAndNotify(this, m_batteryCharging, status == QLatin1String("Charging"),
+        &CloudApiEngine::batteryChargingChanged);
+    setBatteryIcon(DeviceActions::batteryIcon(health, m_batteryCharging));
+}
+
+void TabletAdapter::enableWifi(bool enable)
+{
+    emit startEnablingWifi(enable);
+    if (enable)
+        return;
+    qWarning() << "cancel all pending api calls and clearing api queue";
+    apiQueue.clear();
+    // An abort reports its reply at once, which takes it out of runningProcesses.
+    const QList<QNetworkReply *> replies = runningProcesses.keys();
+    for (QNetworkReply *reply : replies) {
+        qInfo() << "aborting one item in queue";
+        if (runningProcesses.contains(reply) && reply->isRunning())
+            reply->abort();
+    }
+}
+
+void TabletAdapter::updateNetworkStatus()
+{
+    qInfo() << "TabletAdapter::updateNetworkStatus";
+    QMetaObject::invokeMethod(m_backEnd, "checkNetworkActivity", Qt::QueuedConnection);
+    QMetaObject::invokeMethod(m_backEnd, "checkAvailableSSIDs", Qt::QueuedConnection);
+}
+
+void TabletAdapter::onSSIDUpdated(QJsonArray ssids)
+{
+    // The Wi-Fi page hears of every scan, also when nothing changed.
+    m_availableSSIDs = ssids;
+    emit availableSSIDsChanged();
+}
+
+bool TabletAdapter::updateSoftwareManually()
+{
+    const QString offered = m_newSoftwareVersion.value(QStringLiteral("version")).toString();
+    switch (DeviceActions::updateStep(m_lastInternetDown == INTERNET_CONNECTED_TEXT, offered, kAppVersion,
+        setting(LAST_DOWNLOADED_APP_VERSION))) {
+    case DeviceActions::UpdateStep::Refused:
+        qWarning() << "Trying to update software manually however internet is inactive, update process "
+                      "terminated";
+        return false;
+    case DeviceActions::UpdateStep::UpToDate:
+        if (newVersionDownloading)
+            emit newVerDownloadStarted(true);
+        return true;
+    case DeviceActions::UpdateStep::Download:
+        break;
+    }
+    newVersionDownloading = true;
+    emit sendIPCMessage(
+        QString::fromUtf8(QJsonDocument(m_newSoftwareVersion).toJson(QJsonDocument::Compact)));
+    setSetting(LAST_DOWNLOADED_APP_VERSION, offered);
+    return true;
+}
+
+void TabletAdapter::onNewVerDownloadStarted(bool success)
+{
+    if (!success) {
+        newVersionDownloading = false;
+        setSetting(LAST_DOWNLOADED_APP_VERSION, kAppVersion);
+        storeSettings();
+    }
+    emit newVerDownloadStarted(success);
+}
+
+void TabletAdapter::onNewVersionInstalled(QString)
+{
+    m_newVersionReady = true;
+    emit newVersionReadyChanged();
+}
+
+void TabletAdapter::autoUpdateChanged(bool flag)
+{
+    assignAndNotify(this, m_autoUpdate, flag ? 1 : 0, &CloudApiEngine::autoUpdateChanged);
+    setSetting(AUTO_UPDATE_STATUS, flagText(flag));
+    storeSettings();
+}
+
+QString TabletAdapter::getAppDir()
+{
+    return dataDir;
+}
+
+bool TabletAdapter::setDefaultPrinter(QString printerName)
+{
+    qDebug().noquote() << "TabletAdapter::try set default printer:" << printerName;
+    const QJsonArray printers = m_availablePrinters;
+    if (printers.isEmpty())
+        return false;
+    QJsonObject printer = findValueFromJsonArray(printers, QStringLiteral("tag_name"), printerName);
+    if (printer.isEmpty())
+        printer = printers.first().toObject();
+    setSetting(PRINT_IP, jsonText(printer.value(QStringLiteral("ip_address"))));
+    setSetting(PRINT_PORT, jsonText(printer.value(QStringLiteral("port"))));
+    setSetting(PRINTER_NAME, jsonText(printer.value(QStringLiteral("tag_name"))));
+    storeSettings();
+    qDebug().noquote() << "TabletAdapter::setting default printer to:"
+                       << printer.value(QStringLiteral("tag_name")).toString();
+    assignAndNotify(this, m_defaultPrinterObj, printer, &TabletAdapter::defaultPrinterObjChanged);
+    return true;
+}
+
+bool TabletAdapter::printTestPage(QString printerName)
+{
+    const QJsonArray printers = m_availablePrinters;
+    if (printers.isEmpty() || printerName.isEmpty())
+        return false;
+    const QJsonObject printer = findValueFromJsonArray(printers, QStringLiteral("tag_name"), printerName);
+    emit printTestFile(jsonText(printer.value(QStringLiteral("ip_address"))),
+        jsonText(printer.value(QStringLiteral("port"))));
+    return true;
+}
+
+void TabletAdapter::setSwitch(int &member, void (TabletAdapter::*changed)(), SettingsKeys key, bool on)
+{
+    assignAndNotify(this, member, on ? 1 : 0, changed);
+    setSetting(key, flagText(on));
+    storeSettings();
+}
+
+void TabletAdapter::changePrinterEnabled(bool printerEnabled)
+{
+    emit printerEnabledUpdated(printerEnabled);
+    setSwitch(m_printerEnabled, &TabletAdapter::printerEnabledChanged, PRINTER_ENABLED, printerEnabled);
+}
+
+void TabletAdapter::changePrintPrescriptionSetting(bool printPrescription)
+{
+    setSwitch(
+        m_printPrescription, &TabletAdapter::printPrescriptionChanged, AUTO_PRINT_ORDER, printPrescription);
+}
+
+void TabletAdapter::changeShowPrintOrderDialog(bool rememberPrescriptionPrintingSetting)
+{
+    setSwitch(m_showPrintOrderDialog, &TabletAdapter::showPrintOrderDialogChanged, SHOW_PRINT_ORDER_DIALOG,
+        rememberPrescriptionPrintingSetting);
+}
+
+void TabletAdapter::changeCentralUpdateEnabled(bool enabled)
+{
+    setSwitch(m_centralUpdateEnabled, &TabletAdapter::centralUpdateEnabledChanged, CENTRAL_UPDATE, enabled);
+}
+
+void TabletAdapter::changeCentralPrintEnabled(bool enabled)
+{
+    setSwitch(m_centralPrintEnabled, &TabletAdapter::centralPrintEnabledChanged, CENTRAL_PRINT, enabled);
+}
+
+bool TabletAdapter::updateDeviceHealth(Priority priority)
+{
+    const QString store = setting(STORE_CODE);
+    const QString facility = setting(FACILITY_CODE);
+    const QString unit = setting(UNIT_CODE);
+    if (store.isEmpty() || facility.isEmpty() || unit.isEmpty()) {
+        qWarning().noquote() << QStringLiteral(
+            "can't update device health configuration missing, STORE_CODE=%1, "
+            "FACILITY_CODE=%2, UNIT_CODE=%3")
+                                    .arg(store, facility, unit);
+        return false;
+    }
+    addProcess(priority, UPDATE_DEVICE_HEALTH, QString(), QString(), QString());
+    return true;
+}
+
+bool TabletAdapter::updateDeviceHealth_api()
+{
+    return updateDeviceHealth(DynamicSync);
+}
+
+void TabletAdapter::configureDevice_api(QString store, QString facility, QString unit)
+{
+    qInfo() << "configuring device";
+    if (setting(MOBILE_URL).isEmpty()) {
+        qDebug() << "Empty mobile URL";
+        return;
+    }
+    bool found = true;
+    auto pick = [&found, this](const QMap<QString, QString> &codes, const QString &name, SettingsKeys codeKey,
+                    SettingsKeys nameKey) {
+        if (!codes.contains(name)) {
+            found = false;
+            return;
+        }
+        setSetting(codeKey, codes.value(name));
+        setSetting(nameKey, name);
+    };
+    pick(storeCodes, store, STORE_CODE, STORE_NAME);
+    pick(facilityCodes, facility, FACILITY_CODE, FACILITY_NAME);
+    pick(unitCodes, unit, UNIT_CODE, UNIT_NAME);
+    if (!found) {
+        emit timeout();
+        return;
+    }
+    storeSettings();
+    addProcess(High, CONFIGURE_DEVICE, QString(), QString(), QString());
+}
+
+void TabletAdapter::requestReconfigure(ReconfigureTarget target, const QString &feature)
+{
+    if (!Session::grants(m_accessRoles, feature)) {
+        qWarning().noquote() << RECONF_TARGET_TO_STR.value(target) << "is not granted to the current role";
+        emit timeout();
+        return;
+    }
+    addProcess(High, RECONFIGURE_DEVICE, QString::number(int(target)), QString(), QString());
+}
+
+void TabletAdapter::reconfigureDevice()
+{
+    qInfo() << "Starting device reconfigure procedure";
+    qDebug() << "TabletAdapter::reconfigureDevice()";
+    requestReconfigure(Reconfigure, Session::kReconfigureFeature);
+}
+
+void TabletAdapter::deviceFactoryReset()
+{
+    qInfo() << "TabletAdapter::deviceFactoryReset()";
+    requestReconfigure(FactoryReset, Session::kFactoryResetFeature);
+}
+
+void TabletAdapter::eraseAllData()
+{
+    qInfo() << "Starting erase all data";
+    qDebug() << "TabletAdapter::eraseAllData()";
+    requestReconfigure(EraseAllData, Session::kFactoryResetFeature);
+}
+
+void TabletAdapter::onNotifyDeviceReconfigure(ReconfigureTarget reconfiure_target)
+{
+    qDebug().noquote() << "TabletAdapter::onNotifyDeviceReconfigure()"
+                       << RECONF_TARGET_TO_STR.value(reconfiure_target);
+    const DeviceReset reset(dataDir, m_settingsFilePath, m_statsFilePath);
+    RestartTarget then = Device;
+    switch (reconfiure_target) {
+    case Reconfigure:
+        // The reduced settings are written while the store still writes.
+        epaper_settings->reconfigureApp();
+        then = Application;
+        break;
+    case FactoryReset:
+    case EraseAllData:
+        break;
+    default:
+        qWarning() << "Unknown reconfigure command";
+        return;
+    }
+    // Every writer stops before anything is deleted, so none writes a deleted file again.
+    emit deviceRestarting(kRestartingMessage);
+    reset.removeFiles(reconfiure_target);
+    finishRestartLater(then);
+}
+
+void TabletAdapter::onOrderResponseHasError(bool hasError)
+{
+    qDebug() << "reply has error :" << hasError;
+    emit showNoInternetNotification(hasError);
+}
+
+void TabletAdapter::onAdmissionOrderResponseHasError(bool hasError)
+{
+    qDebug() << "admission order response has error :  " << hasError;
+    emit showAdmissionNoInternetNotification(hasError);
+}
+
+// ---- Opening, sending and printing order pages ---------------------------------------------
+
+void TabletAdapter::onBlankPrescriptionViewed()
+{
+    if (m_operatingOrderAllergies != m_allergyList)
+        m_operatingOrderAllergies = m_allergyList;
+    emit operatingOrderAllergiesChanged();
+    updateNewPrescriptionMetadata();
+    assignAndNotify(this, m_writingStarted, false, &TabletAdapter::writingStartedChanged);
+    emit blankPrescriptionViewed(m_prescriptionMetaData, prescriptionPaperTypeCode);
+}
+
+void TabletAdapter::updateNewPrescriptionMetadata()
+{
+    if (m_prescriptionMetaData.isEmpty())
+        return;
+    m_patientMetaData = jsonObjectFromString(m_prescriptionMetaData);
+    emit patientMetaDataChanged(m_patientMetaData);
+}
+
+void TabletAdapter::onUnsyncPrescriptionViewed(QString pageInfoCodeLegacy, QString vdfFile)
+{
+    qInfo().noquote() << "TabletAdapter::onUnsyncPrescriptionViewed" << vdfFile;
+    qInfo().noquote() << "TabletAdapter::onUnsyncPrescriptionViewed" << pageInfoCodeLegacy;
+    if (m_operatingOrderAllergies != m_allergyList)
+        m_operatingOrderAllergies = m_allergyList;
+    emit operatingOrderAllergiesChanged();
+    assignAndNotify(this, m_writingStarted, false, &TabletAdapter::writingStartedChanged);
+    emit unsyncPrescriptionViewed(pageInfoCodeLegacy, vdfFile);
+}
+
+void TabletAdapter::admissionBookNavigate(int currentPageIndex, int newPageIndex, bool forceNotify)
+{
+    qInfo().noquote()
+        << QStringLiteral("admissionBookNavigate:%1,%2").arg(currentPageIndex).arg(newPageIndex);
+    const bool first = newPageIndex == 0;
+    emit onAdmissionBookNavigate(first ? admissionPaper1VersionCode : admissionPaper2VersionCode,
+        first ? admissionPaper1TypeCode : admissionPaper2TypeCode, currentPageIndex, newPageIndex,
+        forceNotify);
+}
+
+void TabletAdapter::addNewAdmissionPage(int pagesCount)
+{
+    qInfo() << "addNewAdmissionPage count::" << pagesCount;
+    for (int i = 0; i < pagesCount; ++i)
+        m_admissionBook.append(QString());
+    emit admissionBookChanged(m_admissionBook);
+}
+
+void TabletAdapter::onAdmissionPageRendered(
+    int pageIndex, QString admissionPageName, bool isRefresh, bool notify)
+{
+    qInfo().noquote() << getTimeStamp() << "onAdmissionPageRendered";
+    qInfo().noquote() << getTimeStamp() << "pageIndex" << pageIndex;
+    qInfo().noquote() << getTimeStamp() << "m_admissionBook.length()" << m_admissionBook.size();
+    qInfo().noquote() << getTimeStamp() << "admissionPageName" << admissionPageName;
+    if (pageIndex < 0 || pageIndex >= m_admissionBook.size())
+        return;
+    qInfo().noquote() << "updating image:" << admissionPageName << ", notify:" << notify;
+    m_admissionBook[pageIndex] = admissionPageName;
+    emit admissionBookChanged(m_admissionBook);
+    emit stopLoadingIndicator();
+    if (!notify)
+        return;
+    if (isRefresh)
+        emit admissionBookRefreshed();
+    else
+        emit admissionBookRendered(pageIndex);
+}
+
+void TabletAdapter::resetAdmissionBook()
+{
+    m_admissionBook.clear();
+    emit admissionBookChanged(m_admissionBook);
+}
+
+void TabletAdapter::toSendPrescriptionOrder(bool printPrescriptionEnabled, QString paperTypeVersionCode,
+    QString pageAddress, QString pageInfoCodeLegacy, QString background)
+{
+    const QJsonArray fields = m_paperFieldsData.value(paperTypeVersionCode).toArray();
+    emit sendPrescriptionOrder(
+        printPrescriptionEnabled, fields, m_patientMetaData, pageAddress, pageInfoCodeLegacy, background);
+}
+
+void TabletAdapter::prepareCurrentPrescriptionPageForPrint(
+    QString paperTypeVersionCode, QString pageAddress, QString pageInfoCodeLegacy, QString background)
+{
+    const QString prefix = QStringLiteral("file:///");
+    if (background.startsWith(prefix))
+        background.remove(prefix);
+    const QJsonArray fields = m_paperFieldsData.value(paperTypeVersionCode).toArray();
+    emit totalRenderCurrentPrescriptionPage(
+        fields, m_patientMetaData, pageAddress, pageInfoCodeLegacy, background);
+}
+
+void TabletAdapter::storeLastPrescription(bool, QJsonArray, QJsonObject, QString, QString, QString)
+{
+    setStatistic(LAST_PRESCRIPTION_WRITTEN, getCurrentDateTime(TIME_STAMP_FORMAT));
+    assignAndNotify(this, m_lastPrescription, statistic(LAST_PRESCRIPTION_WRITTEN),
+        &TabletAdapter::lastPrescriptionChanged);
+}
+
+void TabletAdapter::storeLastNewAdmission(QString, bool, bool)
+{
+    setStatistic(LAST_ADMISSION_WRITTEN, getCurrentDateTime(TIME_STAMP_FORMAT));
+    assignAndNotify(
+        this, m_lastNewAdmission, statistic(LAST_ADMISSION_WRITTEN), &TabletAdapter::lastNewAdmissionChanged);
+}
+
+void TabletAdapter::onStartRendring() { }
+
+// ---- Not built yet: the opening of server pages from a resident or a binder, the merge of the
+// resident's archived and further pages, and the resident and binder lists below. Each
+// operation exists so that the pages find it; it does nothing until it is built. ----
+
+void TabletAdapter::onSyncPrescriptionViewed(QString, QString, QString) { }
+void TabletAdapter::onSyncBinderForPrescriptionClicked(QString, QString, QString, QString, QString, QString)
+{
+}
+void TabletAdapter::onUnsyncBinderForPrescriptionClicked(QString, QString, QString) { }
+void TabletAdapter::updateOperatingOrderAllergies(QString) { }
+void TabletAdapter::parseAdditionalPrescriptionOrders() { }
+void TabletAdapter::insertArchivedPrescriptionOrder(QString) { }
+void TabletAdapter::insertAdditionalPrescriptionOrder(QJsonObject) { }
+QString TabletAdapter::getFirstPatientDetails()
+{
+    return QString();
+}
+QVector<ResidentModelItem> TabletAdapter::parseResidentListDoc(QJsonDocument, QJsonArray &, QString, bool)
+{
+    return {};
+}
+void TabletAdapter::totalSyncResidents(int) { }
+QJsonArray TabletAdapter::getOldResidentList()
+{
+    return QJsonArray();
+}
+void TabletAdapter::onResidentListRefreshClicked() { }
+bool TabletAdapter::getPatientDetails_api(QString, Priority)
+{
+    return false;
+}
+void TabletAdapter::getPatientOrderDetails_api(QString, QString, Priority) { }
+QJsonArray TabletAdapter::getResidentOldData(QString)
+{
+    return QJsonArray();
+}
+void TabletAdapter::loadMorePrescriptions(QString) { }
+void TabletAdapter::onResidentCardRefreshClicked(QString) { }
+QVector<PrescriptionModelItem> TabletAdapter::parseBinderPrescriptionDoc(QJsonDocument)
+{
+    return {};
+}
+QVector<AdmissionModelItem> TabletAdapter::parseBinderAdmissionDoc(QJsonDocument)
+{
+    return {};
+}
+QVector<ViewerModelItem> TabletAdapter::parseBinderViewerDoc(QJsonDocument)
+{
+    return {};
+}
+void TabletAdapter::binderPrescriptionSearch(Priority) { }
+bool TabletAdapter::addLegacyPagesToAdmissionBook(QJsonArray, QString, bool)
+{
+    return false;
+}
+void TabletAdapter::onBinderNewAdmissionRefreshClicked() { }
+void TabletAdapter::binderAdmissionSearch() { }
+bool TabletAdapter::binderAdmissionViewMoreOrders()
+{
+    return false;
+}
+bool TabletAdapter::binderAdmissionSearchCore(int, int)
+{
+    return false;
+}
+bool TabletAdapter::binderPrescriptionViewMoreOrders()
+{
+    return false;
+}
+bool TabletAdapter::binderPrescriptionSearchCore(int, int, Priority)
+{
+    return false;
+}
+
+// ---- Residents and binders from the cache or the server -----------------------------------
+
+void TabletAdapter::getResidentList_api()
+{
+    qInfo() << "getting resident list";
+    if (cacheExists(QStringLiteral("residentList_1.jbin"))) {
+        qInfo() << "residentList exist no need to call api";
+        prepareResidentList(QStringLiteral("1"), false);
+        return;
+    }
+    addProcess(MidHigh, PATIENT_LIST, QStringLiteral("1"), QString(), QString());
+}
+
+void TabletAdapter::getBinderPrescriptionsList_api()
+{
+    if (cacheExists(QStringLiteral("prescriptionList_1.jbin"))) {
+        prepareBinderPrescription();
+        return;
+    }
+    assignAndNotify(this, m_binderFromDate, QString(), &CloudApiEngine::binderFromDateChanged);
+    assignAndNotify(this, m_binderToDate, QString(), &CloudApiEngine::binderToDateChanged);
+    addProcess(High, BINDER_PRESCRIPTION, m_binderFromDate, m_binderToDate, QStringLiteral("1"));
+}
+
+void TabletAdapter::getBinderAdmissionList_api()
+{
+    if (cacheExists(QStringLiteral("admissionList_1.jbin"))) {
+        prepareBinderAdmission();
+        return;
+    }
+    addProcess(HighDynamicSync, BINDER_ADMISSION, QStringLiteral("1"), QString(), QString());
+}
+
+void TabletAdapter::getBinderViewerList_api()
+{
+    if (cacheExists(QStringLiteral("viewerList.jbin"))) {
+        prepareBinderViewer();
+        return;
+    }
+    addProcess(High, BINDER_VIEWER, QString(), QString(), QStringLiteral("1"));
+}

@@ -1,0 +1,401 @@
+// Users, login and the screen lock through the real facade and the stand-in care server: the
+// start-up decision, the login table, failed logins per user name, the unlock sequence with its
+// lock-down across a restart, and the lock state of the device report.
+#include "facadefixture.h"
+#include "fakecareserver.h"
+#include "filebytes.h"
+#include "sessionfiles.h"
+
+#include <QCryptographicHash>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QtTest>
+
+using namespace SessionFiles;
+
+namespace {
+
+QString md5(const QString &password)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(password.toUtf8(), QCryptographicHash::Md5).toHex());
+}
+
+// An address where nothing listens: a request there fails before any answer.
+QString closedEndpoint()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return QStringLiteral("https://127.0.0.1:%1/api/index.php").arg(port);
+}
+
+const QString kOnline = QStringLiteral("Internet is Connected");
+
+} // namespace
+
+class TestFacadeLogin : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void startDecision_data();
+    void startDecision();
+    void login_data();
+    void login();
+    void failedLoginsPerUserName();
+    void unlockSequenceAcrossARestart();
+
+private:
+    TabletAdapter *start();
+    void writeSessionFiles();
+    void setPriorUser();
+    QStringList userSettings() const;
+
+    std::unique_ptr<FacadeFixture> m_fixture;
+    std::unique_ptr<FakeCareServer> m_server;
+};
+
+void TestFacadeLogin::init()
+{
+    m_fixture = std::make_unique<FacadeFixture>();
+    m_server = std::make_unique<FakeCareServer>();
+    QVERIFY(m_server->start());
+    // A configured device: endpoint, identity, store, facility and unit.
+    QDir().mkpath(m_fixture->app.filePath(QStringLiteral("conf")));
+    QVERIFY(writeFileBytes(m_fixture->app.filePath(QStringLiteral("conf/Vardeon.cbin")),
+        "MOBILE_URL::" + m_server->url().toString().toUtf8()
+            + "\nUUID_CODE::4f1c2a7e-test\nWIFI_MAC_ADDRESS::02:00:00:00:00:01\nSTORE_CODE::S1\n"
+              "FACILITY_CODE::F1\nUNIT_CODE::U1\nMACHINE_NO::M-17\n"));
+}
+
+void TestFacadeLogin::cleanup()
+{
+    m_fixture.reset();
+    m_server.reset();
+}
+
+TabletAdapter *TestFacadeLogin::start()
+{
+    TabletAdapter *facade = m_fixture->start();
+    writeSessionFiles();
+    return facade;
+}
+
+void TestFacadeLogin::writeSessionFiles()
+{
+    const QString data = m_fixture->dataDir();
+    QVERIFY(writeUsers(data,
+        { user(QStringLiteral("alice"), QStringLiteral("U1"), QStringLiteral("APP_USER"),
+              QStringLiteral("NUR"), QStringLiteral("1234"), md5(QStringLiteral("Secret#1"))),
+            user(QStringLiteral("dora"), QStringLiteral("U4"), QStringLiteral("APP_USER"),
+                QStringLiteral("NURDOC"), QStringLiteral("4321"), md5(QStringLiteral("Doctor#1"))) }));
+    QVERIFY(writeMasterPins(
+        data, { { QStringLiteral("MANAGER"), QStringLiteral("MGR"), QStringLiteral("9999") } }));
+    QVERIFY(writeMenuAccess(data,
+        { { QStringLiteral("APP_USER"), QJsonObject { { QStringLiteral("DASHBORD"), QStringLiteral("X") } } },
+            { QStringLiteral("MANAGER"),
+                QJsonObject { { QStringLiteral("SETTINGFACTRESET"), QStringLiteral("X") } } } }));
+    QVERIFY(writeSupportContacts(data,
+        { { QStringLiteral("Help desk"), QStringLiteral("555-0100") },
+            { QStringLiteral("Night nurse"), QStringLiteral("555-0199") } }));
+}
+
+void TestFacadeLogin::setPriorUser()
+{
+    FacadeFixture::setSetting(USER_CODE, QStringLiteral("OLD"));
+    FacadeFixture::setSetting(USER_NAME, QStringLiteral("olduser"));
+    FacadeFixture::setSetting(ROLE_CODE, QStringLiteral("OLDROLE"));
+    FacadeFixture::setSetting(ROLE_TYPE, QStringLiteral("OLDTYPE"));
+    FacadeFixture::setSetting(ROLE_GROUP_CODE, QStringLiteral("OLDGROUP"));
+    epaper_settings->store();
+}
+
+// USER_CODE, USER_NAME, ROLE_CODE, ROLE_TYPE and ROLE_GROUP_CODE as the settings file holds them.
+QStringList TestFacadeLogin::userSettings() const
+{
+    epaper_settings->sync();
+    QStringList values;
+    for (SettingsKeys key : { USER_CODE, USER_NAME, ROLE_CODE, ROLE_TYPE, ROLE_GROUP_CODE })
+        values << FacadeFixture::setting(key);
+    return values;
+}
+
+void TestFacadeLogin::startDecision_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<bool>("configured");
+    QTest::addColumn<bool>("loggedIn");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<QString>("signal");
+    QTest::addColumn<QString>("action");
+    QTest::newRow("no endpoint") << "" << true << true << false << ""
+                                 << "";
+    QTest::newRow("not configured") << "server" << false << false << true << ""
+                                    << "getDrpStores";
+    QTest::newRow("configured, nobody logged in") << "server" << true << false << true << "tabletUserChanged"
+                                                  << "getAllUser";
+    QTest::newRow("configured, logged in") << "server" << true << true << true << "residentlistReady"
+                                           << "getDrpPaperType";
+}
+
+void TestFacadeLogin::startDecision()
+{
+    QFETCH(QString, url);
+    QFETCH(bool, configured);
+    QFETCH(bool, loggedIn);
+    QFETCH(bool, valid);
+    QFETCH(QString, signal);
+    QFETCH(QString, action);
+    TabletAdapter *f = start();
+    FacadeFixture::setSetting(MOBILE_URL, url.isEmpty() ? QString() : m_server->url().toString());
+    if (!configured)
+        FacadeFixture::setSetting(UNIT_CODE, QString());
+    FacadeFixture::setSetting(USER_CODE, loggedIn ? QStringLiteral("U1") : QString());
+    f->setProperty("lastInternetDown", kOnline);
+    QSignalSpy userChanged(f, &TabletAdapter::tabletUserChanged);
+    QSignalSpy ready(f, &TabletAdapter::residentlistReady);
+    m_server->clearRequests();
+    const int before = f->queuedItems().size() + f->callsInFlight();
+    QCOMPARE(f->validateMobileUrl(), valid);
+    QCOMPARE(userChanged.count(), signal == QLatin1String("tabletUserChanged") ? 1 : 0);
+    QCOMPARE(ready.count(), signal == QLatin1String("residentlistReady") ? 1 : 0);
+    if (action.isEmpty()) {
+        QCOMPARE(f->queuedItems().size() + f->callsInFlight(), before);
+        return;
+    }
+    QTRY_VERIFY(!m_server->requestsFor(action).isEmpty());
+}
+
+void TestFacadeLogin::login_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("online");
+    QTest::addColumn<QString>("marker"); // LOGOUT or SWITCH_USER set to "1" before the login
+    QTest::addColumn<QString>("server"); // how the server answers loginUser
+    QTest::addColumn<bool>("returns");
+    QTest::addColumn<QString>("outcome"); // what the pages hear
+    QTest::addColumn<QStringList>("stored"); // the user's settings afterwards
+    const QStringList old { QStringLiteral("OLD"), QStringLiteral("olduser"), QStringLiteral("OLDROLE"),
+        QStringLiteral("OLDTYPE"), QStringLiteral("OLDGROUP") };
+    const QStringList alice { QStringLiteral("U1"), QStringLiteral("alice"), QStringLiteral("NUR"),
+        QStringLiteral("TYPE-U1"), QStringLiteral("APP_USER") };
+    const QStringList support { QString(), QStringLiteral("support_user"), QStringLiteral("MGR"), QString(),
+        QStringLiteral("MANAGER") };
+    QTest::newRow("PIN, server accepts") << "alice"
+                                         << "1234" << true << ""
+                                         << "accept" << true << "loadingResidentsData" << alice;
+    QTest::newRow("password, server accepts") << "alice"
+                                              << "Secret#1" << true << ""
+                                              << "accept" << true << "loadingResidentsData" << alice;
+    QTest::newRow("support user with a master PIN") << "support_user"
+                                                    << "9999" << true << ""
+                                                    << "accept" << true << "loadingResidentsData" << support;
+    QTest::newRow("wrong password") << "alice"
+                                    << "Secret#2" << true << ""
+                                    << "accept" << false << "timeout" << old;
+    QTest::newRow("server refuses") << "alice"
+                                    << "1234" << true << ""
+                                    << "refuse" << true << "refused:Wrong password for this facility" << old;
+    QTest::newRow("HTTP error")
+        << "alice"
+        << "1234" << true << ""
+        << "http500" << true
+        << "refused:The server could not check the login (HTTP 500), please try again later." << old;
+    QTest::newRow("server unreachable") << "alice"
+                                        << "1234" << true << ""
+                                        << "unreachable" << true << "loadingResidentsData" << alice;
+    QTest::newRow("offline") << "alice"
+                             << "1234" << false << ""
+                             << "accept" << true << "notifyLoginWithoutData" << alice;
+    QTest::newRow("offline after a logout asks the server")
+        << "alice"
+        << "1234" << false << "LOGOUT"
+        << "accept" << true << "loadingResidentsData" << alice;
+    QTest::newRow("switching user") << "alice"
+                                    << "1234" << true << "SWITCH_USER"
+                                    << "accept" << true << "residentlistReady" << alice;
+}
+
+void TestFacadeLogin::login()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, password);
+    QFETCH(bool, online);
+    QFETCH(QString, marker);
+    QFETCH(QString, server);
+    QFETCH(bool, returns);
+    QFETCH(QString, outcome);
+    QFETCH(QStringList, stored);
+    TabletAdapter *f = start();
+    setPriorUser();
+    if (!marker.isEmpty())
+        (*epaper_settings)[marker] = QStringLiteral("1");
+    if (server == QLatin1String("refuse"))
+        m_server->setResponse(QStringLiteral("loginUser"),
+            FakeCareServer::Response::refused(QStringLiteral("Wrong password for this facility")));
+    else if (server == QLatin1String("http500"))
+        m_server->setResponse(QStringLiteral("loginUser"), FakeCareServer::Response::httpError(500));
+    else if (server == QLatin1String("unreachable"))
+        FacadeFixture::setSetting(MOBILE_URL, closedEndpoint());
+    f->setProperty("lastInternetDown", online ? kOnline : QStringLiteral("2026-01-02 10:00:00"));
+    m_server->clearRequests();
+
+    QSignalSpy timeout(f, &TabletAdapter::timeout);
+    QSignalSpy withoutData(f, &TabletAdapter::notifyLoginWithoutData);
+    QSignalSpy validation(f, &TabletAdapter::passwordValidationSuccess);
+    QSignalSpy loading(f, &TabletAdapter::loadingResidentsData);
+    QSignalSpy ready(f, &TabletAdapter::residentlistReady);
+    QSignalSpy replies(f, &TabletAdapter::apiResponseReceived);
+    QCOMPARE(f->checkValidUser_api(name, password), returns);
+    const bool asksServer = returns && (online || !marker.isEmpty());
+    if (asksServer && !online) {
+        // The queue holds calls back while offline; the connection comes back.
+        f->setProperty("lastInternetDown", kOnline);
+        f->onForceApiQueueStart();
+    }
+    if (asksServer) {
+        QTRY_VERIFY_WITH_TIMEOUT(std::any_of(replies.begin(), replies.end(),
+                                     [](const QList<QVariant> &r) {
+                                         return r.at(2).toString() == QLatin1String("CHECK_VALID_USER");
+                                     }),
+            20000);
+        if (server != QLatin1String("unreachable")) {
+            const QList<FakeCareServer::Request> logins = m_server->requestsFor(QStringLiteral("loginUser"));
+            QCOMPARE(logins.size(), 1);
+            QCOMPARE(logins.first().bodyItem(QStringLiteral("username")), name);
+            QCOMPARE(logins.first().bodyItem(QStringLiteral("password")), password);
+        }
+    } else {
+        QVERIFY(m_server->requestsFor(QStringLiteral("loginUser")).isEmpty());
+    }
+
+    if (outcome == QLatin1String("timeout")) {
+        QCOMPARE(timeout.count(), 1);
+    } else if (outcome.startsWith(QLatin1String("refused:"))) {
+        QCOMPARE(validation.count(), 1);
+        QCOMPARE(validation.at(0).at(0).toBool(), false);
+        QCOMPARE(validation.at(0).at(1).toString(), outcome.mid(8));
+        QCOMPARE(loading.count() + ready.count(), 0);
+    } else if (outcome == QLatin1String("notifyLoginWithoutData")) {
+        QCOMPARE(withoutData.count(), 1);
+    } else {
+        QCOMPARE(loading.count(), outcome == QLatin1String("loadingResidentsData") ? 1 : 0);
+        QCOMPARE(ready.count(), outcome == QLatin1String("residentlistReady") ? 1 : 0);
+        if (server == QLatin1String("accept"))
+            QCOMPARE(validation.count(), 1);
+        // The one-shot markers are gone after the login.
+        QVERIFY(FacadeFixture::setting(LOGOUT).isEmpty());
+        QVERIFY(FacadeFixture::setting(SWITCH_USER).isEmpty());
+    }
+    QCOMPARE(userSettings(), stored);
+    QCOMPARE(f->property("userIsDoctor").toBool(), false);
+}
+
+void TestFacadeLogin::failedLoginsPerUserName()
+{
+    TabletAdapter *f = start();
+    f->setProperty("lastInternetDown", QStringLiteral("2026-01-02 10:00:00"));
+    QSignalSpy timeout(f, &TabletAdapter::timeout);
+    QSignalSpy validation(f, &TabletAdapter::passwordValidationSuccess);
+    for (int i = 0; i < 5; ++i)
+        QVERIFY(!f->checkValidUser_api(QStringLiteral("alice"), QStringLiteral("Guess#%1").arg(i)));
+    QCOMPARE(timeout.count(), 5);
+    // The right PIN now is refused as well, with a clear message and without a check.
+    QVERIFY(!f->checkValidUser_api(QStringLiteral("alice"), QStringLiteral("1234")));
+    QCOMPARE(timeout.count(), 5);
+    QCOMPARE(validation.count(), 1);
+    QCOMPARE(validation.at(0).at(0).toBool(), false);
+    QVERIFY(validation.at(0).at(1).toString().startsWith(
+        QStringLiteral("Too many failed logins for this user. Please try again in ")));
+    QVERIFY(FacadeFixture::setting(USER_NAME).isEmpty());
+    // Another user is not affected.
+    QVERIFY(f->checkValidUser_api(QStringLiteral("dora"), QStringLiteral("4321")));
+    QCOMPARE(FacadeFixture::setting(USER_NAME), QStringLiteral("dora"));
+    QVERIFY(f->property("userIsDoctor").toBool());
+
+    // A restart does not lift it.
+    m_fixture->stop();
+    TabletAdapter *again = start();
+    QSignalSpy validationAgain(again, &TabletAdapter::passwordValidationSuccess);
+    QVERIFY(!again->checkValidUser_api(QStringLiteral("alice"), QStringLiteral("1234")));
+    QCOMPARE(validationAgain.count(), 1);
+    QVERIFY(validationAgain.at(0).at(1).toString().startsWith(QStringLiteral("Too many failed logins")));
+}
+
+void TestFacadeLogin::unlockSequenceAcrossARestart()
+{
+    TabletAdapter *f = start();
+    FacadeFixture::setSetting(USER_NAME, QStringLiteral("alice"));
+    f->allowScreenLock();
+    f->lockScreen();
+    QVERIFY(f->property("screenLocked").toBool());
+    QSignalSpy attemptsChanged(f, SIGNAL(unlockAttemptsChanged()));
+    QSignalSpy messageChanged(f, SIGNAL(supportMessageChanged()));
+    const QStringList texts {
+        QStringLiteral(
+            "There are 2 attemts left to lock down device,\nplease remember correct PIN or ask your manager "
+            "to unlock."),
+        QStringLiteral(
+            "There is 1 attemt left to lock down device,\nplease do not try until you remember or get "
+            "correct PIN."),
+        QStringLiteral(
+            "Your device is locked, please contact your manager or call support center.\nHelp desk : "
+            "555-0100\nNight nurse : 555-0199\nMachine No : M-17"),
+    };
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        f->unlockScreen(QStringLiteral("0000"));
+        QCOMPARE(f->property("unlockAttempts").toInt(), attempt);
+        QCOMPARE(attemptsChanged.count(), attempt);
+        QCOMPARE(messageChanged.count(), attempt);
+        QCOMPARE(f->property("supportMessage").toString(), texts.at(attempt - 1));
+        QCOMPARE(FacadeFixture::statistic(LOGIN_ATTEMPTS), QString::number(attempt));
+        QVERIFY(f->property("screenLocked").toBool());
+    }
+    QCOMPARE(f->getLockStatus(), QString::number(int(LOCKED_WRONG_ATTEMPTS)));
+    QCOMPARE(FacadeFixture::statistic(LOCK_STATUS), QStringLiteral("LOCKED_WRONG_ATTEMPTS"));
+
+    // A restart keeps the count: the lock-down stays.
+    m_fixture->stop();
+    f = start();
+    QCOMPARE(f->property("unlockAttempts").toInt(), 3);
+    FacadeFixture::setSetting(USER_NAME, QStringLiteral("alice"));
+    f->allowScreenLock();
+    f->lockScreen();
+    f->prepareSupportMessage();
+    QCOMPARE(f->property("supportMessage").toString(), texts.at(2));
+    // The user's own right PIN no longer opens it; the count goes on, the text stays.
+    f->unlockScreen(QStringLiteral("1234"));
+    QCOMPARE(f->property("unlockAttempts").toInt(), 4);
+    QVERIFY(f->property("screenLocked").toBool());
+    QCOMPARE(f->property("supportMessage").toString(), texts.at(2));
+    QVERIFY(FacadeFixture::setting(RESET_PASSCODE_ROLE).isEmpty());
+
+    // A manager's master PIN opens it, and the device report names who did.
+    f->setProperty("lastInternetDown", kOnline);
+    m_server->clearRequests();
+    f->unlockScreen(QStringLiteral("9999"));
+    QCOMPARE(f->property("unlockAttempts").toInt(), 0);
+    QVERIFY(!f->property("screenLocked").toBool());
+    QVERIFY(f->property("supportMessage").toString().isNull());
+    QCOMPARE(FacadeFixture::setting(ROLE_GROUP_CODE), QStringLiteral("MANAGER"));
+    QCOMPARE(FacadeFixture::statistic(LOGIN_ATTEMPTS), QStringLiteral("0"));
+    QCOMPARE(f->property("accessRoles").toJsonObject().value(QStringLiteral("SETTINGFACTRESET")).toString(),
+        QStringLiteral("X"));
+    QCOMPARE(f->getLockStatus(), QString::number(int(UNLOCKED)));
+    // The report waiting since the start goes out with the next turn of the queue.
+    const auto waiting = f->queuedItems();
+    QVERIFY(std::any_of(waiting.begin(), waiting.end(),
+        [](const RMQueue<processItem>::Item &item) { return item.value.process == UPDATE_DEVICE_HEALTH; }));
+    f->onForceApiQueueStart();
+    QTRY_VERIFY(!m_server->requestsFor(QStringLiteral("unitHealthStatus")).isEmpty());
+    const FakeCareServer::Request report = m_server->requestsFor(QStringLiteral("unitHealthStatus")).last();
+    QCOMPARE(report.bodyItem(QStringLiteral("reset_passcode_by")), QStringLiteral("MGR"));
+    QCOMPARE(report.bodyItem(QStringLiteral("login_attempt")), QStringLiteral("0"));
+}
+
+QTEST_MAIN(TestFacadeLogin)
+#include "tst_facadelogin.moc"
