@@ -23,7 +23,7 @@ QString EPaperStats::defaultPath(const QString &name)
 void EPaperStats::setValue(const QString &key, const QVariant &value)
 {
     QMutexLocker locker(&m_mutex);
-    if (m_settings.value(key) == value)
+    if (m_stopped || m_settings.value(key) == value)
         return;
     m_settings.setValue(key, value);
     protectNewFile();
@@ -38,7 +38,16 @@ QVariant EPaperStats::value(const QString &key, const QVariant &defaultValue)
 void EPaperStats::sync()
 {
     QMutexLocker locker(&m_mutex);
-    m_settings.sync();
+    if (!m_stopped)
+        m_settings.sync();
+}
+
+void EPaperStats::stopWriting()
+{
+    QMutexLocker locker(&m_mutex);
+    if (!m_stopped)
+        m_settings.sync();
+    m_stopped = true;
 }
 
 void EPaperStats::protectNewFile()

@@ -22,6 +22,9 @@ public:
     QVariant value(const QString &key, const QVariant &defaultValue = QVariant());
     // Writes pending changes and reads what others changed.
     void sync();
+    // Writes what is pending and then nothing any more: the file may be deleted (a factory reset)
+    // without a later write bringing it back.
+    void stopWriting();
 
     QString fileName() const { return m_settings.fileName(); }
 
@@ -34,6 +37,7 @@ private:
 
     QSettings m_settings;
     QMutex m_mutex;
+    bool m_stopped = false;
 };
 
 extern EPaperStats *epaper_stats;

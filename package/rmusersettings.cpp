@@ -192,6 +192,9 @@ void RMUserSettings::stopManager()
 void RMUserSettings::deviceRestarting(QString message)
 {
     Q_UNUSED(message)
+    // A write that runs on another thread ends first: once this returns, nothing writes the
+    // file again (a reset may delete it right after).
+    QMutexLocker locker(&m_mutex);
     m_restarting.storeRelease(1);
 }
 

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QSettings>
+#include <QThread>
 #include <QtTest>
 
 #include <thread>
@@ -221,6 +222,31 @@ private slots:
         QCOMPARE(QFileInfo(path).lastModified(), modified);
         // Memory still changes.
         QCOMPARE(QString(settings[key(USER_CODE)]), QString());
+    }
+
+    // A reset deletes the settings file right after announcing the restart; a write that was
+    // running on another thread at that moment must not bring the file back.
+    void restartingWaitsForAWriteOnAnotherThread()
+    {
+        TempAppDir app;
+        const QString path = app.filePath(QStringLiteral("conf/Vardeon.cbin"));
+        for (int round = 0; round < 20; ++round) {
+            RMUserSettings settings;
+            QAtomicInt stop(0);
+            std::thread writer([&settings, &stop] {
+                for (int i = 0; !stop.loadAcquire(); ++i) {
+                    settings[QStringLiteral("WRITER")] = QString::number(i);
+                    settings.store();
+                }
+            });
+            while (!QFile::exists(path))
+                QThread::yieldCurrentThread();
+            settings.deviceRestarting(QStringLiteral("is restarting..."));
+            QVERIFY(QFile::remove(path));
+            stop.storeRelease(1);
+            writer.join();
+            QVERIFY2(!QFile::exists(path), qPrintable(QStringLiteral("round %1").arg(round)));
+        }
     }
 
     void partialResets_data()
@@ -437,6 +463,25 @@ private slots:
             QStringLiteral("1")); // same as this store holds: nothing to write
         stats.sync();
         QCOMPARE(stats.value(QStringLiteral("PENDING_ORDERS")).toString(), QStringLiteral("15"));
+    }
+
+    void stoppedStatisticsWriteNothing()
+    {
+        TempAppDir app;
+        const QString path = app.filePath(QStringLiteral("conf/Vardeon_stats.ini"));
+        {
+            EPaperStats stats(path, QSettings::IniFormat);
+            stats.setValue(QStringLiteral("BATTERY_HEALTH"), 40);
+            stats.setValue(QStringLiteral("PENDING_ORDERS"), QStringLiteral("03"));
+            stats.stopWriting();
+            // What was set before the stop is on disk.
+            QVERIFY(readFileBytes(path).contains("PENDING_ORDERS=03"));
+            QVERIFY(QFile::remove(path));
+            stats.setValue(QStringLiteral("BATTERY_HEALTH"), 41);
+            stats.sync();
+            QVERIFY(!QFile::exists(path));
+        }
+        QVERIFY(!QFile::exists(path));
     }
 
     void statisticsFromManyThreads()
