@@ -1297,6 +1297,8 @@ void TabletAdapter::onNotifyDeviceReconfigure(ReconfigureTarget reconfiure_targe
     }
     // Every writer stops before anything is deleted, so none writes a deleted file again.
     emit deviceRestarting(kRestartingMessage);
+    if (then == Device && epaper_stats)
+        epaper_stats->stopWriting();
     reset.removeFiles(reconfiure_target);
     finishRestartLater(then);
 }

@@ -90,18 +90,40 @@ private:
     std::unique_ptr<FacadeFixture> m_fixture;
 };
 
+namespace {
+
+// The rows of these tests share one facade: each row leaves nothing the next one relies on.
+bool sharesAFacade()
+{
+    const QByteArray test = QTest::currentTestFunction();
+    return test == "battery" || test == "switches" || test == "powerKey"
+        || test == "restartGoesThroughTheSeam";
+}
+
+} // namespace
+
 void TestFacadeDevice::init()
 {
+    if (sharesAFacade() && m_fixture && m_fixture->facade)
+        return;
+    m_fixture.reset();
     m_fixture = std::make_unique<FacadeFixture>();
 }
 
 void TestFacadeDevice::cleanup()
 {
-    m_fixture.reset();
+    if (!sharesAFacade())
+        m_fixture.reset();
 }
 
 TestAdapter *TestFacadeDevice::startFacade()
 {
+    if (sharesAFacade() && m_fixture->facade) {
+        m_fixture->control.calls.clear();
+        m_fixture->control.at.clear();
+        m_fixture->control.restartClock();
+        return facade();
+    }
     m_fixture->facade = std::make_unique<TestAdapter>(nullptr, m_fixture->orders(), &m_fixture->control);
     m_fixture->control.restartClock();
     return facade();
