@@ -22,7 +22,8 @@ Rectangle {
     Rectangle {
         objectName: "popupBox"
         width: popup.width * 0.8
-        height: 450
+        // Grows when the question would not fit, so no line of it is cut off.
+        height: Math.max(450, body.contentHeight + popup.verticalSpacing * 3 + popup.buttonsHeight)
         anchors.centerIn: parent
         color: popup.popupBackgroundColor
         border.color: "white"
@@ -34,6 +35,7 @@ Rectangle {
             anchors.bottomMargin: popup.verticalSpacing * 2 + popup.buttonsHeight
             clip: true
             Text {
+                id: body
                 objectName: "popupBody"
                 anchors.fill: parent
                 text: popup.popupBody
