@@ -16,4 +16,13 @@ checkmark_black 64 64
 checkmark 64 64
 userprofilexhdpi 192 192
 low_battery_white 400 200
+wifi_excellent 96 96
+wifi_high 96 96
+wifi_medium 96 96
+wifi_low 96 96
+no_wifi 96 96
+padlock 96 96
+search_clearldpi 48 48
+show_password 96 96
+hide_password 96 96
 LIST
