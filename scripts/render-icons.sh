@@ -25,4 +25,7 @@ padlock 96 96
 search_clearldpi 48 48
 show_password 96 96
 hide_password 96 96
+Orders_synced 512 512
+backmdpi 96 96
+nextmdpi 96 96
 LIST
