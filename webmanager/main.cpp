@@ -43,6 +43,7 @@ int main(int argc, char *argv[])
 
     QSettings *sessionSettings = groupSettings(configFileName, QStringLiteral("sessions"), &app);
     sessionStore = new HttpSessionStore(sessionSettings, &app);
+    sessionStore->setLoginKey(RequestMapper::LoginKey);
 
     QSettings *fileSettings = groupSettings(configFileName, QStringLiteral("docroot"), &app);
     staticFileController = new StaticFileController(fileSettings, &app);

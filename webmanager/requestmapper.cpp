@@ -71,31 +71,38 @@ bool RequestMapper::isLoginAttempt(const HttpRequest &request)
 bool RequestMapper::isLoggedIn(HttpRequest &request, HttpResponse &response) const
 {
     const HttpSession session = sessionStore->getSession(request, response, false);
-    return !session.isNull() && session.contains("loggedInUser");
+    return !session.isNull() && session.contains(LoginKey);
 }
 
 void RequestMapper::loginCheck(HttpRequest &request, HttpResponse &response)
 {
     const QString address = request.getPeerAddress().toString();
-    if (m_throttle.isBlocked(address)) {
+    const QMultiMap<QByteArray, QByteArray> form = request.getBodyParameterMap();
+    const QString username = QString::fromUtf8(form.value("uname"));
+    const QString password = QString::fromUtf8(form.value("psw"));
+
+    WebLoginThrottle::Attempt attempt = m_throttle.begin(address, username);
+    if (attempt.refusal() == WebLoginThrottle::Refusal::Address) {
         qWarning("Login refused: too many failed attempts from %s", qPrintable(address));
         loginForm(request, response);
         return;
     }
-
-    const QMultiMap<QByteArray, QByteArray> form = request.getBodyParameterMap();
-    const QString username = QString::fromUtf8(form.value("uname"));
-    const QString password = QString::fromUtf8(form.value("psw"));
+    if (attempt.refusal() == WebLoginThrottle::Refusal::UserName) {
+        // The name is the client's text: it stays out of the log.
+        qWarning("Login refused: too many failed attempts for the user name (from %s)", qPrintable(address));
+        loginForm(request, response);
+        return;
+    }
     if (!webManagerAdapter->loginProcedure(username, password)) {
-        m_throttle.recordFailure(address);
+        attempt.failed();
         loginForm(request, response);
         return;
     }
 
-    m_throttle.recordSuccess(address);
+    attempt.succeeded();
     // A fresh identifier at every login: an identifier known before the login is worth nothing.
     HttpSession session = sessionStore->renewSession(request, response);
-    session.set("loggedInUser", username);
+    session.set(LoginKey, username);
     qInfo("url: %s", request.getHeader("referer").constData());
     TemplateController().service(request, response, QStringLiteral("details"));
 }

@@ -10,6 +10,9 @@ class RequestMapper : public HttpRequestHandler
 {
     Q_OBJECT
 public:
+    // The session value that holds the logged-in user's name.
+    static inline const QByteArray LoginKey = QByteArrayLiteral("loggedInUser");
+
     explicit RequestMapper(QObject *parent = nullptr);
     ~RequestMapper() override;
 

@@ -43,6 +43,7 @@ public:
         sessions = group(QStringLiteral("sessions"));
         sessions->setValue(QStringLiteral("expirationTime"), sessionExpiry);
         sessionStore = new HttpSessionStore(sessions, &owner);
+        sessionStore->setLoginKey(RequestMapper::LoginKey);
         staticFileController = new StaticFileController(group(QStringLiteral("docroot")), &owner);
         layout.writeSettings();
         adapter = new WebManagerAdapter(configFile, &owner);
@@ -112,12 +113,15 @@ private slots:
     void wifiScriptGetsItsArgumentsAndThePasswordStaysOutOfTheLog();
     void resetRemovesTheTabletConfigurationAndOrderData();
     void throttleBlocksAfterFiveFailures();
+    void throttleScenarios_data();
+    void throttleScenarios();
 
     void routing_data();
     void routing();
     void loginIssuesFreshSessionAndDashboardFollowsIt();
     void sessionExpiryEndsTheDashboard();
     void repeatedFailuresRefuseEvenTheRightPin();
+    void dumpMasksTheSessionCookie();
     void dashboardShowsStoreValues_data();
     void dashboardShowsStoreValues();
     void demoPagesFillTheirTemplates();
@@ -319,32 +323,98 @@ void TestWebManager::throttleBlocksAfterFiveFailures()
 {
     qint64 now = 1000000;
     WebLoginThrottle throttle([&now] { return now; });
+    const auto fail = [&throttle](const QString &address) {
+        WebLoginThrottle::Attempt attempt = throttle.begin(address, address + QStringLiteral("-user"));
+        QVERIFY(attempt.isAllowed());
+        attempt.failed();
+    };
+    // A probe that succeeds changes nothing of the address.
+    const auto isBlocked = [&throttle](const QString &address) {
+        WebLoginThrottle::Attempt probe = throttle.begin(address, QStringLiteral("someone"));
+        probe.succeeded();
+        return !probe.isAllowed();
+    };
     const QString a = QStringLiteral("192.0.2.1");
     const QString b = QStringLiteral("192.0.2.2");
     for (int i = 0; i < 4; ++i) {
-        throttle.recordFailure(a);
+        fail(a);
         now += 60000;
     }
-    QVERIFY(!throttle.isBlocked(a));
-    throttle.recordFailure(a);
-    QVERIFY(throttle.isBlocked(a));
-    QVERIFY(!throttle.isBlocked(b));
+    QVERIFY(!isBlocked(a));
+    fail(a);
+    QVERIFY(isBlocked(a));
+    QVERIFY(!isBlocked(b));
     now += WebLoginThrottle::Window - 1;
-    QVERIFY(throttle.isBlocked(a));
+    QVERIFY(isBlocked(a));
     now += 1;
-    QVERIFY(!throttle.isBlocked(a));
+    QVERIFY(!isBlocked(a));
 
-    // Failures older than the window are forgotten; a success starts the count again.
+    // Failures older than the window are forgotten.
     for (int i = 0; i < 4; ++i)
-        throttle.recordFailure(b);
+        fail(b);
     now += WebLoginThrottle::Window;
-    throttle.recordFailure(b);
-    QVERIFY(!throttle.isBlocked(b));
-    for (int i = 0; i < 3; ++i)
-        throttle.recordFailure(b);
-    throttle.recordSuccess(b);
-    throttle.recordFailure(b);
-    QVERIFY(!throttle.isBlocked(b));
+    fail(b);
+    QVERIFY(!isBlocked(b));
+}
+
+void TestWebManager::throttleScenarios_data()
+{
+    // Steps "address user outcome": outcome f (allowed, fails), s (allowed, succeeds),
+    // A (refused for the address), U (refused for the user name), r (reserved, still running).
+    QTest::addColumn<QStringList>("steps");
+    QTest::newRow("five failures lock the address, whatever the names")
+        << QStringList { QStringLiteral("a1 u1 f"), QStringLiteral("a1 u2 f"), QStringLiteral("a1 u3 f"),
+               QStringLiteral("a1 u4 f"), QStringLiteral("a1 u5 f"), QStringLiteral("a1 u6 A"),
+               QStringLiteral("a1 SUPER_USER A"), QStringLiteral("a2 u6 s") };
+    QTest::newRow("the super user counted over every address")
+        << QStringList { QStringLiteral("a1 SUPER_USER f"), QStringLiteral("a2 SUPER_USER f"),
+               QStringLiteral("a3 SUPER_USER f"), QStringLiteral("a4 SUPER_USER f"),
+               QStringLiteral("a5 SUPER_USER f"), QStringLiteral("a6 SUPER_USER U"),
+               QStringLiteral("a6 Nurse s") };
+    QTest::newRow("an own login between guesses clears only its own name")
+        << QStringList { QStringLiteral("a1 SUPER_USER f"), QStringLiteral("a1 SUPER_USER f"),
+               QStringLiteral("a1 SUPER_USER f"), QStringLiteral("a1 SUPER_USER f"),
+               QStringLiteral("a1 Nurse s"), QStringLiteral("a1 SUPER_USER f"), QStringLiteral("a1 Nurse A"),
+               QStringLiteral("a2 SUPER_USER U") };
+    QTest::newRow("a success clears its name's failures")
+        << QStringList { QStringLiteral("a1 Nurse f"), QStringLiteral("a2 Nurse f"),
+               QStringLiteral("a3 Nurse f"), QStringLiteral("a4 Nurse f"), QStringLiteral("a5 Nurse s"),
+               QStringLiteral("a6 Nurse f"), QStringLiteral("a7 Nurse f"), QStringLiteral("a8 Nurse f"),
+               QStringLiteral("a9 Nurse f"), QStringLiteral("a10 Nurse f"), QStringLiteral("a11 Nurse U") };
+    QTest::newRow("attempts still running count for the address") << QStringList { QStringLiteral("a1 u1 r"),
+        QStringLiteral("a1 u2 r"), QStringLiteral("a1 u3 r"), QStringLiteral("a1 u4 r"),
+        QStringLiteral("a1 u5 r"), QStringLiteral("a1 u6 A"), QStringLiteral("a2 u6 s") };
+    QTest::newRow("attempts still running count for the user name")
+        << QStringList { QStringLiteral("a1 SUPER_USER r"), QStringLiteral("a2 SUPER_USER r"),
+               QStringLiteral("a3 SUPER_USER r"), QStringLiteral("a4 SUPER_USER r"),
+               QStringLiteral("a5 SUPER_USER r"), QStringLiteral("a6 SUPER_USER U") };
+}
+
+void TestWebManager::throttleScenarios()
+{
+    QFETCH(QStringList, steps);
+    qint64 now = 1000000;
+    WebLoginThrottle throttle([&now] { return now; });
+    std::vector<WebLoginThrottle::Attempt> running;
+    for (const QString &step : steps) {
+        const QStringList part = step.split(QLatin1Char(' '));
+        WebLoginThrottle::Attempt attempt = throttle.begin(part.at(0), part.at(1));
+        const QString outcome = part.at(2);
+        if (outcome == QLatin1String("A")) {
+            QVERIFY2(attempt.refusal() == WebLoginThrottle::Refusal::Address, qPrintable(step));
+        } else if (outcome == QLatin1String("U")) {
+            QVERIFY2(attempt.refusal() == WebLoginThrottle::Refusal::UserName, qPrintable(step));
+        } else {
+            QVERIFY2(attempt.isAllowed(), qPrintable(step));
+            if (outcome == QLatin1String("s"))
+                attempt.succeeded();
+            else if (outcome == QLatin1String("f"))
+                attempt.failed();
+            else
+                running.push_back(std::move(attempt));
+        }
+        now += 1000;
+    }
 }
 
 void TestWebManager::routing_data()
@@ -504,10 +574,32 @@ void TestWebManager::repeatedFailuresRefuseEvenTheRightPin()
     QVERIFY(refused.getBody().contains(kLoginFormMarker));
     QVERIFY(sessionCookieOf(refused).isEmpty());
     QCOMPARE(log.count(QtWarningMsg, QStringLiteral("too many failed attempts from 192.0.2.10")), 1);
-    // Another client address is not affected.
+    // The super user's name is locked out from every address; other names elsewhere are not.
     QVERIFY(program.request("POST", "/login", {}, "uname=SUPER_USER&psw=4321", QStringLiteral("192.0.2.11"))
                 .getBody()
-                .contains(kDashboardMarker));
+                .contains(kLoginFormMarker));
+    QCOMPARE(log.count(QtWarningMsg,
+                 QStringLiteral("too many failed attempts for the user name (from 192.0.2.11)")),
+        1);
+    QVERIFY(!log.contains(QStringLiteral("SUPER_USER")));
+    QVERIFY(program.request("POST", "/login", {}, "uname=Nurse&psw=1", QStringLiteral("192.0.2.11"))
+                .getBody()
+                .contains(kLoginFormMarker));
+    QCOMPARE(log.count(QtWarningMsg, QStringLiteral("too many failed attempts")), 2); // Nurse was checked
+}
+
+void TestWebManager::dumpMasksTheSessionCookie()
+{
+    Program program("[login]\r\nsuperUserPin=4321\r\n");
+    const QByteArray id = sessionCookieOf(program.request("POST", "/login", {}, "uname=SUPER_USER&psw=4321"));
+    QVERIFY(!id.isEmpty());
+    const QByteArray page
+        = program.request("GET", "/dump", { { "Cookie", "theme=dark; sessionid=" + id + "; lang=de" } })
+              .getBody();
+    QVERIFY2(!page.contains(id), page.constData());
+    QVERIFY(page.contains("<br>cookie=theme=dark; sessionid=********; lang=de"));
+    QVERIFY(page.contains("<br>sessionid=********"));
+    QVERIFY(page.contains("<br>theme=dark"));
 }
 
 void TestWebManager::dashboardShowsStoreValues_data()

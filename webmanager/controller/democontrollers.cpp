@@ -1,6 +1,7 @@
 #include "democontrollers.h"
 
 #include "global.h"
+#include "httpcookie.h"
 #include "httpsessionstore.h"
 #include "template.h"
 
@@ -8,6 +9,8 @@
 
 namespace {
 const QByteArray kHtmlType = "text/html; charset=ISO-8859-1";
+// Shown in place of the session cookie's value: the cookie is HttpOnly, so no page shows it.
+const QByteArray kMasked = "********";
 
 QByteArray escaped(const QByteArray &latin1)
 {
@@ -20,6 +23,20 @@ template<typename Map> QByteArray listed(const Map &map)
     for (auto it = map.cbegin(); it != map.cend(); ++it)
         out += "<br>" + escaped(it.key()) + '=' + escaped(it.value());
     return out;
+}
+
+QByteArray sessionCookieName()
+{
+    return sessionStore ? sessionStore->cookieName() : QByteArray("sessionid");
+}
+
+// A Cookie header's cookies, the session cookie's value masked.
+QByteArray maskedCookieHeader(const QByteArray &header)
+{
+    QList<QByteArray> cookies;
+    for (const auto &cookie : HttpCookie::parseCookieHeader(header))
+        cookies.append(cookie.first + '=' + (cookie.first == sessionCookieName() ? kMasked : cookie.second));
+    return cookies.join("; ");
 }
 } // namespace
 
@@ -38,9 +55,17 @@ void DumpController::service(HttpRequest &request, HttpResponse &response)
     body += "<br>Method: " + escaped(request.getMethod());
     body += "<br>Path: " + escaped(request.getPath());
     body += "<br>Version: " + escaped(request.getVersion());
-    body += "<p><b>Headers:</b>" + listed(request.getHeaderMap());
+    QMultiMap<QByteArray, QByteArray> headers = request.getHeaderMap();
+    for (auto it = headers.begin(); it != headers.end(); ++it) {
+        if (it.key() == "cookie")
+            it.value() = maskedCookieHeader(it.value());
+    }
+    QMap<QByteArray, QByteArray> cookies = request.getCookieMap();
+    if (cookies.contains(sessionCookieName()))
+        cookies[sessionCookieName()] = kMasked;
+    body += "<p><b>Headers:</b>" + listed(headers);
     body += "<p><b>Parameters:</b>" + listed(request.getParameterMap());
-    body += "<p><b>Cookies:</b>" + listed(request.getCookieMap());
+    body += "<p><b>Cookies:</b>" + listed(cookies);
     body += "<p><b>Body:</b><br>" + escaped(request.getBody());
     body += "</body></html>";
     response.write(body, true);

@@ -4,7 +4,7 @@
 
 // The demonstration pages of the HTTP server. Everything they echo is HTML-escaped.
 
-// "/dump": the request as the server received it.
+// "/dump": the request as the server received it, the session cookie's value masked.
 class DumpController : public HttpRequestHandler
 {
     Q_OBJECT

@@ -3,10 +3,14 @@
 #include <QMutexLocker>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <chrono>
+#include <utility>
+#include <vector>
 
-HttpSessionStore::HttpSessionStore(const QSettings *settings, QObject *parent)
+HttpSessionStore::HttpSessionStore(const QSettings *settings, QObject *parent, int maxSessions)
     : QObject(parent)
+    , m_maxSessions(std::max(1, maxSessions))
 {
     m_expirationTime = settings->value(QStringLiteral("expirationTime"), 3600000).toLongLong();
     m_cookieName
@@ -100,10 +104,50 @@ HttpSession HttpSessionStore::createSession(HttpRequest &request, HttpResponse &
     session.setLastAccess(now());
     {
         QMutexLocker locker(&m_mutex);
+        if (m_sessions.size() >= m_maxSessions)
+            makeRoomLocked(session.getLastAccess());
         m_sessions.insert(id, session);
     }
     setCookie(request, response, id);
     return session;
+}
+
+void HttpSessionStore::makeRoomLocked(qint64 time)
+{
+    for (auto it = m_sessions.begin(); it != m_sessions.end();) {
+        if (time - it->getLastAccess() > m_expirationTime)
+            it = m_sessions.erase(it);
+        else
+            ++it;
+    }
+    if (m_sessions.size() < m_maxSessions)
+        return;
+
+    std::vector<std::pair<qint64, QByteArray>> anonymous;
+    std::vector<std::pair<qint64, QByteArray>> loggedIn;
+    for (auto it = m_sessions.cbegin(); it != m_sessions.cend(); ++it) {
+        auto &group = !m_loginKey.isEmpty() && it->contains(m_loginKey) ? loggedIn : anonymous;
+        group.emplace_back(it->getLastAccess(), it.key());
+    }
+    const auto removeOldest = [this](std::vector<std::pair<qint64, QByteArray>> &group, size_t count) {
+        count = std::min(count, group.size());
+        std::partial_sort(group.begin(), group.begin() + std::ptrdiff_t(count), group.end());
+        for (size_t i = 0; i < count; ++i)
+            m_sessions.remove(group[i].second);
+        return count;
+    };
+    const size_t needed = size_t(m_sessions.size() - m_maxSessions) + 1;
+    // Sessions without a login go an eighth of the store at a time, so a stream of new
+    // sessions does not scan the store for each one; one with a login only when nothing else is left.
+    const size_t removed = removeOldest(anonymous, std::max(needed, size_t(m_maxSessions / 8)));
+    if (removed < needed)
+        removeOldest(loggedIn, needed - removed);
+}
+
+void HttpSessionStore::setLoginKey(const QByteArray &key)
+{
+    QMutexLocker locker(&m_mutex);
+    m_loginKey = key;
 }
 
 void HttpSessionStore::setCookie(

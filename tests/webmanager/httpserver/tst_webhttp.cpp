@@ -23,6 +23,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <chrono>
+
 namespace {
 
 // Remembers the last request and answers with a small fixed page.
@@ -124,6 +126,7 @@ private slots:
 
     void sessionsFollowTheirCookie();
     void sessionsExpireAndRenew();
+    void sessionStoreIsCappedOldestWithoutLoginFirst();
 
     void templateFillsVariablesOnce_data();
     void templateFillsVariablesOnce();
@@ -466,6 +469,58 @@ void TestWebHttp::sessionsExpireAndRenew()
     // Looking a session up counts as activity, so wait without touching it.
     QTRY_COMPARE((store.removeExpiredSessions(), store.sessionCount()), 0);
     QVERIFY(store.getSession(fresh.getId()).isNull());
+}
+
+// A stream of new sessions (a client asking for one at every request) keeps the store at its
+// cap; the sessions that carry a login stay while there are others to drop.
+void TestWebHttp::sessionStoreIsCappedOldestWithoutLoginFirst()
+{
+    Config config;
+    const int cap = 40;
+    HttpSessionStore store(
+        config.group(QStringLiteral("sessions"), { { QStringLiteral("expirationTime"), 600000 } }), nullptr,
+        cap);
+    store.setLoginKey("user");
+    const auto newSession = [&store] {
+        HttpRequest anonymous("GET", "/", "HTTP/1.1", {});
+        HttpResponse response;
+        return store.getSession(anonymous, response, true);
+    };
+    // Sessions made before the store's clock moves on are older than every one made after.
+    const auto nextMillisecond = [] {
+        using namespace std::chrono;
+        const auto now = [] { return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()); };
+        const auto start = now();
+        while (now() == start) { }
+    };
+
+    HttpSession login = newSession();
+    login.set("user", QStringLiteral("SUPER_USER"));
+    nextMillisecond();
+    QList<QByteArray> anonymous;
+    for (int i = 0; i < 10 * cap; ++i) {
+        HttpSession session = newSession();
+        session.set("startTime", i);
+        anonymous.append(session.getId());
+        QVERIFY(store.sessionCount() <= cap);
+        if (i == 0)
+            nextMillisecond();
+    }
+    QVERIFY(!store.getSession(login.getId()).isNull()); // the oldest, but logged in
+    QVERIFY(store.getSession(anonymous.first()).isNull());
+    QVERIFY(!store.getSession(anonymous.last()).isNull());
+
+    // A store of logins only still takes a new one, in place of the login unused the longest.
+    nextMillisecond();
+    QByteArray newest;
+    for (int i = 0; i < cap + 5; ++i) {
+        HttpSession session = newSession();
+        session.set("user", QStringLiteral("Nurse"));
+        newest = session.getId();
+        QVERIFY(store.sessionCount() <= cap);
+    }
+    QVERIFY(store.getSession(login.getId()).isNull());
+    QVERIFY(!store.getSession(newest).isNull());
 }
 
 void TestWebHttp::templateFillsVariablesOnce_data()
