@@ -252,7 +252,9 @@ template<class Base> bool LimitedServer<Base>::process_and_close_socket(socket_t
             stream.startRequest();
             t_closeAfterResponse = false;
             bool closed = false;
-            ok = this->process_request(stream, remaining == 1, closed, nullptr);
+            // Range headers are answered by the listener; the library's ranges stay empty.
+            ok = this->process_request(
+                stream, remaining == 1, closed, [](httplib::Request &req) { req.ranges.clear(); });
             ok = stream.flush() && ok; // an error answer too must reach the client
             if (!ok || closed || t_closeAfterResponse)
                 break;

@@ -1,5 +1,6 @@
 #include "httplistener.h"
 
+#include "byteranges.h"
 #include "configpath.h"
 #include "connection.h"
 
@@ -47,6 +48,35 @@ void refuseTooLarge(httplib::Response &res)
     res.status = 413;
     res.set_header("Connection", "close");
     res.set_content("413 request too large", "text/plain");
+}
+
+// Answers a Range header from the whole answer in res. The library's own range handling is
+// kept out (the connection loop clears its parsed ranges): it builds any number of parts in
+// memory, overlapping ones included.
+void answerRanges(const httplib::Request &req, httplib::Response &res)
+{
+    // Without validators of its own an answer cannot match an If-Range: the whole answer goes.
+    if (res.status != 200 || (req.method != "GET" && req.method != "HEAD") || req.has_header("If-Range"))
+        return;
+    const int64_t size = int64_t(res.body.size());
+    const ByteRangePlan plan = ByteRangePlan::forHeader(req.get_header_value("Range"), size);
+    if (plan.kind == ByteRangePlan::Whole)
+        return;
+    if (plan.kind == ByteRangePlan::Unsatisfiable) {
+        res.status = 416;
+        res.set_header("Content-Range", "bytes */" + std::to_string(size));
+        res.headers.erase("Content-Type");
+        res.set_header("Content-Type", "text/plain");
+        res.body = "416 range not satisfiable";
+        return;
+    }
+    PartialAnswer answer = buildPartialAnswer(plan, res.body, res.get_header_value("Content-Type"));
+    res.status = 206;
+    res.headers.erase("Content-Type");
+    res.set_header("Content-Type", answer.contentType);
+    if (!answer.contentRange.empty())
+        res.set_header("Content-Range", answer.contentRange);
+    res.body = std::move(answer.body);
 }
 
 } // namespace
@@ -142,6 +172,8 @@ struct HttpListener::Private
         for (const HttpCookie &cookie : response.getCookies())
             res.set_header("Set-Cookie", cookie.toByteArray().toStdString());
         res.body = response.getBody().toStdString();
+        if (req.has_header("Range"))
+            answerRanges(req, res);
     }
 };
 

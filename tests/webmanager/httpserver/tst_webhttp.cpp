@@ -53,10 +53,24 @@ public:
             response.write(QByteArray(8 * 1024 * 1024, 'b'), true);
             return;
         }
+        if (request.getPath() == "/digits") {
+            response.setHeader("Content-Type", "text/plain");
+            response.write(digits(), true);
+            return;
+        }
         if (request.getPath() != "/untyped")
             response.setHeader("Content-Type", "text/plain");
         response.setHeader("X-Test", "yes");
         response.write("served", true);
+    }
+
+    // 1000 bytes in which every position is easy to tell apart.
+    static QByteArray digits()
+    {
+        QByteArray text;
+        for (int i = 0; text.size() < 1000; ++i)
+            text += QByteArray::number(i % 1000).rightJustified(3, '0') + ',';
+        return text.left(1000);
     }
 
     QMutex mutex;
@@ -120,7 +134,11 @@ private slots:
     void responseCarriesStatusHeadersAndRedirect();
     void badInputIsRefusedAndServerKeepsServing_data();
     void badInputIsRefusedAndServerKeepsServing();
+    void announcedOversizedBodyIsRefusedAtOnce_data();
+    void announcedOversizedBodyIsRefusedAtOnce();
     void stalledClientIsDroppedAfterReadTimeout();
+    void rangeRequests_data();
+    void rangeRequests();
     void tlsServesAndMarksSessionCookieSecure();
     void portInUseIsReported();
 
@@ -300,6 +318,33 @@ void TestWebHttp::badInputIsRefusedAndServerKeepsServing()
     QCOMPARE(after.body, QByteArray("served"));
 }
 
+void TestWebHttp::announcedOversizedBodyIsRefusedAtOnce_data()
+{
+    QTest::addColumn<QByteArray>("request");
+    QTest::newRow("form body") << QByteArray(
+        "POST /x HTTP/1.1\r\nHost: a\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+        "Content-Length: 16001\r\n\r\nuname=");
+    QTest::newRow("multipart body") << QByteArray(
+        "POST /x HTTP/1.1\r\nHost: a\r\nContent-Type: multipart/form-data; boundary=zz\r\n"
+        "Content-Length: 100001\r\n\r\n--zz\r\n");
+}
+
+// The announced length alone decides: 413 while the body is still on its way, long before
+// the read time-out (here ten minutes) could end the wait.
+void TestWebHttp::announcedOversizedBodyIsRefusedAtOnce()
+{
+    QFETCH(QByteArray, request);
+    Config config;
+    RecordingHandler handler;
+    HttpListener listener(config.group(QStringLiteral("listener"), listenerValues(600000)), &handler);
+    waitServing(listener);
+
+    const RawHttpReply reply = rawHttpExchange(listener.serverPort(), request, 10000);
+    QVERIFY(reply.complete);
+    QCOMPARE(reply.status, 413);
+    QCOMPARE(handler.count, 1); // the ping only
+}
+
 void TestWebHttp::stalledClientIsDroppedAfterReadTimeout()
 {
     Config config;
@@ -320,6 +365,94 @@ void TestWebHttp::stalledClientIsDroppedAfterReadTimeout()
         listener.serverPort(), rawHttpRequest("GET", "/a") + rawHttpRequest("GET", "/b"), 5000));
     QMutexLocker locker(&handler.mutex);
     QCOMPARE(handler.last.getPath(), QByteArray("/b"));
+}
+
+void TestWebHttp::rangeRequests_data()
+{
+    QTest::addColumn<QByteArray>("range");
+    QTest::addColumn<QByteArray>("ifRange");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("contentRange");
+    QTest::addColumn<QByteArray>("body"); // exact body; empty: see parts
+    QTest::addColumn<QList<QByteArray>>("parts"); // the bodies of a multipart answer, in order
+
+    const QByteArray all = RecordingHandler::digits();
+    const QByteArray none;
+    const QList<QByteArray> noParts;
+    QTest::newRow("first ten") << QByteArray("bytes=0-9") << none << 206 << QByteArray("bytes 0-9/1000")
+                               << all.left(10) << noParts;
+    QTest::newRow("open end") << QByteArray("bytes=990-") << none << 206 << QByteArray("bytes 990-999/1000")
+                              << all.right(10) << noParts;
+    QTest::newRow("suffix") << QByteArray("bytes=-5") << none << 206 << QByteArray("bytes 995-999/1000")
+                            << all.right(5) << noParts;
+    QTest::newRow("end beyond the body") << QByteArray("bytes=995-5000") << none << 206
+                                         << QByteArray("bytes 995-999/1000") << all.right(5) << noParts;
+    QTest::newRow("overlapping ranges joined") << QByteArray("bytes=50-149, 0-99,150-199") << none << 206
+                                               << QByteArray("bytes 0-199/1000") << all.left(200) << noParts;
+    QByteArray sixteenWholes = "bytes=0-999";
+    for (int i = 1; i < 16; ++i)
+        sixteenWholes += ",0-";
+    QTest::newRow("sixteen ranges over the whole body")
+        << sixteenWholes << none << 206 << QByteArray("bytes 0-999/1000") << all << noParts;
+    QTest::newRow("two apart, in parts") << QByteArray("bytes=20-29,0-9") << none << 206 << none << none
+                                         << QList<QByteArray> { all.left(10), all.mid(20, 10) };
+    QByteArray flood = "bytes=0-"; // 7.5 KB
+    for (int i = 1; i < 2500; ++i)
+        flood += ",0-";
+    QTest::newRow("2500 ranges refused") << flood << none << 416 << QByteArray("bytes */1000")
+                                         << QByteArray("416 range not satisfiable") << noParts;
+    QByteArray seventeen = "bytes=0-0";
+    for (int i = 1; i < 17; ++i)
+        seventeen += ',' + QByteArray::number(i * 10) + '-' + QByteArray::number(i * 10);
+    QTest::newRow("seventeen ranges refused") << seventeen << none << 416 << QByteArray("bytes */1000")
+                                              << QByteArray("416 range not satisfiable") << noParts;
+    QTest::newRow("outside the body")
+        << QByteArray("bytes=1000-2000") << none << 416 << QByteArray("bytes */1000")
+        << QByteArray("416 range not satisfiable") << noParts;
+    // The library's own parser refuses what it cannot read before the listener sees it.
+    QTest::newRow("another unit") << QByteArray("items=0-9") << none << 416 << none << QByteArray()
+                                  << noParts;
+    QTest::newRow("if-range: whole body")
+        << QByteArray("bytes=0-9") << QByteArray("\"v1\"") << 200 << none << all << noParts;
+}
+
+void TestWebHttp::rangeRequests()
+{
+    QFETCH(QByteArray, range);
+    QFETCH(QByteArray, ifRange);
+    QFETCH(int, status);
+    QFETCH(QByteArray, contentRange);
+    QFETCH(QByteArray, body);
+    QFETCH(QList<QByteArray>, parts);
+    Config config;
+    RecordingHandler handler;
+    HttpListener listener(config.group(QStringLiteral("listener"), listenerValues()), &handler);
+    waitServing(listener);
+
+    QList<QPair<QByteArray, QByteArray>> headers = { { "Range", range } };
+    if (!ifRange.isEmpty())
+        headers.append({ "If-Range", ifRange });
+    const RawHttpReply reply
+        = rawHttpExchange(listener.serverPort(), rawHttpRequest("GET", "/digits", headers), 10000);
+    QVERIFY(reply.complete);
+    QCOMPARE(reply.status, status);
+    QCOMPARE(reply.header("Content-Range"), contentRange);
+    if (parts.isEmpty()) {
+        QCOMPARE(reply.body, body);
+        return;
+    }
+    const QByteArray type = reply.header("Content-Type");
+    QVERIFY2(type.startsWith("multipart/byteranges; boundary="), type.constData());
+    const QByteArray boundary = "--" + type.mid(type.indexOf('=') + 1);
+    QByteArray expected;
+    for (const QByteArray &part : parts) {
+        const int first = RecordingHandler::digits().indexOf(part);
+        expected += boundary + "\r\nContent-Type: text/plain\r\nContent-Range: bytes "
+            + QByteArray::number(first) + '-' + QByteArray::number(first + part.size() - 1) + "/1000\r\n\r\n"
+            + part + "\r\n";
+    }
+    expected += boundary + "--\r\n";
+    QCOMPARE(reply.body, expected);
 }
 
 void TestWebHttp::tlsServesAndMarksSessionCookieSecure()
