@@ -51,12 +51,14 @@ bool parseResponse(const QByteArray &buffer, RawHttpReply &reply)
 }
 } // namespace
 
-RawHttpReply rawHttpExchange(
-    quint16 port, const QByteArray &request, int waitMs, const QList<QSslCertificate> &caCertificates)
+RawHttpReply rawHttpExchange(quint16 port, const QByteArray &request, int waitMs,
+    const QList<QSslCertificate> &caCertificates, const QHostAddress &source)
 {
     RawHttpReply reply;
     QSslSocket socket;
     const QDeadlineTimer deadline(waitMs);
+    if (!source.isNull() && !socket.bind(source))
+        return reply;
     if (caCertificates.isEmpty()) {
         socket.connectToHost(QStringLiteral("127.0.0.1"), port);
         if (!socket.waitForConnected(int(deadline.remainingTime())))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHostAddress>
 #include <QList>
 #include <QPair>
 #include <QSslCertificate>
@@ -23,9 +24,10 @@ struct RawHttpReply
 };
 
 // Sends request to 127.0.0.1:port and reads until one response is complete, the server
-// closes or waitMs passes. With caCertificates set the connection is TLS, trusting them.
+// closes or waitMs passes. With caCertificates set the connection is TLS, trusting them;
+// with source set the connection comes from that local address.
 RawHttpReply rawHttpExchange(quint16 port, const QByteArray &request, int waitMs = 5000,
-    const QList<QSslCertificate> &caCertificates = {});
+    const QList<QSslCertificate> &caCertificates = {}, const QHostAddress &source = QHostAddress());
 
 // Sends request and reads until the server closes the connection; true when it did within
 // waitMs (whatever it answered before).

@@ -3,7 +3,6 @@
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -18,6 +17,11 @@ namespace {
 
 thread_local bool t_closeAfterResponse = false;
 
+// How long a worker that has just answered waits for the connection's next request before
+// handing it to the hub: a client that sends request after request keeps its worker.
+constexpr int kLingerMs = 2;
+constexpr size_t kReadPiece = 16384;
+
 bool waitFor(int fd, short events, int timeoutMs)
 {
     pollfd p { fd, events, 0 };
@@ -27,12 +31,6 @@ bool waitFor(int fd, short events, int timeoutMs)
             continue;
         return n > 0;
     }
-}
-
-void setTimeout(int fd, int option, int ms)
-{
-    timeval tv { ms / 1000, (ms % 1000) * 1000 };
-    ::setsockopt(fd, SOL_SOCKET, option, &tv, sizeof(tv));
 }
 
 void addressOf(int fd, bool peer, std::string &ip, int &port)
@@ -53,17 +51,94 @@ void addressOf(int fd, bool peer, std::string &ip, int &port)
     }
 }
 
-// Reads and writes one connection, plain or TLS, with the time-outs and the request limits:
-// the bytes of a request's header section and of the whole request are counted as they are
-// handed to the parser, and reading fails once a limit is passed.
+// True when text, from offset on, holds a whole header section (or begins with the empty
+// line that makes a malformed one).
+bool holdsHeaderSection(const std::string &text, size_t offset)
+{
+    if (offset >= text.size())
+        return false;
+    if (text[offset] == '\n' || text.compare(offset, 2, "\r\n") == 0)
+        return true;
+    for (size_t i = text.find('\n', offset); i != std::string::npos; i = text.find('\n', i + 1)) {
+        if (i + 1 < text.size() && (text[i + 1] == '\n' || text.compare(i + 1, 2, "\r\n") == 0))
+            return true;
+    }
+    return false;
+}
+
+// Reads and writes one connection, plain or TLS, on its non-blocking socket. Between
+// requests it takes what has arrived without waiting (takeArrived); while the library reads
+// a request it waits up to the read time-out for each piece, and the bytes of a request's
+// header section and of the whole request are counted as they are handed to the parser:
+// reading fails once a limit is passed.
 class LimitedStream : public httplib::Stream
 {
 public:
-    LimitedStream(int fd, SSL *ssl, const ConnectionLimits &limits)
-        : m_fd(fd)
-        , m_ssl(ssl)
+    enum class Arrival { Some, Closed, Failed };
+
+    LimitedStream(ClientConnection &connection, const ConnectionLimits &limits)
+        : m_connection(connection)
+        , m_in(connection.pending)
         , m_limits(limits)
     {
+    }
+
+    // Completes the TLS handshake as far as the bytes allow, then reads what has arrived,
+    // until a header section is complete or passes its limit.
+    Arrival takeArrived()
+    {
+        SSL *ssl = m_connection.ssl;
+        m_connection.wantsWrite = false;
+        if (ssl && !m_connection.handshakeDone) {
+            const int r = SSL_do_handshake(ssl);
+            if (r != 1)
+                return retryLater(ssl, r) ? Arrival::Some : Arrival::Failed;
+            m_connection.handshakeDone = true;
+            m_connection.requestBegan = 0;
+        }
+        while (
+            !holdsHeaderSection(m_in, m_pos) && int64_t(m_in.size() - m_pos) <= m_limits.maxHeaderSection) {
+            const size_t old = m_in.size();
+            m_in.resize(old + kReadPiece);
+            ssize_t n;
+            if (ssl) {
+                const int r = SSL_read(ssl, &m_in[old], int(kReadPiece));
+                n = r;
+                if (r <= 0) {
+                    m_in.resize(old);
+                    if (SSL_get_error(ssl, r) == SSL_ERROR_ZERO_RETURN)
+                        return Arrival::Closed;
+                    return retryLater(ssl, r) ? Arrival::Some : Arrival::Failed;
+                }
+            } else {
+                n = ::recv(m_connection.fd, &m_in[old], kReadPiece, MSG_DONTWAIT);
+                if (n <= 0) {
+                    m_in.resize(old);
+                    if (n == 0)
+                        return Arrival::Closed;
+                    if (errno == EINTR)
+                        continue;
+                    return errno == EAGAIN || errno == EWOULDBLOCK ? Arrival::Some : Arrival::Failed;
+                }
+            }
+            m_in.resize(old + size_t(n));
+        }
+        return Arrival::Some;
+    }
+
+    // A request is ready to be answered: its header section is complete, or too long for the
+    // limit (the library then refuses it).
+    bool requestReady() const
+    {
+        return holdsHeaderSection(m_in, m_pos) || int64_t(m_in.size() - m_pos) > m_limits.maxHeaderSection;
+    }
+    bool hasBuffered() const { return m_pos < m_in.size(); }
+
+    // Waits a moment for more bytes of the connection.
+    bool waitBriefly(int ms) const
+    {
+        return (m_connection.ssl && SSL_pending(m_connection.ssl) > 0)
+            || waitFor(m_connection.fd, POLLIN, ms);
     }
 
     void startRequest()
@@ -74,33 +149,35 @@ public:
         m_sawLine = false;
     }
 
-    // True when a next request has begun to arrive within the keep-alive time.
-    bool waitForNextRequest() const
+    // Keeps the bytes not yet taken in the connection, for its next request.
+    void keepPending()
     {
-        return m_begin < m_end || (m_ssl && SSL_pending(m_ssl) > 0)
-            || waitFor(m_fd, POLLIN, m_limits.keepAliveTimeoutMs);
+        m_in.erase(0, m_pos);
+        m_pos = 0;
+        if (m_in.empty())
+            std::string().swap(m_in); // an idle connection holds no buffer
     }
 
     bool is_readable() const override
     {
-        return m_begin < m_end || (m_ssl && SSL_pending(m_ssl) > 0)
-            || waitFor(m_fd, POLLIN, m_limits.readTimeoutMs);
+        return hasBuffered() || (m_connection.ssl && SSL_pending(m_connection.ssl) > 0)
+            || waitFor(m_connection.fd, POLLIN, m_limits.readTimeoutMs);
     }
 
-    // Sends are bounded by the socket's send time-out.
+    // Sends are bounded by the write time-out in flush().
     bool is_writable() const override { return true; }
 
     ssize_t read(char *ptr, size_t size) override
     {
         if (size == 0)
             return 0;
-        if (m_begin == m_end && (!flush() || !fill()))
+        if (!hasBuffered() && (!flush() || !fill()))
             return -1;
-        const size_t n = std::min(size, m_end - m_begin);
-        if (!account(m_buffer + m_begin, n))
+        const size_t n = std::min(size, m_in.size() - m_pos);
+        if (!account(m_in.data() + m_pos, n))
             return -1;
-        std::memcpy(ptr, m_buffer + m_begin, n);
-        m_begin += n;
+        std::memcpy(ptr, m_in.data() + m_pos, n);
+        m_pos += n;
         return ssize_t(n);
     }
 
@@ -117,64 +194,98 @@ public:
     bool flush()
     {
         size_t done = 0;
+        SSL *ssl = m_connection.ssl;
         while (done < m_out.size()) {
-            ssize_t n;
-            if (m_ssl) {
-                const int r = SSL_write(
-                    m_ssl, m_out.data() + done, int(std::min<size_t>(m_out.size() - done, 1 << 30)));
-                if (r <= 0)
+            const size_t left = m_out.size() - done;
+            if (ssl) {
+                const int r = SSL_write(ssl, m_out.data() + done, int(std::min<size_t>(left, 1 << 30)));
+                if (r > 0) {
+                    done += size_t(r);
+                    continue;
+                }
+                if (!waitForTls(ssl, r, m_limits.writeTimeoutMs))
                     break;
-                n = r;
             } else {
-                n = ::send(m_fd, m_out.data() + done, m_out.size() - done, MSG_NOSIGNAL);
+                const ssize_t n = ::send(m_connection.fd, m_out.data() + done, left, MSG_NOSIGNAL);
+                if (n > 0) {
+                    done += size_t(n);
+                    continue;
+                }
                 if (n < 0 && errno == EINTR)
                     continue;
-                if (n <= 0)
+                if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)
+                    || !waitFor(m_connection.fd, POLLOUT, m_limits.writeTimeoutMs))
                     break;
             }
-            done += size_t(n);
         }
         const bool complete = done == m_out.size();
         m_out.clear();
+        if (m_out.capacity() > 4 * 65536)
+            std::string().swap(m_out);
         return complete;
     }
 
     void get_remote_ip_and_port(std::string &ip, int &port) const override
     {
-        addressOf(m_fd, true, ip, port);
+        addressOf(m_connection.fd, true, ip, port);
     }
     void get_local_ip_and_port(std::string &ip, int &port) const override
     {
-        addressOf(m_fd, false, ip, port);
+        addressOf(m_connection.fd, false, ip, port);
     }
-    socket_t socket() const override { return m_fd; }
+    socket_t socket() const override { return m_connection.fd; }
 
 private:
+    // After an SSL call returned r without progress: true when it only has to wait for the
+    // socket (noting which way), false on an error.
+    bool retryLater(SSL *ssl, int r)
+    {
+        const int error = SSL_get_error(ssl, r);
+        m_connection.wantsWrite = error == SSL_ERROR_WANT_WRITE;
+        return error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE;
+    }
+
+    // Waits until the TLS layer can go on after r, up to timeoutMs.
+    bool waitForTls(SSL *ssl, int r, int timeoutMs)
+    {
+        if (!retryLater(ssl, r))
+            return false;
+        const bool writing = m_connection.wantsWrite;
+        m_connection.wantsWrite = false;
+        return waitFor(m_connection.fd, writing ? POLLOUT : POLLIN, timeoutMs);
+    }
+
+    // Reads the next piece of a request, waiting up to the read time-out for it.
     bool fill()
     {
-        m_begin = m_end = 0;
-        if (m_ssl) {
-            // The socket's receive time-out bounds a record that never completes.
-            const int r = SSL_read(m_ssl, m_buffer, sizeof(m_buffer));
-            if (r <= 0)
-                return false;
-            m_end = size_t(r);
-            return true;
-        }
+        m_in.clear();
+        m_pos = 0;
+        m_in.resize(kReadPiece);
+        SSL *ssl = m_connection.ssl;
         for (;;) {
-            // Bytes already there are taken at once; only an empty socket is waited on.
-            const ssize_t n = ::recv(m_fd, m_buffer, sizeof(m_buffer), MSG_DONTWAIT);
+            if (ssl) {
+                const int r = SSL_read(ssl, &m_in[0], int(kReadPiece));
+                if (r > 0) {
+                    m_in.resize(size_t(r));
+                    return true;
+                }
+                if (!waitForTls(ssl, r, m_limits.readTimeoutMs))
+                    break;
+                continue;
+            }
+            const ssize_t n = ::recv(m_connection.fd, &m_in[0], kReadPiece, MSG_DONTWAIT);
             if (n > 0) {
-                m_end = size_t(n);
+                m_in.resize(size_t(n));
                 return true;
             }
-            if (n == 0)
-                return false;
-            if (errno == EINTR)
+            if (n < 0 && errno == EINTR)
                 continue;
-            if ((errno != EAGAIN && errno != EWOULDBLOCK) || !waitFor(m_fd, POLLIN, m_limits.readTimeoutMs))
-                return false;
+            if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)
+                || !waitFor(m_connection.fd, POLLIN, m_limits.readTimeoutMs))
+                break;
         }
+        m_in.clear();
+        return false;
     }
 
     // Counts bytes handed to the parser; false once the request passes a limit.
@@ -203,12 +314,10 @@ private:
         return true;
     }
 
-    int m_fd;
-    SSL *m_ssl;
+    ClientConnection &m_connection;
+    std::string &m_in; // the connection's pending bytes; m_pos is where the parser is
     const ConnectionLimits &m_limits;
-    char m_buffer[16384];
-    size_t m_begin = 0;
-    size_t m_end = 0;
+    size_t m_pos = 0;
     int64_t m_requestBytes = 0;
     int64_t m_lineLength = 0;
     bool m_inHeader = true;
@@ -223,52 +332,81 @@ void closeConnectionAfterResponse()
     t_closeAfterResponse = true;
 }
 
-template<class Base> bool LimitedServer<Base>::process_and_close_socket(socket_t sock)
+template<class Base> LimitedServer<Base>::~LimitedServer()
 {
-    setTimeout(sock, SO_RCVTIMEO, limits.readTimeoutMs);
-    setTimeout(sock, SO_SNDTIMEO, limits.writeTimeoutMs);
-    // An answer leaves in one send; Nagle's algorithm would hold back its last segment until
-    // the client's delayed acknowledgement (some 40 ms per request on a kept-alive connection).
-    int noDelay = 1;
-    ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof(noDelay));
+    stopServing();
+}
 
-    SSL *ssl = nullptr;
+template<class Base> bool LimitedServer<Base>::startServing(size_t workers)
+{
+    if (m_hub)
+        return true;
+    SSL_CTX *tls = nullptr;
     if constexpr (std::is_same_v<Base, httplib::SSLServer>) {
-        ssl = SSL_new(this->ssl_context());
-        if (!ssl || SSL_set_fd(ssl, sock) != 1 || SSL_accept(ssl) != 1) {
-            if (ssl)
-                SSL_free(ssl);
-            ::shutdown(sock, SHUT_RDWR);
-            ::close(sock);
-            return false;
+        tls = this->ssl_context();
+        // A connection that waits holds no TLS read or write buffers.
+        SSL_CTX_set_mode(tls, SSL_MODE_RELEASE_BUFFERS);
+    }
+    m_hub = std::make_unique<ConnectionHub>(
+        limits, tls, workers, [this](ClientConnection *connection) { serveConnection(connection); });
+    if (!m_hub->start(this->svr_sock_)) {
+        m_hub.reset();
+        return false;
+    }
+    return true;
+}
+
+template<class Base> void LimitedServer<Base>::stopServing()
+{
+    if (m_hub) {
+        m_hub->stop();
+        m_hub.reset();
+    }
+    const socket_t sock = this->svr_sock_.exchange(INVALID_SOCKET);
+    if (sock != INVALID_SOCKET)
+        ::close(sock);
+}
+
+template<class Base> void LimitedServer<Base>::serveConnection(ClientConnection *connection)
+{
+    LimitedStream stream(*connection, limits);
+    for (;;) {
+        const LimitedStream::Arrival arrival = stream.takeArrived();
+        if (arrival == LimitedStream::Arrival::Failed
+            || (arrival == LimitedStream::Arrival::Closed && !stream.hasBuffered())) {
+            m_hub->release(connection);
+            return;
+        }
+        if (arrival != LimitedStream::Arrival::Closed && !stream.requestReady()) {
+            if (stream.hasBuffered() && connection->requestBegan == 0)
+                connection->requestBegan = ConnectionHub::nowMs();
+            stream.keepPending();
+            m_hub->park(connection);
+            return;
+        }
+
+        // A whole header section (or all the client will send): answer it. A body is read
+        // on, waiting up to the read time-out for each piece.
+        connection->requestBegan = 0;
+        stream.startRequest();
+        t_closeAfterResponse = false;
+        const bool last = ++connection->served >= std::max<size_t>(1, limits.keepAliveMaxCount)
+            || arrival == LimitedStream::Arrival::Closed;
+        bool closed = false;
+        // Range headers are answered by the listener; the library's ranges stay empty.
+        bool ok
+            = this->process_request(stream, last, closed, [](httplib::Request &req) { req.ranges.clear(); });
+        ok = stream.flush() && ok; // an error answer too must reach the client
+        if (!ok || closed || last || t_closeAfterResponse || m_hub->isStopping()) {
+            m_hub->release(connection);
+            return;
+        }
+        stream.keepPending();
+        if (!stream.hasBuffered() && !stream.waitBriefly(kLingerMs)) {
+            m_hub->park(connection);
+            return;
         }
     }
-
-    bool ok = false;
-    {
-        LimitedStream stream(sock, ssl, limits);
-        size_t remaining = std::max<size_t>(1, limits.keepAliveMaxCount);
-        while (this->svr_sock_ != INVALID_SOCKET && remaining > 0 && stream.waitForNextRequest()) {
-            stream.startRequest();
-            t_closeAfterResponse = false;
-            bool closed = false;
-            // Range headers are answered by the listener; the library's ranges stay empty.
-            ok = this->process_request(
-                stream, remaining == 1, closed, [](httplib::Request &req) { req.ranges.clear(); });
-            ok = stream.flush() && ok; // an error answer too must reach the client
-            if (!ok || closed || t_closeAfterResponse)
-                break;
-            --remaining;
-        }
-    }
-
-    if (ssl) {
-        SSL_shutdown(ssl);
-        SSL_free(ssl);
-    }
-    ::shutdown(sock, SHUT_RDWR);
-    ::close(sock);
-    return ok;
 }
 
 template class LimitedServer<httplib::Server>;

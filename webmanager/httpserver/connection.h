@@ -1,41 +1,49 @@
 #pragma once
 
-// The per-connection loop of the HTTP listener, kept apart from the library's own: it reads
-// through a stream that enforces the request limits while the bytes arrive, so a client
-// can never make the server hold more than the limits allow, and it closes a connection
-// after a protocol error instead of reading on.
+// The listener's serving of connections, kept apart from the library's own loop: connections
+// wait in a ConnectionHub while no request of theirs is ready, and a worker reads a request
+// through a stream that enforces the request limits while the bytes arrive, so a client can
+// never make the server hold more than the limits allow. A connection is closed after a
+// protocol error instead of being read on.
+
+#include "connectionhub.h"
 
 #include <httplib.h>
 
-#include <openssl/ssl.h>
-
 #include <cstddef>
-#include <cstdint>
-
-struct ConnectionLimits
-{
-    int64_t maxHeaderSection = 16000; // request line and header lines
-    int64_t maxRequest = 10000000; // header section and body, the larger of the two limits
-    int readTimeoutMs = 10000;
-    int writeTimeoutMs = 5000;
-    int keepAliveTimeoutMs = 10000;
-    size_t keepAliveMaxCount = 1000;
-};
+#include <memory>
 
 // Marks the connection of the request now being answered to be closed after the answer;
 // called on the connection's thread (the error handler does it for protocol errors).
 void closeConnectionAfterResponse();
 
-// A server whose connections run through the limited stream; Base is httplib::Server or
-// httplib::SSLServer.
-template<class Base> class LimitedServer : public Base
+// What the listener starts and stops, whatever the server's kind.
+class ConnectionServer
+{
+public:
+    virtual ~ConnectionServer() = default;
+    // Serves the bound port with that many workers until stopServing().
+    virtual bool startServing(size_t workers) = 0;
+    virtual void stopServing() = 0;
+};
+
+// A server whose connections run through the hub and the limited stream; Base is
+// httplib::Server or httplib::SSLServer, bound by the caller (bind_to_port).
+template<class Base> class LimitedServer : public Base, public ConnectionServer
 {
 public:
     using Base::Base;
+    ~LimitedServer() override;
+
     ConnectionLimits limits;
 
+    bool startServing(size_t workers) override;
+    void stopServing() override;
+
 private:
-    bool process_and_close_socket(socket_t sock) override;
+    void serveConnection(ClientConnection *connection);
+
+    std::unique_ptr<ConnectionHub> m_hub;
 };
 
 extern template class LimitedServer<httplib::Server>;

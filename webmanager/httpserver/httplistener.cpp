@@ -13,11 +13,9 @@
 #include <QtDebug>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <thread>
 
 namespace {
 
@@ -94,8 +92,7 @@ struct HttpListener::Private
     QString sslCertFile;
 
     std::unique_ptr<httplib::Server> server;
-    std::thread thread;
-    std::atomic<bool> threadDone { false };
+    ConnectionServer *serving = nullptr; // the same object as server
     bool bound = false;
     bool secure = false;
     quint16 boundPort = 0;
@@ -107,6 +104,8 @@ struct HttpListener::Private
         limits.maxRequest = std::max(maxRequestSize, maxMultiPartSize);
         limits.readTimeoutMs = readTimeout;
         limits.keepAliveTimeoutMs = readTimeout;
+        limits.headerDeadlineMs = std::min(readTimeout, HttpListener::HeaderDeadline);
+        limits.maxConnectionsPerAddress = HttpListener::MaxConnectionsPerAddress;
         return limits;
     }
 
@@ -223,20 +222,24 @@ bool HttpListener::listen()
         }
         SSL_CTX_set_min_proto_version(server->ssl_context(), TLS1_2_VERSION);
         server->limits = d->connectionLimits();
+        d->serving = server.get();
         d->server = std::move(server);
         d->secure = true;
     } else {
         auto server = std::make_unique<LimitedServer<httplib::Server>>();
         server->limits = d->connectionLimits();
+        d->serving = server.get();
         d->server = std::move(server);
         d->secure = false;
     }
 
     httplib::Server &server = *d->server;
-    const int threads = d->maxThreads;
-    server.new_task_queue = [threads] { return new httplib::ThreadPool(size_t(threads)); };
     // Time-outs, keep-alive and the byte limits are enforced by the connection loop (connection.h).
     server.set_payload_max_length(size_t(std::max(d->maxRequestSize, d->maxMultiPartSize)));
+    // The Keep-Alive header the library writes promises what the connection loop keeps.
+    const ConnectionLimits limits = d->connectionLimits();
+    server.set_keep_alive_timeout(time_t(limits.keepAliveTimeoutMs / 1000));
+    server.set_keep_alive_max_count(limits.keepAliveMaxCount);
     server.set_error_handler(
         httplib::Server::HandlerWithResponse([](const httplib::Request &, httplib::Response &res) {
             // After a malformed or oversized request the rest of the connection's bytes mean nothing.
@@ -304,26 +307,16 @@ bool HttpListener::listen()
 
 void HttpListener::startServing()
 {
-    if (!d->bound || d->thread.joinable())
-        return;
-    httplib::Server *server = d->server.get();
-    std::atomic<bool> *done = &d->threadDone;
-    d->thread = std::thread([server, done] {
-        server->listen_after_bind();
-        *done = true;
-    });
+    if (d->bound && !d->serving->startServing(size_t(d->maxThreads)))
+        qCritical("HttpListener: Cannot start serving on port %i", int(d->boundPort));
 }
 
 void HttpListener::close()
 {
     if (!d->server)
         return;
-    if (d->thread.joinable()) {
-        while (!d->server->is_running() && !d->threadDone)
-            std::this_thread::yield();
-        d->server->stop();
-        d->thread.join();
-    }
+    d->serving->stopServing();
+    d->serving = nullptr;
     d->server.reset();
     d->bound = false;
     d->boundPort = 0;

@@ -1,5 +1,6 @@
 // The web manager's HTTP layer: listener limits and robustness, request and response
 // handling, sessions, templates and static files.
+#include "connectioncrowd.h"
 #include "filebytes.h"
 #include "filelogger.h"
 #include "httplistener.h"
@@ -17,11 +18,14 @@
 #include <QMutexLocker>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSslSocket>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <chrono>
 
@@ -139,6 +143,9 @@ private slots:
     void stalledClientIsDroppedAfterReadTimeout();
     void rangeRequests_data();
     void rangeRequests();
+    void headerSectionHasATotalDeadline();
+    void connectionsPerClientAddressAreCapped();
+    void keepAliveIsAdvertisedAsKept();
     void tlsServesAndMarksSessionCookieSecure();
     void portInUseIsReported();
 
@@ -453,6 +460,90 @@ void TestWebHttp::rangeRequests()
     }
     expected += boundary + "--\r\n";
     QCOMPARE(reply.body, expected);
+}
+
+// A client that sends its header section a line at a time, each within the read time-out,
+// is still cut off once the section as a whole takes longer than its deadline.
+void TestWebHttp::headerSectionHasATotalDeadline()
+{
+    Config config;
+    RecordingHandler handler;
+    HttpListener listener(config.group(QStringLiteral("listener"), listenerValues(800)), &handler);
+    waitServing(listener);
+
+    QTcpSocket slow;
+    slow.connectToHost(QStringLiteral("127.0.0.1"), listener.serverPort());
+    QVERIFY(slow.waitForConnected(5000));
+    slow.write("GET /slow HTTP/1.1\r\n");
+    QTimer trickle;
+    int lines = 0;
+    connect(&trickle, &QTimer::timeout, &slow,
+        [&slow, &lines] { slow.write("X-Line-" + QByteArray::number(++lines) + ": 1\r\n"); });
+    trickle.start(100);
+    QSignalSpy disconnected(&slow, &QTcpSocket::disconnected);
+    QVERIFY(disconnected.wait(8000));
+    trickle.stop();
+    QCOMPARE(handler.count, 1); // the ping only
+}
+
+// One client address may hold only so many connections; the ones over the limit are closed
+// at once, other addresses are served, and closed connections free their places.
+void TestWebHttp::connectionsPerClientAddressAreCapped()
+{
+    Config config;
+    RecordingHandler handler;
+    HttpListener listener(config.group(QStringLiteral("listener"), listenerValues(60000)), &handler);
+    waitServing(listener);
+    const QByteArray request = rawHttpRequest("GET", "/plain");
+
+    // From an address of their own: the ping's connection may still be closing.
+    const QHostAddress crowded(QStringLiteral("127.0.0.3"));
+    ConnectionCrowd crowd;
+    const int over = 10;
+    QCOMPARE(
+        crowd.open(listener.serverPort(), HttpListener::MaxConnectionsPerAddress + over, QByteArray(), 3),
+        HttpListener::MaxConnectionsPerAddress + over);
+    QTRY_COMPARE(crowd.closedByServer(), over);
+    QCOMPARE(rawHttpExchange(listener.serverPort(), request).status, 200);
+    const RawHttpReply refused = rawHttpExchange(listener.serverPort(), request, 5000, {}, crowded);
+    QVERIFY(refused.closed && refused.status == 0);
+    QCOMPARE(crowd.closedByServer(), over);
+
+    crowd.closeAll();
+    QTRY_COMPARE(rawHttpExchange(listener.serverPort(), request, 5000, {}, crowded).status, 200);
+}
+
+// The Keep-Alive header promises no more than the server keeps: an idle connection is kept
+// for the read time-out, and the header's time-out is not longer.
+void TestWebHttp::keepAliveIsAdvertisedAsKept()
+{
+    Config config;
+    RecordingHandler handler;
+    HttpListener listener(config.group(QStringLiteral("listener"), listenerValues(2500)), &handler);
+    waitServing(listener);
+
+    const RawHttpReply reply = rawHttpExchange(listener.serverPort(), rawHttpRequest("GET", "/plain"));
+    const QByteArray keepAlive = reply.header("Keep-Alive");
+    const QRegularExpressionMatch match = QRegularExpression(QStringLiteral("^timeout=(\\d+), max=(\\d+)$"))
+                                              .match(QString::fromLatin1(keepAlive));
+    QVERIFY2(match.hasMatch(), keepAlive.constData());
+    QVERIFY(match.captured(1).toInt() * 1000 <= 2500);
+    const int max = match.captured(2).toInt();
+    QVERIFY(max >= 1);
+
+    // The connection answers max requests and closes after the last.
+    QByteArray requests;
+    for (int i = 0; i < max; ++i)
+        requests += rawHttpRequest("GET", "/plain");
+    QTcpSocket socket;
+    socket.connectToHost(QStringLiteral("127.0.0.1"), listener.serverPort());
+    QVERIFY(socket.waitForConnected(5000));
+    socket.write(requests);
+    QByteArray answers;
+    QSignalSpy disconnected(&socket, &QTcpSocket::disconnected);
+    QVERIFY(disconnected.wait(20000));
+    answers += socket.readAll();
+    QCOMPARE(answers.count("HTTP/1.1 200"), max);
 }
 
 void TestWebHttp::tlsServesAndMarksSessionCookieSecure()

@@ -1,0 +1,110 @@
+#pragma once
+
+// Where the listener's connections wait while no request of theirs is ready: one thread
+// accepts them and polls every one that is idle between requests, still in its TLS
+// handshake or still sending its header section. Only a connection with bytes to work on
+// goes to a worker thread, which reads what has arrived without waiting, answers a request
+// once its header section is complete and hands the connection back afterwards. So idle and
+// slow clients hold no worker, however many there are.
+
+#include <openssl/ssl.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+struct ConnectionLimits
+{
+    int64_t maxHeaderSection = 16000; // request line and header lines
+    int64_t maxRequest = 10000000; // header section and body, the larger of the two limits
+    int readTimeoutMs = 10000; // longest wait for the next bytes of a request begun
+    int writeTimeoutMs = 5000; // longest wait for the client to take more of an answer
+    int keepAliveTimeoutMs = 10000; // longest wait for the next request
+    int headerDeadlineMs = 10000; // a header section must be complete this long after its first byte
+    size_t keepAliveMaxCount = 1000; // requests answered on one connection
+    int maxConnectionsPerAddress = 32;
+};
+
+// One client connection. Belongs to the hub while it waits and to one worker while it is
+// served; never to both.
+struct ClientConnection
+{
+    int fd = -1;
+    SSL *ssl = nullptr; // TLS when set
+    bool handshakeDone = false;
+    bool wantsWrite = false; // the TLS layer waits to send, not to receive
+    std::string peer; // the client's address
+    std::string pending; // bytes read and not yet taken by a request
+    int64_t waitingSince = 0; // ms: handed to the hub, or bytes last arrived
+    int64_t requestBegan = 0; // ms of the first byte of an incomplete request (or of the handshake)
+    size_t served = 0; // requests answered
+};
+
+class ConnectionHub
+{
+public:
+    // serve runs on a worker thread for a connection with bytes to read (or pending ones)
+    // and ends by handing it to park() or release().
+    using Serve = std::function<void(ClientConnection *)>;
+
+    ConnectionHub(const ConnectionLimits &limits, SSL_CTX *tls, size_t workers, Serve serve);
+    ConnectionHub(const ConnectionHub &) = delete;
+    ConnectionHub &operator=(const ConnectionHub &) = delete;
+    ~ConnectionHub();
+
+    // Starts accepting on listenFd (bound and listening; stays the caller's).
+    bool start(int listenFd);
+    // Stops accepting, lets the workers finish what they serve and closes every connection.
+    void stop();
+
+    // From a worker: the connection waits here for its next bytes.
+    void park(ClientConnection *connection);
+    // From a worker: the connection is closed.
+    void release(ClientConnection *connection);
+    // True once stop() has begun: a worker hands its connection back instead of going on.
+    bool isStopping() const { return m_stopRequested; }
+
+    static int64_t nowMs();
+
+private:
+    void run();
+    void acceptAll();
+    void dispatch(ClientConnection *connection);
+    void takeReturned();
+    int64_t deadlineOf(const ClientConnection &connection) const;
+    void close(ClientConnection *connection);
+    void wake();
+    void workerLoop();
+
+    const ConnectionLimits m_limits;
+    SSL_CTX *const m_tls;
+    const Serve m_serve;
+    const size_t m_workerCount;
+    int m_listenFd = -1;
+    int m_wakeFd = -1;
+    bool m_running = false;
+    std::atomic<bool> m_stopRequested { false };
+
+    // The hub thread's own.
+    std::thread m_thread;
+    std::vector<ClientConnection *> m_waiting;
+    std::map<std::string, int> m_perAddress;
+
+    // Shared with the workers, under m_mutex.
+    std::mutex m_mutex;
+    std::condition_variable m_workAvailable;
+    std::deque<ClientConnection *> m_work;
+    std::vector<ClientConnection *> m_parked;
+    std::vector<ClientConnection *> m_released;
+    bool m_stopping = false;
+    std::vector<std::thread> m_workers;
+};
