@@ -1,38 +1,26 @@
 // The VardeonWebManager program end to end: the real executable in a tablet's folder layout,
-// spoken to over HTTP and HTTPS on 127.0.0.1.
+// spoken to over HTTP and HTTPS on 127.0.0.1. Every test function starts its own program in
+// its own layout, so each runs on its own and in any order.
+#include "connectioncrowd.h"
 #include "filebytes.h"
 #include "platformpaths.h"
 #include "rawhttpclient.h"
-#include "tabletlayout.h"
 #include "testcertificates.h"
+#include "webmanagerprocess.h"
 #include "webmanagerstartup.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 #include <QThread>
+
+#include <memory>
 
 namespace {
 const QByteArray kLoginFormMarker = "<title>Login Form</title>";
 const QByteArray kDashboardMarker = "<title>Vardeon Device Dashboard</title>";
-
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
-
-QByteArray sessionIdOf(const RawHttpReply &reply)
-{
-    for (const QByteArray &cookie : reply.headers("Set-Cookie")) {
-        if (cookie.startsWith("sessionid="))
-            return cookie.mid(10, cookie.indexOf(';') - 10);
-    }
-    return QByteArray();
-}
+const QByteArray kPin = "4321";
 
 QByteArray form(const QByteArray &user, const QByteArray &pin)
 {
@@ -51,87 +39,42 @@ private slots:
     void initTestCase();
     void firstStartWritesTheDefaultConfiguration();
     void servesPagesAndLogins();
+    void badInputLeavesTheServerServing_data();
     void badInputLeavesTheServerServing();
     void repeatedWrongPinsLockTheClientOut();
+    void guessesArrivingTogetherAreLimited();
+    void sessionFloodKeepsTheLogins();
     void servesHttpsWithConfiguredKey();
     void diagnosticsReachStandardErrorInQtsFormat();
-    void cleanupTestCase();
+    void idleConnectionsLeaveNewClientsServed_data();
+    void idleConnectionsLeaveNewClientsServed();
 
 private:
-    void start();
-    void stop();
-    RawHttpReply get(const QByteArray &target, const QByteArray &cookie = QByteArray());
-    RawHttpReply post(
-        const QByteArray &target, const QByteArray &body, const QByteArray &cookie = QByteArray());
-    QString configPath() const
-    {
-        return m_layout.webManagerDir() + QStringLiteral("/conf/VardeonWebManager.ini");
-    }
+    // A program in a fresh layout with the test configuration (plus replacements), started.
+    std::unique_ptr<WebManagerProcess> startProgram(
+        const QList<QPair<QByteArray, QByteArray>> &replacements = {});
 
-    TabletLayout m_layout;
-    QProcess m_process;
-    QByteArray m_stderr;
-    quint16 m_port = 0;
-    QList<QSslCertificate> m_trust;
+    QString m_executable;
 };
 
 void TestWebManagerEndToEnd::initTestCase()
 {
     initWebManagerResources();
-    const QString exe = qEnvironmentVariable("VARDEON_WEBMANAGER_EXE");
-    QVERIFY2(QFile::exists(exe), "VARDEON_WEBMANAGER_EXE names no program");
-    QVERIFY(QFile::copy(exe, m_layout.webManagerDir() + QStringLiteral("/VardeonWebManager")));
-    QVERIFY(
-        m_layout.writeSettings({ { QStringLiteral("FACILITY_NAME"), QStringLiteral("Rose <&\"'> Home") } }));
-    QVERIFY(m_layout.writeStatistics({ { QStringLiteral("BATTERY_HEALTH"), QStringLiteral("150") } }));
-    QVERIFY(m_layout.writeMasterData({ { QStringLiteral("Nurse"), "2468" } }));
-    m_process.setProcessChannelMode(QProcess::SeparateChannels);
-    connect(&m_process, &QProcess::readyReadStandardError, this,
-        [this] { m_stderr += m_process.readAllStandardError(); });
+    m_executable = qEnvironmentVariable("VARDEON_WEBMANAGER_EXE");
+    QVERIFY2(QFile::exists(m_executable), "VARDEON_WEBMANAGER_EXE names no program");
 }
 
-void TestWebManagerEndToEnd::cleanupTestCase()
+std::unique_ptr<WebManagerProcess> TestWebManagerEndToEnd::startProgram(
+    const QList<QPair<QByteArray, QByteArray>> &replacements)
 {
-    stop();
-}
-
-void TestWebManagerEndToEnd::start()
-{
-    stop();
-    m_stderr.clear();
-    // Started from another folder: the program finds conf/ beside its executable.
-    m_process.setWorkingDirectory(m_layout.root());
-    m_process.start(m_layout.webManagerDir() + QStringLiteral("/VardeonWebManager"), QStringList());
-    QVERIFY(m_process.waitForStarted(5000));
-    QTRY_VERIFY_WITH_TIMEOUT(m_stderr.contains("VardeonWebManager has started"), 10000);
-}
-
-void TestWebManagerEndToEnd::stop()
-{
-    if (m_process.state() == QProcess::NotRunning)
-        return;
-    m_process.terminate();
-    if (!m_process.waitForFinished(5000)) {
-        m_process.kill();
-        m_process.waitForFinished(5000);
-    }
-}
-
-RawHttpReply TestWebManagerEndToEnd::get(const QByteArray &target, const QByteArray &cookie)
-{
-    QList<QPair<QByteArray, QByteArray>> headers;
-    if (!cookie.isEmpty())
-        headers.append({ "Cookie", "sessionid=" + cookie });
-    return rawHttpExchange(m_port, rawHttpRequest("GET", target, headers), 5000, m_trust);
-}
-
-RawHttpReply TestWebManagerEndToEnd::post(
-    const QByteArray &target, const QByteArray &body, const QByteArray &cookie)
-{
-    QList<QPair<QByteArray, QByteArray>> headers = kFormType;
-    if (!cookie.isEmpty())
-        headers.append({ "Cookie", "sessionid=" + cookie });
-    return rawHttpExchange(m_port, rawHttpRequest("POST", target, headers, body), 5000, m_trust);
+    auto program = std::make_unique<WebManagerProcess>(m_executable);
+    TabletLayout &layout = program->layout();
+    if (!layout.writeSettings({ { QStringLiteral("FACILITY_NAME"), QStringLiteral("Rose <&\"'> Home") } })
+        || !layout.writeStatistics({ { QStringLiteral("BATTERY_HEALTH"), QStringLiteral("150") } })
+        || !layout.writeMasterData({ { QStringLiteral("Nurse"), "2468" } })
+        || !program->configure(kPin, replacements) || !program->start())
+        return nullptr;
+    return program;
 }
 
 void TestWebManagerEndToEnd::firstStartWritesTheDefaultConfiguration()
@@ -139,55 +82,50 @@ void TestWebManagerEndToEnd::firstStartWritesTheDefaultConfiguration()
     // The program's first start with the shipped configuration would listen on its default port
     // 8080, which other runs on this machine may use: the configuration is written by the same
     // start-up code in this process instead (its messages are checked by tst_webmanager), and
-    // every start of the program below listens on a free port.
-    QVERIFY(!QFile::exists(configPath()));
-    PlatformPaths::setApplicationDir(m_layout.webManagerDir());
-    QCOMPARE(QFileInfo(searchConfigFile()).absoluteFilePath(), configPath());
+    // every start of the program elsewhere listens on a free port.
+    WebManagerProcess program(m_executable);
+    QVERIFY(!QFile::exists(program.configPath()));
+    const QString programDir = program.layout().webManagerDir();
+    PlatformPaths::setApplicationDir(programDir);
+    QCOMPARE(QFileInfo(searchConfigFile()).absoluteFilePath(), program.configPath());
     PlatformPaths::setApplicationDir(QString());
     for (const QString &folder : { QStringLiteral("conf"), QStringLiteral("data"), QStringLiteral("logs") })
-        QVERIFY(QFileInfo(m_layout.webManagerDir() + QStringLiteral("/") + folder).isDir());
-    QCOMPARE(readFileBytes(configPath()), readFileBytes(QStringLiteral(":/etc/VardeonWebManager.ini")));
-    QVERIFY(readFileBytes(configPath()).contains("port=8080\r\n"));
-    QCOMPARE(QFileInfo(configPath()).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
+        QVERIFY(QFileInfo(programDir + QStringLiteral("/") + folder).isDir());
+    QCOMPARE(
+        readFileBytes(program.configPath()), readFileBytes(QStringLiteral(":/etc/VardeonWebManager.ini")));
+    QVERIFY(readFileBytes(program.configPath()).contains("port=8080\r\n"));
+    QCOMPARE(
+        QFileInfo(program.configPath()).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
         QFileDevice::Permissions());
-
-    // The operator's edits for the tests: a free loopback port, a short read time-out and a super-user PIN.
-    m_port = freePort();
-    QByteArray config = readFileBytes(configPath());
-    config.replace("port=8080", "port=" + QByteArray::number(m_port));
-    config.replace(";host=192.168.0.100", "host=127.0.0.1");
-    config.replace("readTimeout=60000", "readTimeout=1000");
-    config += "[login]\r\nsuperUserPin=4321\r\n";
-    QVERIFY(writeFileBytes(configPath(), config));
 }
 
 void TestWebManagerEndToEnd::servesPagesAndLogins()
 {
-    QVERIFY(m_port);
-    start();
-    QVERIFY(!m_stderr.contains("Cannot find config file"));
+    const auto program = startProgram();
+    QVERIFY(program);
+    QVERIFY(!program->standardError().contains("Cannot find config file"));
     // The log file is opened, never written.
-    const QFileInfo log(m_layout.webManagerDir() + QStringLiteral("/logs/VardeonWebManager.log"));
+    const QFileInfo log(program->layout().webManagerDir() + QStringLiteral("/logs/VardeonWebManager.log"));
     QVERIFY(log.exists());
     QCOMPARE(log.size(), 0);
 
-    RawHttpReply reply = get("/");
+    RawHttpReply reply = program->get("/");
     QCOMPARE(reply.status, 303);
     QCOMPARE(reply.header("Location"), QByteArray("/pages/loginForm.html"));
 
-    QCOMPARE(get("/pages/../x").status, 403); // sent as is, not cleaned by the client
-    QCOMPARE(get("/pages/%2e%2e/conf/VardeonWebManager.ini").status, 403);
+    QCOMPARE(program->get("/pages/../x").status, 403); // sent as is, not cleaned by the client
+    QCOMPARE(program->get("/pages/%2e%2e/conf/VardeonWebManager.ini").status, 403);
 
-    reply = get("/pages/css/style.css");
+    reply = program->get("/pages/css/style.css");
     QCOMPARE(reply.status, 200);
     QCOMPARE(reply.header("Content-Type"), QByteArray("text/css"));
     QCOMPARE(reply.header("Cache-Control"), QByteArray("max-age=60"));
 
     // Super user: the dashboard, under a session identifier the client did not bring.
-    reply = post("/login", form("SUPER_USER", "4321"), "chosen-by-the-client");
+    reply = program->post("/login", form("SUPER_USER", kPin), "chosen-by-the-client");
     QCOMPARE(reply.status, 200);
     QVERIFY(reply.body.contains(kDashboardMarker));
-    const QByteArray session = sessionIdOf(reply);
+    const QByteArray session = WebManagerProcess::sessionIdOf(reply);
     QVERIFY(!session.isEmpty());
     QVERIFY(session != "chosen-by-the-client");
     const QByteArray cookie = reply.header("Set-Cookie");
@@ -197,64 +135,156 @@ void TestWebManagerEndToEnd::servesPagesAndLogins()
     QVERIFY(reply.body.contains("Rose &lt;&amp;&quot;&#39;&gt; Home"));
 
     // The dashboard follows the session and re-reads the statistics at every request.
-    QVERIFY(m_layout.writeStatistics({ { QStringLiteral("BATTERY_HEALTH"), QStringLiteral("abc") } }));
-    QVERIFY(get("/login", session).body.contains("id=\"battery-health\">0</span>"));
-    QVERIFY(m_layout.writeStatistics({ { QStringLiteral("BATTERY_HEALTH"), QString() } }));
-    QVERIFY(get("/login", session).body.contains("id=\"battery-health\">100</span>"));
+    TabletLayout &layout = program->layout();
+    QVERIFY(layout.writeStatistics({ { QStringLiteral("BATTERY_HEALTH"), QStringLiteral("abc") } }));
+    QVERIFY(program->get("/login", session).body.contains("id=\"battery-health\">0</span>"));
+    QVERIFY(layout.writeStatistics({ { QStringLiteral("BATTERY_HEALTH"), QString() } }));
+    QVERIFY(program->get("/login", session).body.contains("id=\"battery-health\">100</span>"));
+
+    // The request dump never shows the session cookie, which is HttpOnly.
+    const QByteArray dump = program->get("/dump", session).body;
+    QVERIFY(dump.contains("sessionid=********"));
+    QVERIFY(!dump.contains(session));
 
     // A user of the tablet application's master data.
-    reply = post("/pages/loginForm.html", form("Nurse", "2468"));
+    reply = program->post("/pages/loginForm.html", form("Nurse", "2468"));
     QVERIFY(reply.body.contains(kDashboardMarker));
-    QVERIFY(!sessionIdOf(reply).isEmpty());
+    QVERIFY(!WebManagerProcess::sessionIdOf(reply).isEmpty());
 
     // A wrong PIN: the login form again, without what was typed.
-    reply = post("/login", form("Mallory", "97531"));
+    reply = program->post("/login", form("Mallory", "97531"));
     QCOMPARE(reply.status, 200);
     QVERIFY(reply.body.contains(kLoginFormMarker));
     QVERIFY(!reply.body.contains("Mallory") && !reply.body.contains("97531"));
-    QVERIFY(sessionIdOf(reply).isEmpty());
+    QVERIFY(WebManagerProcess::sessionIdOf(reply).isEmpty());
 
-    QVERIFY(!m_stderr.contains("4321") && !m_stderr.contains("2468") && !m_stderr.contains("97531"));
-    QCOMPARE(QFileInfo(m_layout.webManagerDir() + QStringLiteral("/logs/VardeonWebManager.log")).size(), 0);
+    const QByteArray diagnostics = program->standardError();
+    QVERIFY(!diagnostics.contains(kPin) && !diagnostics.contains("2468") && !diagnostics.contains("97531"));
+    QCOMPARE(QFileInfo(layout.webManagerDir() + QStringLiteral("/logs/VardeonWebManager.log")).size(), 0);
+}
+
+void TestWebManagerEndToEnd::badInputLeavesTheServerServing_data()
+{
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<int>("status"); // 0: a 4xx answer or a closed connection
+    QTest::addColumn<int>("largestBody");
+
+    QList<QPair<QByteArray, QByteArray>> manyHeaders;
+    for (int i = 0; i < 20; ++i)
+        manyHeaders.append(qMakePair("X-Filler-" + QByteArray::number(i), QByteArray(1000, 'h')));
+    QTest::newRow("header section over maxRequestSize")
+        << rawHttpRequest("GET", "/pages/css/style.css", manyHeaders) << 0 << 1000;
+    QTest::newRow("form body over maxRequestSize")
+        << rawHttpRequest("POST", "/login", kFormType, "uname=SUPER_USER&psw=" + QByteArray(17000, '1'))
+        << 413 << 1000;
+    QTest::newRow("multipart body over maxMultiPartSize") << QByteArray(
+        "POST /file HTTP/1.1\r\nHost: a\r\nContent-Type: multipart/form-data; boundary=b\r\n"
+        "Content-Length: 10000001\r\n\r\n--b\r\n") << 413 << 1000;
+    QTest::newRow("request cut short") << QByteArray("GET /x HTTP/1.1\r\nHo") << 0 << 1000; // then silence
+    QTest::newRow("nonsense") << QByteArray("NONSENSE\r\n\r\n") << 0 << 1000;
+    QTest::newRow("encoded path out of the pages")
+        << QByteArray("GET /pages/%2E%2E%2Fconf%2FVardeonWebManager.ini HTTP/1.1\r\nHost: a\r\n\r\n") << 403
+        << 1000;
+    // Thousands of ranges over the largest page file: once built in memory part by part.
+    QByteArray ranges = "bytes=0-";
+    for (int i = 0; i < 2500; ++i)
+        ranges += ",0-";
+    QTest::newRow("2500 ranges of a file")
+        << rawHttpRequest("GET", "/pages/css/bootstrap.min.css", { { "Range", ranges } }) << 416 << 1000;
+    QTest::newRow("overlapping ranges of a file")
+        << rawHttpRequest("GET", "/pages/js/jquery.min.js", { { "Range", "bytes=0-,0-,0-,1-,2-" } }) << 206
+        << 100000;
 }
 
 void TestWebManagerEndToEnd::badInputLeavesTheServerServing()
 {
-    QVERIFY(m_process.state() == QProcess::Running);
-    QList<QPair<QByteArray, QByteArray>> manyHeaders;
-    for (int i = 0; i < 20; ++i)
-        manyHeaders.append(qMakePair("X-Filler-" + QByteArray::number(i), QByteArray(1000, 'h')));
-    const QList<QByteArray> requests = {
-        rawHttpRequest("GET", "/pages/css/style.css", manyHeaders),
-        rawHttpRequest("POST", "/login", kFormType, "uname=SUPER_USER&psw=" + QByteArray(17000, '1')),
-        "POST /file HTTP/1.1\r\nHost: a\r\nContent-Type: multipart/form-data; boundary=b\r\nContent-Length: "
-        "10000001\r\n\r\n--b\r\n",
-        "GET /x HTTP/1.1\r\nHo", // then silence past readTimeout
-        "NONSENSE\r\n\r\n",
-        "GET /pages/%2E%2E%2Fconf%2FVardeonWebManager.ini HTTP/1.1\r\nHost: a\r\n\r\n",
-    };
-    for (const QByteArray &request : requests) {
-        const RawHttpReply reply = rawHttpExchange(m_port, request, 8000);
+    QFETCH(QByteArray, request);
+    QFETCH(int, status);
+    QFETCH(int, largestBody);
+    const auto program = startProgram();
+    QVERIFY(program);
+
+    const RawHttpReply reply = rawHttpExchange(program->port(), request, 8000);
+    if (status == 0)
         QVERIFY2((reply.complete && reply.status >= 400 && reply.status < 500) || reply.closed,
-            request.left(40).constData());
-        QVERIFY(!reply.body.contains("superUserPin"));
-        QCOMPARE(get("/pages/css/style.css").status, 200);
-    }
-    QVERIFY(m_process.state() == QProcess::Running);
+            reply.head.constData());
+    else
+        QCOMPARE(reply.status, status);
+    QVERIFY(reply.body.size() <= largestBody);
+    QVERIFY(!reply.body.contains("superUserPin"));
+    QCOMPARE(program->get("/pages/css/style.css").status, 200);
+    QVERIFY(program->isRunning());
 }
 
 void TestWebManagerEndToEnd::repeatedWrongPinsLockTheClientOut()
 {
-    QVERIFY(m_process.state() == QProcess::Running);
-    // The earlier wrong PIN counts as the first of five.
-    for (int i = 0; i < 4; ++i)
-        QVERIFY(post("/login", form("SUPER_USER", "000" + QByteArray::number(i)))
+    const auto program = startProgram();
+    QVERIFY(program);
+    for (int i = 0; i < 5; ++i)
+        QVERIFY(program->post("/login", form("SUPER_USER", "000" + QByteArray::number(i)))
                     .body.contains(kLoginFormMarker));
-    const RawHttpReply refused = post("/login", form("SUPER_USER", "4321"));
+    const RawHttpReply refused = program->post("/login", form("SUPER_USER", kPin));
     QVERIFY(refused.body.contains(kLoginFormMarker));
-    QVERIFY(sessionIdOf(refused).isEmpty());
-    QTRY_VERIFY(m_stderr.contains("too many failed attempts from 127.0.0.1"));
-    stop();
+    QVERIFY(WebManagerProcess::sessionIdOf(refused).isEmpty());
+    QTRY_VERIFY(program->standardError().contains("too many failed attempts from 127.0.0.1"));
+}
+
+// Guesses sent at the same moment: five are checked, every other one is refused unchecked.
+void TestWebManagerEndToEnd::guessesArrivingTogetherAreLimited()
+{
+    // A long read time-out: the requests wait for their last byte until all have been sent.
+    const auto program = startProgram({ { "readTimeout=1000", "readTimeout=60000" } });
+    QVERIFY(program);
+    const int clients = 30; // one address holds at most 32 connections
+    std::vector<std::unique_ptr<QTcpSocket>> sockets;
+    QList<QByteArray> requests;
+    for (int i = 0; i < clients; ++i) {
+        // The master-data user: each check reads and decrypts a file, so checks overlap.
+        requests.append(
+            rawHttpRequest("POST", "/login", kFormType, form("Nurse", QByteArray::number(1000 + i))));
+        sockets.push_back(std::make_unique<QTcpSocket>());
+        sockets.back()->connectToHost(QStringLiteral("127.0.0.1"), program->port());
+    }
+    for (int i = 0; i < clients; ++i) {
+        QVERIFY(sockets[size_t(i)]->waitForConnected(5000));
+        sockets[size_t(i)]->write(requests.at(i).chopped(1)); // all but the last byte
+        QVERIFY(sockets[size_t(i)]->waitForBytesWritten(5000));
+    }
+    for (int i = 0; i < clients; ++i) {
+        sockets[size_t(i)]->write(requests.at(i).right(1));
+        sockets[size_t(i)]->flush();
+    }
+    for (const auto &socket : sockets) {
+        QByteArray answer;
+        QTRY_VERIFY_WITH_TIMEOUT((answer += socket->readAll()).contains(kLoginFormMarker), 20000);
+    }
+    QTRY_COMPARE(program->standardError().count("Login refused: too many failed attempts"), clients - 5);
+}
+
+// Clients that ask for a new session at every request cannot push out a login.
+void TestWebManagerEndToEnd::sessionFloodKeepsTheLogins()
+{
+    const auto program = startProgram();
+    QVERIFY(program);
+    const QByteArray session
+        = WebManagerProcess::sessionIdOf(program->post("/login", form("SUPER_USER", kPin)));
+    QVERIFY(!session.isEmpty());
+
+    // 1500 requests on a few kept-alive connections, each answered with a new session.
+    const int perConnection = 500;
+    for (int connection = 0; connection < 3; ++connection) {
+        QTcpSocket socket;
+        socket.connectToHost(QStringLiteral("127.0.0.1"), program->port());
+        QVERIFY(socket.waitForConnected(5000));
+        QByteArray requests;
+        for (int i = 0; i < perConnection; ++i)
+            requests += rawHttpRequest("GET", "/session");
+        socket.write(requests);
+        QByteArray answers;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (answers += socket.readAll()).count("New session started") == perConnection, 30000);
+    }
+    QVERIFY(program->get("/login", session).body.contains(kDashboardMarker));
 }
 
 void TestWebManagerEndToEnd::servesHttpsWithConfiguredKey()
@@ -262,53 +292,42 @@ void TestWebManagerEndToEnd::servesHttpsWithConfiguredKey()
     TestCertificates certificates;
     const TestCertificates::Identity identity = certificates.issue({ QStringLiteral("127.0.0.1") });
     QVERIFY(!identity.isNull());
-    QVERIFY(QDir().mkpath(m_layout.webManagerDir() + QStringLiteral("/conf/ssl")));
-    QVERIFY(
-        writeFileBytes(m_layout.webManagerDir() + QStringLiteral("/conf/ssl/my.key"), identity.key.toPem()));
-    QVERIFY(writeFileBytes(
-        m_layout.webManagerDir() + QStringLiteral("/conf/ssl/my.cert"), identity.certificate.toPem()));
-    QByteArray config = readFileBytes(configPath());
-    config.replace(";sslKeyFile=ssl/my.key", "sslKeyFile=ssl/my.key");
-    config.replace(";sslCertFile=ssl/my.cert", "sslCertFile=ssl/my.cert");
-    QVERIFY(writeFileBytes(configPath(), config));
+    auto program = std::make_unique<WebManagerProcess>(m_executable);
+    const QString conf = program->layout().webManagerDir() + QStringLiteral("/conf");
+    QVERIFY(QDir().mkpath(conf + QStringLiteral("/ssl")));
+    QVERIFY(writeFileBytes(conf + QStringLiteral("/ssl/my.key"), identity.key.toPem()));
+    QVERIFY(writeFileBytes(conf + QStringLiteral("/ssl/my.cert"), identity.certificate.toPem()));
+    QVERIFY(program->configure(kPin,
+        { { ";sslKeyFile=ssl/my.key", "sslKeyFile=ssl/my.key" },
+            { ";sslCertFile=ssl/my.cert", "sslCertFile=ssl/my.cert" } }));
+    QVERIFY(program->start());
 
-    start();
-    m_trust = { certificates.authorityCertificate() };
-    QTRY_VERIFY(get("/").status == 303);
-    const RawHttpReply reply = post("/login", form("SUPER_USER", "4321"));
+    program->setTrust({ certificates.authorityCertificate() });
+    QTRY_VERIFY(program->get("/").status == 303);
+    const RawHttpReply reply = program->post("/login", form("SUPER_USER", kPin));
     QVERIFY(reply.body.contains(kDashboardMarker));
     const QByteArray cookie = reply.header("Set-Cookie");
     QVERIFY2(cookie.contains("; Secure") && cookie.contains("; HttpOnly"), cookie.constData());
 
     // Nothing is served in the clear on the TLS port.
-    m_trust.clear();
-    const RawHttpReply plain = get("/pages/css/style.css");
-    QVERIFY(plain.status != 200);
-    stop();
+    program->setTrust({});
+    QVERIFY(program->get("/pages/css/style.css").status != 200);
 }
 
 // Diagnostics go to standard error as Qt formats them (QT_MESSAGE_PATTERN included), one
 // whole line each, also while several connections log at once.
 void TestWebManagerEndToEnd::diagnosticsReachStandardErrorInQtsFormat()
 {
-    QByteArray config = readFileBytes(configPath());
-    config.replace("\nsslKeyFile=", "\n;sslKeyFile=");
-    config.replace("\nsslCertFile=", "\n;sslCertFile=");
-    QVERIFY(writeFileBytes(configPath(), config));
-    m_trust.clear();
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_MESSAGE_PATTERN"), QStringLiteral("<%{type}> %{message}"));
-    m_process.setProcessEnvironment(environment);
-    start();
-    m_process.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
-    if (m_port == 0)
-        QSKIP("no port configured by an earlier test");
+    qputenv("QT_MESSAGE_PATTERN", "<%{type}> %{message}");
+    const auto program = startProgram();
+    qunsetenv("QT_MESSAGE_PATTERN");
+    QVERIFY(program);
 
     QList<QThread *> clients;
     for (int i = 0; i < 8; ++i) {
-        clients << QThread::create([this] {
+        clients << QThread::create([port = program->port()] {
             for (int n = 0; n < 10; ++n)
-                get("/pages/css/style.css");
+                rawHttpExchange(port, rawHttpRequest("GET", "/pages/css/style.css"));
         });
         clients.last()->start();
     }
@@ -316,13 +335,59 @@ void TestWebManagerEndToEnd::diagnosticsReachStandardErrorInQtsFormat()
         QVERIFY(client->wait(20000));
         delete client;
     }
-    QTRY_COMPARE_WITH_TIMEOUT(m_stderr.count("<debug> RequestMapper: finished request\n"), 80, 10000);
-    QCOMPARE(m_stderr.count("<debug> RequestMapper: path=/pages/css/style.css\n"), 80);
-    for (const QByteArray &line : m_stderr.split('\n')) {
+    QTRY_COMPARE_WITH_TIMEOUT(
+        program->standardError().count("<debug> RequestMapper: finished request\n"), 80, 10000);
+    const QByteArray diagnostics = program->standardError();
+    QCOMPARE(diagnostics.count("<debug> RequestMapper: path=/pages/css/style.css\n"), 80);
+    for (const QByteArray &line : diagnostics.split('\n')) {
         if (line.contains("RequestMapper"))
             QVERIFY2(line.startsWith("<debug> RequestMapper: "), line.constData());
     }
-    stop();
+}
+
+void TestWebManagerEndToEnd::idleConnectionsLeaveNewClientsServed_data()
+{
+    QTest::addColumn<QByteArray>("sent"); // by each of the other clients, then nothing more
+    QTest::addColumn<QByteArray>("keptAliveSent"); // by half of them instead, when not empty
+    QTest::addColumn<bool>("keptOpen"); // the server keeps them (no deadline before the keep-alive time)
+    QTest::newRow("200 idle connections, half of them after an answered request")
+        << QByteArray() << rawHttpRequest("GET", "/pages/css/style.css") << true;
+    QTest::newRow("200 slow senders of a header section")
+        << QByteArray("GET /pages/css/style.css HTTP/1.1\r\nHost: a\r\nX-Slow: 1\r\n") << QByteArray()
+        << false;
+}
+
+// Connections that hold no request ready to answer (idle after an answer, or never sending,
+// or sending their header section slowly) take no worker of the server's 100 from a new
+// client, which is answered at once (read time-out 60 s, twice as many such connections as
+// workers). Then they are all closed, and the server lets go of every one of them.
+void TestWebManagerEndToEnd::idleConnectionsLeaveNewClientsServed()
+{
+    QFETCH(QByteArray, sent);
+    QFETCH(QByteArray, keptAliveSent);
+    QFETCH(bool, keptOpen);
+    const auto program = startProgram({ { "readTimeout=1000", "readTimeout=60000" } });
+    QVERIFY(program);
+    const qint64 pid = program->processId();
+    const int filesBefore = ConnectionCrowd::openFileCount(pid);
+
+    // From ten client addresses, to keep within the limit of connections per address.
+    ConnectionCrowd crowd;
+    for (int host = 2; host < 12; ++host) {
+        QCOMPARE(crowd.open(program->port(), 10, sent, host), 10);
+        QCOMPARE(crowd.open(program->port(), 10, keptAliveSent.isEmpty() ? sent : keptAliveSent, host), 10);
+    }
+    QTRY_VERIFY(ConnectionCrowd::openFileCount(pid) >= filesBefore + 200);
+
+    const RawHttpReply reply = program->get("/pages/css/style.css", QByteArray(), 5000);
+    QVERIFY(reply.complete);
+    QCOMPARE(reply.status, 200);
+    if (keptOpen)
+        QCOMPARE(crowd.closedByServer(), 0);
+
+    crowd.closeAll();
+    QTRY_COMPARE(ConnectionCrowd::openFileCount(pid), filesBefore);
+    QCOMPARE(program->get("/pages/css/style.css").status, 200);
 }
 
 QTEST_GUILESS_MAIN(TestWebManagerEndToEnd)
