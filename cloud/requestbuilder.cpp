@@ -48,6 +48,14 @@ QString truthFlag(const QString &setting)
                                                                                    : QStringLiteral("1");
 }
 
+// A header value that is never null: QNetworkRequest drops a header whose value is a null byte
+// array, so an empty setting would otherwise take its header off the wire.
+QByteArray headerValue(const QString &value)
+{
+    const QByteArray bytes = value.toUtf8();
+    return bytes.isNull() ? QByteArray("") : bytes;
+}
+
 } // namespace
 
 CloudApiEngine::BuiltRequest CloudApiEngine::buildRequest(const processItem &item)
@@ -340,9 +348,9 @@ CloudApiEngine::BuiltRequest CloudApiEngine::buildRequest(const processItem &ite
     request.setRawHeader("appname", "Vardeon");
     request.setRawHeader("ostype", "Zediv");
     request.setRawHeader("machinetime", getCurrentDateTime(TIME_STAMP_FORMAT).toUtf8());
-    request.setRawHeader("timezone", setting(TIME_ZONE).toUtf8());
-    request.setRawHeader("machinecode", setting(UUID_CODE).toUtf8());
-    request.setRawHeader("macaddress", setting(WIFI_MAC_ADDRESS).toUtf8());
+    request.setRawHeader("timezone", headerValue(setting(TIME_ZONE)));
+    request.setRawHeader("machinecode", headerValue(setting(UUID_CODE)));
+    request.setRawHeader("macaddress", headerValue(setting(WIFI_MAC_ADDRESS)));
     request.setSslConfiguration(TlsConfiguration::forServer());
 
     built.send = true;

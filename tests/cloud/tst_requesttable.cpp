@@ -363,6 +363,23 @@ private slots:
         QCOMPARE(fixed.at(7).second, QByteArray("aa:bb:cc:dd:ee:ff"));
     }
 
+    // A device without a Wi-Fi interface (or not yet configured) has empty settings behind some
+    // headers; the server still hears all eight, the empty ones with an empty value.
+    void fixedHeadersWithEmptySettings()
+    {
+        EngineFixture f;
+        QVERIFY(f.started);
+        EngineFixture::set(WIFI_MAC_ADDRESS, QString());
+        EngineFixture::set(UUID_CODE, QString());
+        EngineFixture::set(TIME_ZONE, QString());
+        QVERIFY(f.call(High, STORES));
+        const FakeCareServer::Request r = f.server.requests().first();
+        for (const QByteArray name : { "timezone", "machinecode", "macaddress" }) {
+            QVERIFY2(r.hasHeader(name), name.constData());
+            QCOMPARE(r.header(name), QByteArray());
+        }
+    }
+
     // Reserved characters reach the server percent-encoded, never as a bare "+" a form decoder
     // would turn into a blank.
     void reservedCharactersArePercentEncoded()
