@@ -40,8 +40,8 @@ private:
 QPoint penScreenPoint(const QRect &windowGeometry, const QPointF &globalPos);
 
 // The pen handler shared by the main window and TabletWindow. Window offers minPoint(),
-// inkEnabled(), stroke() and the signal penClick(QPoint); the facade's pen signals are
-// emitted on tablet_adapter when one is set.
+// inkEnabled(), stroke() and the signals penClick(QPoint), penEvent (presses and releases) and
+// penMoved (moves), the last two relative to minPoint(); the start-up connects them to the facade.
 template<typename Window>
 void processPenEvent(Window *window, QEvent::Type type, const QPoint &p, QElapsedTimer &drawDelay);
 

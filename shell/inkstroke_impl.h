@@ -1,15 +1,12 @@
 #pragma once
 
-#include "shellfacade.h"
-
 template<typename Window>
 void processPenEvent(Window *window, QEvent::Type type, const QPoint &p, QElapsedTimer &drawDelay)
 {
     const QPoint q = p - window->minPoint();
     switch (type) {
     case QEvent::TabletPress:
-        if (tablet_adapter)
-            emit tablet_adapter->epaper_tablet_event(q, QEvent::TabletPress);
+        emit window->penEvent(q, QEvent::TabletPress);
         emit window->penClick(p);
         if (window->inkEnabled()) {
             window->stroke().start(p);
@@ -19,8 +16,7 @@ void processPenEvent(Window *window, QEvent::Type type, const QPoint &p, QElapse
     case QEvent::TabletMove:
         if (!window->inkEnabled())
             break;
-        if (tablet_adapter)
-            emit tablet_adapter->imageAreaClicked(q, QEvent::TabletMove);
+        emit window->penMoved(q, QEvent::TabletMove);
         window->stroke().lineTo(p);
         if (!drawDelay.isValid() || drawDelay.elapsed() >= InkStroke::DrawIntervalMs) {
             drawDelay.start();
@@ -31,8 +27,7 @@ void processPenEvent(Window *window, QEvent::Type type, const QPoint &p, QElapse
         if (!window->inkEnabled())
             break;
         window->stroke().draw();
-        if (tablet_adapter)
-            emit tablet_adapter->epaper_tablet_event(q, QEvent::TabletRelease);
+        emit window->penEvent(q, QEvent::TabletRelease);
         break;
     default:
         break;

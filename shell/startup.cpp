@@ -9,8 +9,8 @@
 #include "qtenvironment.h"
 #include "restartnotifier.h"
 #include "rmusersettings.h"
-#include "shellfacade.h"
 #include "snapshot.h"
+#include "tabletadapter.h"
 #include "tabletwindow.h"
 #include "vardeonguard.h"
 #include "view.h"
@@ -154,11 +154,11 @@ int runPass(int &argc, char **argv, const StartupOptions &options)
     qInstallMessageHandler(messageHandler);
 
     qInfo() << "Starting Vardeon";
-    std::unique_ptr<ShellFacade> facade = std::make_unique<ShellFacade>();
+    std::unique_ptr<TabletAdapter> facade = std::make_unique<TabletAdapter>();
     tablet_adapter = facade.get();
     struct FacadeRelease
     {
-        std::unique_ptr<ShellFacade> &facade;
+        std::unique_ptr<TabletAdapter> &facade;
         ~FacadeRelease()
         {
             // The facade goes first; pool tasks of the surviving order manager may still use
@@ -179,6 +179,7 @@ int runPass(int &argc, char **argv, const StartupOptions &options)
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     pass.engine = std::make_unique<QQmlApplicationEngine>();
     pass.view = std::make_unique<View>(pass.engine.get(), pass.controller.get(), screen);
+    connectViewToFacade(*pass.view, *facade);
 
     QQmlContext *context = pass.view->rootContext();
     context->setContextProperty(QStringLiteral("screenGeometry"), screen);
@@ -230,6 +231,13 @@ int runPass(int &argc, char **argv, const StartupOptions &options)
 }
 
 } // namespace
+
+void connectViewToFacade(View &view, TabletAdapter &facade)
+{
+    QObject::connect(&view, &View::penEvent, &facade, &TabletAdapter::epaper_tablet_event);
+    QObject::connect(&view, &View::penMoved, &facade, &TabletAdapter::imageAreaClicked);
+    QObject::connect(&view, &View::powerKeyHeld, &facade, &TabletAdapter::powerButtonPressed);
+}
 
 QString confpath()
 {

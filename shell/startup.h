@@ -5,6 +5,8 @@
 #include <QtGlobal>
 
 class QMessageLogContext;
+class TabletAdapter;
+class View;
 
 // The entry point of the tablet application: claims the single-instance guard, then builds,
 // runs and tears down the whole application, again and again while the event loop ends
@@ -19,6 +21,10 @@ struct StartupOptions
 
 // 0: normal end, or another instance runs; 1: a start-up failure; otherwise the loop's code.
 int runApplication(int &argc, char **argv, const StartupOptions &options = StartupOptions());
+
+// The main window's pen and power key reach the pages and the order manager as the facade's
+// epaper_tablet_event, imageAreaClicked and powerButtonPressed.
+void connectViewToFacade(View &view, TabletAdapter &facade);
 
 // Sends every diagnostic of every thread to the process's one log writer.
 void messageHandler(QtMsgType type, const QMessageLogContext &context, const QString &text);

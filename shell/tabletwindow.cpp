@@ -3,6 +3,8 @@
 TabletWindow::TabletWindow(QWindow *parent)
     : QQuickWindow(parent)
 {
+    // The pen signals may be delivered queued.
+    qRegisterMetaType<QEvent::Type>("QEvent::Type");
 }
 
 void TabletWindow::setMinPoint(const QPoint &min)

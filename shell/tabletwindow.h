@@ -29,6 +29,9 @@ public slots:
     void onRenderInkPoint(QTabletEvent::Type eventType, QPoint pos);
 
 signals:
+    // The pen, relative to minPoint(): presses and releases, and (with ink enabled) moves.
+    void penEvent(QPoint point, QEvent::Type type);
+    void penMoved(QPoint point, QEvent::Type type);
     void penClick(QPoint pos);
     void minPointChanged(QPoint min);
     void maxPointChanged(QPoint max);

@@ -1,7 +1,6 @@
 #include "view.h"
 
 #include "controller.h"
-#include "shellfacade.h"
 #include "snapshot.h"
 
 #include <QDateTime>
@@ -17,6 +16,8 @@ View::View(QQmlEngine *engine, Controller *controller, QRect screen)
     : QQuickView(engine, nullptr)
     , m_controller(controller)
 {
+    // The pen signals may be delivered queued.
+    qRegisterMetaType<QEvent::Type>("QEvent::Type");
     QSurfaceFormat surface = format();
     surface.setAlphaBufferSize(8);
     surface.setRenderableType(QSurfaceFormat::OpenGL);
@@ -109,8 +110,7 @@ bool View::event(QEvent *e)
                 // nothing about how long the key was held, so it is not reported.
                 const qint64 held = m_powerKeyTimer.elapsed();
                 m_powerKeyTimer.invalidate();
-                if (tablet_adapter)
-                    emit tablet_adapter->powerButtonPressed(held);
+                emit powerKeyHeld(held);
             }
         }
         if (m_controller)

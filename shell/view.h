@@ -46,6 +46,13 @@ public slots:
     void onRenderInkPoint(QTabletEvent::Type eventType, QPoint pos);
 
 signals:
+    // The pen on the ink area, relative to minPoint(): presses and releases, and (with ink
+    // enabled) moves. The start-up connects them to the facade's epaper_tablet_event and
+    // imageAreaClicked.
+    void penEvent(QPoint point, QEvent::Type type);
+    void penMoved(QPoint point, QEvent::Type type);
+    // The power key was released after being held this many milliseconds.
+    void powerKeyHeld(qint64 elapsed);
     void penClick(QPoint pos);
     void minPointChanged(QPoint min);
     void maxPointChanged(QPoint max);

@@ -5,7 +5,6 @@
 #include "epframebuffer.h"
 #include "platformpaths.h"
 #include "qtenvironment.h"
-#include "shellfacade.h"
 #include "view.h"
 
 #include <QElapsedTimer>
@@ -101,20 +100,18 @@ int main(int argc, char *argv[])
 {
     setupQtEnvironment();
     QGuiApplication app(argc, argv);
-    // The facade keeps its stores in the program folder; keep them out of the build.
+    // Nothing of the run may land in the build folder.
     QTemporaryDir programDir;
     PlatformPaths::setApplicationDir(programDir.path());
-
-    ShellFacade facade;
-    tablet_adapter = &facade;
-    PointSink sink;
-    QObject::connect(&facade, &ShellFacade::imageAreaClicked, &sink, &PointSink::take);
-    QObject::connect(&facade, &ShellFacade::epaper_tablet_event, &sink, &PointSink::take);
 
     QQmlEngine engine;
     Controller controller(&app);
     View view(&engine, &controller, Panel);
     view.setInkEnabled(true);
+    // The window's pen signals with a receiver, as the facade has them in the application.
+    PointSink sink;
+    QObject::connect(&view, &View::penMoved, &sink, &PointSink::take);
+    QObject::connect(&view, &View::penEvent, &sink, &PointSink::take);
 
     const QVector<QPoint> points = strokePoints();
     std::vector<std::unique_ptr<QTabletEvent>> events;
@@ -140,6 +137,5 @@ int main(int argc, char *argv[])
     std::printf("  QPainter segments straight into image:   %8.3f ms  %6.0f ns/move\n", directNs / 1e6,
         double(directNs) / Moves);
     std::printf("  ratio %.2fx (target at most 1.50x) %s\n", ratio, ratio <= 1.5 ? "ok" : "OVER TARGET");
-    tablet_adapter = nullptr;
     return sink.sum == 0 ? 1 : 0;
 }

@@ -17,8 +17,8 @@
 #include "platformpaths.h"
 #include "restartnotifier.h"
 #include "rmusersettings.h"
-#include "shellfacade.h"
 #include "startup.h"
+#include "tabletadapter.h"
 #include "transactionmanager.h"
 
 #include <QDebug>
@@ -109,7 +109,7 @@ int main(int argc, char *argv[])
                     });
                 }
                 if (tablet_adapter)
-                    tablet_adapter->restartApplication();
+                    tablet_adapter->restart();
             });
         });
 

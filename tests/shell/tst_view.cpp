@@ -1,7 +1,7 @@
 #include "controller.h"
 #include "epframebuffer.h"
 #include "logcapture.h"
-#include "shellfacade.h"
+#include "penevents.h"
 #include "tabletwindow.h"
 #include "view.h"
 
@@ -18,19 +18,14 @@ namespace {
 
 const QRect Panel(0, 0, 1404, 1872);
 
-// A global pen position that the window maps to exactly the screen pixel p.
 QPointF globalFor(const QPoint &p)
 {
-    const double w = Panel.width();
-    const double h = Panel.height();
-    return QPointF((1.0 - (p.y() + 0.5) / h) * w, (p.x() + 0.5) * h / w);
+    return penGlobalFor(Panel, p);
 }
 
 QTabletEvent tabletEvent(QEvent::Type type, const QPointF &global)
 {
-    return QTabletEvent(type, global, global, QTabletEvent::Stylus, QTabletEvent::Pen, 0.5, 0, 0, 0, 0, 0,
-        Qt::NoModifier, 1, type == QEvent::TabletMove ? Qt::NoButton : Qt::LeftButton,
-        type == QEvent::TabletRelease ? Qt::NoButton : Qt::LeftButton);
+    return penTabletEvent(type, global);
 }
 
 bool isWhite(const QImage &image, const QRect &rect)
@@ -80,7 +75,6 @@ private:
     std::unique_ptr<QQmlEngine> m_engine;
     std::unique_ptr<Controller> m_controller;
     std::unique_ptr<View> m_view;
-    std::unique_ptr<ShellFacade> m_facade;
     EPFrameBuffer *m_fb = EPFrameBuffer::instance();
 };
 
@@ -94,8 +88,6 @@ void TestView::initTestCase()
 void TestView::init()
 {
     m_fb->reset();
-    m_facade = std::make_unique<ShellFacade>();
-    tablet_adapter = m_facade.get();
     m_engine = std::make_unique<QQmlEngine>();
     m_view = std::make_unique<View>(m_engine.get(), m_controller.get(), Panel);
 }
@@ -104,8 +96,6 @@ void TestView::cleanup()
 {
     m_view.reset();
     m_engine.reset();
-    tablet_adapter = nullptr;
-    m_facade.reset();
 }
 
 void TestView::pen(QEvent::Type type, const QPoint &screenPoint)
@@ -131,7 +121,7 @@ void TestView::penMapping()
     QTabletEvent event = tabletEvent(QEvent::TabletPress, global);
     QCOMPARE(m_view->event_position(&event), screen);
 
-    QSignalSpy facadeSpy(m_facade.get(), &ShellFacade::epaper_tablet_event);
+    QSignalSpy facadeSpy(m_view.get(), &View::penEvent);
     QSignalSpy clickSpy(m_view.get(), &View::penClick);
     m_view->event(&event);
     QCOMPARE(facadeSpy.size(), 1);
@@ -143,12 +133,12 @@ void TestView::signalsInOrderWithInk()
 {
     QStringList order;
     int updatesAtRelease = -1;
-    connect(m_facade.get(), &ShellFacade::epaper_tablet_event, this, [&](QPoint p, QEvent::Type t) {
+    connect(m_view.get(), &View::penEvent, this, [&](QPoint p, QEvent::Type t) {
         order << QStringLiteral("tablet %1,%2 %3").arg(p.x()).arg(p.y()).arg(int(t));
         if (t == QEvent::TabletRelease)
             updatesAtRelease = m_fb->updates().size();
     });
-    connect(m_facade.get(), &ShellFacade::imageAreaClicked, this, [&](QPoint p, QEvent::Type t) {
+    connect(m_view.get(), &View::penMoved, this, [&](QPoint p, QEvent::Type t) {
         order << QStringLiteral("area %1,%2 %3").arg(p.x()).arg(p.y()).arg(int(t));
     });
     connect(m_view.get(), &View::penClick, this,
@@ -171,8 +161,8 @@ void TestView::signalsInOrderWithInk()
 
 void TestView::inkOffSendsOnlyPress()
 {
-    QSignalSpy tabletSpy(m_facade.get(), &ShellFacade::epaper_tablet_event);
-    QSignalSpy areaSpy(m_facade.get(), &ShellFacade::imageAreaClicked);
+    QSignalSpy tabletSpy(m_view.get(), &View::penEvent);
+    QSignalSpy areaSpy(m_view.get(), &View::penMoved);
     QSignalSpy clickSpy(m_view.get(), &View::penClick);
 
     pen(QEvent::TabletPress, QPoint(100, 100));
@@ -191,8 +181,8 @@ void TestView::pointsAreRelativeToInkArea()
 {
     m_view->setInkEnabled(true);
     m_view->setMinPoint(QPoint(100, 200));
-    QSignalSpy tabletSpy(m_facade.get(), &ShellFacade::epaper_tablet_event);
-    QSignalSpy areaSpy(m_facade.get(), &ShellFacade::imageAreaClicked);
+    QSignalSpy tabletSpy(m_view.get(), &View::penEvent);
+    QSignalSpy areaSpy(m_view.get(), &View::penMoved);
     QSignalSpy clickSpy(m_view.get(), &View::penClick);
 
     pen(QEvent::TabletPress, QPoint(50, 300));
@@ -302,7 +292,7 @@ void TestView::tabletWindowRunsPenHandler()
     TabletWindow window;
     window.setGeometry(Panel);
     window.setInkEnabled(true);
-    QSignalSpy tabletSpy(m_facade.get(), &ShellFacade::epaper_tablet_event);
+    QSignalSpy tabletSpy(&window, &TabletWindow::penEvent);
     QSignalSpy clickSpy(&window, &TabletWindow::penClick);
 
     QTabletEvent press = tabletEvent(QEvent::TabletPress, globalFor(QPoint(40, 50)));
@@ -335,7 +325,7 @@ void TestView::powerKey()
 {
     QFETCH(QList<int>, events);
     QFETCH(int, reports);
-    QSignalSpy spy(m_facade.get(), &ShellFacade::powerButtonPressed);
+    QSignalSpy spy(m_view.get(), &View::powerKeyHeld);
     QElapsedTimer held;
     for (int type : events) {
         if (type == QEvent::KeyPress)
