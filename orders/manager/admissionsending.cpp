@@ -161,7 +161,7 @@ void TransactionManager::startSendingAdmissionBook(
             TransactionLock::tryUnlock(bookPath);
         }
         if (!resend)
-            emit admissionOrderResponseHasError(false);
+            emit admissionOrderNotSaved(true);
         return;
     }
     if (!AdmissionBook::save(bookPath, cover, kept)) {

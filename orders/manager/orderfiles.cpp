@@ -22,6 +22,11 @@ bool isSafeNamePart(const QString &value)
     return value.isEmpty() || SafeFileName::isSafe(value);
 }
 
+QString legacyPageCode(const QString &pageInfoCode)
+{
+    return isSafeNamePart(pageInfoCode) ? pageInfoCode : QString();
+}
+
 bool isInsideFolder(const QString &path, const QString &folder)
 {
     const QString dir = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());

@@ -14,6 +14,11 @@ QString basePath(const QString &path);
 // name: no "/", "\", "..", NUL and no leading ".". An empty value is allowed.
 bool isSafeNamePart(const QString &value);
 
+// The page code of a page's earlier ink from the server, or empty when there is none: a page
+// created on this tablet carries the path of its committed ink as its code, and a code that
+// cannot be a file name never names one.
+QString legacyPageCode(const QString &pageInfoCode);
+
 // True when path names an entry directly inside folder (after cleaning both).
 bool isInsideFolder(const QString &path, const QString &folder);
 

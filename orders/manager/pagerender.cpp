@@ -85,11 +85,12 @@ void TransactionManager::totalRenderCurrentPrescriptionPage(const QJsonArray &pa
     QString form = background;
     if (form.startsWith(QLatin1String("file:///")))
         form.remove(0, int(qstrlen("file:///")));
-    const QString name = pageInfoCodeLegacy.isEmpty()
+    const QString code = OrderFiles::legacyPageCode(pageInfoCodeLegacy);
+    const QString name = code.isEmpty()
         ? printName(QStringLiteral("PrintNewPrescription"), QString())
-        : printName(QStringLiteral("PrintPrescription"), QLatin1Char('_') + pageInfoCodeLegacy);
-    processOrderForPrint(paperTypeFieldsData, patientMetaData, pageAddress, pageInfoCodeLegacy, form,
-        m_vdfwFile, m_vdfFile, name);
+        : printName(QStringLiteral("PrintPrescription"), QLatin1Char('_') + code);
+    processOrderForPrint(
+        paperTypeFieldsData, patientMetaData, pageAddress, code, form, m_vdfwFile, m_vdfFile, name);
 }
 
 void TransactionManager::totalRenderCurrentAdmissionBook()

@@ -14,9 +14,27 @@
 #include <QJsonDocument>
 #include <QtDebug>
 
+void TransactionManager::closeOpenPage()
+{
+    m_vdfwFile.clear();
+    m_vdfFile.clear();
+    m_overlayGeneration.fetch_add(1);
+}
+
+// The page takes ink only once its files are all in place; before that no page is open, so
+// a refused or failed open can never hand the pen to the page open before.
+void TransactionManager::openPage(const QString &base)
+{
+    m_vdfwFile = base + QStringLiteral(".swbin");
+    m_vdfFile = base + QStringLiteral(".sbin");
+    m_overlayGeneration.fetch_add(1);
+}
+
 void TransactionManager::onBlankPrescriptionViewed(QString metaData, QString paperTypeCode)
 {
     qInfo() << "TransactionManager::onBlankPrescriptionViewed()";
+    const QString previous = m_vdfFile;
+    closeOpenPage();
     if (m_dataDir.isEmpty()) {
         qWarning() << "The application directory is empty";
         return;
@@ -30,40 +48,46 @@ void TransactionManager::onBlankPrescriptionViewed(QString metaData, QString pap
         qWarning() << "The patient code or paper type code cannot be used in a file name";
         return;
     }
-    discardCurrectPrescriptionOrder();
+    clearPrescriptionOrder(previous, true);
 
     makePrivateDirectory(prescriptionFolder());
     const QDateTime now = QDateTime::currentDateTime();
     const QString base = prescriptionFolder() + QLatin1Char('/') + patientCode + QLatin1Char('_')
         + paperTypeCode + now.toString(FILE_DATE_TIME_FORMAT);
-    m_vdfwFile = base + QStringLiteral(".swbin");
-    m_vdfFile = base + QStringLiteral(".sbin");
-    m_overlayGeneration.fetch_add(1);
+    const QString working = base + QStringLiteral(".swbin");
 
-    if (OrderFiles::createEmpty(m_vdfwFile))
-        qInfo() << "TransactionManager::The .swbin file file was successfully created" << m_vdfwFile;
-    else
+    if (!OrderFiles::createEmpty(working)) {
         qWarning() << "The vdfw file file can not be created";
+        return;
+    }
+    qInfo() << "TransactionManager::The .swbin file file was successfully created" << working;
 
     const QString stamp = now.toString(TIME_STAMP_FORMAT);
     QJsonObject pageInfo;
     pageInfo[QStringLiteral("paper_type_code")] = paperTypeCode;
-    pageInfo[QStringLiteral("page_info_code")] = m_vdfFile;
+    pageInfo[QStringLiteral("page_info_code")] = base + QStringLiteral(".sbin");
     pageInfo[QStringLiteral("user_code")] = setting(USER_CODE);
     pageInfo[QStringLiteral("page_trn_dt")] = stamp;
     pageInfo[QStringLiteral("dt_last_used")] = stamp;
     pageInfo[QStringLiteral("dis_dt_last_used")] = stamp;
-    if (FileManager::saveFile(
-            QJsonDocument(pageInfo).toJson(QJsonDocument::Compact), base + QStringLiteral(".bbin"), true))
-        qInfo() << "onBlankPrescriptionViewed bg file data added";
-    if (FileManager::saveFile(metaData.toUtf8(), base + QStringLiteral(".mbin"), true))
-        qInfo() << "onBlankPrescriptionViewed mf file data added";
+    if (!FileManager::saveFile(
+            QJsonDocument(pageInfo).toJson(QJsonDocument::Compact), base + QStringLiteral(".bbin"), true)
+        || !FileManager::saveFile(metaData.toUtf8(), base + QStringLiteral(".mbin"), true)) {
+        // Without its resident an order could never be sent: the page is not opened.
+        qWarning() << "The page information of the new page can not be written";
+        clearPrescriptionOrder(base + QStringLiteral(".sbin"), true);
+        return;
+    }
+    qInfo() << "onBlankPrescriptionViewed bg file data added";
+    qInfo() << "onBlankPrescriptionViewed mf file data added";
+    openPage(base);
 }
 
 void TransactionManager::onSyncPrescriptionViewed(
     QString metaData, QString pageInfoCode, QJsonObject patientOrder)
 {
     qInfo() << "TransactionManager::onSyncPrescriptionViewed()";
+    closeOpenPage();
     if (m_dataDir.isEmpty() || metaData.isEmpty()) {
         qWarning() << "The application directory or patient info code is empty";
         return;
@@ -74,38 +98,38 @@ void TransactionManager::onSyncPrescriptionViewed(
     }
     makePrivateDirectory(prescriptionFolder());
     const QString base = prescriptionFolder() + QLatin1Char('/') + pageInfoCode;
-    m_vdfwFile = base + QStringLiteral(".swbin");
-    m_vdfFile = base + QStringLiteral(".sbin");
-    m_overlayGeneration.fetch_add(1);
-    if (!OrderFiles::createEmpty(m_vdfwFile)) {
+    if (!OrderFiles::createEmpty(base + QStringLiteral(".swbin"))) {
         qWarning() << "The vdfw file file can not be created";
         return;
     }
     patientOrder[QStringLiteral("user_code")] = setting(USER_CODE);
     patientOrder[QStringLiteral("page_trn_dt")] = QDateTime::currentDateTime().toString(TIME_STAMP_FORMAT);
     if (!FileManager::saveFile(
-            QJsonDocument(patientOrder).toJson(QJsonDocument::Compact), base + QStringLiteral(".bbin"), true))
+            QJsonDocument(patientOrder).toJson(QJsonDocument::Compact), base + QStringLiteral(".bbin"), true)
+        || !FileManager::saveFile(metaData.toUtf8(), base + QStringLiteral(".mbin"), true)) {
+        qWarning() << "The page information can not be written, the page is not opened";
+        deleteFile(base + QStringLiteral(".swbin"));
         return;
-    if (FileManager::saveFile(metaData.toUtf8(), base + QStringLiteral(".mbin"), true))
-        qInfo() << "end creating transaction files";
+    }
+    qInfo() << "end creating transaction files";
+    openPage(base);
 }
 
 void TransactionManager::onUnsyncPrescriptionViewed(QString pageInfoCodeLegacy, QString vdfFile)
 {
     qInfo() << "TransactionManager::onUnsyncPrescriptionViewed()";
-    if (!OrderFiles::isInsideFolder(vdfFile, prescriptionFolder())
-        || !OrderFiles::isSafeNamePart(pageInfoCodeLegacy)) {
+    closeOpenPage();
+    if (!OrderFiles::isInsideFolder(vdfFile, prescriptionFolder())) {
         qWarning() << "The archived order is not a file of the prescription orders folder";
         return;
     }
-    const QString working = OrderFiles::basePath(vdfFile) + QStringLiteral(".swbin");
-    m_vdfwFile = working;
-    if (!OrderFiles::createEmpty(working)) {
+    const QString base = OrderFiles::basePath(vdfFile);
+    if (!OrderFiles::createEmpty(base + QStringLiteral(".swbin"))) {
         qWarning() << "The vdfw file file can not be created";
         return;
     }
-    m_vdfFile = vdfFile;
-    renderCurrentPrescriptionPage(pageInfoCodeLegacy, false);
+    openPage(base);
+    renderCurrentPrescriptionPage(OrderFiles::legacyPageCode(pageInfoCodeLegacy), false);
 }
 
 void TransactionManager::clearPrescriptionOrder(QString vdfFile, bool currentSessionOnly)
@@ -191,12 +215,20 @@ void TransactionManager::onSendPrescriptionOrder(bool printPrescriptionEnabled,
     QString pageInfoCodeLegacy, QString background)
 {
     if (m_vdfFile.isEmpty()) {
-        qWarning() << "The vdfFile file can not be opened";
-        emit orderResponseHasError(false);
+        qWarning() << "No page is open, nothing is saved";
+        emit prescriptionOrderNotSaved(false);
+        return;
+    }
+    if (FileManager::readFile(m_vdfwFile, false, false).trimmed().isEmpty()
+        && FileManager::readFile(m_vdfFile, false, false).trimmed().isEmpty()) {
+        // Nothing written: the page stays open as it is, for more writing or a discard.
+        qWarning() << "nothing written on the page, nothing to send";
+        emit prescriptionOrderNotSaved(true);
         return;
     }
     if (!commitWorkingInk()) {
         // The ink stays in the working file and the page stays open for writing.
+        emit prescriptionOrderNotSaved(false);
         return;
     }
     m_vdfwFile.clear();
@@ -224,7 +256,7 @@ void TransactionManager::createPrescriptionOrder(QString vdfwFile, bool printEna
             }
         }
         if (!resend)
-            emit orderResponseHasError(false);
+            emit prescriptionOrderNotSaved(true);
         return;
     }
     if (setting(MOBILE_URL).isEmpty()) {

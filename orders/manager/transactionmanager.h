@@ -65,6 +65,11 @@ signals:
     void changeInternetState(const CloudState &state, const bool &forceState = false);
     void orderResponseHasError(bool hasError);
     void admissionOrderResponseHasError(bool hasError);
+    // The page open in the editor was not saved: nothing was written (nothingToSend), or its
+    // ink could not be committed or no page is open. The page stays as it was.
+    void prescriptionOrderNotSaved(bool nothingToSend);
+    // The admission book had no page with ink or known to the server: nothing was sent.
+    void admissionOrderNotSaved(bool nothingToSend);
     void transactionSuccess(QString orderUniqueId);
     void printTestFile(QString ip, QString port);
     void pendingOrdersFinished(bool finished);
@@ -150,6 +155,9 @@ private:
     void handleAdmissionOutcome(const TRANSACTION_ITEM &item, bool success);
     bool isQueued(const QString &path) const;
     bool commitWorkingInk();
+    // The open prescription page: forgotten before every open, set once an open succeeded.
+    void closeOpenPage();
+    void openPage(const QString &base);
     void recoverInterruptedSaves();
     void armReplyTimeout(QNetworkReply *reply);
     QString prescriptionFolder() const;

@@ -595,11 +595,14 @@ void TestAdmissionSending::endOfABookLeavesOpenBookAlone()
 void TestAdmissionSending::bookWithNothingToSend()
 {
     QSignalSpy editor(m_manager, &TransactionManager::admissionOrderResponseHasError);
+    QSignalSpy notSaved(m_manager, &TransactionManager::admissionOrderNotSaved);
     newBook({ false, false });
     const QString number = bookNo();
     m_manager->sendAdmissionBook(QStringLiteral("1"), false, false);
-    QCOMPARE(editor.size(), 1);
-    QCOMPARE(editor.first().first().toBool(), false);
+    // Said as nothing sent, never as a book sent for approval.
+    QVERIFY(editor.isEmpty());
+    QCOMPARE(notSaved.size(), 1);
+    QCOMPARE(notSaved.first().first().toBool(), true);
     QVERIFY(!QFile::exists(bookFile(number)));
     QVERIFY(!TransactionLock::isLocked(bookFile(number)));
     QCOMPARE(QDir(folder()).entryList(QDir::Files), QStringList());

@@ -40,6 +40,9 @@ private slots:
     void discardKeepsArchivedInk();
     void discardStaysInsideFolder();
     void reopenWithUncreatableWorkingFile();
+    void refusedOpenLeavesNoPageOpen_data();
+    void refusedOpenLeavesNoPageOpen();
+    void archivedBlankPageReopens();
     void saveMovesWorkingInkIntoCommitted_data();
     void saveMovesWorkingInkIntoCommitted();
     void saveWithoutInkKeepsNothing();
@@ -274,11 +277,96 @@ void TestOrderPages::reopenWithUncreatableWorkingFile()
     LogCapture log;
     QSignalSpy rendered(m_manager, &TransactionManager::prescriptionRendered);
     m_manager->onUnsyncPrescriptionViewed(QString(), base(QStringLiteral("ARCH.sbin")));
-    // The page open before is still the one that gets discarded.
+    // No page is open after a refused open: a discard touches neither page.
     m_manager->discardCurrectPrescriptionOrder();
-    QVERIFY(!QFile::exists(base(QStringLiteral("OPEN.bbin"))));
-    QVERIFY(QFile::exists(base(QStringLiteral("ARCH.sbin"))));
+    QVERIFY(QFile::exists(base(QStringLiteral("OPEN.bbin"))));
+    QCOMPARE(readFileBytes(base(QStringLiteral("ARCH.sbin"))), QByteArray(",1 1,2 2"));
     QVERIFY(!rendered.wait(200));
+}
+
+void TestOrderPages::refusedOpenLeavesNoPageOpen_data()
+{
+    QTest::addColumn<int>("open");
+    QTest::newRow("blank page, resident code unusable as a name") << 0;
+    QTest::newRow("server page, page code unusable as a name") << 1;
+    QTest::newRow("archived order outside the folder") << 2;
+    QTest::newRow("server page, working file cannot be made") << 3;
+}
+
+void TestOrderPages::refusedOpenLeavesNoPageOpen()
+{
+    QFETCH(int, open);
+    m_manager->onSyncPrescriptionViewed(kMeta, QStringLiteral("PREV"), QJsonObject());
+    write(100, 100);
+    const QByteArray previousInk = readFileBytes(base(QStringLiteral("PREV.swbin")));
+    QVERIFY(!previousInk.isEmpty());
+    LogCapture log;
+    switch (open) {
+    case 0:
+        m_manager->onBlankPrescriptionViewed(
+            QStringLiteral("{\"patient_code\":\"../P9\"}"), QStringLiteral("PT7"));
+        break;
+    case 1:
+        m_manager->onSyncPrescriptionViewed(kMeta, QStringLiteral("../NEXT"), QJsonObject());
+        break;
+    case 2:
+        m_manager->onUnsyncPrescriptionViewed(QString(), m_env->dataDir() + QStringLiteral("elsewhere.sbin"));
+        break;
+    default:
+        QDir().mkpath(base(QStringLiteral("NEXT.swbin")));
+        m_manager->onSyncPrescriptionViewed(kMeta, QStringLiteral("NEXT"), QJsonObject());
+        break;
+    }
+    // Ink written now belongs to no page: the page open before neither takes it nor is
+    // saved under the page that was asked for.
+    write(300, 300);
+    QSignalSpy outcome(m_manager, &TransactionManager::orderResponseHasError);
+    QSignalSpy notSaved(m_manager, &TransactionManager::prescriptionOrderNotSaved);
+    m_manager->onSendPrescriptionOrder();
+    // Reported as not saved, never as sent.
+    QVERIFY(outcome.isEmpty());
+    QCOMPARE(notSaved.size(), 1);
+    QCOMPARE(notSaved.first().first().toBool(), false);
+    QCOMPARE(readFileBytes(base(QStringLiteral("PREV.swbin"))), previousInk);
+    QVERIFY(QDir(m_env->prescriptionDir()).entryList({ QStringLiteral("*.sbin") }, QDir::Files).isEmpty());
+}
+
+void TestOrderPages::archivedBlankPageReopens()
+{
+    // A new page saved while the server is unknown waits as an archived order whose page
+    // code is the path of its committed ink.
+    m_manager->onBlankPrescriptionViewed(kMeta, QStringLiteral("PT7"));
+    write(100, 100);
+    QSignalSpy archived(m_manager, &TransactionManager::prescriptionOrderArchived);
+    m_manager->onSendPrescriptionOrder();
+    QCOMPARE(archived.size(), 1);
+    const QString sbin = archived.first().first().toString();
+    const QString stem = sbin.left(sbin.lastIndexOf(QLatin1Char('.')));
+    const QByteArray committed = readFileBytes(sbin);
+    const QString code = FileManager::loadJson(stem + QStringLiteral(".bbin"), true)
+                             .object()
+                             .value(QStringLiteral("page_info_code"))
+                             .toString();
+    QCOMPARE(code, sbin);
+
+    QSignalSpy rendered(m_manager, &TransactionManager::prescriptionRendered);
+    m_manager->onUnsyncPrescriptionViewed(code, sbin);
+    QVERIFY(QFile::exists(stem + QStringLiteral(".swbin")));
+    QTRY_COMPARE(rendered.size(), 1);
+    write(400, 400);
+
+    // Its print copy is named like a new page's, never after the path.
+    QSignalSpy ready(m_manager, &TransactionManager::orderReadyForPrint);
+    m_manager->totalRenderCurrentPrescriptionPage(QJsonArray(), QJsonObject(), QString(), code, QString());
+    QTRY_COMPARE(ready.size(), 1);
+    const QString printed = ready.first().first().toString();
+    QVERIFY2(printed.startsWith(m_env->dataDir() + QStringLiteral("printQueue/PrintNewPrescription")),
+        qPrintable(printed));
+
+    m_manager->onSendPrescriptionOrder();
+    const QByteArray after = readFileBytes(sbin);
+    QVERIFY(after.startsWith(committed));
+    QVERIFY(after.size() > committed.size());
 }
 
 void TestOrderPages::saveMovesWorkingInkIntoCommitted_data()
@@ -315,15 +403,19 @@ void TestOrderPages::saveWithoutInkKeepsNothing()
     m_env->setSetting(SETTINGS_KEYS_TO_STR.value(MOBILE_URL), QStringLiteral("https://127.0.0.1:1/api"));
     m_manager->onBlankPrescriptionViewed(kMeta, QStringLiteral("PT7"));
     QSignalSpy outcome(m_manager, &TransactionManager::orderResponseHasError);
+    QSignalSpy notSaved(m_manager, &TransactionManager::prescriptionOrderNotSaved);
     // A tap: press and release on one pixel.
     m_manager->epaper_tablet_event(QPoint(50, 50), QEvent::TabletPress);
     m_manager->epaper_tablet_event(QPoint(50, 50), QEvent::TabletRelease);
     m_manager->onSendPrescriptionOrder();
-    QCOMPARE(outcome.size(), 1);
-    QCOMPARE(outcome.first().first().toBool(), false);
+    // Nothing to send is said as such, never as a saved order; the page stays open.
+    QVERIFY(outcome.isEmpty());
+    QCOMPARE(notSaved.size(), 1);
+    QCOMPARE(notSaved.first().first().toBool(), true);
     QVERIFY(QDir(m_env->prescriptionDir())
                 .entryList({ QStringLiteral("*.sbin"), QStringLiteral("*.lock") })
                 .isEmpty());
+    QCOMPARE(QDir(m_env->prescriptionDir()).entryList({ QStringLiteral("*.swbin") }).size(), 1);
     m_manager->discardCurrectPrescriptionOrder();
     QVERIFY(files().isEmpty());
 
@@ -359,9 +451,13 @@ void TestOrderPages::saveThatCannotCommitKeepsInk()
     QVERIFY(!ink.isEmpty());
     QDir().mkpath(base(QStringLiteral("FULL.sbin"))); // the committed file cannot be replaced
     QSignalSpy outcome(m_manager, &TransactionManager::orderResponseHasError);
+    QSignalSpy notSaved(m_manager, &TransactionManager::prescriptionOrderNotSaved);
     m_manager->onSendPrescriptionOrder();
     QCOMPARE(readFileBytes(base(QStringLiteral("FULL.swbin"))), ink);
     QVERIFY(outcome.isEmpty());
+    // The editor learns that nothing was saved, at once.
+    QCOMPARE(notSaved.size(), 1);
+    QCOMPARE(notSaved.first().first().toBool(), false);
     // The page is still open: more ink goes to the same working file.
     write(300, 300);
     QVERIFY(readFileBytes(base(QStringLiteral("FULL.swbin"))).size() > ink.size());
