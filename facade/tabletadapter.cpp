@@ -1323,8 +1323,16 @@ void TabletAdapter::onBlankPrescriptionViewed()
         m_operatingOrderAllergies = m_allergyList;
     emit operatingOrderAllergiesChanged();
     updateNewPrescriptionMetadata();
+    clearOrderHistory();
     assignAndNotify(this, m_writingStarted, false, &TabletAdapter::writingStartedChanged);
     emit blankPrescriptionViewed(m_prescriptionMetaData, prescriptionPaperTypeCode);
+}
+
+// The history shown belongs to the page whose details were loaded: every open drops it.
+void TabletAdapter::clearOrderHistory()
+{
+    assignAndNotify(
+        this, m_orderTransactionHistory, QJsonArray(), &TabletAdapter::orderTransactionHistoryChanged);
 }
 
 void TabletAdapter::updateNewPrescriptionMetadata()
@@ -1342,6 +1350,7 @@ void TabletAdapter::onUnsyncPrescriptionViewed(QString pageInfoCodeLegacy, QStri
     if (m_operatingOrderAllergies != m_allergyList)
         m_operatingOrderAllergies = m_allergyList;
     emit operatingOrderAllergiesChanged();
+    clearOrderHistory();
     assignAndNotify(this, m_writingStarted, false, &TabletAdapter::writingStartedChanged);
     emit unsyncPrescriptionViewed(pageInfoCodeLegacy, vdfFile);
 }

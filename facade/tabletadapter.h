@@ -410,6 +410,9 @@ signals:
         QString pageAddress, QString pageInfoCodeLegacy, QString background);
     void sleepAllThreads(int ms);
     void showNoInternetNotification(bool showNoInternetMsg);
+    // Relayed from the order manager: the editor's save did not happen (see TransactionManager).
+    void prescriptionOrderNotSaved(bool nothingToSend);
+    void admissionOrderNotSaved(bool nothingToSend);
     void showAdmissionNoInternetNotification(bool showAdmissionNoInternetMsg);
     void deviceRestarting(QString message);
     void restartDevSig();
@@ -456,6 +459,7 @@ private slots:
     void updateLastInternetDown(QString text);
 
 private:
+    void clearOrderHistory();
     QFont prepareAppFontMetrices();
     void initWritingWatchDog();
     void loadStartupProperties();

@@ -8,7 +8,7 @@
 #include <QPoint>
 
 // The connections that tie the facade to the order manager, the device back end, the command
-// runner, the file downloader, the network manager and the settings store: ninety of them, made
+// runner, the file downloader, the network manager and the settings store: ninety-two of them, made
 // once per facade, grouped by peer and in this order (where one signal has several receivers on
 // the GUI thread they run in the order made here). "unique" connections are made only once for
 // the same sender, signal, receiver and slot; the three handlers without a context object run
@@ -146,4 +146,8 @@ void wireFacade(Facade &facade, Orders &orders, BackEnd &backEnd, Commands &comm
     QObject::connect(
         &commands, &Commands::downloadFile, &downloader, &Downloader::downloadFile, unique); // 89
     QObject::connect(f, &F::getRemoteCommand, &commands, &Commands::getRemoteCommand, unique); // 90
+
+    // The order manager's answer that a save did not happen, relayed to the editors.
+    QObject::connect(tm, &TM::prescriptionOrderNotSaved, f, &F::prescriptionOrderNotSaved, unique); // 91
+    QObject::connect(tm, &TM::admissionOrderNotSaved, f, &F::admissionOrderNotSaved, unique); // 92
 }

@@ -3,6 +3,8 @@
 // meta-object.
 #include "facadefixture.h"
 
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QMetaMethod>
 #include <QMetaProperty>
 #include <QSignalSpy>
@@ -457,6 +459,8 @@ private slots:
     void signalsAndOperations_data();
     void signalsAndOperations();
     void startValues();
+    void openingAPageForgetsTheHistory_data();
+    void openingAPageForgetsTheHistory();
 
 private:
     std::unique_ptr<FacadeFixture> m_fixture;
@@ -612,6 +616,29 @@ void TestFacadeInterface::startValues()
              "printPrescription", "autoUpdate" })
         QCOMPARE(m_facade->property(on).toInt(), 1);
     QCOMPARE(m_facade->property("showPrintOrderDialog").toInt(), 0);
+}
+
+void TestFacadeInterface::openingAPageForgetsTheHistory_data()
+{
+    QTest::addColumn<bool>("blank");
+    QTest::newRow("new page") << true;
+    QTest::newRow("archived page") << false;
+}
+
+// A history belongs to the page whose details brought it; opening any page drops the one before.
+void TestFacadeInterface::openingAPageForgetsTheHistory()
+{
+    QFETCH(bool, blank);
+    QJsonArray history;
+    history.append(QJsonObject { { QStringLiteral("username"), QStringLiteral("Ann") } });
+    m_facade->setProperty("orderTransactionHistory", history);
+    QSignalSpy changed(m_facade, SIGNAL(orderTransactionHistoryChanged()));
+    if (blank)
+        m_facade->onBlankPrescriptionViewed();
+    else
+        m_facade->onUnsyncPrescriptionViewed(QString(), QStringLiteral("/nowhere/A.sbin"));
+    QCOMPARE(m_facade->property("orderTransactionHistory").toJsonArray(), QJsonArray());
+    QCOMPARE(changed.size(), 1);
 }
 
 QTEST_MAIN(TestFacadeInterface)

@@ -1,4 +1,4 @@
-// The facade's connection table: every one of the ninety connections, emitted from its sender,
+// The facade's connection table: every one of the ninety-two connections, emitted from its sender,
 // reaches its receiver (the back end's slots queued on its own thread), in the table's order
 // where a signal has several receivers, with the table's connection type.
 #include "wiring.h"
@@ -277,6 +277,10 @@ void TestWiring::connections_data()
     row(89, u, Emitter([](Peers &p) { emit p.commands.downloadFile(QUrl(), QString(), QString(), true); }),
         "DL.downloadFile", l({ "DL.downloadFile" }), none);
     row(90, u, FACADE(getRemoteCommand()), "RC.getRemoteCommand", l({ "RC.getRemoteCommand" }), none);
+    row(91, u, ORDERS(prescriptionOrderNotSaved(false)), "F.prescriptionOrderNotSaved",
+        l({ "F.prescriptionOrderNotSaved" }), none);
+    row(92, u, ORDERS(admissionOrderNotSaved(true)), "F.admissionOrderNotSaved",
+        l({ "F.admissionOrderNotSaved" }), none);
 }
 
 void TestWiring::connections()

@@ -55,6 +55,10 @@ public:
         connect(this, &RecordingFacade::prescriptionRendered, this, [this] { note("prescriptionRendered"); });
         connect(this, &RecordingFacade::printPageSuccess, this, [this] { note("printPageSuccess"); });
         connect(this, &RecordingFacade::fileDownloaded, this, [this] { note("fileDownloaded"); });
+        connect(this, &RecordingFacade::prescriptionOrderNotSaved, this,
+            [this] { note("prescriptionOrderNotSaved"); });
+        connect(
+            this, &RecordingFacade::admissionOrderNotSaved, this, [this] { note("admissionOrderNotSaved"); });
     }
 
     void restart(RestartTarget target, QString message)
@@ -101,6 +105,8 @@ signals:
     void printerEnabledUpdated(bool enabled);
     void prescriptionRendered(bool isRefresh);
     void printPageSuccess(bool success, QString filePath);
+    void prescriptionOrderNotSaved(bool nothingToSend);
+    void admissionOrderNotSaved(bool nothingToSend);
     void connectToSSID(
         QString ssid, QString pass, int hidden, int setDefault, bool ssidSaved, bool ssidEncrypted);
     void disconnectFromSSID(QString panned_ssid);
@@ -200,6 +206,8 @@ signals:
     void changeInternetState(const CloudState &state, const bool &forceState = false);
     void orderResponseHasError(bool hasError);
     void admissionOrderResponseHasError(bool hasError);
+    void prescriptionOrderNotSaved(bool nothingToSend);
+    void admissionOrderNotSaved(bool nothingToSend);
     void switchActivityCheckInterval(bool busy, ActivitySwitcher switcher);
     void printPageSuccess(bool success, QString filePath);
     void setPendingPrintOrders(const QJsonArray &orders);
