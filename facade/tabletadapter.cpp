@@ -37,6 +37,7 @@ extern template void wireFacade<TabletAdapter, TransactionManager, RMBackEnd, Re
 #include <QJsonDocument>
 #include <QPersistentModelIndex>
 #include <QRegExp>
+#include <QSet>
 #include <QTimer>
 #include <QUrl>
 #include <QtDebug>
@@ -393,8 +394,21 @@ QString TabletAdapter::getBlankPaperPath()
     return QStringLiteral("forms/Prescription/%1").arg(m_blankPaperPath);
 }
 
+// The pages read a few display settings by name; passwords, keys, addresses and the device
+// identity never reach them.
 QString TabletAdapter::getSettingsvalue(QString key)
 {
+    static const QSet<QString> readable = [] {
+        QSet<QString> names;
+        for (SettingsKeys k :
+            { MACHINE_NO, STORE_NAME, FACILITY_NAME, UNIT_NAME, USER_NAME, LOGOUT, SWITCH_USER })
+            names.insert(SETTINGS_KEYS_TO_STR.value(k));
+        return names;
+    }();
+    if (!readable.contains(key)) {
+        qWarning() << "the pages may not read the setting" << key;
+        return QString();
+    }
     return epaper_settings ? QString((*epaper_settings)[key]) : QString();
 }
 

@@ -459,6 +459,8 @@ private slots:
     void signalsAndOperations_data();
     void signalsAndOperations();
     void startValues();
+    void settingsReadByPages_data();
+    void settingsReadByPages();
     void openingAPageForgetsTheHistory_data();
     void openingAPageForgetsTheHistory();
 
@@ -616,6 +618,36 @@ void TestFacadeInterface::startValues()
              "printPrescription", "autoUpdate" })
         QCOMPARE(m_facade->property(on).toInt(), 1);
     QCOMPARE(m_facade->property("showPrintOrderDialog").toInt(), 0);
+}
+
+void TestFacadeInterface::settingsReadByPages_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("readable");
+    QTest::newRow("machine number") << int(MACHINE_NO) << true;
+    QTest::newRow("store name") << int(STORE_NAME) << true;
+    QTest::newRow("facility name") << int(FACILITY_NAME) << true;
+    QTest::newRow("unit name") << int(UNIT_NAME) << true;
+    QTest::newRow("user name") << int(USER_NAME) << true;
+    QTest::newRow("logout flag") << int(LOGOUT) << true;
+    QTest::newRow("switch user flag") << int(SWITCH_USER) << true;
+    QTest::newRow("developer password") << int(ROOT_PASS) << false;
+    QTest::newRow("device identity") << int(UUID_CODE) << false;
+    QTest::newRow("server address") << int(MOBILE_URL) << false;
+}
+
+// The pages read a few display settings by name; no other setting ever reaches them.
+void TestFacadeInterface::settingsReadByPages()
+{
+    QFETCH(int, key);
+    QFETCH(bool, readable);
+    const SettingsKeys settingsKey = SettingsKeys(key);
+    const QString name = SETTINGS_KEYS_TO_STR.value(settingsKey);
+    const QString before = FacadeFixture::setting(settingsKey);
+    FacadeFixture::setSetting(settingsKey, QStringLiteral("value-%1").arg(key));
+    const QString answer = m_facade->getSettingsvalue(name);
+    FacadeFixture::setSetting(settingsKey, before);
+    QCOMPARE(answer, readable ? QStringLiteral("value-%1").arg(key) : QString());
 }
 
 void TestFacadeInterface::openingAPageForgetsTheHistory_data()
