@@ -2,7 +2,10 @@
 
 #include "vocabulary.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QFontMetrics>
+#include <QUrl>
 
 namespace PageText {
 
@@ -29,7 +32,10 @@ QString residentAge(const QString &dateOfBirth, const QDate &today)
     const QDate born = QDate::fromString(dateOfBirth, RESIDENT_DATE_FORMAT);
     if (!born.isValid())
         return QStringLiteral("N/A");
-    return QString::number(today.year() - born.year());
+    int years = today.year() - born.year();
+    if (today.month() < born.month() || (today.month() == born.month() && today.day() < born.day()))
+        --years;
+    return QString::number(years);
 }
 
 QString clearanceText(const QString &crcl, const QString &crclLastDt, bool convertDate)
@@ -40,6 +46,21 @@ QString clearanceText(const QString &crcl, const QString &crclLastDt, bool conve
     if (crcl.isEmpty())
         return date.isEmpty() ? QStringLiteral("N/A") : date;
     return date.isEmpty() ? crcl : crcl + QStringLiteral(" , ") + date;
+}
+
+QString paperImageUrl(const QString &formsDir, const QString &paperTypeVersionCode)
+{
+    if (paperTypeVersionCode.isEmpty() || paperTypeVersionCode.contains(QLatin1Char('/'))
+        || paperTypeVersionCode.contains(QLatin1Char('\\'))
+        || paperTypeVersionCode.startsWith(QLatin1Char('.')))
+        return QString();
+    const QDir dir(formsDir);
+    for (const QString &suffix : { QStringLiteral(".jpg"), QStringLiteral(".png"), QString() }) {
+        const QFileInfo file(dir.filePath(paperTypeVersionCode + suffix));
+        if (file.isFile())
+            return QUrl::fromLocalFile(file.absoluteFilePath()).toString();
+    }
+    return QString();
 }
 
 } // namespace PageText

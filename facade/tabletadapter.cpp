@@ -427,6 +427,11 @@ QString TabletAdapter::getResidentAge(QString dateOfBirth)
     return PageText::residentAge(dateOfBirth);
 }
 
+QString TabletAdapter::getPaperImageUrl(QString paperTypeVersionCode)
+{
+    return PageText::paperImageUrl(dataDir + QStringLiteral("forms/Prescription"), paperTypeVersionCode);
+}
+
 void TabletAdapter::setDirectToViewerPrescriptionEditor(bool value)
 {
     m_directToViewerPrescriptionEditor = value;

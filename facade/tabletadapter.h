@@ -188,6 +188,7 @@ public slots:
     QString getCurrentTimeStamp();
     QString timeStamp();
     QString getResidentAge(QString dateOfBirth);
+    QString getPaperImageUrl(QString paperTypeVersionCode);
     void setDirectToViewerPrescriptionEditor(bool value);
     QString convertCrClTextToDisplayFormat(QString crcl, QString crclLastDt, bool convertDate);
 

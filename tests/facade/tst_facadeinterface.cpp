@@ -292,6 +292,7 @@ const char *const kPublicSlots[] = {
     "getCurrentTimeStamp()",
     "timeStamp()",
     "getResidentAge(QString)",
+    "getPaperImageUrl(QString)",
     "setDirectToViewerPrescriptionEditor(bool)",
     "convertCrClTextToDisplayFormat(QString,QString,bool)",
     "checkValidUser_api(QString,QString)",

@@ -3,6 +3,8 @@
 
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QTemporaryDir>
+#include <QUrl>
 #include <QtTest>
 
 class TestPageText : public QObject
@@ -15,6 +17,8 @@ private slots:
     void residentAge();
     void clearance_data();
     void clearance();
+    void paperImageUrl_data();
+    void paperImageUrl();
 };
 
 void TestPageText::equalWidth()
@@ -39,9 +43,12 @@ void TestPageText::residentAge_data()
     QTest::addColumn<QString>("born");
     QTest::addColumn<QDate>("today");
     QTest::addColumn<QString>("age");
-    QTest::newRow("New Year's Eve 1950, any day of 2026") << "31/12/1950" << QDate(2026, 1, 1) << "76";
-    QTest::newRow("birthday not yet reached still counts the year")
-        << "31/12/1950" << QDate(2026, 6, 30) << "76";
+    QTest::newRow("New Year's Eve 1950, on New Year's Day 2026") << "31/12/1950" << QDate(2026, 1, 1) << "75";
+    QTest::newRow("New Year's Eve 1950, on New Year's Eve 2026")
+        << "31/12/1950" << QDate(2026, 12, 31) << "76";
+    QTest::newRow("day before the birthday in the same month") << "15/06/1950" << QDate(2026, 6, 14) << "75";
+    QTest::newRow("on the birthday") << "15/06/1950" << QDate(2026, 6, 15) << "76";
+    QTest::newRow("birthday passed") << "15/06/1950" << QDate(2026, 7, 1) << "76";
     QTest::newRow("unreadable date") << "1950-12-31" << QDate(2026, 6, 30) << "N/A";
     QTest::newRow("empty") << "" << QDate(2026, 6, 30) << "N/A";
 }
@@ -81,6 +88,43 @@ void TestPageText::clearance()
     QFETCH(bool, convert);
     QFETCH(QString, expected);
     QCOMPARE(PageText::clearanceText(crcl, date, convert), expected);
+}
+
+void TestPageText::paperImageUrl_data()
+{
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("a JPEG download") << QStringList { QStringLiteral("V7.jpg") } << "V7"
+                                     << "V7.jpg";
+    QTest::newRow("a PNG download") << QStringList { QStringLiteral("V7.png") } << "V7"
+                                    << "V7.png";
+    QTest::newRow("a download without extension") << QStringList { QStringLiteral("V7") } << "V7"
+                                                  << "V7";
+    QTest::newRow("the fields file is no image") << QStringList { QStringLiteral("V7.jbin") } << "V7"
+                                                 << "";
+    QTest::newRow("another version's image") << QStringList { QStringLiteral("V8.png") } << "V7"
+                                             << "";
+    QTest::newRow("no code") << QStringList { QStringLiteral(".png") } << ""
+                             << "";
+    QTest::newRow("a path is not a code") << QStringList { QStringLiteral("sub/V7.png") } << "sub/V7"
+                                          << "";
+}
+
+void TestPageText::paperImageUrl()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QString, code);
+    QFETCH(QString, expected);
+    QTemporaryDir forms;
+    QVERIFY(forms.isValid());
+    for (const QString &name : files) {
+        QVERIFY(QDir(forms.path()).mkpath(QFileInfo(forms.filePath(name)).path()));
+        QFile file(forms.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    const QString url = PageText::paperImageUrl(forms.path(), code);
+    QCOMPARE(url, expected.isEmpty() ? QString() : QUrl::fromLocalFile(forms.filePath(expected)).toString());
 }
 
 QTEST_MAIN(TestPageText)

@@ -241,6 +241,12 @@ void FakeTabletAdapter::reset()
     m_binderAdmissionModel->clear();
     m_luCodeModel->clear();
     m_binderViewerModel->clear();
+    m_residentsProxyModel->setFilterUnit(m_filteredResidentUnit);
+    filter(m_residentsProxyModel, QString());
+    m_binderViewerProxyModel->setFilterUnit(m_filteredBinderUnit);
+    m_binderViewerProxyModel->showDesyncedOnly(false);
+    m_binderViewerProxyModel->setFilteredOrders(QString());
+    filter(m_binderViewerProxyModel, QString());
     m_answers.clear();
     m_penClickTaken = true;
     m_calls.clear();

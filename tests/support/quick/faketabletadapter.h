@@ -20,6 +20,7 @@
 #include <QJsonValue>
 #include <QObject>
 #include <QPoint>
+#include <QRegExp>
 #include <QStringList>
 #include <QTabletEvent>
 #include <QVariant>
@@ -513,6 +514,10 @@ public slots:
     QString getCurrentTimeStamp() { return answer<QString>(__func__); }
     QString timeStamp() { return answer<QString>(__func__); }
     QString getResidentAge(QString dateOfBirth) { return answer<QString>(__func__, dateOfBirth); }
+    QString getPaperImageUrl(QString paperTypeVersionCode)
+    {
+        return answer<QString>(__func__, paperTypeVersionCode);
+    }
     void setDirectToViewerPrescriptionEditor(bool value) { record(__func__, value); }
     QString convertCrClTextToDisplayFormat(QString crcl, QString crclLastDt, bool convertDate)
     {
@@ -569,20 +574,35 @@ public slots:
     }
     void parseBinderAdmissionArchivedOrders() { record(__func__); }
     void parseBinderViewerArchivedOrders() { record(__func__); }
-    void residentsSearchEventHandler(QString text) { record(__func__, text); }
+    // The resident and viewer handlers also filter the real proxies, as the facade does.
+    void residentsSearchEventHandler(QString text)
+    {
+        record(__func__, text);
+        filter(m_residentsProxyModel, text);
+    }
     void residentsSortEventHandler(QString searchText, QString sortText)
     {
         record(__func__, searchText, sortText);
+        m_residentsProxyModel->setFilterUnit(sortText);
+        setProperty("filteredResidentUnit", sortText);
+        filter(m_residentsProxyModel, searchText);
     }
     void prescriptionSearchEventHandler(QString text) { record(__func__, text); }
     void prescriptionSortEventHandler(QString searchText, QString sortText)
     {
         record(__func__, searchText, sortText);
     }
-    void viewerSearchEventHandler(QString text) { record(__func__, text); }
+    void viewerSearchEventHandler(QString text)
+    {
+        record(__func__, text);
+        filter(m_binderViewerProxyModel, text);
+    }
     void viewerSortEventHandler(QString searchText, QString sortText)
     {
         record(__func__, searchText, sortText);
+        m_binderViewerProxyModel->setFilterUnit(sortText);
+        setProperty("filteredBinderUnit", sortText);
+        filter(m_binderViewerProxyModel, searchText);
     }
     void prescriptionShowDesyncedOnly(bool show) { record(__func__, show); }
     void admissionSearchEventHandler(QString text) { record(__func__, text); }
@@ -591,8 +611,18 @@ public slots:
         record(__func__, searchText, sortText);
     }
     void admissionShowDesyncedOnly(bool show) { record(__func__, show); }
-    void viewerShowDesyncedOnly(bool show) { record(__func__, show); }
-    void viewerShowOrdersPreference(QString selectedStr) { record(__func__, selectedStr); }
+    void viewerShowDesyncedOnly(bool show)
+    {
+        record(__func__, show);
+        m_binderViewerProxyModel->showDesyncedOnly(show);
+        filter(m_binderViewerProxyModel, QString());
+    }
+    void viewerShowOrdersPreference(QString selectedStr)
+    {
+        record(__func__, selectedStr);
+        m_binderViewerProxyModel->setFilteredOrders(selectedStr);
+        filter(m_binderViewerProxyModel, QString());
+    }
     void discardTransactionsRelates(QString vdfFile) { record(__func__, vdfFile); }
     void onPrescriptionOrderArchived(QString vdfFile) { record(__func__, vdfFile); }
     void onAdmissionOrderArchived(QString book_no) { record(__func__, book_no); }
@@ -751,6 +781,11 @@ private:
     {
         record(name, value);
         setProperty(property, toVariant(value));
+    }
+
+    static void filter(QSortFilterProxyModel *proxy, const QString &text)
+    {
+        proxy->setFilterRegExp(QRegExp(text, Qt::CaseInsensitive, QRegExp::FixedString));
     }
 
     void appendCall(const QString &name, const QVariantList &args);
