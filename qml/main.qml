@@ -319,6 +319,10 @@ Item {
         onLoadingResidentsData: tabletWindow.loadPage(tabletWindow.loadingPageUrl)
         onResidentlistReady: {
             tabletAdapter.configScreensVisible = false
+            // Each user gets a main window of their own: no section state (such as the open
+            // resident) of the previous user survives.
+            if (tabletWindow.isPageLoaded(tabletWindow.appWindowUrl))
+                tabletWindow.loadPage("")
             tabletWindow.loadPage(tabletWindow.appWindowUrl)
             tabletAdapter.allowScreenLock()
             tabletAdapter.lockScreen()

@@ -28,4 +28,26 @@ hide_password 96 96
 Orders_synced 512 512
 backmdpi 96 96
 nextmdpi 96 96
+cloud_active 96 96
+cloud_deactive 96 96
+draft 96 96
+printer 96 96
+target_area 96 96
+Fax 96 96
+inprosess 96 96
+Complete_status 96 96
+draft_white 96 96
+Orders_synced_white 96 96
+cloud_deactive_white 96 96
+inprosess_white 96 96
+local_printer_white 96 96
+Fax_white 96 96
+target_area_white 96 96
+add 96 96
+addNewDrugldpi 96 96
+residentinfo 96 96
+no_order_availableldpi 512 512
+No_Prescriptionfoundldpi 512 512
+loadingImage 256 320
+newadmission_binder 400 540
 LIST

@@ -1,10 +1,22 @@
 import QtQuick 2.11
+import "../Resources"
 
-// Placeholder: a section of the main window; its own issue replaces the whole file. The main
-// window calls onFakeCompleted() each time it shows the section.
-Item {
+// The "Binder" section: the order viewer in a loader. The loading indicator goes off when the
+// view has loaded.
+RMPage {
+    id: binderPage
     objectName: "binder_page"
 
+    readonly property bool dialogOpen: tabletWindowProperties.masterPopupVisible || popupVisible
+    readonly property alias view: binderLoader.item
+
     function onFakeCompleted() {
+    }
+
+    contentItem: Loader {
+        id: binderLoader
+        objectName: "binderLoader"
+        source: "qrc:/Resources/BinderForViewer.qml"
+        onLoaded: tabletWindow.loadingIndicatorVisible = false
     }
 }

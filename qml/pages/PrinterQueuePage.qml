@@ -9,40 +9,34 @@ RMPage {
     objectName: "PrinterQueuePage"
 
     readonly property int tilesPerPage: 4
-    property int currentGridViewDisplayedInex: 0
+    property alias currentGridViewDisplayedInex: pager.firstIndex
     readonly property int ordersCount: tabletAdapter.pendingPrintOrders.length
-    readonly property int pageNumber: ordersCount === 0 ? 0 : Math.floor(currentGridViewDisplayedInex / tilesPerPage) + 1
-    readonly property int pageCount: Math.ceil(ordersCount / tilesPerPage)
+    readonly property int pageNumber: pager.currentPage
+    readonly property int pageCount: pager.totalPages
     readonly property bool dialogOpen: tabletWindowProperties.masterPopupVisible || popupVisible
     readonly property var shownOrders: tabletAdapter.pendingPrintOrders.slice(
                                            currentGridViewDisplayedInex, currentGridViewDisplayedInex + tilesPerPage)
     property string selectedOrderPath: ""
 
-    // A shorter list (pages printed or cancelled) never leaves the view past its end: it then
-    // shows the last grid page.
-    onOrdersCountChanged: {
-        if (currentGridViewDisplayedInex >= ordersCount)
-            currentGridViewDisplayedInex = ordersCount === 0 ? 0
-                                                             : Math.floor((ordersCount - 1) / tilesPerPage) * tilesPerPage
+    // A shorter list (pages printed or cancelled) never leaves the view past its end.
+    GridPager {
+        id: pager
+        count: queuePage.ordersCount
+        pageSize: queuePage.tilesPerPage
     }
 
     function textOf(value) {
         return value === undefined || value === null ? "" : String(value)
     }
 
-    function showIndex(index) {
-        currentGridViewDisplayedInex = index
-        tabletAdapter.interruptIdle()
-    }
-
     function showPreviousPage() {
-        var index = currentGridViewDisplayedInex - tilesPerPage
-        showIndex(index < 0 ? 0 : index)
+        tabletAdapter.interruptIdle()
+        pager.previous()
     }
 
     function showNextPage() {
-        var index = currentGridViewDisplayedInex + tilesPerPage
-        showIndex(index >= ordersCount ? ordersCount - 1 : index)
+        tabletAdapter.interruptIdle()
+        pager.next()
     }
 
     function ask(question, accepted) {
@@ -219,7 +213,7 @@ RMPage {
                 anchors.left: parent.left
                 anchors.leftMargin: 30
                 anchors.verticalCenter: parent.verticalCenter
-                enabled: queuePage.currentGridViewDisplayedInex >= queuePage.tilesPerPage
+                enabled: pager.canGoBack
                 opacity: enabled ? 1.0 : 0.5
                 source: "qrc:/Resources/icons/backmdpi.png"
                 sourceSize.width: width
@@ -274,7 +268,7 @@ RMPage {
                 anchors.right: parent.right
                 anchors.rightMargin: 30
                 anchors.verticalCenter: parent.verticalCenter
-                enabled: queuePage.pageNumber < queuePage.pageCount
+                enabled: pager.canGoForward
                 opacity: enabled ? 1.0 : 0.5
                 source: "qrc:/Resources/icons/nextmdpi.png"
                 sourceSize.width: width
