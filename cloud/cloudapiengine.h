@@ -317,6 +317,8 @@ private:
     void handleConfigureDevice(const QJsonObject &responseData);
     void handleDeviceReport(const QJsonDocument &document, Outcome &outcome);
     void cachePatientList(const QJsonDocument &document, const QString &page);
+    void dropPagesAfterShortPage(
+        const QJsonObject &responseData, const QString &prefix, const QString &page, int pageSize);
     void cacheLuCodes(const QJsonDocument &document);
     void applyPaperFields(const QJsonObject &prescription, const QJsonObject &page1, const QJsonObject &page2,
         const QString &fieldsPath, const QJsonObject &fields, int fieldsState);

@@ -2,6 +2,7 @@
 // cloud state, the outcome signal, and the start of the next call.
 #include "cloudapiengine.h"
 
+#include "cachepages.h"
 #include "filemanager.h"
 #include "safefilename.h"
 
@@ -28,6 +29,9 @@ QString checkedName(const QString &value, const QString &pattern)
     }
     return pattern.arg(value);
 }
+
+constexpr int kPrescriptionPageSize = 100;
+constexpr int kAdmissionPageSize = 50;
 
 } // namespace
 
@@ -151,8 +155,12 @@ void CloudApiEngine::handleReply(const processItem &item, QNetworkReply *reply, 
     case PATIENT_ORDER_DETAILS_PRESCRIPTION:
     case PATIENT_ORDER_DETAILS_ADMISSION:
         if (networkError) {
-            emit timeout();
-            emit discardPrescriptionOrder(item.arg2 + QStringLiteral(".vdf"));
+            // Only the user's own request has a page waiting for it; a failed prefetch leaves
+            // whatever page is open alone.
+            if (item.priority == High) {
+                emit timeout();
+                emit discardPrescriptionOrder(item.arg2 + QStringLiteral(".vdf"));
+            }
         } else if (accepted) {
             const QString file = checkedName(item.arg2, QStringLiteral("forms/%1.jbin"));
             if (file.isEmpty())
@@ -168,6 +176,7 @@ void CloudApiEngine::handleReply(const processItem &item, QNetworkReply *reply, 
             if (file.isEmpty())
                 break;
             saveCache(document, file);
+            dropPagesAfterShortPage(data, QStringLiteral("admissionList_"), item.arg1, kAdmissionPageSize);
             prepareBinderAdmission();
         }
         break;
@@ -177,6 +186,8 @@ void CloudApiEngine::handleReply(const processItem &item, QNetworkReply *reply, 
             if (file.isEmpty())
                 break;
             saveCache(document, file);
+            dropPagesAfterShortPage(
+                data, QStringLiteral("prescriptionList_"), item.arg3, kPrescriptionPageSize);
             prepareBinderPrescription();
         }
         break;
@@ -324,4 +335,15 @@ void CloudApiEngine::cachePatientList(const QJsonDocument &document, const QStri
             prepareResidentList(page, true);
             getResidentsPage(page.toInt());
         });
+}
+
+void CloudApiEngine::dropPagesAfterShortPage(
+    const QJsonObject &responseData, const QString &prefix, const QString &page, int pageSize)
+{
+    // A page with fewer orders than the page size ends the list: pages cached after it belong
+    // to an earlier, longer list (another search, or orders gone since) and would show again.
+    bool number = false;
+    const int pageNumber = page.toInt(&number);
+    if (number && responseData.value(QStringLiteral("orderdata")).toArray().size() < pageSize)
+        CachePages::removeAfter(dataDir, prefix, pageNumber);
 }

@@ -302,6 +302,75 @@ private slots:
         QVERIFY(!QFile::exists(f.engine->dataPath(QStringLiteral("forms/PG3.jbin"))));
     }
 
+    void failedPrefetchOfAnOrderPageDiscardsNothing_data()
+    {
+        QTest::addColumn<int>("priority");
+        QTest::newRow("TotalSync") << int(TotalSync);
+        QTest::newRow("DynamicSync") << int(DynamicSync);
+        QTest::newRow("HighDynamicSync") << int(HighDynamicSync);
+        QTest::newRow("MidHigh") << int(MidHigh);
+    }
+
+    void failedPrefetchOfAnOrderPageDiscardsNothing()
+    {
+        QFETCH(int, priority);
+        EngineFixture f;
+        QVERIFY(f.started);
+        f.server.setResponse(QStringLiteral("getPatientOrderDetail"), Response::httpError(503));
+        QSignalSpy timeout(f.engine.data(), &CloudApiEngine::timeout);
+        QSignalSpy discard(f.engine.data(), &CloudApiEngine::discardPrescriptionOrder);
+        QVERIFY(f.call(Priority(priority), PATIENT_ORDER_DETAILS_PRESCRIPTION, QStringLiteral("P1"),
+            QStringLiteral("PG3")));
+        QCOMPARE(timeout.count(), 0);
+        QCOMPARE(discard.count(), 0);
+    }
+
+    void binderPagesAfterAShortPageAreDropped_data()
+    {
+        QTest::addColumn<int>("process");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("prefix");
+        QTest::addColumn<int>("orders");
+        QTest::addColumn<bool>("dropped");
+        QTest::newRow("prescriptions, short page") << int(BINDER_PRESCRIPTION) << "getOrderListBinder"
+                                                   << "prescriptionList_" << 40 << true;
+        QTest::newRow("prescriptions, full page") << int(BINDER_PRESCRIPTION) << "getOrderListBinder"
+                                                  << "prescriptionList_" << 100 << false;
+        QTest::newRow("admissions, short page") << int(BINDER_ADMISSION) << "getOrderListByBook"
+                                                << "admissionList_" << 0 << true;
+        QTest::newRow("admissions, full page") << int(BINDER_ADMISSION) << "getOrderListByBook"
+                                               << "admissionList_" << 50 << false;
+    }
+
+    void binderPagesAfterAShortPageAreDropped()
+    {
+        QFETCH(int, process);
+        QFETCH(QString, action);
+        QFETCH(QString, prefix);
+        QFETCH(int, orders);
+        QFETCH(bool, dropped);
+        EngineFixture f;
+        QVERIFY(f.started);
+        // An earlier, longer search left pages 1 to 4.
+        for (int page = 1; page <= 4; ++page)
+            f.engine->saveCache(
+                QJsonDocument(QJsonObject()), prefix + QString::number(page) + QStringLiteral(".jbin"));
+        QJsonArray list;
+        for (int i = 0; i < orders; ++i)
+            list.append(QJsonObject { { QStringLiteral("page_info_code"), QStringLiteral("PG%1").arg(i) } });
+        f.server.setResponse(action, Response::accepted({ { QStringLiteral("orderdata"), list } }));
+        if (process == BINDER_PRESCRIPTION)
+            QVERIFY(f.call(High, BINDER_PRESCRIPTION, QString(), QString(), QStringLiteral("2")));
+        else
+            QVERIFY(f.call(High, BINDER_ADMISSION, QStringLiteral("2")));
+        QVERIFY(QFile::exists(f.engine->dataPath(prefix + QStringLiteral("1.jbin"))));
+        QVERIFY(QFile::exists(f.engine->dataPath(prefix + QStringLiteral("2.jbin"))));
+        for (int page : { 3, 4 })
+            QCOMPARE(
+                QFile::exists(f.engine->dataPath(prefix + QString::number(page) + QStringLiteral(".jbin"))),
+                !dropped);
+    }
+
     void reconfigureIsNotifiedWhateverTheOutcome_data()
     {
         QTest::addColumn<bool>("fails");

@@ -1,0 +1,35 @@
+#include "cachepages.h"
+
+#include "filemanager.h"
+
+#include <QDir>
+#include <QtDebug>
+
+namespace CachePages {
+
+void forEach(
+    const QString &dataDir, const QString &pattern, const std::function<void(const QJsonDocument &)> &visit)
+{
+    const QDir dir(dataDir);
+    for (const QString &name : dir.entryList({ pattern }, QDir::Files, QDir::Name | QDir::IgnoreCase))
+        visit(FileManager::loadJson(dir.filePath(name), true));
+}
+
+int removeAfter(const QString &dataDir, const QString &prefix, int lastPage)
+{
+    const QDir dir(dataDir);
+    const QString suffix = QStringLiteral(".jbin");
+    int removed = 0;
+    for (const QString &name : dir.entryList({ prefix + QLatin1Char('*') + suffix }, QDir::Files)) {
+        bool number = false;
+        const int page = name.mid(prefix.size(), name.size() - prefix.size() - suffix.size()).toInt(&number);
+        if (!number || page <= lastPage)
+            continue;
+        qInfo().noquote() << "removing cached page no longer on the server:" << name;
+        if (QFile::remove(dir.filePath(name)))
+            ++removed;
+    }
+    return removed;
+}
+
+} // namespace CachePages
