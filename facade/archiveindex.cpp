@@ -2,7 +2,7 @@
 
 #include "filemanager.h"
 #include "pagetext.h"
-#include "safefilename.h"
+#include "residentrecords.h"
 #include "vocabulary.h"
 
 #include <QJsonDocument>
@@ -15,16 +15,7 @@ namespace {
 
 const QString kVdf = QStringLiteral("vdf");
 
-// A field as text: strings as they are, numbers in decimal, anything else empty.
-QString text(const QJsonObject &object, const QString &key, const QString &fallback = QString())
-{
-    const QJsonValue value = object.value(key);
-    if (value.isString())
-        return value.toString();
-    if (value.isDouble())
-        return QString::number(value.toDouble(), 'g', 15);
-    return fallback;
-}
+using ResidentRecords::text;
 
 bool flag(const QJsonObject &object, const QString &key)
 {
@@ -60,18 +51,22 @@ QString siblingFile(const QString &vdfFile, const QString &ending)
     return (dot < 0 ? vdfFile : vdfFile.left(dot)) + ending;
 }
 
+QJsonObject pageMetaData(const QString &vdfFile)
+{
+    if (vdfFile.isEmpty())
+        return {};
+    return jsonObjectFromString(readSimplified(siblingFile(vdfFile, QStringLiteral(".mbin"))));
+}
+
 QString patientCodeOf(const QString &vdfFile)
 {
-    const QJsonObject meta
-        = jsonObjectFromString(readSimplified(siblingFile(vdfFile, QStringLiteral(".mbin"))));
-    return text(meta, QStringLiteral("patient_code"));
+    return text(pageMetaData(vdfFile), QStringLiteral("patient_code"));
 }
 
 QString residentIndexFile(const QString &dataDir, const QString &patientCode)
 {
-    if (!SafeFileName::isSafe(patientCode))
-        return QString();
-    return dataDir + QStringLiteral("residents/%1.ajbin").arg(patientCode);
+    const QString file = ResidentRecords::orderIndexFile(patientCode);
+    return file.isEmpty() ? QString() : dataDir + file;
 }
 
 bool addToResidentIndex(const QString &dataDir, const QString &patientCode, const QString &vdfFile)
@@ -149,9 +144,7 @@ AdmissionModelItem admissionBinderRow(const QString &bookFile)
     row.dateTime = text(cover, QStringLiteral("page_trn_dt"));
     row.isDraft = text(cover, QStringLiteral("is_draft"), QStringLiteral("0"));
     row.pagesData = book.value(QStringLiteral("bookData")).toArray();
-    row.pagesCount = text(cover, QStringLiteral("draft_cnt"));
-    if (row.pagesCount.size() == 1)
-        row.pagesCount.prepend(QLatin1Char('0'));
+    row.pagesCount = ResidentRecords::twoDigitCount(text(cover, QStringLiteral("draft_cnt")));
     row.sync = false;
     return row;
 }

@@ -2,6 +2,7 @@
 
 #include "listitems.h"
 
+#include <QJsonObject>
 #include <QString>
 #include <QVector>
 
@@ -14,6 +15,8 @@ namespace ArchiveIndex {
 // The committed ink path's sibling with another ending (".mbin", ".bbin").
 QString siblingFile(const QString &vdfFile, const QString &ending);
 
+// The archived page's metadata file as an object; empty when missing or unreadable.
+QJsonObject pageMetaData(const QString &vdfFile);
 // "patient_code" of the archived page's metadata file; empty when missing.
 QString patientCodeOf(const QString &vdfFile);
 

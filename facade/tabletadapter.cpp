@@ -4,10 +4,12 @@
 #include "admissionsortfilterproxymodel.h"
 #include "archiveindex.h"
 #include "assignandnotify.h"
+#include "binderlists.h"
 #include "deviceactions.h"
 #include "devicereset.h"
 #include "epaperstats.h"
 #include "filemanager.h"
+#include "inkrenderer.h"
 #include "loginthrottle.h"
 #include "lumodel.h"
 #include "lusortfilterproxymodel.h"
@@ -16,7 +18,11 @@
 #include "prescriptionmodel.h"
 #include "prescriptionsortfilterproxymodel.h"
 #include "processcontrol.h"
+#include "residentdetails.h"
+#include "residentlist.h"
 #include "residentmodel.h"
+#include "residentorders.h"
+#include "residentrecords.h"
 #include "residentsortfilterproxymodel.h"
 #include "rmbackend.h"
 #include "rmusersettings.h"
@@ -126,6 +132,21 @@ TabletAdapter::TabletAdapter(QObject *parent, TransactionManager *orders, Proces
             [this] { emit rebootDevice(); }, [this] { emit turnOffDevice(); });
         m_processControl = m_ownProcessControl.get();
     }
+    const QueueCall queue
+        = [this](Priority priority, APIPROCESS process, const QString &arg1, const QString &arg2,
+              const QString &arg3) { return addProcess(priority, process, arg1, arg2, arg3); };
+    m_residentDetails = std::make_unique<ResidentDetails>(dataDir,
+        OpenedResident { currentPatientCode, m_patientInfoObj, m_allergyList, m_patientOrders,
+            m_prescriptionMetaData, m_patientMetaData },
+        queue, downloader);
+    m_residentList = std::make_unique<ResidentList>(
+        dataDir, m_residentModel, m_residentsProxyModel, m_patientsInfoList, queue,
+        [this](const QString &code, Priority sync) { return getPatientDetails_api(code, sync); },
+        [this] { emit residentListModelUpdated(); });
+    m_binders = std::make_unique<BinderLists>(dataDir,
+        BinderLists::Models { m_binderPrescriptionModel, m_binderPrescriptionProxyModel,
+            m_binderAdmissionModel, m_binderAdmissionProxyModel, m_binderViewerModel },
+        queue);
     initWritingWatchDog();
     wireFacade(
         *this, *m_orders, *m_backEnd, m_remoteCommandManager, downloader, networkManager, *epaper_settings);
@@ -1336,14 +1357,38 @@ void TabletAdapter::onAdmissionOrderResponseHasError(bool hasError)
 
 // ---- Opening, sending and printing order pages ---------------------------------------------
 
-void TabletAdapter::onBlankPrescriptionViewed()
+void TabletAdapter::copyAllergiesToOperatingOrder()
 {
     if (m_operatingOrderAllergies != m_allergyList)
         m_operatingOrderAllergies = m_allergyList;
     emit operatingOrderAllergiesChanged();
-    updateNewPrescriptionMetadata();
+}
+
+void TabletAdapter::beginPageOpen(const QJsonObject &metaData)
+{
     clearOrderHistory();
+    m_patientMetaData = metaData;
+    emit patientMetaDataChanged(m_patientMetaData);
+    m_orders->closeOpenPrescriptionPage();
     assignAndNotify(this, m_writingStarted, false, &TabletAdapter::writingStartedChanged);
+}
+
+void TabletAdapter::refusePageOpen(const QString &what)
+{
+    qWarning().noquote() << "page not opened:" << what << "is missing";
+    emit prescriptionOpenRefused(
+        QStringLiteral("This page cannot be opened: its %1 is missing. Please refresh and try again.")
+            .arg(what));
+}
+
+void TabletAdapter::onBlankPrescriptionViewed()
+{
+    copyAllergiesToOperatingOrder();
+    beginPageOpen(jsonObjectFromString(m_prescriptionMetaData));
+    if (m_prescriptionMetaData.isEmpty())
+        return refusePageOpen(QStringLiteral("resident"));
+    if (prescriptionPaperTypeCode.isEmpty())
+        return refusePageOpen(QStringLiteral("prescription paper"));
     emit blankPrescriptionViewed(m_prescriptionMetaData, prescriptionPaperTypeCode);
 }
 
@@ -1366,12 +1411,81 @@ void TabletAdapter::onUnsyncPrescriptionViewed(QString pageInfoCodeLegacy, QStri
 {
     qInfo().noquote() << "TabletAdapter::onUnsyncPrescriptionViewed" << vdfFile;
     qInfo().noquote() << "TabletAdapter::onUnsyncPrescriptionViewed" << pageInfoCodeLegacy;
-    if (m_operatingOrderAllergies != m_allergyList)
-        m_operatingOrderAllergies = m_allergyList;
-    emit operatingOrderAllergiesChanged();
-    clearOrderHistory();
-    assignAndNotify(this, m_writingStarted, false, &TabletAdapter::writingStartedChanged);
+    copyAllergiesToOperatingOrder();
+    openArchivedPage(pageInfoCodeLegacy, vdfFile);
+}
+
+void TabletAdapter::openArchivedPage(const QString &pageInfoCodeLegacy, const QString &vdfFile)
+{
+    beginPageOpen(ArchiveIndex::pageMetaData(vdfFile));
+    if (vdfFile.isEmpty())
+        return refusePageOpen(QStringLiteral("archived page"));
+    if (m_patientMetaData.isEmpty())
+        return refusePageOpen(QStringLiteral("resident metadata"));
     emit unsyncPrescriptionViewed(pageInfoCodeLegacy, vdfFile);
+}
+
+void TabletAdapter::onSyncPrescriptionViewed(QString patientCode, QString pageInfoCode, QString)
+{
+    qInfo() << "onSyncPrescriptionViewed";
+    copyAllergiesToOperatingOrder();
+    qInfo().noquote() << "onSyncPrescriptionViewed patientCode:" << patientCode;
+    qInfo().noquote() << "onSyncPrescriptionViewed pageInfoCode:" << pageInfoCode;
+    const QJsonObject order
+        = findValueFromJsonArray(m_patientOrders, QStringLiteral("page_info_code"), pageInfoCode);
+    openServerPage(m_prescriptionMetaData, patientCode, pageInfoCode, order);
+    qInfo() << "end rendring process";
+}
+
+void TabletAdapter::onSyncBinderForPrescriptionClicked(QString metaData, QString patientCode,
+    QString pageInfoCode, QString pageAdress, QString paperTypeCode, QString paperTypeVersionCode)
+{
+    qInfo() << "onSyncBinderForPrescriptionClicked";
+    updateOperatingOrderAllergies(patientCode);
+    currentPatientCode = patientCode;
+    qInfo().noquote() << "patientCode:" << patientCode;
+    qInfo().noquote() << "pageInfoCode:" << pageInfoCode;
+    qInfo().noquote() << "paperTypeCode:" << paperTypeCode;
+    qInfo().noquote() << "paperTypeVersionCode:" << paperTypeVersionCode;
+    const QJsonObject order { { QStringLiteral("page_address"), pageAdress },
+        { QStringLiteral("page_info_code"), pageInfoCode },
+        { QStringLiteral("paper_type_code"), paperTypeCode },
+        { QStringLiteral("paper_type_version_code"), paperTypeVersionCode } };
+    openServerPage(metaData, patientCode, pageInfoCode, order);
+    qInfo() << "end binder rendring process";
+}
+
+void TabletAdapter::openServerPage(const QString &metaData, const QString &patientCode,
+    const QString &pageInfoCode, const QJsonObject &order)
+{
+    beginPageOpen(jsonObjectFromString(metaData));
+    if (patientCode.isEmpty())
+        return refusePageOpen(QStringLiteral("resident"));
+    if (ResidentRecords::formFile(pageInfoCode).isEmpty())
+        return refusePageOpen(QStringLiteral("page"));
+    if (m_patientMetaData.isEmpty())
+        return refusePageOpen(QStringLiteral("resident metadata"));
+    qInfo() << "Sending signal to transaction manager to create files";
+    emit syncPrescriptionViewed(metaData, pageInfoCode, order);
+    qInfo() << "checking if patient order exist";
+    getPatientOrderDetails_api(patientCode, pageInfoCode, High);
+}
+
+void TabletAdapter::onUnsyncBinderForPrescriptionClicked(
+    QString patientCode, QString pageInfoCodeLegacy, QString vdfFile)
+{
+    qInfo().noquote() << "TabletAdapter::onUnsyncBinderForPrescriptionClicked" << vdfFile;
+    qInfo().noquote() << "TabletAdapter::onUnsyncBinderForPrescriptionClicked" << pageInfoCodeLegacy;
+    currentPatientCode = patientCode;
+    updateOperatingOrderAllergies(patientCode);
+    openArchivedPage(pageInfoCodeLegacy, vdfFile);
+}
+
+void TabletAdapter::updateOperatingOrderAllergies(QString patientCode)
+{
+    qInfo().noquote() << "TabletAdapter::updateOperatingOrderAllergies for patientCode=" << patientCode;
+    m_operatingOrderAllergies = ResidentRecords::cachedAllergies(dataDir, patientCode);
+    emit operatingOrderAllergiesChanged();
 }
 
 void TabletAdapter::admissionBookNavigate(int currentPageIndex, int newPageIndex, bool forceNotify)
@@ -1454,95 +1568,196 @@ void TabletAdapter::storeLastNewAdmission(QString, bool, bool)
 
 void TabletAdapter::onStartRendring() { }
 
-// ---- Not built yet: the opening of server pages from a resident or a binder, the merge of the
-// resident's archived and further pages, and the resident and binder lists below. Each
-// operation exists so that the pages find it; it does nothing until it is built. ----
+// ---- Archived and further pages of the opened resident -------------------------------------
 
-void TabletAdapter::onSyncPrescriptionViewed(QString, QString, QString) { }
-void TabletAdapter::onSyncBinderForPrescriptionClicked(QString, QString, QString, QString, QString, QString)
+void TabletAdapter::parseAdditionalPrescriptionOrders()
 {
-}
-void TabletAdapter::onUnsyncBinderForPrescriptionClicked(QString, QString, QString) { }
-void TabletAdapter::updateOperatingOrderAllergies(QString) { }
-void TabletAdapter::parseAdditionalPrescriptionOrders() { }
-void TabletAdapter::insertArchivedPrescriptionOrder(QString) { }
-void TabletAdapter::insertAdditionalPrescriptionOrder(QJsonObject) { }
-QString TabletAdapter::getFirstPatientDetails()
-{
-    return QString();
-}
-QVector<ResidentModelItem> TabletAdapter::parseResidentListDoc(QJsonDocument, QJsonArray &, QString, bool)
-{
-    return {};
-}
-void TabletAdapter::totalSyncResidents(int) { }
-QJsonArray TabletAdapter::getOldResidentList()
-{
-    return QJsonArray();
-}
-void TabletAdapter::onResidentListRefreshClicked() { }
-bool TabletAdapter::getPatientDetails_api(QString, Priority)
-{
-    return false;
-}
-void TabletAdapter::getPatientOrderDetails_api(QString, QString, Priority) { }
-QJsonArray TabletAdapter::getResidentOldData(QString)
-{
-    return QJsonArray();
-}
-void TabletAdapter::loadMorePrescriptions(QString) { }
-void TabletAdapter::onResidentCardRefreshClicked(QString) { }
-QVector<PrescriptionModelItem> TabletAdapter::parseBinderPrescriptionDoc(QJsonDocument)
-{
-    return {};
-}
-QVector<AdmissionModelItem> TabletAdapter::parseBinderAdmissionDoc(QJsonDocument)
-{
-    return {};
-}
-QVector<ViewerModelItem> TabletAdapter::parseBinderViewerDoc(QJsonDocument)
-{
-    return {};
-}
-void TabletAdapter::binderPrescriptionSearch(Priority) { }
-bool TabletAdapter::addLegacyPagesToAdmissionBook(QJsonArray, QString, bool)
-{
-    return false;
-}
-void TabletAdapter::onBinderNewAdmissionRefreshClicked() { }
-void TabletAdapter::binderAdmissionSearch() { }
-bool TabletAdapter::binderAdmissionViewMoreOrders()
-{
-    return false;
-}
-bool TabletAdapter::binderAdmissionSearchCore(int, int)
-{
-    return false;
-}
-bool TabletAdapter::binderPrescriptionViewMoreOrders()
-{
-    return false;
-}
-bool TabletAdapter::binderPrescriptionSearchCore(int, int, Priority)
-{
-    return false;
+    if (currentPatientCode.isEmpty())
+        return;
+    if (ResidentOrders::mergeIndex(dataDir, currentPatientCode, m_patientOrders, m_blankPaperPath))
+        emit patientOrdersChanged(m_patientOrders);
 }
 
-// ---- Residents and binders from the cache or the server -----------------------------------
+void TabletAdapter::insertArchivedPrescriptionOrder(QString vdfFile)
+{
+    ResidentOrders::addArchivedPage(m_patientOrders, vdfFile, m_blankPaperPath);
+    emit patientOrdersChanged(m_patientOrders);
+}
+
+void TabletAdapter::insertAdditionalPrescriptionOrder(QJsonObject pageInfoDataFile)
+{
+    ResidentOrders::addServerPage(m_patientOrders, pageInfoDataFile);
+}
+
+// ---- Residents ------------------------------------------------------------------------------
 
 void TabletAdapter::getResidentList_api()
 {
-    qInfo() << "getting resident list";
-    if (cacheExists(QStringLiteral("residentList_1.jbin"))) {
-        qInfo() << "residentList exist no need to call api";
-        prepareResidentList(QStringLiteral("1"), false);
+    m_residentList->load();
+}
+
+void TabletAdapter::prepareResidentList(QString page_no, bool update)
+{
+    m_residentList->merge(page_no, update);
+}
+
+QVector<ResidentModelItem> TabletAdapter::parseResidentListDoc(
+    QJsonDocument jsonDoc, QJsonArray &patientsList, QString page_no, bool update)
+{
+    return m_residentList->parsePage(jsonDoc, patientsList, page_no, update);
+}
+
+void TabletAdapter::getResidentsPage(int lastPageDownloaded)
+{
+    m_residentList->nextPage(lastPageDownloaded, m_residentsCount);
+}
+
+void TabletAdapter::onResidentListRefreshClicked()
+{
+    check_for_mandatory_data();
+    m_residentList->refresh();
+}
+
+QString TabletAdapter::getFirstPatientDetails()
+{
+    return m_residentList->openFirstResident();
+}
+
+void TabletAdapter::totalSyncResidents(int page_no)
+{
+    m_residentList->totalSync(page_no);
+}
+
+QJsonArray TabletAdapter::getOldResidentList()
+{
+    return ResidentRecords::responseArray(
+        loadCache(QStringLiteral("residentList.jbin")), QStringLiteral("patientData"));
+}
+
+// ---- The opened resident and its order pages -------------------------------------------------
+
+bool TabletAdapter::getPatientDetails_api(QString patientCode, Priority sync)
+{
+    if (sync == High)
+        currentPatientCode = patientCode;
+    const QJsonDocument record = m_residentDetails->cachedRecord(patientCode, sync);
+    if (!record.isNull()) {
+        parseResidentDetailJsonDocument(record, sync);
+        return true;
+    }
+    addProcess(sync, PATIENT_DETAILS, patientCode, QString(), QString());
+    return false;
+}
+
+void TabletAdapter::parseResidentDetailJsonDocument(QJsonDocument jsonDoc, Priority sync)
+{
+    if (!m_residentDetails->show(jsonDoc, sync)) {
+        qInfo().noquote() << QStringLiteral(
+            "bypass current resident synced, patient code missmatch, opened:%1, synced:%2")
+                                 .arg(currentPatientCode,
+                                     jsonDoc.object()
+                                         .value(QStringLiteral("metadata"))
+                                         .toObject()
+                                         .value(QStringLiteral("patient_code"))
+                                         .toString());
         return;
     }
-    addProcess(MidHigh, PATIENT_LIST, QStringLiteral("1"), QString(), QString());
+    parseAdditionalPrescriptionOrders();
+    if (sync == HighDynamicSync || sync == TotalSync)
+        return;
+    emit patientMetaDataChanged(m_patientMetaData);
+    emit patientOrdersChanged(m_patientOrders);
+    emit patientInfoObjChanged(m_patientInfoObj);
+    emit allergyListChanged();
+    if (sync == High)
+        emit patientDeatilsReady();
 }
+
+void TabletAdapter::onResidentCardRefreshClicked(QString patient_code)
+{
+    check_for_mandatory_data();
+    addProcess(High, PATIENT_DETAILS, patient_code, QString(), QString());
+}
+
+void TabletAdapter::getPatientOrderDetails_api(QString patientCode, QString pageInfoCode, Priority sync)
+{
+    qInfo() << "start getPatientOrderDetails_api";
+    const QJsonDocument page = m_residentDetails->cachedOrderPage(pageInfoCode);
+    if (!page.isNull()) {
+        parsePatientOrderDetailsJsonDocument(page);
+        qInfo() << "getPatientOrderDetails_api exit";
+        return;
+    }
+    addProcess(sync, PATIENT_ORDER_DETAILS_PRESCRIPTION, patientCode, pageInfoCode, QString());
+}
+
+void TabletAdapter::parsePatientOrderDetailsJsonDocument(QJsonDocument jsonDoc)
+{
+    qInfo() << "start parsePatientOrderDetailsJsonDocument";
+    assignAndNotify(
+        this, m_orderTransactionHistory, QJsonArray(), &TabletAdapter::orderTransactionHistoryChanged);
+    const QJsonObject first = ResidentDetails::firstPageRecord(jsonDoc);
+    if (first.isEmpty())
+        return;
+    assignAndNotify(this, m_orderTransactionHistory, first.value(QStringLiteral("page_trn_data")).toArray(),
+        &TabletAdapter::orderTransactionHistoryChanged);
+    const QString layer = dataDir + QStringLiteral("prescriptionInkLayer.png");
+    const QString ink = ResidentRecords::text(first, QStringLiteral("file_data"));
+    m_tasks.post(
+        this,
+        [layer, ink] {
+            parseInkPoints(layer, ink, QString(), QString(), QJsonArray(), QJsonObject());
+            qInfo() << "emit render image ready signal";
+        },
+        [this] {
+            if (m_directToViewerPrescriptionEditor)
+                emit viewerRenderedImageReady(QString());
+            else
+                emit renderedImageReady(QString());
+        });
+    setPatientMetaData(jsonObjectFromString(ResidentRecords::text(first, QStringLiteral("metadata"))));
+    emit patientMetaDataChanged(m_patientMetaData);
+    qInfo() << "end parsePatientOrderDetailsJsonDocument";
+}
+
+void TabletAdapter::loadMorePrescriptions(QString patient_code)
+{
+    if (m_patientOrders.size() <= 1)
+        return;
+    addProcess(High, PATIENT_NEXT_PREV_PAGE_INFO, patient_code,
+        ResidentRecords::text(
+            m_patientOrders.at(m_patientOrders.size() - 2).toObject(), QStringLiteral("dt_last_used")),
+        QString());
+}
+
+void TabletAdapter::parsePatientNextPrevJsonDocument(QJsonDocument jsonDoc, QString patient_code)
+{
+    ResidentOrders::addFurtherPages(
+        dataDir, patient_code, jsonDoc, patient_code == currentPatientCode, m_patientOrders);
+    emit patientOrdersChanged(m_patientOrders);
+}
+
+QJsonArray TabletAdapter::getResidentOldData(QString patientCode)
+{
+    if (!SafeFileName::isSafe(patientCode))
+        return QJsonArray();
+    return ResidentRecords::responseArray(
+        loadCache(patientCode + QStringLiteral(".jbin")), QStringLiteral("patientData"))
+        .at(0)
+        .toObject()
+        .value(QStringLiteral("pageInfoData"))
+        .toArray();
+}
+
+// ---- Binders ----------------------------------------------------------------------------------
 
 void TabletAdapter::getBinderPrescriptionsList_api()
 {
+    qInfo() << "getting binder prescription list";
+    if (setting(MOBILE_URL).isEmpty()) {
+        qDebug() << "Empty mobile URL";
+        return;
+    }
     if (cacheExists(QStringLiteral("prescriptionList_1.jbin"))) {
         prepareBinderPrescription();
         return;
@@ -1554,6 +1769,11 @@ void TabletAdapter::getBinderPrescriptionsList_api()
 
 void TabletAdapter::getBinderAdmissionList_api()
 {
+    qInfo() << "getting binder admission list";
+    if (setting(MOBILE_URL).isEmpty()) {
+        qDebug() << "Empty mobile URL";
+        return;
+    }
     if (cacheExists(QStringLiteral("admissionList_1.jbin"))) {
         prepareBinderAdmission();
         return;
@@ -1563,9 +1783,104 @@ void TabletAdapter::getBinderAdmissionList_api()
 
 void TabletAdapter::getBinderViewerList_api()
 {
+    qInfo().noquote() << getTimeStamp() << "getting binder viewer list";
+    if (setting(MOBILE_URL).isEmpty()) {
+        qDebug().noquote() << getTimeStamp() << "Empty mobile URL, can not get binder viewer";
+        return;
+    }
     if (cacheExists(QStringLiteral("viewerList.jbin"))) {
         prepareBinderViewer();
         return;
     }
     addProcess(High, BINDER_VIEWER, QString(), QString(), QStringLiteral("1"));
+}
+
+void TabletAdapter::prepareBinderPrescription()
+{
+    const int rows = m_binders->rebuildPrescriptions();
+    parseBinderArchivedPrescriptionOrders();
+    qInfo() << "binder prescriptions new size:" << rows;
+    m_binderPrescriptionProxyModel->setSourceModel(m_binderPrescriptionModel);
+}
+
+void TabletAdapter::prepareBinderAdmission()
+{
+    const int rows = m_binders->rebuildAdmissions();
+    parseBinderAdmissionArchivedOrders();
+    qInfo() << "admission model new size:" << rows;
+    m_binderAdmissionProxyModel->setSourceModel(m_binderAdmissionModel);
+    emit binderAdmissionModelUpdated();
+}
+
+void TabletAdapter::prepareBinderViewer()
+{
+    m_binders->rebuildViewer();
+    parseBinderViewerArchivedOrders();
+    m_binderViewerProxyModel->setSourceModel(m_binderViewerModel);
+    emit binderPrescriptionModelUpdated();
+    qInfo().noquote() << getTimeStamp() << "binder viewer new size:" << m_binderViewerModel->rowCount();
+}
+
+QVector<PrescriptionModelItem> TabletAdapter::parseBinderPrescriptionDoc(QJsonDocument jsonDoc)
+{
+    return m_binders->parsePrescriptions(jsonDoc);
+}
+
+QVector<AdmissionModelItem> TabletAdapter::parseBinderAdmissionDoc(QJsonDocument jsonDoc)
+{
+    return m_binders->parseAdmissions(jsonDoc);
+}
+
+QVector<ViewerModelItem> TabletAdapter::parseBinderViewerDoc(QJsonDocument jsonDoc)
+{
+    return m_binders->parseViewer(jsonDoc);
+}
+
+void TabletAdapter::binderPrescriptionSearch(Priority priority)
+{
+    check_for_mandatory_data();
+    m_binders->researchPrescriptions(priority, m_binderFromDate, m_binderToDate);
+}
+
+bool TabletAdapter::binderPrescriptionSearchCore(int first_page, int pages_count, Priority priority)
+{
+    return m_binders->searchPrescriptions(
+        first_page, pages_count, priority, m_binderFromDate, m_binderToDate);
+}
+
+bool TabletAdapter::binderPrescriptionViewMoreOrders()
+{
+    return m_binders->viewMorePrescriptions(setting(PRESCRIPTION_COUNT), m_binderFromDate, m_binderToDate);
+}
+
+void TabletAdapter::binderAdmissionSearch()
+{
+    m_binders->researchAdmissions();
+}
+
+bool TabletAdapter::binderAdmissionSearchCore(int first_page, int pages_count)
+{
+    return m_binders->searchAdmissions(first_page, pages_count);
+}
+
+bool TabletAdapter::binderAdmissionViewMoreOrders()
+{
+    return m_binders->viewMoreAdmissions(setting(BOOK_COUNT));
+}
+
+void TabletAdapter::onBinderNewAdmissionRefreshClicked()
+{
+    check_for_mandatory_data();
+    binderAdmissionSearch();
+}
+
+bool TabletAdapter::addLegacyPagesToAdmissionBook(QJsonArray pagesArray, QString bookId, bool inSync)
+{
+    if (inSync && m_binders->queueMissingBookPages(pagesArray))
+        return false;
+    resetAdmissionBook();
+    addNewAdmissionPage(pagesArray.size());
+    emit onAddLegacyPagesToAdmissionBook(admissionPaper1VersionCode, admissionPaper2VersionCode,
+        admissionPaper1TypeCode, admissionPaper2TypeCode, bookId, pagesArray);
+    return true;
 }

@@ -28,9 +28,12 @@
 
 #include <memory>
 
+class BinderLists;
 class LoginThrottle;
 class ProcessControl;
 class QSortFilterProxyModel;
+class ResidentDetails;
+class ResidentList;
 class RMBackEnd;
 class TransactionManager;
 
@@ -308,6 +311,14 @@ public slots:
         QString pageAddress, QString pageInfoCodeLegacy, QString background);
 
     // ---- Residents, resident pages and binders ----
+    void prepareResidentList(QString page_no, bool update) override;
+    void getResidentsPage(int lastPageDownloaded) override;
+    void parseResidentDetailJsonDocument(QJsonDocument jsonDoc, Priority sync) override;
+    void parsePatientOrderDetailsJsonDocument(QJsonDocument jsonDoc) override;
+    void parsePatientNextPrevJsonDocument(QJsonDocument jsonDoc, QString patient_code) override;
+    void prepareBinderAdmission() override;
+    void prepareBinderPrescription() override;
+    void prepareBinderViewer() override;
     void getResidentList_api();
     QString getFirstPatientDetails();
     QVector<ResidentModelItem> parseResidentListDoc(
@@ -442,6 +453,9 @@ signals:
     void startRendring();
     void finishRendring(bool emptyInk);
     void renderedImageReady(QString imageSource);
+    // A page could not be opened (its resident, page or metadata is missing): nothing was
+    // opened, and the editor stops waiting for it.
+    void prescriptionOpenRefused(QString message);
     void viewerRenderedImageReady(QString imageSource);
     void fileDownloaded(QString filePath, QString fileUniqueKey);
     void sendPrescriptionOrder(bool printPrescriptionEnabled = false,
@@ -479,6 +493,14 @@ private:
     // Queues a wipe of the device when the current role may ask for it.
     void requestReconfigure(ReconfigureTarget target, const QString &feature);
     void filterProxy(QSortFilterProxyModel *proxy, const QString &text);
+    // Before a page opens: the history, metadata and order-manager paths of the page open
+    // before are gone, the operating order gets metaData, and the page counts as unwritten.
+    void beginPageOpen(const QJsonObject &metaData);
+    void copyAllergiesToOperatingOrder();
+    void refusePageOpen(const QString &what);
+    void openArchivedPage(const QString &pageInfoCodeLegacy, const QString &vdfFile);
+    void openServerPage(const QString &metaData, const QString &patientCode, const QString &pageInfoCode,
+        const QJsonObject &order);
 
     // Property members, in the order of the pages' property list.
     QJsonArray m_availableSSIDs;
@@ -555,6 +577,10 @@ private:
     ProcessControl *m_processControl;
     Session m_session;
     std::unique_ptr<LoginThrottle> m_loginThrottle;
+    // The resident list, the opened resident's details and the binders (made by the constructor).
+    std::unique_ptr<ResidentList> m_residentList;
+    std::unique_ptr<ResidentDetails> m_residentDetails;
+    std::unique_ptr<BinderLists> m_binders;
     // The user whose login waits for the server's confirmation; written to the settings only once
     // the server accepted it (or could not be reached).
     QJsonObject m_pendingLogin;

@@ -180,6 +180,11 @@ void TransactionManager::discardPrescriptionOrder(QString VDFFile)
     clearPrescriptionOrder(QDir(prescriptionFolder()).path() + QLatin1Char('/') + VDFFile, true);
 }
 
+void TransactionManager::closeOpenPrescriptionPage()
+{
+    closeOpenPage();
+}
+
 // Moves the ink written since the page was opened into the committed ink file. The new
 // committed file replaces the old one in one step, and the working file is removed only
 // once that is on the disk: a crash or a full disk leaves the ink in one of the two.

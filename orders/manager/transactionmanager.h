@@ -88,6 +88,9 @@ public slots:
     void clearPrescriptionOrder(QString vdfFile, bool currentSessionOnly = true);
     void discardCurrectPrescriptionOrder();
     void discardPrescriptionOrder(QString VDFFile);
+    // Forgets the open prescription page's paths, so no pen point or send reaches it; its
+    // files stay as they are. Called before another page opens.
+    void closeOpenPrescriptionPage();
 
     // Ink capture.
     void imageAreaClicked(const QPoint &mousePos, const QEvent::Type &eventType);

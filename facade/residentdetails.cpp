@@ -1,0 +1,98 @@
+#include "residentdetails.h"
+
+#include "asyncdownloader.h"
+#include "filemanager.h"
+#include "residentrecords.h"
+
+#include <QFile>
+#include <QUrl>
+#include <QtDebug>
+
+using ResidentRecords::text;
+
+ResidentDetails::ResidentDetails(
+    const QString &dataDir, OpenedResident opened, QueueCall queue, AsyncDownloader &downloader)
+    : m_dataDir(dataDir)
+    , m_opened(opened)
+    , m_queue(std::move(queue))
+    , m_downloader(downloader)
+{
+}
+
+QJsonDocument ResidentDetails::cachedRecord(const QString &patientCode, Priority sync) const
+{
+    const QString file = ResidentRecords::residentFile(patientCode);
+    if (file.isEmpty() || !QFile::exists(m_dataDir + file))
+        return QJsonDocument();
+    qDebug().noquote() << QStringLiteral("patient data file exists, patientCode=%1, priority=%2")
+                              .arg(patientCode, PRIORITY_TO_STR.value(sync));
+    const QJsonDocument record = FileManager::loadJson(m_dataDir + file, true);
+    if (ResidentRecords::holdsNothing(record)) {
+        qWarning() << "Empty patient data file";
+        return QJsonDocument();
+    }
+    return record;
+}
+
+bool ResidentDetails::show(const QJsonDocument &recordDocument, Priority sync)
+{
+    const QJsonObject record = recordDocument.object();
+    const QJsonObject metadata = record.value(QStringLiteral("metadata")).toObject();
+    const QString code = text(metadata, QStringLiteral("patient_code"));
+    const bool opened = !code.isEmpty() && code == m_opened.code;
+
+    if (opened && sync != TotalSync) {
+        m_opened.card = ResidentRecords::residentCard(record);
+        m_opened.allergies = ResidentRecords::allergies(record);
+        m_opened.orders = QJsonArray();
+        m_opened.metaDataText = QString::fromUtf8(QJsonDocument(metadata).toJson(QJsonDocument::Compact));
+        m_opened.metaData = metadata;
+    }
+    for (const QJsonValue &value : record.value(QStringLiteral("pageInfoData")).toArray()) {
+        const QJsonObject page = value.toObject();
+        if (sync == TotalSync) {
+            const QString pageInfoCode = text(page, QStringLiteral("page_info_code"));
+            const QString form = ResidentRecords::formFile(pageInfoCode);
+            if (!form.isEmpty() && !QFile::exists(m_dataDir + form))
+                m_queue(TotalSync, PATIENT_ORDER_DETAILS_PRESCRIPTION, code, pageInfoCode, QString());
+            fetchBackground(page);
+            continue;
+        }
+        if (opened)
+            m_opened.orders.append(ResidentRecords::serverOrderEntry(page));
+        if (sync == High)
+            fetchBackground(page);
+    }
+    return opened;
+}
+
+void ResidentDetails::fetchBackground(const QJsonObject &page) const
+{
+    const QString url = text(page, QStringLiteral("bg_meta_file"));
+    const QString file
+        = ResidentRecords::backgroundFile(text(page, QStringLiteral("paper_type_version_code")), url);
+    if (file.isEmpty()) {
+        qWarning() << "page background skipped: its version code or file name is unusable";
+        return;
+    }
+    m_downloader.downloadFile(
+        QUrl(url, QUrl::TolerantMode), file, text(page, QStringLiteral("page_info_code")), false);
+}
+
+QJsonDocument ResidentDetails::cachedOrderPage(const QString &pageInfoCode) const
+{
+    const QString file = ResidentRecords::formFile(pageInfoCode);
+    if (file.isEmpty() || !QFile::exists(m_dataDir + file))
+        return QJsonDocument();
+    qDebug().noquote() << "patient order details file exists(pageInfoCode):" << pageInfoCode;
+    const QJsonDocument page = FileManager::loadJson(m_dataDir + file, true);
+    if (!ResidentRecords::holdsNothing(page))
+        return page;
+    qWarning() << "Empty patient order details file";
+    return QJsonDocument();
+}
+
+QJsonObject ResidentDetails::firstPageRecord(const QJsonDocument &orderPage)
+{
+    return ResidentRecords::responseArray(orderPage, QStringLiteral("patientMetadata")).at(0).toObject();
+}

@@ -1,0 +1,320 @@
+// The resident list, the opened resident and its order pages through the real facade and the
+// stand-in care server: paging until the resident count is covered, the pages of residents who
+// left dropped, the cache shown without a request, the detail signals by priority, and the
+// order pages asked for when their cache is missing or empty.
+#include "facadefixture.h"
+#include "fakecareserver.h"
+#include "filebytes.h"
+#include "residentfiles.h"
+#include "residentmodel.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace ResidentFiles;
+using Response = FakeCareServer::Response;
+
+namespace {
+
+const QString kListAction = QStringLiteral("getResidentWithDetailList");
+const QString kOrderAction = QStringLiteral("getPatientOrderDetail");
+
+QString itemOf(const FakeCareServer::Request &request, const QString &key)
+{
+    const QString query = request.queryItem(key);
+    return query.isEmpty() ? request.bodyItem(key) : query;
+}
+
+// Page `page` of a list of `total` residents, 50 a page; resident codes "<tag>-<n>", each with
+// one order page "PG-<code>".
+QJsonArray residentsOfPage(int page, int total, const QString &tag)
+{
+    QJsonArray list;
+    for (int n = 50 * (page - 1) + 1; n <= std::min(total, 50 * page); ++n) {
+        const QString code = QStringLiteral("%1-%2").arg(tag).arg(n);
+        list.append(resident(code, QString(), {}, { ResidentFiles::page(QStringLiteral("PG-") + code) }));
+    }
+    return list;
+}
+
+} // namespace
+
+class TestResidents : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void pagesUntilTheCountIsCovered_data();
+    void pagesUntilTheCountIsCovered();
+    void pagesOfResidentsWhoLeftAreDropped_data();
+    void pagesOfResidentsWhoLeftAreDropped();
+    void cachedListIsShownWithoutARequest();
+    void unusableCodesWriteNoFile();
+    void firstResidentOfAnEmptyList();
+    void detailSignalsByPriority_data();
+    void detailSignalsByPriority();
+    void anotherResidentsRecordChangesNothing();
+    void orderPageAskedForWhenItsCacheIsMissingOrEmpty_data();
+    void orderPageAskedForWhenItsCacheIsMissingOrEmpty();
+
+private:
+    QString data(const QString &relative) const { return m_fixture->dataDir() + relative; }
+    QStringList requestedPages() const;
+    void answerPages(int pages, int total, const QString &tag);
+
+    std::unique_ptr<FacadeFixture> m_fixture;
+    std::unique_ptr<FakeCareServer> m_server;
+    TabletAdapter *m_facade = nullptr;
+};
+
+void TestResidents::init()
+{
+    m_fixture = std::make_unique<FacadeFixture>();
+    m_server = std::make_unique<FakeCareServer>();
+    QVERIFY(m_server->start());
+    m_server->setDefaultResponse(Response::refused());
+    QDir().mkpath(m_fixture->app.filePath(QStringLiteral("conf")));
+    QVERIFY(writeFileBytes(m_fixture->app.filePath(QStringLiteral("conf/Vardeon.cbin")),
+        "MOBILE_URL::" + m_server->url().toString().toUtf8()
+            + "\nUUID_CODE::4f1c2a7e-test\nWIFI_MAC_ADDRESS::02:00:00:00:00:01\nSTORE_CODE::S1\n"
+              "FACILITY_CODE::F1\nUNIT_CODE::U1\n"));
+    m_facade = m_fixture->start();
+    m_facade->setProperty("lastInternetDown", QStringLiteral("Internet is Connected"));
+}
+
+void TestResidents::cleanup()
+{
+    m_facade = nullptr;
+    m_fixture.reset();
+    m_server.reset();
+}
+
+QStringList TestResidents::requestedPages() const
+{
+    QStringList pages;
+    for (const auto &request : m_server->requestsFor(kListAction))
+        pages << itemOf(request, QStringLiteral("page"));
+    return pages;
+}
+
+void TestResidents::answerPages(int pages, int total, const QString &tag)
+{
+    for (int page = 1; page <= pages; ++page)
+        m_server->queueResponse(kListAction,
+            Response::accepted({ { QStringLiteral("patientData"), residentsOfPage(page, total, tag) } }));
+}
+
+void TestResidents::pagesUntilTheCountIsCovered_data()
+{
+    QTest::addColumn<QString>("count");
+    QTest::addColumn<QStringList>("pages");
+    QTest::addColumn<int>("residents");
+    QTest::newRow("120") << "120" << QStringLiteral("1,2,3").split(QLatin1Char(',')) << 120;
+    QTest::newRow("50") << "50" << QStringLiteral("1").split(QLatin1Char(',')) << 50;
+    QTest::newRow("51") << "51" << QStringLiteral("1,2").split(QLatin1Char(',')) << 51;
+    QTest::newRow("no count") << "" << QStringLiteral("1").split(QLatin1Char(',')) << 50;
+}
+
+void TestResidents::pagesUntilTheCountIsCovered()
+{
+    QFETCH(QString, count);
+    QFETCH(QStringList, pages);
+    QFETCH(int, residents);
+    m_facade->setProperty("residentsCount", count);
+    answerPages(pages.size(), std::max(residents, 50), QStringLiteral("R"));
+    QSignalSpy merged(m_facade, &TabletAdapter::residentListModelUpdated);
+    m_facade->getResidentList_api();
+    while (merged.count() < pages.size())
+        QVERIFY(merged.wait(15000));
+    // The step after the last page has run: nothing more is asked for.
+    QCOMPARE(requestedPages(), pages);
+    for (const auto &item : m_facade->queuedItems())
+        QVERIFY(item.value.process != PATIENT_LIST);
+
+    auto *model = m_facade->property("residentModel").value<ResidentModel *>();
+    QCOMPARE(model->rowCount(), residents);
+    for (int n = 1; n <= residents; ++n)
+        QVERIFY2(QFile::exists(data(QStringLiteral("residents/R-%1.jbin").arg(n))),
+            qPrintable(QString::number(n)));
+    // The residents of page 1 have their order pages prefetched in the background, the others not.
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->requestsFor(kOrderAction).size(), 50, 20000);
+    for (const auto &request : m_server->requestsFor(kOrderAction)) {
+        const int n = itemOf(request, QStringLiteral("page_info_code")).section(QLatin1Char('-'), 2).toInt();
+        QVERIFY(n >= 1 && n <= 50);
+    }
+}
+
+void TestResidents::pagesOfResidentsWhoLeftAreDropped_data()
+{
+    QTest::addColumn<QString>("count");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<bool>("fourthPageKept");
+    QTest::newRow("count known") << "120" << 120 << false;
+    QTest::newRow("count unknown") << "" << 200 << true;
+}
+
+void TestResidents::pagesOfResidentsWhoLeftAreDropped()
+{
+    QFETCH(QString, count);
+    QFETCH(int, rows);
+    QFETCH(bool, fourthPageKept);
+    // A list of 200 residents cached from earlier.
+    for (int page = 1; page <= 4; ++page)
+        QVERIFY(saveEncrypted(data(QStringLiteral("residentList_%1.jbin").arg(page)),
+            envelope(QStringLiteral("patientData"), residentsOfPage(page, 200, QStringLiteral("OLD")))));
+    m_facade->setProperty("residentsCount", count);
+    answerPages(3, 120, QStringLiteral("NEW"));
+    QSignalSpy merged(m_facade, &TabletAdapter::residentListModelUpdated);
+    m_facade->onResidentListRefreshClicked();
+    const int expectedPages = count.isEmpty() ? 1 : 3;
+    while (requestedPages().size() < expectedPages || merged.count() < expectedPages)
+        QVERIFY(merged.wait(15000));
+    QCOMPARE(QFile::exists(data(QStringLiteral("residentList_4.jbin"))), fourthPageKept);
+    auto *model = m_facade->property("residentModel").value<ResidentModel *>();
+    QCOMPARE(model->rowCount(), rows);
+    bool oldFourthPageShown = false;
+    for (int row = 0; row < model->rowCount(); ++row)
+        oldFourthPageShown |= model->index(row, 5).data().toString() == QLatin1String("OLD-151");
+    QCOMPARE(oldFourthPageShown, fourthPageKept);
+}
+
+void TestResidents::cachedListIsShownWithoutARequest()
+{
+    QVERIFY(saveEncrypted(data(QStringLiteral("residentList_1.jbin")),
+        envelope(QStringLiteral("patientData"), residentsOfPage(1, 3, QStringLiteral("C")))));
+    QSignalSpy merged(m_facade, &TabletAdapter::residentListModelUpdated);
+    m_facade->getResidentList_api();
+    QCOMPARE(merged.count(), 1);
+    QCOMPARE(m_facade->property("residentModel").value<ResidentModel *>()->rowCount(), 3);
+    QCOMPARE(m_facade->getFirstPatientDetails(), QStringLiteral("C-1"));
+    for (const auto &item : m_facade->queuedItems())
+        QVERIFY(item.value.process != PATIENT_LIST);
+    QVERIFY(requestedPages().isEmpty());
+    // Without the cache, page 1 is asked for.
+    QFile::remove(data(QStringLiteral("residentList_1.jbin")));
+    m_facade->getResidentList_api();
+    QTRY_COMPARE(requestedPages(), QStringList { QStringLiteral("1") });
+}
+
+void TestResidents::unusableCodesWriteNoFile()
+{
+    QJsonArray list { resident(QStringLiteral("../escape")), resident(QStringLiteral(".hidden")),
+        resident(QStringLiteral("OK-1")) };
+    m_server->queueResponse(kListAction, Response::accepted({ { QStringLiteral("patientData"), list } }));
+    QSignalSpy merged(m_facade, &TabletAdapter::residentListModelUpdated);
+    m_facade->getResidentList_api();
+    QVERIFY(merged.wait(15000));
+    QCOMPARE(m_facade->property("residentModel").value<ResidentModel *>()->rowCount(), 3);
+    QVERIFY(QFile::exists(data(QStringLiteral("residents/OK-1.jbin"))));
+    QVERIFY(!QFile::exists(data(QStringLiteral("escape.jbin"))));
+    QVERIFY(!QFile::exists(data(QStringLiteral("residents/.hidden.jbin"))));
+}
+
+void TestResidents::firstResidentOfAnEmptyList()
+{
+    m_server->clearRequests();
+    QCOMPARE(m_facade->getFirstPatientDetails(), QString());
+    for (const auto &item : m_facade->queuedItems())
+        QVERIFY(item.value.process != PATIENT_DETAILS);
+}
+
+void TestResidents::detailSignalsByPriority_data()
+{
+    QTest::addColumn<int>("priority");
+    QTest::addColumn<int>("changes"); // each of the four change signals
+    QTest::addColumn<int>("ready");
+    QTest::addColumn<bool>("cardUpdated");
+    QTest::newRow("DynamicSync") << int(DynamicSync) << 1 << 0 << true;
+    QTest::newRow("HighDynamicSync") << int(HighDynamicSync) << 0 << 0 << true;
+    QTest::newRow("TotalSync") << int(TotalSync) << 0 << 0 << false;
+    QTest::newRow("MidHigh") << int(MidHigh) << 1 << 0 << true;
+    QTest::newRow("High") << int(High) << 1 << 1 << true;
+}
+
+void TestResidents::detailSignalsByPriority()
+{
+    QFETCH(int, priority);
+    QFETCH(int, changes);
+    QFETCH(int, ready);
+    QFETCH(bool, cardUpdated);
+    QVERIFY(saveEncrypted(data(QStringLiteral("residents/P1.jbin")),
+        QJsonDocument(
+            resident(QStringLiteral("P1"), QStringLiteral("Ada"), {}, { page(QStringLiteral("PG1")) }))));
+    QVERIFY(m_facade->getPatientDetails_api(QStringLiteral("P1"), High));
+    QCOMPARE(m_facade->property("allergyList").toStringList(), QStringList { QStringLiteral("N/A") });
+    const QJsonObject entry = m_facade->patientOrders().at(0).toObject();
+    QCOMPARE(entry.value(QStringLiteral("patient_date")).toString(), QStringLiteral("2019-03-04"));
+    QCOMPARE(entry.value(QStringLiteral("patient_time")).toString(), QStringLiteral("17:05"));
+
+    QSignalSpy meta(m_facade, &TabletAdapter::patientMetaDataChanged);
+    QSignalSpy orders(m_facade, &TabletAdapter::patientOrdersChanged);
+    QSignalSpy card(m_facade, &TabletAdapter::patientInfoObjChanged);
+    QSignalSpy allergies(m_facade, &TabletAdapter::allergyListChanged);
+    QSignalSpy detailsReady(m_facade, &TabletAdapter::patientDeatilsReady);
+    m_facade->parseResidentDetailJsonDocument(
+        QJsonDocument(resident(QStringLiteral("P1"), QStringLiteral("Bea"), {},
+            { page(QStringLiteral("PG1")), page(QStringLiteral("PG2")) })),
+        Priority(priority));
+    QCOMPARE(meta.count(), changes);
+    QCOMPARE(orders.count(), changes);
+    QCOMPARE(card.count(), changes);
+    QCOMPARE(allergies.count(), changes);
+    QCOMPARE(detailsReady.count(), ready);
+    QCOMPARE(m_facade->patientInfoObj().value(QStringLiteral("patientName")).toString(),
+        cardUpdated ? QStringLiteral("Bea") : QStringLiteral("Ada"));
+    QCOMPARE(m_facade->patientOrders().size(), cardUpdated ? 2 : 1);
+}
+
+void TestResidents::anotherResidentsRecordChangesNothing()
+{
+    QVERIFY(saveEncrypted(data(QStringLiteral("residents/P1.jbin")),
+        QJsonDocument(resident(QStringLiteral("P1"), QStringLiteral("Ada")))));
+    QVERIFY(m_facade->getPatientDetails_api(QStringLiteral("P1"), High));
+    QSignalSpy card(m_facade, &TabletAdapter::patientInfoObjChanged);
+    // A slow reply for another resident, and a record without a patient code.
+    m_facade->parseResidentDetailJsonDocument(
+        QJsonDocument(resident(QStringLiteral("P2"), QStringLiteral("Cy"))), High);
+    m_facade->parseResidentDetailJsonDocument(
+        QJsonDocument(QJsonObject { { QStringLiteral("name"), QStringLiteral("X") } }), High);
+    QCOMPARE(card.count(), 0);
+    QCOMPARE(
+        m_facade->patientInfoObj().value(QStringLiteral("patientName")).toString(), QStringLiteral("Ada"));
+}
+
+void TestResidents::orderPageAskedForWhenItsCacheIsMissingOrEmpty_data()
+{
+    QTest::addColumn<QString>("cache"); // "missing", "empty", "page"
+    QTest::addColumn<bool>("asked");
+    QTest::newRow("missing") << "missing" << true;
+    QTest::newRow("empty file") << "empty" << true;
+    QTest::newRow("cached page") << "page" << false;
+}
+
+void TestResidents::orderPageAskedForWhenItsCacheIsMissingOrEmpty()
+{
+    QFETCH(QString, cache);
+    QFETCH(bool, asked);
+    const QString file = data(QStringLiteral("forms/PG4.jbin"));
+    if (cache == QLatin1String("empty"))
+        QVERIFY(writeFileBytes(file, QByteArray()));
+    else if (cache == QLatin1String("page"))
+        QVERIFY(saveEncrypted(file, orderPage({}, QString(), QStringLiteral("{}"))));
+    m_server->setResponse(
+        kOrderAction, Response::accepted({ { QStringLiteral("patientMetadata"), QJsonArray {} } }));
+    QSignalSpy parsed(m_facade, &TabletAdapter::patientMetaDataChanged);
+    m_facade->getPatientOrderDetails_api(QStringLiteral("P1"), QStringLiteral("PG4"), High);
+    if (asked) {
+        QTRY_COMPARE(m_server->requestsFor(kOrderAction).size(), 1);
+        QCOMPARE(itemOf(m_server->requestsFor(kOrderAction).first(), QStringLiteral("page_info_code")),
+            QStringLiteral("PG4"));
+    } else {
+        // Shown from the cache at once, which returns before anything is queued.
+        QCOMPARE(parsed.count(), 1);
+        QVERIFY(m_server->requestsFor(kOrderAction).isEmpty());
+    }
+}
+
+QTEST_MAIN(TestResidents)
+#include "tst_residents.moc"
