@@ -16,9 +16,10 @@ namespace {
 
 const QString Separator = QStringLiteral("::");
 
-// A value is written on one line: backslash, line feed and carriage return are escaped, so
-// a multi-line value can neither cut itself off nor inject a second entry. Values without
-// those characters stay byte-identical.
+// A value is written on one line: backslash, line feed, carriage return and NUL are escaped,
+// so a multi-line value can neither cut itself off nor inject a second entry, and no reader
+// that stops at a NUL loses the entries after it. Values without those characters stay
+// byte-identical.
 QString escapeValue(const QString &value)
 {
     QString out;
@@ -30,6 +31,8 @@ QString escapeValue(const QString &value)
             out += QLatin1String("\\n");
         else if (c == QLatin1Char('\r'))
             out += QLatin1String("\\r");
+        else if (c.isNull())
+            out += QLatin1String("\\0");
         else
             out += c;
     }
@@ -55,6 +58,8 @@ QString unescapeValue(const QString &value)
             out += QLatin1Char('\n');
         else if (next == QLatin1Char('r'))
             out += QLatin1Char('\r');
+        else if (next == QLatin1Char('0'))
+            out += QChar(0);
         else {
             // Not one of ours: keep it as written.
             out += c;
@@ -205,8 +210,10 @@ void RMUserSettings::readSettings()
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return;
     // Read whole and split here: the web manager re-reads the file for every dashboard view,
-    // and a text stream's codec look-up takes a process-wide lock each time.
-    QString text = QString::fromUtf8(file.readAll());
+    // and a text stream's codec look-up takes a process-wide lock each time. Decoded by its
+    // length: a NUL that an older writer left in a value must not end the file there.
+    const QByteArray bytes = file.readAll();
+    QString text = QString::fromUtf8(bytes.constData(), bytes.size());
     if (text.startsWith(QChar(QChar::ByteOrderMark)))
         text.remove(0, 1);
     const QVector<QStringRef> lines = text.splitRef(QLatin1Char('\n'));

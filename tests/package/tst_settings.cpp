@@ -74,6 +74,8 @@ private slots:
         QTest::newRow("carriage return") << "a\r\nb" << QByteArray("MOBILE_URL::a\\r\\nb\n");
         QTest::newRow("backslashes") << "C:\\new\\" << QByteArray("MOBILE_URL::C:\\\\new\\\\\n");
         QTest::newRow("backslash n text") << "\\n" << QByteArray("MOBILE_URL::\\\\n\n");
+        QTest::newRow("NUL") << QString(QLatin1String("a\0b", 3)) << QByteArray("MOBILE_URL::a\\0b\n");
+        QTest::newRow("backslash zero text") << "\\0" << QByteArray("MOBILE_URL::\\\\0\n");
         QTest::newRow("utf-8") << QString::fromUtf8("Zo\xc3\xab Unit")
                                << QByteArray("MOBILE_URL::Zo\xc3\xab Unit\n");
         QTest::newRow("spaces kept") << "  padded  " << QByteArray("MOBILE_URL::  padded  \n");
@@ -138,6 +140,42 @@ private slots:
         QCOMPARE(QString(reread[key(MOBILE_URL)]), QString());
         QCOMPARE(QString(reread[key(FACILITY_NAME)]),
             QStringLiteral("Oak House\nMOBILE_URL::https://attacker.example"));
+    }
+
+    // Server text may carry a NUL (a broadcast message with "\u0000"): no entry of the file may
+    // be lost behind it, least of all the device identity that every encrypted file depends on.
+    void valueWithNulLosesNoEntry()
+    {
+        TempAppDir app;
+        {
+            RMUserSettings settings;
+            for (const QString &k : SETTINGS_KEYS_TO_STR)
+                settings[k] = QStringLiteral("v-") + k;
+            settings[key(BROADCAST_MESSAGE)]
+                = QStringLiteral("Fire drill") + QChar(0) + QStringLiteral("at 3");
+            settings.store();
+        }
+        RMUserSettings reread;
+        for (const QString &k : SETTINGS_KEYS_TO_STR) {
+            if (k != key(BROADCAST_MESSAGE))
+                QCOMPARE(QString(reread[k]), QStringLiteral("v-") + k);
+        }
+        QCOMPARE(QString(reread[key(BROADCAST_MESSAGE)]),
+            QStringLiteral("Fire drill") + QChar(0) + QStringLiteral("at 3"));
+    }
+
+    // A file that an older writer left with a raw NUL in a value is read past it.
+    void rawNulInFileEndsNothing()
+    {
+        TempAppDir app;
+        QDir().mkpath(app.filePath(QStringLiteral("conf")));
+        QVERIFY(writeFileBytes(app.filePath(QStringLiteral("conf/Vardeon.cbin")),
+            QByteArray("BROADCAST_MESSAGE::a") + '\0'
+                + QByteArray("b\nUUID_CODE::u-1\nWIFI_MAC_ADDRESS::02:00:00:00:00:01\n")));
+        RMUserSettings settings;
+        QCOMPARE(QString(settings[key(UUID_CODE)]), QStringLiteral("u-1"));
+        QCOMPARE(QString(settings[key(WIFI_MAC_ADDRESS)]), QStringLiteral("02:00:00:00:00:01"));
+        QCOMPARE(QString(settings[key(BROADCAST_MESSAGE)]), QString(QLatin1String("a\0b", 3)));
     }
 
     void fileLinesAreParsed()
