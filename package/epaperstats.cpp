@@ -26,7 +26,10 @@ void EPaperStats::setValue(const QString &key, const QVariant &value)
     if (m_stopped || m_settings.value(key) == value)
         return;
     m_settings.setValue(key, value);
-    protectNewFile();
+    // Written at once, under the lock: Qt's deferred save runs later on the owning thread,
+    // outside this lock, and can miss a write that another thread makes meanwhile. Readers of
+    // the file (the web manager, the device report) and a power loss see every value.
+    writeFile();
 }
 
 QVariant EPaperStats::value(const QString &key, const QVariant &defaultValue)
@@ -50,14 +53,15 @@ void EPaperStats::stopWriting()
     m_stopped = true;
 }
 
-void EPaperStats::protectNewFile()
+void EPaperStats::writeFile()
 {
-    // The first write creates the file: write it at once and make it private to the owner.
-    // Later writes replace it keeping that mode. A reader that never writes creates nothing.
+    // The first write creates the file private to the owner; later writes replace it keeping
+    // that mode. A reader that never writes creates nothing.
     const QString path = m_settings.fileName();
-    if (QFileInfo::exists(path))
-        return;
-    makePrivateDirectory(QFileInfo(path).path());
+    const bool created = !QFileInfo::exists(path);
+    if (created)
+        makePrivateDirectory(QFileInfo(path).path());
     m_settings.sync();
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (created)
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }

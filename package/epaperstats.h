@@ -2,7 +2,8 @@
 
 // The statistics store: device statistics in an INI file ("conf/Vardeon_stats.ini"), keys
 // without a group. Used from the GUI thread, the device back end's thread and pool tasks:
-// every operation runs under the store's mutex, so a read never sees half of a write.
+// every operation runs under the store's mutex, so a read never sees half of a write, and every
+// write reaches the file before the mutex is released.
 
 #include <QMutex>
 #include <QObject>
@@ -17,7 +18,7 @@ public:
     EPaperStats(const QString &path, QSettings::Format format, QObject *parent = nullptr);
 
     // Writes value only when it differs from the stored one (so an unchanged value does not
-    // mark the file as changed).
+    // mark the file as changed); a written value is in the file when this returns.
     void setValue(const QString &key, const QVariant &value);
     QVariant value(const QString &key, const QVariant &defaultValue = QVariant());
     // Writes pending changes and reads what others changed.
@@ -33,7 +34,7 @@ public:
     static QString defaultPath(const QString &name = QString());
 
 private:
-    void protectNewFile();
+    void writeFile(); // mutex held
 
     QSettings m_settings;
     QMutex m_mutex;

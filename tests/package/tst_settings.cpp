@@ -522,6 +522,34 @@ private slots:
         QVERIFY(!QFile::exists(path));
     }
 
+    // A statistic written on another thread is in the file when setValue returns, while the
+    // owning thread keeps handling its events: the web manager and the device report read the
+    // file, and a power loss right after the write must not lose it.
+    void statisticReachesTheFileAtOnce()
+    {
+        TempAppDir app;
+        const QString path = app.filePath(QStringLiteral("conf/Vardeon_stats.ini"));
+        EPaperStats stats(path, QSettings::IniFormat);
+        const QString k = STATISTICS_KEYS_TO_STR.value(PENDING_PRINT_ORDERS);
+        for (int round = 1; round <= 40; ++round) {
+            const QByteArray line = k.toLatin1() + '=' + QByteArray::number(round) + '\n';
+            QByteArray seen;
+            QAtomicInt done(0);
+            std::thread writer([&] {
+                stats.setValue(k, round);
+                seen = readFileBytes(path);
+                done.storeRelease(1);
+            });
+            while (!done.loadAcquire())
+                QCoreApplication::processEvents();
+            writer.join();
+            QVERIFY2(seen.contains(line),
+                qPrintable(QStringLiteral("round %1: %2").arg(round).arg(QString::fromUtf8(seen))));
+            QCoreApplication::processEvents();
+            QVERIFY2(readFileBytes(path).contains(line), qPrintable(QStringLiteral("round %1").arg(round)));
+        }
+    }
+
     void statisticsFromManyThreads()
     {
         TempAppDir app;
