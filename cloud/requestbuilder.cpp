@@ -338,6 +338,9 @@ CloudApiEngine::BuiltRequest CloudApiEngine::buildRequest(const processItem &ite
         if (!post)
             query += items;
         url.setQuery(QString::fromLatin1(encodeItems(query)), QUrl::StrictMode);
+    } else {
+        // Posted to the endpoint without a query, whatever query the setting carries.
+        url.setQuery(QString());
     }
     QNetworkRequest request(url);
     if (contentType)

@@ -395,6 +395,27 @@ private slots:
             f.server.requests().last().rawQuery.constData());
     }
 
+    // A query in the configured endpoint never reaches the server: the reconfiguration posts
+    // to the bare endpoint, every other request carries only its own query items.
+    void endpointQueryIsNeverSent()
+    {
+        EngineFixture f;
+        QVERIFY(f.started);
+        configure(f);
+        EngineFixture::set(MOBILE_URL, f.server.url().toString() + QStringLiteral("?tenant=north&action=x"));
+        QVERIFY(f.call(High, RECONFIGURE_DEVICE, QStringLiteral("1")));
+        QVERIFY(f.call(High, USERS));
+        QCOMPARE(f.server.requestCount(), 2);
+        const FakeCareServer::Request reconfigure = f.server.requests().at(0);
+        QCOMPARE(reconfigure.path, QStringLiteral("/api/index.php"));
+        QVERIFY2(reconfigure.rawQuery.isEmpty(), reconfigure.rawQuery.constData());
+        QCOMPARE(reconfigure.bodyItem(QStringLiteral("action")), QStringLiteral("reconfigDevice"));
+        const FakeCareServer::Request users = f.server.requests().at(1);
+        QCOMPARE(users.path, QStringLiteral("/api/index.php"));
+        QVERIFY2(!users.rawQuery.contains("tenant"), users.rawQuery.constData());
+        QCOMPARE(users.queryItems.first(), qMakePair(QStringLiteral("action"), users.action));
+    }
+
     void deviceReportSaysRestartedOnlyUntilOneReachedTheServer()
     {
         EngineFixture f;
