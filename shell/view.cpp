@@ -100,8 +100,12 @@ bool View::event(QEvent *e)
     case QEvent::KeyPress:
     case QEvent::KeyRelease: {
         auto *key = static_cast<QKeyEvent *>(e);
-        // Only type and key code: the text may be a password typed on the keyboard.
-        qDebug() << "Key event" << key->type() << key->key();
+        // The key code only for keys without text (power, function and navigation keys): the
+        // codes of text keys spell what was typed, a password among it.
+        if (key->text().isEmpty())
+            qDebug() << "Key event" << key->type() << key->key();
+        else
+            qDebug() << "Key event" << key->type();
         if (key->key() == Qt::Key_PowerOff) {
             if (key->type() == QEvent::KeyPress) {
                 m_powerKeyTimer.start();

@@ -63,6 +63,8 @@ private slots:
     void powerKey_data();
     void powerKey();
     void keyTextNeverLogged();
+    void keyCodeLoggedOnlyWithoutText_data();
+    void keyCodeLoggedOnlyWithoutText();
 
     void tabletRecordRoundsPositions();
     void touchRecordKeepsPointOrder();
@@ -357,6 +359,42 @@ void TestView::keyTextNeverLogged()
     QCOMPARE(record.type, int(QEvent::KeyPress));
     QCOMPARE(record.key, int(Qt::Key_S));
     QCOMPARE(record.count, 1);
+}
+
+void TestView::keyCodeLoggedOnlyWithoutText_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("codeLogged");
+    QTest::newRow("PIN digit") << int(Qt::Key_4) << QStringLiteral("4") << false;
+    QTest::newRow("letter") << int(Qt::Key_S) << QStringLiteral("s") << false;
+    QTest::newRow("shifted letter") << int(Qt::Key_Q) << QStringLiteral("Q") << false;
+    QTest::newRow("space") << int(Qt::Key_Space) << QStringLiteral(" ") << false;
+    QTest::newRow("power") << int(Qt::Key_PowerOff) << QString() << true;
+    QTest::newRow("function") << int(Qt::Key_F1) << QString() << true;
+    QTest::newRow("navigation") << int(Qt::Key_Left) << QString() << true;
+}
+
+// The codes of text keys spell what was typed: only keys without text show their code.
+void TestView::keyCodeLoggedOnlyWithoutText()
+{
+    QFETCH(int, key);
+    QFETCH(QString, text);
+    QFETCH(bool, codeLogged);
+    LogCapture log;
+    for (const QEvent::Type type : { QEvent::KeyPress, QEvent::KeyRelease }) {
+        QKeyEvent event(type, key, Qt::NoModifier, text);
+        m_view->event(&event);
+    }
+    QStringList lines;
+    for (const QString &line : log.messages())
+        if (line.startsWith(QStringLiteral("Key event")))
+            lines << line;
+    QCOMPARE(lines.size(), 2);
+    QVERIFY2(lines.at(0).contains(QStringLiteral("KeyPress")), qPrintable(lines.at(0)));
+    QVERIFY2(lines.at(1).contains(QStringLiteral("KeyRelease")), qPrintable(lines.at(1)));
+    for (const QString &line : lines)
+        QVERIFY2(line.contains(QString::number(key)) == codeLogged, qPrintable(line));
 }
 
 void TestView::tabletRecordRoundsPositions()
