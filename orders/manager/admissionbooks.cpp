@@ -15,6 +15,8 @@
 #include <QJsonDocument>
 #include <QtDebug>
 
+#include <cmath>
+
 QString getOrderTimeStamp()
 {
     return QDateTime::currentDateTime().toString(ORDER_TIME_STAMP_FORMAT);
@@ -39,8 +41,12 @@ int pageNumber(const QJsonValue &value)
 QString text(const QJsonObject &object, const QString &key)
 {
     const QJsonValue value = object.value(key);
-    if (value.isDouble() && value.toDouble() == double(qint64(value.toDouble())))
-        return QString::number(qint64(value.toDouble()));
+    // A whole number within the range of qint64 is written as an integer; any other number
+    // (1e300, say) as the double's text, never converted out of range.
+    const double number = value.toDouble();
+    if (value.isDouble() && number >= -9223372036854775808.0 && number < 9223372036854775808.0
+        && number == std::trunc(number))
+        return QString::number(qint64(number));
     return value.toVariant().toString();
 }
 

@@ -16,6 +16,7 @@
 #include <QtDebug>
 
 #include <array>
+#include <cmath>
 
 // Outside any namespace: the resource's init function is a global symbol.
 static void initOrderFonts()
@@ -44,17 +45,28 @@ struct InkElement
     QPointF point;
 };
 
+// Far beyond the page (720 x 932), and small enough that the pixel coordinates of the page's
+// strokes and of the rectangle they cover stay within int.
+constexpr float kMaxCoordinate = 100000.0f;
+
+// A field that is not a number (NaN included) counts as 0; an infinite or huge one is held
+// at kMaxCoordinate, off the page.
+float coordinate(const QStringRef &text)
+{
+    const float value = text.toFloat();
+    if (std::isnan(value))
+        return 0.0f;
+    return qBound(-kMaxCoordinate, value, kMaxCoordinate);
+}
+
 InkElement parseElement(const QStringRef &text)
 {
     InkElement element;
     const int blank = text.indexOf(QLatin1Char(' '));
     if (blank < 0 || text.indexOf(QLatin1Char(' '), blank + 1) >= 0)
         return element;
-    // A field that is not a number counts as 0.
-    const float x = text.left(blank).toFloat();
-    const float y = text.mid(blank + 1).toFloat();
     element.valid = true;
-    element.point = QPointF(double(x), double(y));
+    element.point = QPointF(double(coordinate(text.left(blank))), double(coordinate(text.mid(blank + 1))));
     return element;
 }
 
@@ -174,6 +186,14 @@ int intField(const QJsonObject &field, const QString &key)
     return field.value(key).toString().toInt();
 }
 
+// A field position in page units (720 x 932) as pixels; positions far off the page are held
+// just beyond its edge, so the arithmetic stays within int.
+int fieldPixel(const QJsonObject &field, const QString &key, int pixels, int units)
+{
+    const qint64 pixel = qint64(intField(field, key)) * pixels / units;
+    return int(qBound(qint64(-pixels), pixel, qint64(pixels)));
+}
+
 QFont rubik(int pointSize)
 {
     QFont font(QStringLiteral("Rubik"));
@@ -257,8 +277,8 @@ void parseInkPoints(const QString &outPath, const QString &inkPoints, const QStr
             for (const QJsonValue &value : fieldsData) {
                 const QJsonObject field = value.toObject();
                 painter.setFont(rubik(intField(field, QStringLiteral("font_size"))));
-                const int left = intField(field, QStringLiteral("paper_field_left")) * kPageImageWidth / 720;
-                const int top = intField(field, QStringLiteral("paper_field_top")) * kPageImageHeight / 932;
+                const int left = fieldPixel(field, QStringLiteral("paper_field_left"), kPageImageWidth, 720);
+                const int top = fieldPixel(field, QStringLiteral("paper_field_top"), kPageImageHeight, 932);
                 const QString text
                     = metaData.value(field.value(QStringLiteral("paper_field_name")).toString()).toString();
                 painter.drawText(QRect(left, top, kPageImageWidth, 100), Qt::TextWordWrap, text);

@@ -74,6 +74,8 @@ private slots:
     void rebuild_data();
     void rebuild();
     void rebuildKeepsNamedInkFiles();
+    void numericBookNumbers_data();
+    void numericBookNumbers();
     void rebuildRefusesUnsafeBookNumbers_data();
     void rebuildRefusesUnsafeBookNumbers();
     void rebuildReplacesInkFilesOutsideFolder();
@@ -327,6 +329,32 @@ void TestAdmissionBooks::rebuildKeepsNamedInkFiles()
     // Opening the page appends to its ink.
     m_manager->admissionBookNavigate(QStringLiteral("VB"), QStringLiteral("PB"), 0, 1, false);
     QCOMPARE(readFileBytes(named), QByteArray(",5 5,6 6"));
+}
+
+void TestAdmissionBooks::numericBookNumbers_data()
+{
+    QTest::addColumn<double>("number");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("whole") << 4711.0 << QStringLiteral("4711");
+    QTest::newRow("negative") << -12.0 << QStringLiteral("-12");
+    QTest::newRow("fraction") << 47.5 << QStringLiteral("47.5");
+    QTest::newRow("beyond 64 bits") << 1e19 << QStringLiteral("1e+19");
+    QTest::newRow("huge") << 1e300 << QStringLiteral("1e+300");
+    QTest::newRow("huge negative") << -1e300 << QStringLiteral("-1e+300");
+}
+
+// A book number the server sends as a JSON number is taken as its text; one beyond any integer
+// type is never converted to one.
+void TestAdmissionBooks::numericBookNumbers()
+{
+    QFETCH(double, number);
+    QFETCH(QString, text);
+    m_manager->addLegacyPagesToAdmissionBook(QStringLiteral("VA"), QStringLiteral("VB"), QStringLiteral("PA"),
+        QStringLiteral("PB"), QString(),
+        QJsonArray {
+            QJsonObject { { QStringLiteral("book_no"), number }, { QStringLiteral("page_no"), 0 } } });
+    QCOMPARE(m_manager->admissionBookCover().value(QStringLiteral("book_no")).toString(), text);
+    QCOMPARE(pageAt(*m_manager, 0).value(QStringLiteral("book_no")).toString(), text);
 }
 
 void TestAdmissionBooks::rebuildRefusesUnsafeBookNumbers_data()

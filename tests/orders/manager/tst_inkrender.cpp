@@ -87,9 +87,12 @@ private slots:
     void singleSegmentStrokeEndsItsStroke();
     void longJumpStartsNewStroke();
     void zeroPointAtStartIgnored();
+    void farOffPointsKeepThePagesInk_data();
+    void farOffPointsKeepThePagesInk();
     void fieldTextPlacedAndSized();
     void fieldTextSizeIgnoresFormResolution();
     void nonStringFieldsCountAsZero();
+    void fieldFarOffThePageDrawsNothing();
     void sideTextRunsUpward();
     void unreadableFormLeavesEmptyFile();
     void concurrentRendersLeaveValidPng();
@@ -234,6 +237,35 @@ void TestInkRender::zeroPointAtStartIgnored()
     QVERIFY(countInk(load(out), around(px(20, 20)), Ink::Black) > 0);
 }
 
+void TestInkRender::farOffPointsKeepThePagesInk_data()
+{
+    QTest::addColumn<QString>("far");
+    QTest::newRow("huge") << QStringLiteral("1e30 1e30");
+    QTest::newRow("beyond float") << QStringLiteral("1e300 -1e300");
+    QTest::newRow("infinite") << QStringLiteral("inf -inf");
+    QTest::newRow("not a number") << QStringLiteral("nan nan");
+}
+
+// A point far off the page (a damaged ink file) neither breaks the render nor hides the page's
+// other ink, on an overlay or on a print page.
+void TestInkRender::farOffPointsKeepThePagesInk()
+{
+    QFETCH(QString, far);
+    const QString ink = stroke({ { 100, 100 }, { 150, 100 }, { 200, 100 } }) + QLatin1Char(',') + far
+        + QLatin1Char(',') + far + stroke({ { 100, 400 }, { 150, 400 }, { 200, 400 } });
+    for (const bool onForm : { false, true }) {
+        const QString out = path(
+            QStringLiteral("far_%1_%2.png").arg(QString::fromLatin1(QTest::currentDataTag())).arg(onForm));
+        parseInkPoints(out, ink, onForm ? form(QImage::Format_RGB32) : QString(), QString(), QJsonArray(),
+            QJsonObject());
+        const QImage image = load(out);
+        QCOMPARE(image.size(), QSize(1404, 1872));
+        const Ink colour = onForm ? Ink::Blue : Ink::Black;
+        QVERIFY(countInk(image, around(px(125, 100)), colour) > 0);
+        QVERIFY(countInk(image, around(px(175, 400)), colour) > 0);
+    }
+}
+
 void TestInkRender::fieldTextPlacedAndSized()
 {
     const QString out = path(QStringLiteral("fields.png"));
@@ -281,6 +313,24 @@ void TestInkRender::nonStringFieldsCountAsZero()
     const QImage image = load(out);
     QVERIFY(countInk(image, QRect(0, 0, 200, 60), Ink::Dark) > 20);
     QCOMPARE(countInk(image, QRect(702, 936, 300, 60), Ink::Dark), 0);
+}
+
+void TestInkRender::fieldFarOffThePageDrawsNothing()
+{
+    const QString out = path(QStringLiteral("farfield.png"));
+    const QJsonArray fields { QJsonObject { { QStringLiteral("paper_field_name"), QStringLiteral("n") },
+                                  { QStringLiteral("paper_field_left"), QStringLiteral("2000000000") },
+                                  { QStringLiteral("paper_field_top"), QStringLiteral("-2000000000") },
+                                  { QStringLiteral("font_size"), QStringLiteral("14") } },
+        QJsonObject { { QStringLiteral("paper_field_name"), QStringLiteral("n") },
+            { QStringLiteral("paper_field_left"), QStringLiteral("360") },
+            { QStringLiteral("paper_field_top"), QStringLiteral("466") },
+            { QStringLiteral("font_size"), QStringLiteral("14") } } };
+    parseInkPoints(out, QString(), form(QImage::Format_RGB32), QString(), fields,
+        QJsonObject { { QStringLiteral("n"), QStringLiteral("HHHH") } });
+    const QImage image = load(out);
+    QVERIFY(countInk(image, QRect(702, 936, 300, 60), Ink::Dark) > 20);
+    QCOMPARE(countInk(image, QRect(0, 0, 702, 900), Ink::Dark), 0);
 }
 
 void TestInkRender::sideTextRunsUpward()
