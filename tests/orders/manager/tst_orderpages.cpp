@@ -2,11 +2,13 @@
 #include "filebytes.h"
 #include "filemanager.h"
 #include "logcapture.h"
+#include "orderfiles.h"
 #include "orderstestenv.h"
 #include "transactionmanager.h"
 #include "vocabulary.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QImage>
 #include <QJsonDocument>
@@ -47,12 +49,15 @@ private slots:
     void saveMovesWorkingInkIntoCommitted();
     void saveWithoutInkKeepsNothing();
     void saveWithoutServerKeepsArchivedOrder();
+    void saveThatCannotCommitKeepsInk_data();
     void saveThatCannotCommitKeepsInk();
     void startupFinishesInterruptedSave();
     void staleOverlayNeverShown();
 
 private:
     QStringList files() const;
+    // Every file below the program folder, hidden ones included, relative to it.
+    QStringList allFiles() const;
     QString base(const QString &name) const { return m_env->prescriptionDir() + QLatin1Char('/') + name; }
     void write(int x0, int y0);
 
@@ -79,7 +84,18 @@ void TestOrderPages::cleanup()
 
 QStringList TestOrderPages::files() const
 {
-    return QDir(m_env->prescriptionDir()).entryList(QDir::Files, QDir::Name);
+    return QDir(m_env->prescriptionDir()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+QStringList TestOrderPages::allFiles() const
+{
+    const QDir root(m_env->app().appDir());
+    QStringList out;
+    QDirIterator it(root.path(), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        out << root.relativeFilePath(it.next());
+    out.sort();
+    return out;
 }
 
 void TestOrderPages::write(int x0, int y0)
@@ -145,9 +161,10 @@ void TestOrderPages::blankPageRefusesUnsafeNames()
     QFETCH(QString, paperType);
     const QString meta = QString::fromUtf8(
         QJsonDocument(QJsonObject { { QStringLiteral("patient_code"), patientCode } }).toJson());
+    const QStringList before = allFiles();
     m_manager->onBlankPrescriptionViewed(meta, paperType);
     QVERIFY(files().isEmpty());
-    QCOMPARE(QDir(m_env->dataDir()).entryList(QDir::Files), QStringList());
+    QCOMPARE(allFiles(), before);
     // The pen has no page to write to.
     write(100, 100);
     QVERIFY(files().isEmpty());
@@ -199,11 +216,15 @@ void TestOrderPages::serverPageOpenedTwice()
 
 void TestOrderPages::serverPageWithoutMetaDataChangesNothing()
 {
+    const QStringList before = allFiles();
     m_manager->onSyncPrescriptionViewed(QString(), QStringLiteral("PIC1"), QJsonObject());
     QVERIFY(files().isEmpty());
-    for (const QString code : { QStringLiteral("../PIC"), QStringLiteral(".PIC"), QStringLiteral("A/B") }) {
+    // A page code from the server never leads a file out of the prescription orders folder,
+    // nor hides it there.
+    for (const QString code : { QStringLiteral("../escape"), QStringLiteral("../../conf/escape"),
+             QStringLiteral(".PIC"), QStringLiteral("A/B") }) {
         m_manager->onSyncPrescriptionViewed(kMeta, code, QJsonObject());
-        QVERIFY(files().isEmpty());
+        QCOMPARE(allFiles(), before);
     }
 }
 
@@ -443,17 +464,31 @@ void TestOrderPages::saveWithoutServerKeepsArchivedOrder()
     QVERIFY(!TransactionLock::isLocked(sbin.left(sbin.lastIndexOf(QLatin1Char('.')))));
 }
 
+void TestOrderPages::saveThatCannotCommitKeepsInk_data()
+{
+    QTest::addColumn<bool>("readFails");
+    QTest::newRow("committed file cannot be read") << true;
+    QTest::newRow("committed file cannot be written") << false;
+}
+
 void TestOrderPages::saveThatCannotCommitKeepsInk()
 {
+    QFETCH(bool, readFails);
     m_manager->onSyncPrescriptionViewed(kMeta, QStringLiteral("FULL"), QJsonObject());
+    const QString committed = base(QStringLiteral("FULL.sbin"));
+    if (!readFails)
+        QVERIFY(writeFileBytes(committed, ",1 1,2 2"));
     write(100, 100);
     const QByteArray ink = readFileBytes(base(QStringLiteral("FULL.swbin")));
     QVERIFY(!ink.isEmpty());
-    QDir().mkpath(base(QStringLiteral("FULL.sbin"))); // the committed file cannot be replaced
+    // A folder where the file (or the replacement written beside it) should go.
+    QDir().mkpath(readFails ? committed : committed + OrderFiles::tempSuffix());
     QSignalSpy outcome(m_manager, &TransactionManager::orderResponseHasError);
     QSignalSpy notSaved(m_manager, &TransactionManager::prescriptionOrderNotSaved);
     m_manager->onSendPrescriptionOrder();
     QCOMPARE(readFileBytes(base(QStringLiteral("FULL.swbin"))), ink);
+    if (!readFails)
+        QCOMPARE(readFileBytes(committed), QByteArray(",1 1,2 2"));
     QVERIFY(outcome.isEmpty());
     // The editor learns that nothing was saved, at once.
     QCOMPARE(notSaved.size(), 1);

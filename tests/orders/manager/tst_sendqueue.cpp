@@ -41,7 +41,9 @@ private slots:
     void resendSuccessDoesNotReportToEditor();
     void inkWrittenWhileQueuedSurvives_data();
     void inkWrittenWhileQueuedSurvives();
+    void pageSavedTwiceWhileQueued_data();
     void pageSavedTwiceWhileQueued();
+    void inkCommittedAfterAnOrderOutlivesIt();
     void stalledTransferTimesOutWhileOnline();
     void wifiOffEndsOrderInFlight();
     void admissionPagesAndBook_data();
@@ -348,17 +350,58 @@ void TestSendQueue::inkWrittenWhileQueuedSurvives()
     QVERIFY(QDir(m_env->prescriptionDir()).entryList(QDir::Files).isEmpty());
 }
 
+void TestSendQueue::pageSavedTwiceWhileQueued_data()
+{
+    QTest::addColumn<bool>("firstAccepted");
+    QTest::newRow("first order accepted") << true;
+    QTest::newRow("first order refused") << false;
+}
+
 void TestSendQueue::pageSavedTwiceWhileQueued()
 {
+    QFETCH(bool, firstAccepted);
+    m_server->queueResponse(QStringLiteral("createOrder"),
+        (firstAccepted ? Response::accepted() : Response::refused()).delayed(200));
     m_server->setDefaultResponse(Response::accepted().delayed(200));
     writeAndSave(QStringLiteral("PY"), 100);
     writeAndSave(QStringLiteral("PY"), 400);
     QVERIFY(waitForReplies(1));
-    // The first order is done, the second still owns the page's files.
+    // The first order is done, the second still owns the page's files and its marker, so no
+    // resume sends the page a third time meanwhile.
     QVERIFY(QFile::exists(base(QStringLiteral("PY.sbin"))));
     QVERIFY(QFile::exists(base(QStringLiteral("PY.bbin"))));
+    QVERIFY(TransactionLock::isLocked(base(QStringLiteral("PY"))));
+    m_manager->resumeArchivedOrders();
     QVERIFY(waitForReplies(1));
+    QCOMPARE(m_server->requestCount(), 2);
     QCOMPARE(m_server->requests().last().bodyItem(QStringLiteral("file_data")).count(QLatin1Char(',')), 3);
+    QVERIFY(QDir(m_env->prescriptionDir()).entryList(QDir::Files).isEmpty());
+}
+
+// The page is saved again while its first order is on its way, but no server is known at that
+// moment, so the save keeps the grown ink as an archived order instead of queuing it. The first
+// order's success must not take that ink with it.
+void TestSendQueue::inkCommittedAfterAnOrderOutlivesIt()
+{
+    m_server->setDefaultResponse(Response::accepted().delayed(300));
+    writeAndSave(QStringLiteral("PG"), 100);
+    QTRY_COMPARE(m_server->requestCount(), 1);
+    const QString endpoint = m_server->url().toString();
+    m_env->setSetting(SETTINGS_KEYS_TO_STR.value(MOBILE_URL), QString());
+    writeAndSave(QStringLiteral("PG"), 400);
+    const QByteArray grown = readFileBytes(base(QStringLiteral("PG.sbin")));
+    QCOMPARE(grown.count(','), 4);
+    QVERIFY(waitForReplies(1));
+    QCOMPARE(readFileBytes(base(QStringLiteral("PG.sbin"))), grown);
+    QVERIFY(!TransactionLock::isLocked(base(QStringLiteral("PG"))));
+
+    // The next resume sends the page whole.
+    m_env->setSetting(SETTINGS_KEYS_TO_STR.value(MOBILE_URL), endpoint);
+    m_server->setDefaultResponse(Response::accepted());
+    m_manager->resumeArchivedOrders();
+    QVERIFY(waitForReplies(1));
+    QCOMPARE(
+        m_server->requests().last().bodyItem(QStringLiteral("file_data")), QString::fromUtf8(grown.mid(1)));
     QVERIFY(QDir(m_env->prescriptionDir()).entryList(QDir::Files).isEmpty());
 }
 
