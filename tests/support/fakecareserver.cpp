@@ -127,6 +127,13 @@ QString FakeCareServer::Request::bodyItem(const QString &key) const
     return itemValue(bodyItems, key);
 }
 
+bool FakeCareServer::Request::answeredYes() const
+{
+    return answerStatus >= 200 && answerStatus <= 299
+        && QJsonDocument::fromJson(answerBody).object().value(QStringLiteral("success")).toString()
+        == QLatin1String("yes");
+}
+
 // ---- Response ------------------------------------------------------------------------------
 
 FakeCareServer::Response FakeCareServer::Response::envelope(
@@ -389,7 +396,9 @@ void FakeCareServer::processBuffer(QSslSocket *socket)
         request.bodyItems = decodeForm(request.body);
     request.action = request.rawQuery.isEmpty() ? request.bodyItem(QStringLiteral("action"))
                                                 : request.queryItem(QStringLiteral("action"));
+    const quint64 serial = ++m_received;
     m_requests.append(request);
+    m_serials.append(serial);
     emit requestReceived(request);
 
     const Response response = responseFor(request);
@@ -400,15 +409,15 @@ void FakeCareServer::processBuffer(QSslSocket *socket)
     if (response.delayMs > 0) {
         it->answering = true;
         QPointer<QSslSocket> guard(socket);
-        QTimer::singleShot(response.delayMs, this, [this, guard, response] {
+        QTimer::singleShot(response.delayMs, this, [this, guard, response, serial] {
             if (!guard || !m_open.contains(guard))
                 return;
             m_open[guard].answering = false;
-            answer(guard, response);
+            answer(guard, response, serial);
         });
         return;
     }
-    answer(socket, response);
+    answer(socket, response, serial);
 }
 
 FakeCareServer::Response FakeCareServer::responseFor(const Request &request)
@@ -423,7 +432,7 @@ FakeCareServer::Response FakeCareServer::responseFor(const Request &request)
     return m_default;
 }
 
-void FakeCareServer::answer(QSslSocket *socket, const Response &response)
+void FakeCareServer::answer(QSslSocket *socket, const Response &response, quint64 serial)
 {
     QByteArray out
         = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) + "\r\n";
@@ -440,5 +449,10 @@ void FakeCareServer::answer(QSslSocket *socket, const Response &response)
     }
     out += response.body;
     socket->write(out);
+    const int index = m_serials.indexOf(serial);
+    if (index >= 0) {
+        m_requests[index].answerStatus = response.status;
+        m_requests[index].answerBody = response.body;
+    }
     processBuffer(socket); // a pipelined request may already be waiting
 }

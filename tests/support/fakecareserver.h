@@ -37,11 +37,17 @@ public:
         QByteArray body; // raw
         Items bodyItems; // decoded form body (empty unless the body is a form)
         QString action;
+        // The answer that went out in full; status 0 while none did (not yet, never because the
+        // client went away first, or only a cut one).
+        int answerStatus = 0;
+        QByteArray answerBody;
 
         QByteArray header(const QByteArray &name) const; // first match, name case-insensitive
         bool hasHeader(const QByteArray &name) const;
         QString queryItem(const QString &key) const;
         QString bodyItem(const QString &key) const;
+        // True once a whole 2xx answer with "success": "yes" went out: the order was accepted.
+        bool answeredYes() const;
     };
 
     struct Response
@@ -97,7 +103,11 @@ public:
     QList<Request> requests() const { return m_requests; }
     QList<Request> requestsFor(const QString &action) const;
     int requestCount() const { return m_requests.size(); }
-    void clearRequests() { m_requests.clear(); }
+    void clearRequests()
+    {
+        m_requests.clear();
+        m_serials.clear();
+    }
     // Connections accepted so far (handshakes begun), successful or not.
     int connectionCount() const { return m_connections; }
 
@@ -117,13 +127,15 @@ private:
     void onReadyRead(QSslSocket *socket);
     void processBuffer(QSslSocket *socket);
     Response responseFor(const Request &request);
-    void answer(QSslSocket *socket, const Response &response);
+    void answer(QSslSocket *socket, const Response &response, quint64 serial);
 
     Listener *m_listener = nullptr;
     QByteArray m_certificatePem;
     QByteArray m_keyPem;
     QHash<QSslSocket *, Connection> m_open;
     QList<Request> m_requests;
+    QList<quint64> m_serials; // of m_requests, to find a request again when it is answered
+    quint64 m_received = 0;
     QMap<QString, Response> m_actionResponses;
     QMap<QString, QQueue<Response>> m_queuedResponses;
     QMap<QString, Response> m_pathResponses;

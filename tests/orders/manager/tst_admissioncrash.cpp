@@ -3,6 +3,7 @@
 // server, with all of its ink.
 #include "fakecareserver.h"
 #include "orderstestenv.h"
+#include "testseed.h"
 #include "vocabulary.h"
 
 #include <QDir>
@@ -38,27 +39,28 @@ void TestAdmissionCrash::killedWhileSavingAndSendingBooks()
     FakeCareServer server;
     QVERIFY(server.start());
     const QString url = server.url().toString();
-    const quint32 seed = QRandomGenerator::global()->generate();
-    qInfo() << "seed" << seed;
-    QRandomGenerator random(seed);
+    QRandomGenerator random(testSeed());
 
     // Requests answered "yes", by book, page and the ink they carried.
-    QSet<QString> accepted;
-    bool answeringYes = true;
-    connect(&server, &FakeCareServer::requestReceived, this, [&](const FakeCareServer::Request &request) {
-        if (answeringYes)
-            accepted.insert(request.bodyItem(QStringLiteral("book_no")) + QLatin1Char(' ')
-                + request.bodyItem(QStringLiteral("page_no")) + QLatin1Char(' ')
-                + request.bodyItem(QStringLiteral("file_data")));
-    });
+    const auto accepted = [&server] {
+        QSet<QString> pages;
+        for (const FakeCareServer::Request &request : server.requests()) {
+            if (request.answeredYes())
+                pages.insert(request.bodyItem(QStringLiteral("book_no")) + QLatin1Char(' ')
+                    + request.bodyItem(QStringLiteral("page_no")) + QLatin1Char(' ')
+                    + request.bodyItem(QStringLiteral("file_data")));
+        }
+        return pages;
+    };
 
     QElapsedTimer clock;
     clock.start();
     QSet<QString> saved; // "<book_no> <page_no> <ink>" of every page whose save returned
     const int rounds = 16;
     for (int round = 0; round < rounds; ++round) {
-        // Some rounds refuse every page: those books are archived and go out again later.
-        answeringYes = random.bounded(4) != 0;
+        // Some rounds (always the second) refuse every page: those books are archived and go
+        // out again later.
+        const bool answeringYes = round != 1 && random.bounded(4) != 0;
         const int delay = int(random.bounded(20));
         server.setDefaultResponse(
             answeringYes ? Response::accepted().delayed(delay) : Response::refused().delayed(delay));
@@ -80,17 +82,16 @@ void TestAdmissionCrash::killedWhileSavingAndSendingBooks()
     qInfo() << "rounds took" << clock.elapsed() << "ms";
 
     // A last run sends whatever is left.
-    answeringYes = true;
     server.setDefaultResponse(Response::accepted());
     QProcess resume;
     resume.start(childPath(), { env.app().appDir(), url, QStringLiteral("resume") });
     QVERIFY(resume.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT((saved - accepted).isEmpty(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT((saved - accepted()).isEmpty(), 30000);
     resume.kill();
     resume.waitForFinished(5000);
     qInfo() << "pages saved:" << saved.size() << "requests:" << server.requestCount() << "in"
             << clock.elapsed() << "ms";
-    const QSet<QString> lost = saved - accepted;
+    const QSet<QString> lost = saved - accepted();
     QVERIFY2(lost.isEmpty(), qPrintable(QStringList(lost.values()).join(QLatin1Char('\n'))));
 }
 

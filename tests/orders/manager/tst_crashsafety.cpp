@@ -3,6 +3,7 @@
 #include "fakecareserver.h"
 #include "filemanager.h"
 #include "orderstestenv.h"
+#include "testseed.h"
 #include "vocabulary.h"
 
 #include <QDir>
@@ -81,17 +82,16 @@ void TestCrashSafety::killedAtRandomMomentsLosesNoSavedPage()
     QVERIFY(server.start());
     const QString url = server.url().toString();
     const QString folder = env.dataDir() + QStringLiteral("prescriptionOrders");
-    const quint32 seed = QRandomGenerator::global()->generate();
-    qInfo() << "seed" << seed;
-    QRandomGenerator random(seed);
+    QRandomGenerator random(testSeed());
 
     QElapsedTimer clock;
     clock.start();
     QMap<QString, QString> saved; // page code -> ink its save committed
     const int rounds = 24;
     for (int round = 0; round < rounds; ++round) {
-        // Some answers are refusals: those orders stay archived and go out again later.
-        server.setDefaultResponse(random.bounded(4) == 0
+        // Some answers are refusals (always those of the second round): those orders stay
+        // archived and go out again later.
+        server.setDefaultResponse(round == 1 || random.bounded(4) == 0
                 ? Response::refused().delayed(int(random.bounded(15)))
                 : Response::accepted().delayed(int(random.bounded(15))));
         QProcess child;
@@ -130,11 +130,14 @@ void TestCrashSafety::killedAtRandomMomentsLosesNoSavedPage()
         qInfo() << "left:" << QDir(folder).entryList(QDir::Files) << drain.readAllStandardError().right(3000);
     QCOMPARE(drain.exitCode(), 0);
 
-    // Every saved page was accepted at least once, with all of its ink.
+    // Every saved page was accepted at least once, with all of its ink; a refused request
+    // counts for nothing.
     QMap<QString, QStringList> accepted;
-    for (const FakeCareServer::Request &request : server.requests())
-        accepted[request.bodyItem(QStringLiteral("page_info_code"))]
-            << request.bodyItem(QStringLiteral("file_data"));
+    for (const FakeCareServer::Request &request : server.requests()) {
+        if (request.answeredYes())
+            accepted[request.bodyItem(QStringLiteral("page_info_code"))]
+                << request.bodyItem(QStringLiteral("file_data"));
+    }
     for (auto page = saved.cbegin(); page != saved.cend(); ++page)
         QVERIFY2(accepted.value(page.key()).contains(page.value()), qPrintable(page.key()));
 }
