@@ -3,37 +3,48 @@
 #include <QMutexLocker>
 
 namespace {
+
+// Guards the active capture, its entries and the handler it replaced: a thread that logs while
+// a capture is destroyed either has added its message before, or finds no capture any more.
+QMutex s_mutex;
 LogCapture *s_active = nullptr;
-}
+QtMessageHandler s_previous = nullptr;
+
+} // namespace
 
 LogCapture::LogCapture()
 {
+    QMutexLocker locker(&s_mutex);
     s_active = this;
     m_previous = qInstallMessageHandler(&LogCapture::handler);
+    s_previous = m_previous;
 }
 
 LogCapture::~LogCapture()
 {
+    QMutexLocker locker(&s_mutex);
     qInstallMessageHandler(m_previous);
     s_active = nullptr;
+    // s_previous stays: a thread that picked up this handler just before it was replaced still
+    // passes its message on.
 }
 
 void LogCapture::handler(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    LogCapture *self = s_active;
-    if (!self)
-        return;
+    QtMessageHandler previous = nullptr;
     {
-        QMutexLocker locker(&self->m_mutex);
-        self->m_entries.append({ type, message });
+        QMutexLocker locker(&s_mutex);
+        if (s_active)
+            s_active->m_entries.append({ type, message });
+        previous = s_previous;
     }
-    if (self->m_previous)
-        self->m_previous(type, context, message);
+    if (previous)
+        previous(type, context, message);
 }
 
 QList<LogCapture::Entry> LogCapture::entries() const
 {
-    QMutexLocker locker(&m_mutex);
+    QMutexLocker locker(&s_mutex);
     return m_entries;
 }
 
@@ -64,6 +75,6 @@ bool LogCapture::contains(const QString &fragment) const
 
 void LogCapture::clear()
 {
-    QMutexLocker locker(&m_mutex);
+    QMutexLocker locker(&s_mutex);
     m_entries.clear();
 }

@@ -1,13 +1,13 @@
 #pragma once
 
 #include <QList>
-#include <QMutex>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
 
 // Captures every diagnostic while it lives (from any thread), for assertions on log lines.
-// Messages are still passed on to the handler that was installed before.
+// Messages are still passed on to the handler that was installed before. Threads may go on
+// logging while a capture is destroyed. One capture at a time.
 class LogCapture
 {
 public:
@@ -30,7 +30,6 @@ public:
 private:
     static void handler(QtMsgType type, const QMessageLogContext &context, const QString &message);
 
-    mutable QMutex m_mutex;
     QList<Entry> m_entries;
     QtMessageHandler m_previous = nullptr;
 };
