@@ -96,12 +96,14 @@ private slots:
 
     void failedTransferLeavesNoFile_data()
     {
-        QTest::addColumn<int>("kind"); // 0 404, 1 cut mid-body, 2 500 with a body, 3 untrusted server
+        // 0 404, 1 cut mid-body, 2 500 with a body, 3 untrusted server, 4 300 with a body
+        QTest::addColumn<int>("kind");
         QTest::addColumn<bool>("existing");
         QTest::newRow("404") << 0 << false;
         QTest::newRow("cut mid-body") << 1 << false;
         QTest::newRow("server error page") << 2 << false;
         QTest::newRow("untrusted server") << 3 << false;
+        QTest::newRow("multiple choices, no redirect") << 4 << false;
         QTest::newRow("cut mid-body keeps the older file") << 1 << true;
     }
 
@@ -115,7 +117,8 @@ private slots:
         const FakeCareServer::Response responses[] = { FakeCareServer::Response::httpError(404),
             FakeCareServer::Response::cut(QByteArray(256 * 1024, 'x')),
             FakeCareServer::Response::httpError(500, "<html>error page</html>"),
-            FakeCareServer::Response::file("x") };
+            FakeCareServer::Response::file("x"),
+            FakeCareServer::Response::httpError(300, "<html>pick one</html>") };
         s.server.setPathResponse(QStringLiteral("/f.tar.gz"), responses[kind]);
         const QString target = s.forms() + QStringLiteral("/f.tar.gz");
         if (existing)

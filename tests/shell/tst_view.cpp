@@ -17,6 +17,8 @@
 namespace {
 
 const QRect Panel(0, 0, 1404, 1872);
+// The pen's panel refresh interval as the user sees it, independent of the code's constant.
+constexpr qint64 kPenRefreshMs = 20;
 
 QPointF globalFor(const QPoint &p)
 {
@@ -225,10 +227,10 @@ void TestView::movesAreDrawnAtMostEvery20ms()
     // stalled machine the move may have come late enough to be drawn: then the next
     // refresh starts from it.
     const bool firstMoveDrawn = !m_fb->updates().isEmpty();
-    if (sincePress.elapsed() < InkStroke::DrawIntervalMs)
+    if (sincePress.elapsed() < kPenRefreshMs)
         QVERIFY(!firstMoveDrawn);
 
-    QTRY_VERIFY(sincePress.elapsed() > 2 * InkStroke::DrawIntervalMs);
+    QTRY_VERIFY(sincePress.elapsed() > 2 * kPenRefreshMs);
     m_fb->clearUpdates();
     QElapsedTimer sinceRefresh;
     sinceRefresh.start();
@@ -240,7 +242,7 @@ void TestView::movesAreDrawnAtMostEvery20ms()
 
     pen(QEvent::TabletMove, QPoint(90, 140));
     const bool secondMoveDrawn = m_fb->updates().size() > 1;
-    if (sinceRefresh.elapsed() < InkStroke::DrawIntervalMs)
+    if (sinceRefresh.elapsed() < kPenRefreshMs)
         QVERIFY(!secondMoveDrawn);
     m_fb->clearUpdates();
 
@@ -265,7 +267,7 @@ void TestView::refreshRateStaysWithinBudget()
     const qint64 elapsed = clock.elapsed();
     const int refreshes = m_fb->updates().size();
     QVERIFY2(refreshes >= 1, "moves over more than 20 ms must refresh the panel");
-    QVERIFY2(refreshes <= elapsed / InkStroke::DrawIntervalMs + 1,
+    QVERIFY2(refreshes <= elapsed / kPenRefreshMs + 1,
         qPrintable(
             QStringLiteral("%1 refreshes in %2 ms for %3 moves").arg(refreshes).arg(elapsed).arg(moves)));
 }

@@ -22,6 +22,10 @@
 namespace {
 const QByteArray kLoginFormMarker = "<title>Login Form</title>";
 const QByteArray kDashboardMarker = "<title>Vardeon Device Dashboard</title>";
+// The login limit as users are told it, independent of the code's own constants: five wrong
+// guesses, then a wait of 15 minutes.
+constexpr int kAllowedFailures = 5;
+constexpr qint64 kLockOutMs = 15 * 60 * 1000;
 
 bool appendFileBytes(const QString &path, const QByteArray &text)
 {
@@ -344,7 +348,7 @@ void TestWebManager::throttleBlocksAfterFiveFailures()
     fail(a);
     QVERIFY(isBlocked(a));
     QVERIFY(!isBlocked(b));
-    now += WebLoginThrottle::Window - 1;
+    now += kLockOutMs - 1;
     QVERIFY(isBlocked(a));
     now += 1;
     QVERIFY(!isBlocked(a));
@@ -352,7 +356,7 @@ void TestWebManager::throttleBlocksAfterFiveFailures()
     // Failures older than the window are forgotten.
     for (int i = 0; i < 4; ++i)
         fail(b);
-    now += WebLoginThrottle::Window;
+    now += kLockOutMs;
     fail(b);
     QVERIFY(!isBlocked(b));
 }
@@ -565,7 +569,7 @@ void TestWebManager::sessionExpiryEndsTheDashboard()
 void TestWebManager::repeatedFailuresRefuseEvenTheRightPin()
 {
     Program program("[login]\r\nsuperUserPin=4321\r\n");
-    for (int i = 0; i < WebLoginThrottle::MaxFailures; ++i)
+    for (int i = 0; i < kAllowedFailures; ++i)
         QVERIFY(program.request("POST", "/login", {}, "uname=SUPER_USER&psw=000" + QByteArray::number(i))
                     .getBody()
                     .contains(kLoginFormMarker));
