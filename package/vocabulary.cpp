@@ -30,26 +30,6 @@ int supportedSuffixPosition(const QString &path)
 
 } // namespace
 
-QString superUserPin()
-{
-    // The tablet application's folder: the settings store knows it (the web manager's store
-    // points at the tablet application's files); before any store exists, our own folder.
-    const QString confDir = epaper_settings ? epaper_settings->confDir()
-                                            : PlatformPaths::applicationDir() + QStringLiteral("/conf");
-    const QString path = confDir + QStringLiteral("/Vardeon_device.ini");
-    if (!QFileInfo::exists(path))
-        return DEFAULT_SUPER_USER_PIN;
-    QSettings device(path, QSettings::IniFormat);
-    const QString pin = device.value(QStringLiteral("login/superUserPin")).toString().trimmed();
-    static const QRegularExpression fourDigits(QStringLiteral("^[0-9]{4}$"));
-    if (!fourDigits.match(pin).hasMatch()) {
-        // The value itself is never logged.
-        qWarning() << "superUserPin: the configured value is not four decimal digits, using the default";
-        return DEFAULT_SUPER_USER_PIN;
-    }
-    return pin;
-}
-
 QString getFileName(const QString &path, bool nameOnly)
 {
     if (nameOnly)

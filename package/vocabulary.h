@@ -52,14 +52,6 @@ inline const QString LOG_FILE_DATE_FORMAT = QStringLiteral("yyyy_MM_dd");
 inline const QStringList SupportedFileTypes = { QStringLiteral(".jpg"), QStringLiteral(".png"),
     QStringLiteral(".tar.gz"), QStringLiteral(".gz"), QStringLiteral(".zip"), QStringLiteral(".jbin") };
 
-// The super user's PIN is a configuration value of the device, never a constant of the code.
-// Both programs read it from the same place: the key "superUserPin" of the group "login" in
-// "conf/Vardeon_device.ini" of the tablet application's folder (the folder of the settings
-// store epaper_settings when it exists, else this program's folder). A missing, unreadable or
-// malformed value (anything but four decimal digits) gives DEFAULT_SUPER_USER_PIN.
-inline const QString DEFAULT_SUPER_USER_PIN = QStringLiteral("0000");
-QString superUserPin();
-
 // ---------------------------------------------------------------------------------------
 // Enumerations
 // ---------------------------------------------------------------------------------------

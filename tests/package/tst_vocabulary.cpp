@@ -523,55 +523,6 @@ private slots:
         // The application folder existed already: its mode is not changed.
         QVERIFY(QFileInfo(app.appDir()).permissions() & QFileDevice::ReadOther);
     }
-
-    void superUserPinComesFromTheDevice_data()
-    {
-        QTest::addColumn<QString>("configured"); // null: no configuration file
-        QTest::addColumn<QString>("pin");
-        QTest::addColumn<bool>("warned");
-        QTest::newRow("not provisioned") << QString() << DEFAULT_SUPER_USER_PIN << false;
-        QTest::newRow("provisioned") << "4821"
-                                     << "4821" << false;
-        QTest::newRow("too long") << "48215" << DEFAULT_SUPER_USER_PIN << true;
-        QTest::newRow("not digits") << "48a1" << DEFAULT_SUPER_USER_PIN << true;
-        QTest::newRow("empty") << "" << DEFAULT_SUPER_USER_PIN << true;
-    }
-
-    void superUserPinComesFromTheDevice()
-    {
-        QFETCH(QString, configured);
-        QFETCH(QString, pin);
-        QFETCH(bool, warned);
-        TempAppDir app;
-        if (!configured.isNull()) {
-            QSettings device(app.filePath(QStringLiteral("conf/Vardeon_device.ini")), QSettings::IniFormat);
-            device.setValue(QStringLiteral("login/superUserPin"), configured);
-        }
-        LogCapture log;
-        QCOMPARE(superUserPin(), pin);
-        QCOMPARE(log.count(QtWarningMsg, QStringLiteral("superUserPin")), warned ? 1 : 0);
-        if (!configured.isEmpty())
-            QVERIFY(!log.contains(configured));
-    }
-
-    void webManagerReadsTheTabletsPin()
-    {
-        // Installed side by side: <root>/Vardeon/bin and <root>/VardeonWebManager/bin.
-        QTemporaryDir root;
-        PlatformPaths::setApplicationDir(root.path() + QStringLiteral("/VardeonWebManager/bin"));
-        QSettings tablet(
-            root.path() + QStringLiteral("/Vardeon/bin/conf/Vardeon_device.ini"), QSettings::IniFormat);
-        tablet.setValue(QStringLiteral("login/superUserPin"), QStringLiteral("7305"));
-        tablet.sync();
-        {
-            RMUserSettings settings(QStringLiteral("Vardeon"));
-            epaper_settings = &settings;
-            QCOMPARE(superUserPin(), QStringLiteral("7305"));
-            epaper_settings = nullptr;
-        }
-        QCOMPARE(superUserPin(), DEFAULT_SUPER_USER_PIN);
-        PlatformPaths::setApplicationDir(QString());
-    }
 };
 
 QTEST_GUILESS_MAIN(TestVocabulary)
