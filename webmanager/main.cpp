@@ -25,6 +25,7 @@ QSettings *groupSettings(const QString &fileName, const QString &group, QObject 
 
 int main(int argc, char *argv[])
 {
+    limitAllocatorCaches();
     qInstallMessageHandler(writeDiagnosticToStandardError);
     QCoreApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("VardeonWebManager"));
