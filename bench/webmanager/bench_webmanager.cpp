@@ -1,17 +1,28 @@
-// Web manager throughput against nginx: wrk for 10 s on 16 connections each against
-//   1. nginx serving the dashboard's style sheet (the baseline),
-//   2. the web manager serving the same file,
-//   3. the web manager's dashboard for a logged-in session,
-// then the web manager's resident memory. Reports the ratios against the targets
-// (static >= 0.5 of nginx, dashboard >= 0.1 of nginx, no errors, memory < 40 MB).
+// The web manager against nginx on loopback, with wrk (16 connections, 2 threads):
+//   1. static file: nginx and the web manager serving the dashboard's style sheet, in
+//      interleaved pairs (nginx, web manager, nginx, ...); the median of the pairs' ratios;
+//   2. dashboard: the web manager's dashboard for a logged-in session, with every settings
+//      and statistics key filled, against nginx's static rate, in interleaved pairs;
+//   3. idle and slow clients: 200 idle connections (half after an answered request), then
+//      200 connections sending a header section slowly: how long a new client waits, and
+//      the resident memory while they are open;
+//   4. a burst of odd requests (uploads near the multipart limit, header sections near the
+//      request limit, refused bodies, many ranges, wrong logins) from 32 clients at once, then
+//      the resident memory once the burst is over.
+// nginx is configured like for like: sendfile, open_file_cache, the same Cache-Control.
+// Targets: static >= 0.5, dashboard >= 0.1, no errors, a new client answered within 1 s,
+// resident memory < 40 MB with the idle or slow connections open and after the burst.
+#include "connectioncrowd.h"
 #include "filebytes.h"
 #include "rawhttpclient.h"
-#include "tabletlayout.h"
+#include "vocabulary.h"
+#include "webmanagerprocess.h"
 #include "webmanagerstartup.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
-#include <QFile>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -19,9 +30,13 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace {
+
+constexpr int kPairs = 5;
 
 struct WrkResult
 {
@@ -37,20 +52,9 @@ quint16 freePort()
     return probe.serverPort();
 }
 
-bool waitForHttp(quint16 port, const QByteArray &target)
-{
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        QCoreApplication::processEvents();
-        if (rawHttpExchange(port, rawHttpRequest("GET", target), 200).complete)
-            return true;
-        QThread::msleep(50); // a server still starting: nothing to wait on but its port
-    }
-    return false;
-}
-
 WrkResult runWrk(const QString &url, const QByteArray &cookie = QByteArray())
 {
-    QStringList args = { QStringLiteral("-t2"), QStringLiteral("-c16"), QStringLiteral("-d10s") };
+    QStringList args = { QStringLiteral("-t2"), QStringLiteral("-c16"), QStringLiteral("-d4s") };
     if (!cookie.isEmpty())
         args << QStringLiteral("-H")
              << QStringLiteral("Cookie: sessionid=%1").arg(QString::fromLatin1(cookie));
@@ -59,7 +63,6 @@ WrkResult runWrk(const QString &url, const QByteArray &cookie = QByteArray())
     wrk.start(QStringLiteral("wrk"), args);
     wrk.waitForFinished(60000);
     const QString out = QString::fromLocal8Bit(wrk.readAllStandardOutput());
-    std::printf("--- wrk %s\n%s", qPrintable(url), qPrintable(out));
 
     WrkResult result;
     const QRegularExpressionMatch rps
@@ -83,6 +86,31 @@ WrkResult runWrk(const QString &url, const QByteArray &cookie = QByteArray())
     return result;
 }
 
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// Interleaved pairs of baseline and subject; prints each pair and returns the median ratio.
+double measurePairs(const char *name, const QString &baselineUrl, const QString &subjectUrl,
+    const QByteArray &cookie, bool &errorFree)
+{
+    std::vector<double> ratios;
+    for (int pair = 0; pair < kPairs; ++pair) {
+        const WrkResult baseline = runWrk(baselineUrl);
+        const WrkResult subject = runWrk(subjectUrl, cookie);
+        errorFree = errorFree && baseline.ok() && subject.ok();
+        const double ratio
+            = baseline.requestsPerSecond > 0 ? subject.requestsPerSecond / baseline.requestsPerSecond : 0;
+        ratios.push_back(ratio);
+        std::printf("  %-10s pair %d: nginx %9.0f req/s, web manager %9.0f req/s (errors %lld), ratio %.3f\n",
+            name, pair + 1, baseline.requestsPerSecond, subject.requestsPerSecond, subject.errors, ratio);
+        std::fflush(stdout);
+    }
+    return median(ratios);
+}
+
 qint64 residentKiB(qint64 pid)
 {
     const QByteArray status = readFileBytes(QStringLiteral("/proc/%1/status").arg(pid));
@@ -91,15 +119,163 @@ qint64 residentKiB(qint64 pid)
     return match.hasMatch() ? match.captured(1).toLongLong() : -1;
 }
 
-void stopProcess(QProcess &process)
+// The longest of five waits of a new client for the style sheet, in ms (-1: no answer in 10 s).
+qint64 newClientWaitMs(quint16 port)
 {
-    if (process.state() == QProcess::NotRunning)
-        return;
-    process.terminate();
-    if (!process.waitForFinished(5000)) {
-        process.kill();
-        process.waitForFinished(5000);
+    qint64 longest = 0;
+    for (int i = 0; i < 5; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        if (rawHttpExchange(port, rawHttpRequest("GET", "/pages/css/style.css"), 10000).status != 200)
+            return -1;
+        longest = std::max(longest, timer.elapsed());
     }
+    return longest;
+}
+
+// 200 connections from ten client addresses: the first 100 send first, the others send second.
+void openCrowd(ConnectionCrowd &crowd, quint16 port, const QByteArray &first, const QByteArray &second)
+{
+    for (int host = 2; host < 12; ++host) {
+        crowd.open(port, 10, first, host);
+        crowd.open(port, 10, second, host);
+    }
+}
+
+struct CrowdFigures
+{
+    qint64 waitMs = -1; // the longest wait of a new client
+    qint64 residentKiB = 0; // the web manager's, with the crowd open
+    int open = 0; // connections of the crowd the server kept
+};
+
+// 200 connections (openCrowd), each sending more once more after a moment when it is not
+// empty, beside a new client; then the crowd closes and the server lets go of it, so the
+// next crowd's addresses start with none of their connections counted.
+CrowdFigures amongCrowd(const WebManagerProcess &manager, const QByteArray &first, const QByteArray &second,
+    const QByteArray &more)
+{
+    const qint64 pid = manager.processId();
+    const int filesBefore = ConnectionCrowd::openFileCount(pid);
+    CrowdFigures figures;
+    {
+        ConnectionCrowd crowd;
+        openCrowd(crowd, manager.port(), first, second);
+        if (!more.isEmpty())
+            crowd.sendToAll(more);
+        figures.waitMs = newClientWaitMs(manager.port());
+        figures.residentKiB = residentKiB(pid);
+        figures.open = crowd.size() - crowd.closedByServer();
+    }
+    const QDeadlineTimer deadline(10000);
+    while (ConnectionCrowd::openFileCount(pid) > filesBefore && !deadline.hasExpired())
+        QThread::msleep(20); // the server closing its ends: nothing to wait on from here
+    return figures;
+}
+
+QByteArray multipartUpload(int size)
+{
+    const QByteArray body = "--bb\r\nContent-Disposition: form-data; name=\"action\"\r\n\r\nshow\r\n"
+                            "--bb\r\nContent-Disposition: form-data; name=\"file1\"; filename=\"a.jpg\"\r\n"
+                            "Content-Type: image/jpeg\r\n\r\n"
+        + QByteArray(size, 'j') + "\r\n--bb--\r\n";
+    return rawHttpRequest("POST", "/file", { { "Content-Type", "multipart/form-data; boundary=bb" } }, body);
+}
+
+// 32 clients at once, each sending every kind of odd request a few times.
+void burstOfOddRequests(quint16 port)
+{
+    QList<QPair<QByteArray, QByteArray>> bigHeaders;
+    for (int i = 0; i < 14; ++i)
+        bigHeaders.append({ "X-Filler-" + QByteArray::number(i), QByteArray(1000, 'h') });
+    QByteArray ranges = "bytes=0-99";
+    for (int i = 1; i < 16; ++i)
+        ranges += ',' + QByteArray::number(i * 1000) + '-' + QByteArray::number(i * 1000 + 5000);
+    const QList<QByteArray> requests = {
+        multipartUpload(2000000),
+        multipartUpload(500000),
+        rawHttpRequest("GET", "/pages/css/style.css", bigHeaders),
+        rawHttpRequest("POST", "/login", { { "Content-Type", "application/x-www-form-urlencoded" } },
+            "uname=SUPER_USER&psw=" + QByteArray(17000, '1')),
+        rawHttpRequest("GET", "/pages/css/bootstrap.min.css", { { "Range", ranges } }),
+        rawHttpRequest("POST", "/login", { { "Content-Type", "application/x-www-form-urlencoded" } },
+            "uname=Nobody&psw=1234"),
+        rawHttpRequest("GET", "/dump?" + QByteArray(7000, 'q'), { { "Cookie", QByteArray(5000, 'c') } }),
+    };
+    std::vector<QThread *> clients;
+    for (int i = 0; i < 32; ++i) {
+        clients.push_back(QThread::create([port, requests, i] {
+            for (int round = 0; round < 3; ++round) {
+                for (int r = 0; r < requests.size(); ++r)
+                    rawHttpExchange(port, requests.at((r + i) % requests.size()), 20000);
+            }
+        }));
+        clients.back()->start();
+    }
+    for (QThread *client : clients) {
+        client->wait();
+        delete client;
+    }
+}
+
+// Resident memory after the server has been quiet for a moment.
+qint64 settledResidentKiB(qint64 pid)
+{
+    QThread::sleep(2);
+    return residentKiB(pid);
+}
+
+QString startNginx(QProcess &nginx, QTemporaryDir &dir, quint16 port)
+{
+    QString program = QStandardPaths::findExecutable(
+        QStringLiteral("nginx"), { QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin") });
+    if (program.isEmpty())
+        return QStringLiteral("nginx is missing: run bench/webmanager/run.sh");
+    QDir().mkpath(dir.path() + QStringLiteral("/root/pages/css"));
+    QDir().mkpath(dir.path() + QStringLiteral("/tmp"));
+    writeFileBytes(dir.path() + QStringLiteral("/root/pages/css/style.css"),
+        readFileBytes(QStringLiteral(":/etc/pages/css/style.css")));
+    // Like for like: the web manager keeps small files in memory and answers from there.
+    const QString conf = QStringLiteral(
+        "user root;\nworker_processes auto;\ndaemon off;\npid %1/nginx.pid;\nerror_log %1/error.log;\n"
+        "events { worker_connections 1024; }\n"
+        "http {\n  access_log off;\n  sendfile on;\n  tcp_nopush on;\n  keepalive_requests 1000;\n"
+        "  open_file_cache max=1000 inactive=60s;\n  open_file_cache_valid 60s;\n"
+        "  client_body_temp_path %1/tmp;\n  proxy_temp_path %1/tmp;\n"
+        "  fastcgi_temp_path %1/tmp;\n  uwsgi_temp_path %1/tmp;\n  scgi_temp_path %1/tmp;\n"
+        "  types { text/css css; }\n"
+        "  server {\n    listen 127.0.0.1:%2;\n    root %1/root;\n    add_header Cache-Control max-age=60;\n "
+        " }\n}\n")
+                             .arg(dir.path())
+                             .arg(port);
+    writeFileBytes(dir.path() + QStringLiteral("/nginx.conf"), conf.toUtf8());
+    nginx.setStandardOutputFile(QProcess::nullDevice());
+    nginx.setStandardErrorFile(QProcess::nullDevice());
+    nginx.start(program,
+        { QStringLiteral("-c"), dir.path() + QStringLiteral("/nginx.conf"), QStringLiteral("-p"),
+            dir.path() });
+    const QDeadlineTimer deadline(10000);
+    while (!deadline.hasExpired()) {
+        if (rawHttpExchange(port, rawHttpRequest("GET", "/pages/css/style.css"), 200).complete)
+            return QString();
+        QThread::msleep(50); // a starting server: nothing to wait on but its port
+    }
+    return QStringLiteral("nginx did not start");
+}
+
+// Every settings and statistics key with a value of a realistic length.
+void fillStores(TabletLayout &layout)
+{
+    QMap<QString, QString> settings;
+    for (const QString &key : SETTINGS_KEYS_TO_STR)
+        settings.insert(key, key.toLower() + QStringLiteral(" value 0123456789"));
+    settings.insert(QStringLiteral("FACILITY_NAME"), QStringLiteral("Bench Care Home"));
+    layout.writeSettings(settings);
+    QMap<QString, QString> statistics;
+    for (const QString &key : STATISTICS_KEYS_TO_STR)
+        statistics.insert(key, key.toLower() + QStringLiteral(" 42"));
+    statistics.insert(QStringLiteral("BATTERY_HEALTH"), QStringLiteral("150"));
+    layout.writeStatistics(statistics);
 }
 
 } // namespace
@@ -112,102 +288,90 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "wrk is missing: run bench/webmanager/run.sh\n");
         return 2;
     }
-    QString nginx = QStandardPaths::findExecutable(
-        QStringLiteral("nginx"), { QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin") });
-    if (nginx.isEmpty()) {
-        std::fprintf(stderr, "nginx is missing: run bench/webmanager/run.sh\n");
-        return 2;
-    }
 
-    // The web manager in a tablet layout, on a free loopback port, with a super-user PIN.
-    TabletLayout layout;
-    const QString exe = layout.webManagerDir() + QStringLiteral("/VardeonWebManager");
-    QFile::copy(QStringLiteral(VARDEON_WEBMANAGER_EXE), exe);
-    layout.writeSettings({ { QStringLiteral("FACILITY_NAME"), QStringLiteral("Bench Care Home") } });
-    layout.writeStatistics({ { QStringLiteral("BATTERY_HEALTH"), QStringLiteral("150") } });
-    const quint16 port = freePort();
-    QByteArray config = readFileBytes(QStringLiteral(":/etc/VardeonWebManager.ini"));
-    config.replace("port=8080", "port=" + QByteArray::number(port));
-    config.replace(";host=192.168.0.100", "host=127.0.0.1");
-    config += "[login]\r\nsuperUserPin=24680\r\n";
-    QDir().mkpath(layout.webManagerDir() + QStringLiteral("/conf"));
-    writeFileBytes(layout.webManagerDir() + QStringLiteral("/conf/VardeonWebManager.ini"), config);
-
-    QProcess manager;
-    manager.setStandardOutputFile(QProcess::nullDevice());
-    manager.setStandardErrorFile(QProcess::nullDevice());
-    manager.start(exe, QStringList());
-    if (!manager.waitForStarted(5000) || !waitForHttp(port, "/pages/css/style.css")) {
+    // The web manager with its default configuration, on a free loopback port.
+    WebManagerProcess manager(QStringLiteral(VARDEON_WEBMANAGER_EXE));
+    fillStores(manager.layout());
+    if (!manager.configure("24680", { { "readTimeout=1000", "readTimeout=60000" } })
+        || !manager.start(false)) {
         std::fprintf(stderr, "the web manager did not start\n");
         return 1;
     }
-    const RawHttpReply login = rawHttpExchange(port,
-        rawHttpRequest("POST", "/login", { { "Content-Type", "application/x-www-form-urlencoded" } },
-            "uname=SUPER_USER&psw=24680"));
-    QByteArray session;
-    for (const QByteArray &cookie : login.headers("Set-Cookie")) {
-        if (cookie.startsWith("sessionid="))
-            session = cookie.mid(10, cookie.indexOf(';') - 10);
-    }
+    const QByteArray session
+        = WebManagerProcess::sessionIdOf(manager.post("/login", "uname=SUPER_USER&psw=24680"));
     if (session.isEmpty()) {
         std::fprintf(stderr, "login failed\n");
-        stopProcess(manager);
+        return 1;
+    }
+    // The session's dashboard shows the filled stores (a login form would be measured otherwise).
+    const QByteArray dashboard = manager.get("/login", session).body;
+    if (!dashboard.contains("Bench Care Home") || !dashboard.contains("pending_orders 42")) {
+        std::fprintf(stderr, "the dashboard does not show the stores\n");
         return 1;
     }
 
-    // nginx serving the same file from a folder of its own.
     QTemporaryDir nginxDir;
+    QProcess nginx;
     const quint16 nginxPort = freePort();
-    QDir().mkpath(nginxDir.path() + QStringLiteral("/root/pages/css"));
-    writeFileBytes(nginxDir.path() + QStringLiteral("/root/pages/css/style.css"),
-        readFileBytes(QStringLiteral(":/etc/pages/css/style.css")));
-    const QString nginxConf = QStringLiteral(
-        "user root;\nworker_processes auto;\ndaemon off;\npid %1/nginx.pid;\nerror_log %1/error.log;\n"
-        "events { worker_connections 1024; }\n"
-        "http {\n  access_log off;\n  client_body_temp_path %1/tmp;\n  proxy_temp_path %1/tmp;\n"
-        "  fastcgi_temp_path %1/tmp;\n  uwsgi_temp_path %1/tmp;\n  scgi_temp_path %1/tmp;\n"
-        "  types { text/css css; }\n"
-        "  server {\n    listen 127.0.0.1:%2;\n    root %1/root;\n    add_header Cache-Control max-age=60;\n "
-        " }\n}\n")
-                                  .arg(nginxDir.path())
-                                  .arg(nginxPort);
-    QDir().mkpath(nginxDir.path() + QStringLiteral("/tmp"));
-    writeFileBytes(nginxDir.path() + QStringLiteral("/nginx.conf"), nginxConf.toUtf8());
-    QProcess nginxProcess;
-    nginxProcess.setStandardOutputFile(QProcess::nullDevice());
-    nginxProcess.setStandardErrorFile(QProcess::nullDevice());
-    nginxProcess.start(nginx,
-        { QStringLiteral("-c"), nginxDir.path() + QStringLiteral("/nginx.conf"), QStringLiteral("-p"),
-            nginxDir.path() });
-    if (!nginxProcess.waitForStarted(5000) || !waitForHttp(nginxPort, "/pages/css/style.css")) {
-        std::fprintf(stderr, "nginx did not start\n");
-        stopProcess(manager);
-        return 1;
+    const QString nginxError = startNginx(nginx, nginxDir, nginxPort);
+    if (!nginxError.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(nginxError));
+        return 2;
     }
 
-    const WrkResult baseline
-        = runWrk(QStringLiteral("http://127.0.0.1:%1/pages/css/style.css").arg(nginxPort));
-    const WrkResult staticFile = runWrk(QStringLiteral("http://127.0.0.1:%1/pages/css/style.css").arg(port));
-    const WrkResult dashboard = runWrk(QStringLiteral("http://127.0.0.1:%1/login").arg(port), session);
-    const qint64 rss = residentKiB(manager.processId());
-    stopProcess(nginxProcess);
-    stopProcess(manager);
+    const QString nginxUrl = QStringLiteral("http://127.0.0.1:%1/pages/css/style.css").arg(nginxPort);
+    const QString staticUrl = QStringLiteral("http://127.0.0.1:%1/pages/css/style.css").arg(manager.port());
+    const QString dashboardUrl = QStringLiteral("http://127.0.0.1:%1/login").arg(manager.port());
+    bool errorFree = true;
+    std::printf("=== throughput, interleaved pairs (wrk -t2 -c16 -d4s)\n");
+    const double staticRatio = measurePairs("static", nginxUrl, staticUrl, QByteArray(), errorFree);
+    const double dashboardRatio = measurePairs("dashboard", nginxUrl, dashboardUrl, session, errorFree);
+    nginx.terminate();
+    nginx.waitForFinished(5000);
+    const qint64 pid = manager.processId();
+    const qint64 afterThroughput = settledResidentKiB(pid);
 
-    const double staticRatio
-        = baseline.requestsPerSecond > 0 ? staticFile.requestsPerSecond / baseline.requestsPerSecond : 0;
-    const double dashboardRatio
-        = baseline.requestsPerSecond > 0 ? dashboard.requestsPerSecond / baseline.requestsPerSecond : 0;
-    const bool staticOk = staticFile.ok() && staticRatio >= 0.5;
-    const bool dashboardOk = dashboard.ok() && dashboardRatio >= 0.1;
-    const bool memoryOk = rss > 0 && rss < 40 * 1024;
-    std::printf("\n=== web manager against nginx (same run, loopback, wrk -t2 -c16 -d10s)\n");
+    std::printf("=== idle and slow clients (200 connections from ten addresses, read time-out 60 s)\n");
+    const CrowdFigures idle
+        = amongCrowd(manager, QByteArray(), rawHttpRequest("GET", "/pages/css/style.css"), QByteArray());
+    std::printf("  200 idle: %d kept open, a new client waited at most %lld ms, resident %.1f MB\n",
+        idle.open, idle.waitMs, idle.residentKiB / 1024.0);
+    const QByteArray partial = "GET /pages/css/style.css HTTP/1.1\r\nHost: a\r\nX-Slow: 1\r\n";
+    const CrowdFigures slow = amongCrowd(manager, partial, partial, "X-Slower: 2\r\n");
+    std::printf("  200 slow: %d kept open, a new client waited at most %lld ms, resident %.1f MB\n",
+        slow.open, slow.waitMs, slow.residentKiB / 1024.0);
+
+    std::printf("=== burst of odd requests (32 clients)\n");
+    const qint64 beforeBurst = settledResidentKiB(pid);
+    burstOfOddRequests(manager.port());
+    const qint64 afterBurst = settledResidentKiB(pid);
+    std::printf("  resident before %.1f MB, after %.1f MB\n", beforeBurst / 1024.0, afterBurst / 1024.0);
+    const bool stillServing = manager.get("/pages/css/style.css").status == 200;
+    manager.stop();
+
+    const auto verdict = [](bool ok) { return ok ? "ok" : "MISSED"; };
+    const bool staticOk = staticRatio >= 0.5;
+    const bool dashboardOk = dashboardRatio >= 0.1;
+    // The waits count only with every connection of the crowd open beside the new client.
+    const auto served = [](const CrowdFigures &crowd) {
+        return crowd.waitMs >= 0 && crowd.waitMs < 1000 && crowd.open == 200;
+    };
+    const bool waitOk = served(idle) && served(slow);
+    const auto small = [](qint64 kib) { return kib > 0 && kib < 40 * 1024; };
+    const bool memoryOk
+        = small(afterThroughput) && small(idle.residentKiB) && small(slow.residentKiB) && small(afterBurst);
     std::printf(
-        "nginx static          %10.0f req/s  errors %lld\n", baseline.requestsPerSecond, baseline.errors);
-    std::printf("web manager static    %10.0f req/s  errors %lld  ratio %.2f (target >= 0.50) %s\n",
-        staticFile.requestsPerSecond, staticFile.errors, staticRatio, staticOk ? "ok" : "MISSED");
-    std::printf("web manager dashboard %10.0f req/s  errors %lld  ratio %.2f (target >= 0.10) %s\n",
-        dashboard.requestsPerSecond, dashboard.errors, dashboardRatio, dashboardOk ? "ok" : "MISSED");
-    std::printf("web manager resident memory after the runs: %.1f MB (target < 40 MB) %s\n", rss / 1024.0,
-        memoryOk ? "ok" : "MISSED");
-    return baseline.ok() && staticOk && dashboardOk && memoryOk ? 0 : 1;
+        "\n=== web manager against nginx (same run, loopback, median of %d interleaved pairs)\n", kPairs);
+    std::printf("static file ratio     %.2f (target >= 0.50) %s\n", staticRatio, verdict(staticOk));
+    std::printf("dashboard ratio       %.2f (target >= 0.10) %s\n", dashboardRatio, verdict(dashboardOk));
+    std::printf("errors                %s\n", errorFree ? "none" : "SOME");
+    std::printf("new client waited     %lld ms with 200 idle, %lld ms with 200 slow (target < 1000 ms) %s\n",
+        idle.waitMs, slow.waitMs, verdict(waitOk));
+    std::printf(
+        "resident memory       %.1f MB after the runs, %.1f MB with 200 idle, %.1f MB with 200 slow,\n"
+        "                      %.1f MB after the burst (target < 40 MB) %s\n",
+        afterThroughput / 1024.0, idle.residentKiB / 1024.0, slow.residentKiB / 1024.0, afterBurst / 1024.0,
+        verdict(memoryOk));
+    std::printf("still serving after the burst: %s\n", stillServing ? "yes" : "NO");
+    return staticOk && dashboardOk && errorFree && waitOk && memoryOk && stillServing ? 0 : 1;
 }

@@ -57,6 +57,7 @@ bool WebManagerProcess::start(bool keepStandardError)
 {
     stop();
     m_stderr.clear();
+    m_keepStandardError = keepStandardError;
     if (keepStandardError)
         m_process.setStandardErrorFile(QString());
     else
@@ -98,7 +99,8 @@ void WebManagerProcess::stop()
 QByteArray WebManagerProcess::standardError()
 {
     QCoreApplication::processEvents();
-    m_stderr += m_process.readAllStandardError();
+    if (m_keepStandardError)
+        m_stderr += m_process.readAllStandardError();
     return m_stderr;
 }
 

@@ -51,5 +51,6 @@ private:
     QProcess m_process;
     QByteArray m_stderr;
     quint16 m_port = 0;
+    bool m_keepStandardError = true;
     QList<QSslCertificate> m_trust;
 };
