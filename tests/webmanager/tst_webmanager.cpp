@@ -128,6 +128,7 @@ private slots:
     void dumpMasksTheSessionCookie();
     void dashboardShowsStoreValues_data();
     void dashboardShowsStoreValues();
+    void dashboardFollowsEveryStoreChange();
     void demoPagesFillTheirTemplates();
 };
 
@@ -642,6 +643,26 @@ void TestWebManager::dashboardShowsStoreValues()
     QVERIFY(page.contains(">3<"));
     QVERIFY(!page.contains("{FACILITY_NAME}") && !page.contains("{PENDING_ORDERS}")
         && !page.contains("{OS_VERSION}"));
+}
+
+// Views of unchanged stores share one reading; a change is shown at the next view, also when
+// it keeps the file's size and comes within the same moment as the view before.
+void TestWebManager::dashboardFollowsEveryStoreChange()
+{
+    Program program("[login]\r\nsuperUserPin=4321\r\n");
+    const QByteArray id = sessionCookieOf(program.request("POST", "/login", {}, "uname=SUPER_USER&psw=4321"));
+    const HttpRequest::HeaderList cookie = { { "Cookie", "sessionid=" + id } };
+    for (int round = 10; round < 40; ++round) {
+        const QString home = QStringLiteral("Home %1").arg(round);
+        const QString pending = QString::number(round);
+        QVERIFY(program.layout.writeSettings({ { QStringLiteral("FACILITY_NAME"), home } }));
+        QVERIFY(program.layout.writeStatistics({ { QStringLiteral("PENDING_ORDERS"), pending } }));
+        for (int view = 0; view < 2; ++view) {
+            const QByteArray page = program.request("GET", "/login", cookie).getBody();
+            QVERIFY2(page.contains(">" + home.toLatin1() + "<"), qPrintable(home));
+            QVERIFY2(page.contains(">" + pending.toLatin1() + "<"), qPrintable(pending));
+        }
+    }
 }
 
 void TestWebManager::demoPagesFillTheirTemplates()

@@ -12,6 +12,6 @@ public:
     explicit TemplateController(QObject *parent = nullptr);
 
     void service(HttpRequest &request, HttpResponse &response, const QString &name);
-    // Fills the dashboard's variables from freshly re-read stores.
+    // Fills the dashboard's variables with the stores' current values.
     void insert_epaper_vars(Template &page);
 };
