@@ -114,7 +114,9 @@ Item {
 
     function openPrescriptionRow(row, index) {
         var synced = row.sync
-        if (row.patientCode === "" || row.pageInfoCOde === "" || (synced && row.metaData === ""))
+        // A server page needs its page-info code and metadata, an archived one its committed ink
+        // file (a page the server never knew has no page-info code).
+        if (row.patientCode === "" || (synced ? row.pageInfoCOde === "" || row.metaData === "" : row.vdfFile === ""))
             return
         openingEditor = true
         tabletAdapter.interruptIdle()

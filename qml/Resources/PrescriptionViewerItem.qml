@@ -9,6 +9,7 @@ Rectangle {
 
     property var entry: ({})
     property string imageSource: ""
+    property string pageAddress: "N/A"
 
     function reloadImage() {
         pageImage.source = ""
@@ -80,7 +81,7 @@ Rectangle {
         anchors.bottomMargin: 15
         width: parent.width * 0.6
         horizontalAlignment: Text.AlignRight
-        text: RecordText.orNA(tile.entry.page_address)
+        text: tile.pageAddress
         textFormat: Text.PlainText
         font.pixelSize: 20
         elide: Text.ElideLeft

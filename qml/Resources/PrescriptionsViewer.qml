@@ -1,4 +1,5 @@
 import QtQuick 2.11
+import "recordtext.js" as RecordText
 
 // The opened resident's order pages, 2 x 3 at a time, paged by arrows that show only when
 // there are more than six pages. With no page it says so. A tap on a page emits
@@ -15,6 +16,13 @@ Item {
 
     signal tileClicked(int index)
     signal downloaded(string key)
+
+    // "page_address", or "pageAddress" of an archived page the server never knew; "N/A" for none.
+    function pageAddressOf(entry) {
+        if (!entry)
+            return "N/A"
+        return RecordText.orNA(RecordText.isEmpty(entry.page_address) ? entry.pageAddress : entry.page_address)
+    }
 
     function imageSourceOf(entry) {
         return entry && entry.imagePath ? formsRoot + "forms/" + entry.imagePath : ""
@@ -43,6 +51,7 @@ Item {
                 anchors.fill: parent
                 anchors.margins: 10
                 entry: modelData
+                pageAddress: viewer.pageAddressOf(modelData)
                 imageSource: viewer.imageSourceOf(modelData)
                 enabled: viewer.tilesEnabled
                 opacity: enabled ? 1.0 : 0.5

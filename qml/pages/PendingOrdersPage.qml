@@ -29,6 +29,8 @@ Rectangle {
     function applyFilters() {
         tabletAdapter.viewerShowDesyncedOnly(true)
         tabletAdapter.viewerShowOrdersPreference(admissionPendingOrdersOpened ? "ADMISSION" : "PRESCRIPTION")
+        if (searchField.text !== "")
+            tabletAdapter.viewerSearchEventHandler(searchField.text)
     }
 
     function refresh() {

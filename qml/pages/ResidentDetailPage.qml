@@ -21,9 +21,14 @@ Item {
     function openOrder(index) {
         var entry = tabletAdapter.patientOrders[index]
         var code = listPage.patientCode
-        if (!entry || code === "" || RecordText.isEmpty(entry.page_info_code))
+        if (!entry || code === "")
             return
         var synced = String(entry.sync) === "1"
+        // A server page opens by its page-info code, an archived one by its committed ink file
+        // (a page the server never knew has no page-info code).
+        if (synced ? RecordText.isEmpty(entry.page_info_code) : RecordText.isEmpty(entry.vdfFile))
+            return
+        var pageInfoCode = RecordText.isEmpty(entry.page_info_code) ? "" : String(entry.page_info_code)
         var source = ordersViewer.imageSourceOf(entry)
         tabletAdapter.interruptIdle()
         listPage.showLoading(true)
@@ -33,18 +38,17 @@ Item {
         tabletWindowProperties.enablePrescriptionEdit = tabletAdapter.accessRoles["PRESCRIPTION"] === "X"
         tabletWindowProperties.selectedPaperBackgroundSource = source
         tabletWindowProperties.selectedPrescriptionIndex = index
-        tabletWindowProperties.selectedPageAddress = RecordText.orNA(entry.page_address)
+        tabletWindowProperties.selectedPageAddress = ordersViewer.pageAddressOf(entry)
         tabletWindowProperties.selectedPaperTypeVersionCode = RecordText.isEmpty(entry.paper_type_version_code)
                 ? "" : String(entry.paper_type_version_code)
         tabletWindowProperties.selectedPageLastUpdate = RecordText.orNA(entry.dis_dt_last_used)
-        tabletWindowProperties.selectedPageInfoCode = String(entry.page_info_code)
+        tabletWindowProperties.selectedPageInfoCode = pageInfoCode
         tabletWindowProperties.prescriptionInSync = synced
         tabletWindowProperties.selectedPageCrclData = RecordText.orNA(tabletAdapter.patientInfoObj.patientCrclData)
         if (synced)
-            tabletAdapter.onSyncPrescriptionViewed(code, String(entry.page_info_code), source)
+            tabletAdapter.onSyncPrescriptionViewed(code, pageInfoCode, source)
         else
-            tabletAdapter.onUnsyncPrescriptionViewed(String(entry.page_info_code),
-                                                     RecordText.isEmpty(entry.vdfFile) ? "" : String(entry.vdfFile))
+            tabletAdapter.onUnsyncPrescriptionViewed(pageInfoCode, String(entry.vdfFile))
     }
 
     onVisibleChanged: {

@@ -226,7 +226,11 @@ Item {
                   background: "" },
                 { tag: "synced without metadata", row: Rows.prescriptionRow(1, { metaData: "" }), calls: [] },
                 { tag: "without patient code", row: Rows.prescriptionRow(1, { patientCode: "" }), calls: [] },
-                { tag: "without page info code", row: Rows.prescriptionRow(1, { pageInfoCOde: "", sync: false }), calls: [] }
+                { tag: "server page without page info code", row: Rows.prescriptionRow(1, { pageInfoCOde: "" }), calls: [] },
+                { tag: "archived without ink file", row: Rows.prescriptionRow(1, { sync: false }), calls: [] },
+                { tag: "archived page the server never knew", row: Rows.prescriptionRow(1, { sync: false, pageInfoCOde: "",
+                  vdfFile: "/d/new.sbin" }), calls: [["onUnsyncBinderForPrescriptionClicked", ["P1", "", "/d/new.sbin"]]],
+                  background: url, pageInfoCode: "" }
             ]
         }
 
@@ -250,7 +254,7 @@ Item {
             compare(w.selectedPrescriptionIndex, 1)
             compare(w.selectedPageAddress, "A-1")
             compare(w.selectedPageLastUpdate, "2026-03-04 17:05:09")
-            compare(w.selectedPageInfoCode, "PI1")
+            compare(w.selectedPageInfoCode, data.pageInfoCode === undefined ? "PI1" : data.pageInfoCode)
             compare(w.prescriptionInSync, data.row.sync)
             compare(w.selectedPageCrclData, "45")
             verify(shell.window.loadingIndicatorVisible)

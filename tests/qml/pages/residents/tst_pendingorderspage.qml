@@ -145,6 +145,18 @@ Item {
             compare(tileCount(), 2) // not the synced orders, not the admission pages
         }
 
+        function test_search_survives_a_section_switch() {
+            open(2, 0, 0)
+            Pen.tap(find("prescriptionTab"))
+            find("pendingSearchField").text = "Resident 21"
+            host.visible = false
+            tabletAdapter.clearCalls()
+            host.visible = true
+            compare(tabletAdapter.callArgs("viewerSearchEventHandler"), ["Resident 21"])
+            harness.settle(page)
+            compare(tileCount(), 1)
+        }
+
         function test_refresh_rebuilds_the_rows() {
             open(1, 0, 0)
             Pen.tap(find("prescriptionTab"))

@@ -198,13 +198,35 @@ Item {
             verify(!listPage.visible)
         }
 
-        function test_order_without_page_info_code_stays_inert() {
-            var order = Rows.serverOrder(1)
-            order.page_info_code = ""
-            openResident(patient({}), [order])
+        function test_orders_without_their_key_stay_inert_data() {
+            var server = Rows.serverOrder(1)
+            server.page_info_code = ""
+            var archived = Rows.archivedOrder(1)
+            delete archived.vdfFile
+            return [
+                { tag: "server page without page info code", order: server },
+                { tag: "archived page without ink file", order: archived }
+            ]
+        }
+
+        function test_orders_without_their_key_stay_inert(data) {
+            openResident(patient({}), [data.order])
             Pen.tap(tile(0))
-            compare(tabletAdapter.callCount("onSyncPrescriptionViewed"), 0)
+            compare(tabletAdapter.callCount("onSyncPrescriptionViewed") + tabletAdapter.callCount("onUnsyncPrescriptionViewed"), 0)
             verify(!shell.window.blockingAreaEnabled)
+        }
+
+        function test_archived_page_the_server_never_knew() {
+            var order = Rows.archivedOrder(1)
+            order.page_info_code = ""
+            order.page_address = ""
+            order.pageAddress = "NEW-1"
+            openResident(patient({}), [order])
+            compare(harness.find(tile(0), "tilePageAddress").text, "NEW-1")
+            Pen.tap(tile(0))
+            compare(tabletAdapter.callArgs("onUnsyncPrescriptionViewed"), ["", "/data/prescriptionOrders/PI1.sbin"])
+            compare(shell.windowProperties.selectedPageAddress, "NEW-1")
+            compare(shell.windowProperties.selectedPageInfoCode, "")
         }
 
         function test_render_without_an_open_from_this_page_changes_nothing() {
