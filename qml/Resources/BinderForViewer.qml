@@ -173,6 +173,18 @@ Item {
         tabletWindowProperties.switchPresciptionEditor(false, true, source, isBinder, total)
     }
 
+    // The facade could not open the page this view asked for: nothing waits any longer.
+    function openRefused(message) {
+        if (!awaitingEditor)
+            return
+        awaitingEditor = false
+        openingEditor = false
+        showLoading(false)
+        tabletWindow.blockingAreaEnabled = false
+        tabletWindowProperties.showMessage(true, message, false, true)
+        tabletWindowProperties.centerMiddle = true
+    }
+
     Component.onCompleted: {
         tabletAdapter.viewerShowOrdersPreference("")
         tabletAdapter.viewerShowDesyncedOnly(false)
@@ -225,6 +237,12 @@ Item {
                 tabletWindowProperties.centerMiddle = true
             }
         }
+    }
+
+    Connections {
+        target: tabletAdapter
+        ignoreUnknownSignals: true
+        onPrescriptionOpenRefused: viewer.openRefused(message)
     }
 
     Connections {

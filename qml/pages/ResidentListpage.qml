@@ -90,6 +90,18 @@ RMPage {
     // being built).
     property bool wasShown: false
 
+    // The facade could not open the page this page asked for: nothing waits any longer.
+    function openRefused(message) {
+        if (!awaitingEditor)
+            return
+        awaitingEditor = false
+        openingEditor = false
+        showLoading(false)
+        tabletWindow.blockingAreaEnabled = false
+        tabletWindowProperties.showMessage(true, message, false, true)
+        tabletWindowProperties.centerMiddle = true
+    }
+
     onVisibleChanged: {
         if (visible) {
             wasShown = true
@@ -137,6 +149,12 @@ RMPage {
             }
         }
         onResidentListModelUpdated: grid.position()
+    }
+
+    Connections {
+        target: tabletAdapter
+        ignoreUnknownSignals: true
+        onPrescriptionOpenRefused: residentList.openRefused(message)
     }
 
     Connections {

@@ -341,6 +341,7 @@ signals:
     void finishRendring(bool emptyInk);
     void renderedImageReady(QString imageSource);
     void viewerRenderedImageReady(QString imageSource);
+    void prescriptionOpenRefused(QString message);
     void fileDownloaded(QString filePath, QString fileUniqueKey);
     void getRemoteCommand();
     void sendPrescriptionOrder(bool printPrescriptionEnabled = false,

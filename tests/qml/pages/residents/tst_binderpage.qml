@@ -300,6 +300,18 @@ Item {
             compare(shell.window.loadingIndicatorVisible, data.present)
         }
 
+        function test_refused_open_releases_the_view() {
+            showRows([Rows.prescriptionRow(1, {})])
+            Pen.tap(tile(0))
+            tabletAdapter.prescriptionOpenRefused("No metadata for this page")
+            verify(!shell.window.loadingIndicatorVisible)
+            compare(shell.windowProperties.text, "No metadata for this page")
+            shell.windowProperties.answerBubble(true) // "Close"
+            verify(!shell.window.blockingAreaEnabled)
+            tabletAdapter.viewerRenderedImageReady("")
+            verify(!harness.find(shell.window, "prescriptionEditor").visible)
+        }
+
         function test_render_for_another_page_changes_nothing() {
             showRows([Rows.prescriptionRow(1, {})])
             tabletAdapter.viewerRenderedImageReady("")

@@ -229,6 +229,26 @@ Item {
             compare(shell.windowProperties.selectedPageInfoCode, "")
         }
 
+        function test_refused_open_releases_the_page() {
+            openResident(patient({}), Rows.orders(2))
+            Pen.tap(tile(0))
+            verify(shell.window.blockingAreaEnabled)
+            tabletAdapter.prescriptionOpenRefused("Order page <b>unusable</b>")
+            verify(!shell.window.loadingIndicatorVisible)
+            verify(harness.find(shell.window, "notificationBubble").visible)
+            compare(shell.windowProperties.text, "Order page <b>unusable</b>")
+            shell.windowProperties.answerBubble(true) // "Close"
+            verify(!shell.window.blockingAreaEnabled)
+            tabletAdapter.renderedImageReady("")
+            verify(!harness.find(shell.window, "prescriptionEditor").visible)
+        }
+
+        function test_refusal_of_another_pages_open_changes_nothing() {
+            openResident(patient({}), Rows.orders(2))
+            tabletAdapter.prescriptionOpenRefused("Order page unusable")
+            verify(!harness.find(shell.window, "notificationBubble").visible)
+        }
+
         function test_render_without_an_open_from_this_page_changes_nothing() {
             openResident(patient({}), Rows.orders(2))
             tabletAdapter.renderedImageReady("")
