@@ -4,6 +4,10 @@
 #include <QFile>
 #include <QtDebug>
 
+#include <cerrno>
+
+#include <unistd.h>
+
 bool removeFileType(const QString &folder, const QString &suffix)
 {
     QDir dir(folder);
@@ -20,4 +24,18 @@ bool removeFileType(const QString &folder, const QString &suffix)
         qInfo().noquote() << "file type removed:" << path;
     }
     return result;
+}
+
+bool writeAll(int fd, const char *data, qint64 size)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size_t(size));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        data += written;
+        size -= written;
+    }
+    return true;
 }

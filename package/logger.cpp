@@ -1,5 +1,6 @@
 #include "logger.h"
 
+#include "fileops.h"
 #include "platformpaths.h"
 #include "vocabulary.h"
 
@@ -8,12 +9,32 @@
 #include <QFileInfo>
 #include <QMutexLocker>
 
+#include <atomic>
 #include <cstdio>
+#include <limits>
 
 namespace {
 
 QMutex s_clockMutex;
 std::function<QDateTime()> s_clock;
+std::atomic<bool> s_clockSet { false };
+
+const char *levelWord(QtMsgType type)
+{
+    switch (type) {
+    case QtDebugMsg:
+        return "DEBUG";
+    case QtWarningMsg:
+        return "WARNING";
+    case QtCriticalMsg:
+        return "ERROR";
+    case QtFatalMsg:
+        return "FATAL";
+    case QtInfoMsg:
+        return "INFO";
+    }
+    return "UNKNOWN";
+}
 
 } // namespace
 
@@ -23,19 +44,20 @@ Logger::Logger(const QString &name, QObject *parent)
     , m_version(QCoreApplication::applicationVersion())
     , m_logDir(PlatformPaths::applicationDir() + QStringLiteral("/logs/"))
 {
+    m_line.reserve(256);
     init();
 }
 
 Logger::~Logger()
 {
     QMutexLocker locker(&m_mutex);
-    m_stream.flush();
     m_file.close();
 }
 
 void Logger::setClockForTesting(std::function<QDateTime()> clock)
 {
     QMutexLocker locker(&s_clockMutex);
+    s_clockSet = bool(clock);
     s_clock = std::move(clock);
 }
 
@@ -43,6 +65,15 @@ QDateTime Logger::now()
 {
     QMutexLocker locker(&s_clockMutex);
     return s_clock ? s_clock() : QDateTime::currentDateTime();
+}
+
+qint64 Logger::nowMsecs()
+{
+    // The system clock is read without the C library's time zone code (which looks at the
+    // zone file on every call).
+    if (!s_clockSet.load(std::memory_order_relaxed))
+        return QDateTime::currentMSecsSinceEpoch();
+    return now().toMSecsSinceEpoch();
 }
 
 QDateTime Logger::fileDateTime(const QString &fileName)
@@ -85,6 +116,12 @@ void Logger::init()
     if (!m_file.isOpen() || m_file.fileName() != filePath || m_toStandardError
         || !QFileInfo::exists(filePath))
         openFile(filePath);
+    // The day of the file ends once, at the start of the day after the one in its name; a
+    // name without a readable time never ends its day.
+    const QDateTime created = fileDateTime(m_file.fileName());
+    m_dayEnd = created.isValid() ? LocalTimeStamp::nextDayStart(created.toMSecsSinceEpoch())
+                                 : std::numeric_limits<qint64>::max();
+    m_watched = !m_toStandardError && m_watch.watch(m_file.fileName());
 
     // Retention: files whose creation day lies 15 or more calendar days back.
     const QFileInfoList all = dir.entryInfoList({ QStringLiteral("*.log") }, filters, order);
@@ -105,13 +142,11 @@ void Logger::init()
 void Logger::openFile(const QString &path)
 {
     qInfo().noquote() << QStringLiteral("Operating log file : ") + path;
-    m_stream.setDevice(nullptr);
     m_file.close();
     m_file.setFileName(path);
-    if (m_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) {
+    // Lines are written with write(2) on the file's descriptor, never through QFile's buffer.
+    if (m_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text | QIODevice::Unbuffered)) {
         m_toStandardError = false;
-        m_stream.setDevice(&m_file);
-        m_stream.setCodec("UTF-8");
         qInfo().noquote() << QStringLiteral("Log file : ") + path;
     } else {
         m_toStandardError = true;
@@ -119,42 +154,38 @@ void Logger::openFile(const QString &path)
     }
 }
 
+bool Logger::needsInit(qint64 msecs)
+{
+    if (msecs >= m_dayEnd)
+        return true;
+    // Without notices about the file (or while lines go to standard error) it is looked for
+    // at every line; with them, only after a notice.
+    if (m_watched && !m_watch.takeNotice())
+        return false;
+    return !QFileInfo::exists(m_file.fileName());
+}
+
 void Logger::log(QtMsgType type, const QString &message)
 {
     QMutexLocker locker(&m_mutex);
-    const QDateTime current = now();
-    const QDateTime created = fileDateTime(m_file.fileName());
-    const bool newDay = created.isValid() && created.date().daysTo(current.date()) >= 1;
-    if (newDay || !QFileInfo::exists(m_file.fileName()))
+    const qint64 msecs = nowMsecs();
+    if (needsInit(msecs))
         init();
 
-    const QString line
-        = QStringLiteral("%1 [%2] %3").arg(current.toString(Qt::ISODateWithMs), levelToString(type), message);
+    m_line.resize(0);
+    m_timeStamp.append(m_line, msecs);
+    m_line.append(" [").append(levelWord(type)).append("] ").append(message.toUtf8()).append('\n');
     if (m_toStandardError) {
-        std::fprintf(stderr, "%s\n", qPrintable(line));
+        std::fwrite(m_line.constData(), 1, size_t(m_line.size()), stderr);
         std::fflush(stderr);
         return;
     }
-    m_stream << line << '\n';
-    m_stream.flush();
-    m_file.flush();
+    writeAll(m_file.handle(), m_line.constData(), m_line.size());
 }
 
 QString Logger::levelToString(QtMsgType type)
 {
-    switch (type) {
-    case QtDebugMsg:
-        return QStringLiteral("DEBUG");
-    case QtWarningMsg:
-        return QStringLiteral("WARNING");
-    case QtCriticalMsg:
-        return QStringLiteral("ERROR");
-    case QtFatalMsg:
-        return QStringLiteral("FATAL");
-    case QtInfoMsg:
-        return QStringLiteral("INFO");
-    }
-    return QStringLiteral("UNKNOWN");
+    return QString::fromLatin1(levelWord(type));
 }
 
 QString Logger::getLogFileName() const

@@ -4,14 +4,20 @@
 // "<name>_<version>_<yyyy_MM_dd_HH_mm_ss>.log", lines "<ISO time with ms> [<LEVEL>] <text>".
 // A restart on the same day appends to the day's file; files 15 or more days old are deleted.
 // One mutex covers the day check, the switch to another file and the write, so lines from
-// any number of threads never interleave. Every line is flushed at once.
+// any number of threads never interleave. Every line goes to the file with one write(2) of
+// its own, and that is the only system call a line costs: the end of the file's day is
+// worked out when the file is opened, the local time comes from a cached offset, and a file
+// removed or renamed while open is learnt of from the kernel's notices.
 
+#include "filechangewatch.h"
+#include "localtimestamp.h"
+
+#include <QByteArray>
 #include <QDateTime>
 #include <QFile>
 #include <QMutex>
 #include <QObject>
 #include <QString>
-#include <QTextStream>
 
 #include <functional>
 
@@ -44,16 +50,24 @@ signals:
 
 private:
     static QDateTime now();
+    // Milliseconds since the epoch, from the clock the writer reads.
+    static qint64 nowMsecs();
     // The creation time in a log file name ("<name>_<version>_<time>.log"); invalid when the
     // name does not carry one.
     static QDateTime fileDateTime(const QString &fileName);
     void openFile(const QString &path);
+    // True when the current file has to be chosen again before the line at msecs.
+    bool needsInit(qint64 msecs);
 
     QString m_name;
     QString m_version;
     QString m_logDir;
     QFile m_file;
-    QTextStream m_stream;
     bool m_toStandardError = false;
+    qint64 m_dayEnd = 0; // the instant at which the current file's day is over
+    FileChangeWatch m_watch;
+    bool m_watched = false; // the watch reports on the current file
+    LocalTimeStamp m_timeStamp;
+    QByteArray m_line;
     QMutex m_mutex;
 };

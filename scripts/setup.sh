@@ -28,6 +28,7 @@ packages=(
   libcpp-httplib-dev
   dbus-daemon
   dbus-bin
+  strace
   nodejs
   npm
 )

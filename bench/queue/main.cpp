@@ -1,17 +1,16 @@
 // Queueing cost of the API engine: N distinct calls, then the same N again (all refused as
-// duplicates), for N = 10,000 and 20,000 in one run. The time must grow linearly with N, so a
-// sync plan that queues thousands of background calls never blocks the GUI thread; the ratio of
-// the two runs is printed (at most 2.5 for twice the items).
+// duplicates), for N = 10,000 and 20,000, in interleaved pairs. The time must grow linearly
+// with N, so a sync plan that queues thousands of background calls never blocks the GUI
+// thread; the median of the pairs' ratios is printed (at most 2.5 for twice the items). The
+// engine's log lines go through the real log writer, as in the application.
 #include "cloudapiengine.h"
+#include "logger.h"
+#include "pairedratio.h"
 #include "platformpaths.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
-#include <QTextStream>
-
-#include <algorithm>
-#include <limits>
 
 namespace {
 
@@ -28,9 +27,7 @@ public:
     ~BusyEngine() override { runningProcesses.clear(); }
 };
 
-void quiet(QtMsgType, const QMessageLogContext &, const QString &) { }
-
-qint64 queueing(int n)
+double queueingMs(int n)
 {
     BusyEngine engine;
     QElapsedTimer clock;
@@ -42,15 +39,7 @@ qint64 queueing(int n)
     const qint64 ns = clock.nsecsElapsed();
     if (engine.queuedItems().size() != n)
         qFatal("queue holds %d items, expected %d", engine.queuedItems().size(), n);
-    return ns;
-}
-
-qint64 best(int n)
-{
-    qint64 result = std::numeric_limits<qint64>::max();
-    for (int run = 0; run < 3; ++run)
-        result = std::min(result, queueing(n));
-    return result;
+    return ns / 1e6;
 }
 
 } // namespace
@@ -58,17 +47,15 @@ qint64 best(int n)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    // The engine creates its data folder under the program folder: keep that out of the build tree.
+    QCoreApplication::setApplicationVersion(QStringLiteral("1.0.198 MVP"));
+    // The engine creates its data folder, and the writer its log folder, under the program
+    // folder: keep them out of the build tree.
     QTemporaryDir folder;
     PlatformPaths::setApplicationDir(folder.path());
-    qInstallMessageHandler(quiet); // the engine's log lines would measure the terminal
+    qInstallMessageHandler(&Logger::messageHandler);
 
-    const qint64 small = best(10000);
-    const qint64 large = best(20000);
-    const double ratio = double(large) / double(small);
-    QTextStream out(stdout);
-    out << "queue 10000 distinct + 10000 duplicates: " << small / 1000000.0 << " ms\n";
-    out << "queue 20000 distinct + 20000 duplicates: " << large / 1000000.0 << " ms\n";
-    out << "ratio (target at most 2.5): " << ratio << (ratio <= 2.5 ? "  OK\n" : "  TOO SLOW\n");
-    return ratio <= 2.5 ? 0 : 1;
+    queueingMs(1000); // warm up
+    const Bench::PairedRatio result = Bench::measurePairs(
+        5, [] { return queueingMs(10000); }, [] { return queueingMs(20000); });
+    return result.report("queue N distinct + N duplicates, 20000 vs 10000", "ms", 2.5) ? 0 : 1;
 }

@@ -59,6 +59,29 @@ struct FixedClock
     }
 };
 
+// The process's time zone, for as long as the object lives.
+class ZoneOverride
+{
+public:
+    explicit ZoneOverride(const char *zone)
+        : m_had(qEnvironmentVariableIsSet("TZ"))
+        , m_zone(qgetenv("TZ"))
+    {
+        qputenv("TZ", zone);
+    }
+    ~ZoneOverride()
+    {
+        if (m_had)
+            qputenv("TZ", m_zone);
+        else
+            qunsetenv("TZ");
+    }
+
+private:
+    bool m_had;
+    QByteArray m_zone;
+};
+
 } // namespace
 
 class TestLogger : public QObject
@@ -190,17 +213,107 @@ private slots:
         QCOMPARE(remaining, expected);
     }
 
-    void deletedFileIsOpenedAgain()
+    void fileGoneWhileOpenIsOpenedAgain_data()
     {
+        QTest::addColumn<bool>("renamed");
+        QTest::newRow("removed") << false;
+        QTest::newRow("renamed") << true;
+    }
+
+    void fileGoneWhileOpenIsOpenedAgain()
+    {
+        QFETCH(bool, renamed);
         TempAppDir app;
         Logger logger(QStringLiteral("Vardeon"));
         logger.log(QtInfoMsg, QStringLiteral("one"));
-        QVERIFY(QFile::remove(logger.getLogFileName()));
-        logger.log(QtInfoMsg, QStringLiteral("two"));
+        const QString path = logger.getLogFileName();
+        const QString moved = app.appDir() + QStringLiteral("/moved.txt");
+        QVERIFY(renamed ? QFile::rename(path, moved) : QFile::remove(path));
+        // The writer learns of it from the kernel's notice, taken on a thread of its own: at
+        // once, though not necessarily before the very next line. The new file is named by
+        // the time it is made, which may be a later second. (QTRY_VERIFY evaluates its
+        // expression more than once: each evaluation logs one more line.)
+        int sent = 0;
+        QTRY_VERIFY((logger.log(QtInfoMsg, QStringLiteral("two %1").arg(++sent)),
+            QFileInfo::exists(logger.getLogFileName())));
+        logger.log(QtInfoMsg, QStringLiteral("three"));
+        const QString fresh = logger.getLogFileName();
+        QCOMPARE(logFiles(app.appDir()), QStringList { QFileInfo(fresh).fileName() });
+        // The new file holds the last lines in order; a renamed file keeps the ones before.
+        QStringList expected { QStringLiteral("[INFO] one") };
+        for (int i = 1; i <= sent; ++i)
+            expected << QStringLiteral("[INFO] two %1").arg(i);
+        expected << QStringLiteral("[INFO] three");
+        QStringList written = renamed ? linesOf(moved) : QStringList();
+        const QStringList freshLines = linesOf(fresh);
+        QVERIFY(freshLines.size() >= 2);
+        written += freshLines;
+        for (QString &line : written)
+            line = line.section(QLatin1Char(' '), 1);
+        QCOMPARE(written, renamed ? expected : expected.mid(expected.size() - freshLines.size()));
+    }
+
+    // Lines carry the local time across daylight-saving changes, and the day's file stays.
+    void localTimeFollowsDaylightSaving_data()
+    {
+        QTest::addColumn<qint64>("firstUtc");
+        QTest::addColumn<qint64>("secondUtc");
+        QTest::addColumn<QString>("firstStamp");
+        QTest::addColumn<QString>("secondStamp");
+        const auto utc = [](int month, int day, int h, int m, int s, int ms) {
+            return QDateTime(QDate(2024, month, day), QTime(h, m, s, ms), Qt::UTC).toMSecsSinceEpoch();
+        };
+        QTest::newRow("spring forward")
+            << utc(3, 31, 0, 59, 59, 900) << utc(3, 31, 1, 0, 0, 100)
+            << QStringLiteral("2024-03-31T01:59:59.900") << QStringLiteral("2024-03-31T03:00:00.100");
+        QTest::newRow("fall back") << utc(10, 27, 0, 59, 59, 900) << utc(10, 27, 1, 0, 0, 100)
+                                   << QStringLiteral("2024-10-27T02:59:59.900")
+                                   << QStringLiteral("2024-10-27T02:00:00.100");
+        QTest::newRow("same offset") << utc(6, 1, 8, 0, 0, 0) << utc(6, 1, 21, 59, 59, 999)
+                                     << QStringLiteral("2024-06-01T10:00:00.000")
+                                     << QStringLiteral("2024-06-01T23:59:59.999");
+    }
+
+    void localTimeFollowsDaylightSaving()
+    {
+        QFETCH(qint64, firstUtc);
+        QFETCH(qint64, secondUtc);
+        QFETCH(QString, firstStamp);
+        QFETCH(QString, secondStamp);
+        const ZoneOverride zone("CET-1CEST,M3.5.0,M10.5.0/3");
+        TempAppDir app;
+        {
+            FixedClock clock(QDateTime::fromMSecsSinceEpoch(firstUtc - 3600 * 1000));
+            Logger logger(QStringLiteral("Vardeon"));
+            logger.log(QtInfoMsg, QStringLiteral("an hour before"));
+            clock.set(QDateTime::fromMSecsSinceEpoch(firstUtc));
+            logger.log(QtInfoMsg, QStringLiteral("first"));
+            clock.set(QDateTime::fromMSecsSinceEpoch(secondUtc));
+            logger.log(QtInfoMsg, QStringLiteral("second"));
+            const QStringList lines = linesOf(logger.getLogFileName());
+            QCOMPARE(lines.size(), 3);
+            QCOMPARE(lines.at(1), firstStamp + QStringLiteral(" [INFO] first"));
+            QCOMPARE(lines.at(2), secondStamp + QStringLiteral(" [INFO] second"));
+        }
         QCOMPARE(logFiles(app.appDir()).size(), 1);
+    }
+
+    // A time zone set while the program runs shows in the lines within a minute.
+    void newTimeZoneShowsWithinAMinute()
+    {
+        const ZoneOverride zone("UTC0");
+        TempAppDir app;
+        const qint64 start = QDateTime(QDate(2024, 6, 1), QTime(8, 0), Qt::UTC).toMSecsSinceEpoch();
+        FixedClock clock(QDateTime::fromMSecsSinceEpoch(start));
+        Logger logger(QStringLiteral("Vardeon"));
+        logger.log(QtInfoMsg, QStringLiteral("in UTC"));
+        qputenv("TZ", "JST-9");
+        clock.set(QDateTime::fromMSecsSinceEpoch(start + 61 * 1000));
+        logger.log(QtInfoMsg, QStringLiteral("in Tokyo"));
         const QStringList lines = linesOf(logger.getLogFileName());
-        QCOMPARE(lines.size(), 1);
-        QVERIFY(lines.first().endsWith(QStringLiteral("[INFO] two")));
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines.at(0), QStringLiteral("2024-06-01T08:00:00.000 [INFO] in UTC"));
+        QCOMPARE(lines.at(1), QStringLiteral("2024-06-01T17:01:01.000 [INFO] in Tokyo"));
     }
 
     void linesFromManyThreadsStayWhole()
