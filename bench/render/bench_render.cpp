@@ -1,8 +1,11 @@
 // Rendering a dense print page: parseInkPoints of 20,000 ink points over a form image,
-// against QImage::save of a PNG with the same content, both measured in this run.
+// against QImage::save of a PNG with the same content, in interleaved pairs. Meant to run
+// pinned to one CPU (taskset -c N), where no other core decodes the form meanwhile; the
+// number of CPUs the run may use is printed. Costs are the process's CPU time. Target: at
+// most 1.35x.
 #include "inkrenderer.h"
+#include "pairedratio.h"
 
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QJsonArray>
@@ -12,8 +15,10 @@
 #include <QTemporaryDir>
 #include <QtMath>
 
-#include <algorithm>
 #include <cstdio>
+
+#include <sched.h>
+#include <time.h>
 
 namespace {
 
@@ -54,10 +59,27 @@ QImage formImage()
     return form;
 }
 
-double medianMs(QList<double> samples)
+// CPU time of the whole process (every thread, user and system), in milliseconds: on one CPU
+// the time a render takes, without the waits that other programs on the machine cause.
+double cpuMs()
 {
-    std::sort(samples.begin(), samples.end());
-    return samples.at(samples.size() / 2);
+    timespec now {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+double renderMs(const QString &out, const QString &ink, const QString &formPath)
+{
+    const double start = cpuMs();
+    parseInkPoints(out, ink, formPath, QStringLiteral("B12/P4"), QJsonArray(), QJsonObject());
+    return cpuMs() - start;
+}
+
+double saveMs(const QImage &image, const QString &path)
+{
+    const double start = cpuMs();
+    image.save(path, "PNG");
+    return cpuMs() - start;
 }
 
 } // namespace
@@ -74,25 +96,16 @@ int main(int argc, char **argv)
     const QString out = dir.filePath(QStringLiteral("page.png"));
     const QString baseline = dir.filePath(QStringLiteral("baseline.png"));
 
-    const int runs = 7;
-    parseInkPoints(out, ink, formPath, QStringLiteral("B12/P4"), QJsonArray(), QJsonObject()); // warm up
-    QList<double> render, save;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        parseInkPoints(out, ink, formPath, QStringLiteral("B12/P4"), QJsonArray(), QJsonObject());
-        render << timer.nsecsElapsed() / 1e6;
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    const int usable = sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : -1;
+    std::printf("render: 20000 ink points over a form, CPUs usable by this run: %d%s\n", usable,
+        usable == 1 ? "" : " (run it pinned: taskset -c N)");
 
-        // The same content, written by QImage::save alone.
-        const QImage same(out);
-        timer.restart();
-        same.save(baseline, "PNG");
-        save << timer.nsecsElapsed() / 1e6;
-    }
-    const double r = medianMs(render);
-    const double s = medianMs(save);
-    std::printf("parseInkPoints (20000 points over a form): %.1f ms\n", r);
-    std::printf("QImage::save of the same page:             %.1f ms\n", s);
-    std::printf("ratio: %.2f (target at most 1.5)\n", r / s);
-    return 0;
+    // The first render of a page decodes its form; later renders of the page reuse it.
+    std::printf("first render of the page: %.1f ms\n", renderMs(out, ink, formPath));
+    const QImage same(out); // the same content, written by QImage::save alone
+    const Bench::PairedRatio result = Bench::measurePairs(
+        7, [&] { return saveMs(same, baseline); }, [&] { return renderMs(out, ink, formPath); });
+    return result.report("parseInkPoints vs QImage::save of the same page", "ms CPU", 1.35) ? 0 : 1;
 }

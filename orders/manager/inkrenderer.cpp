@@ -18,6 +18,8 @@
 #include <array>
 #include <cmath>
 
+#include <sys/stat.h>
+
 // Outside any namespace: the resource's init function is a global symbol.
 static void initOrderFonts()
 {
@@ -161,23 +163,15 @@ void ensureRubikRegistered()
         qWarning() << "the font Rubik could not be registered";
 }
 
-// Draws the strokes and returns the rectangle they cover. Round-capped segments drawn one
-// by one cover exactly the round-joined polylines, and without antialiasing that is much
-// faster than stroking each polyline as one outline.
-QRect drawInk(QImage *target, const InkPath &path, const QColor &color)
+// Draws each stroke as one round-joined polyline.
+void drawInk(QImage *target, const InkPath &path, const QColor &color)
 {
-    QVector<QLineF> segments;
-    QRectF bounds;
-    for (const QPolygonF &line : path.lines()) {
-        for (int i = 1; i < line.size(); ++i)
-            segments.append(QLineF(line.at(i - 1), line.at(i)));
-        if (line.size() > 1)
-            bounds |= line.boundingRect();
-    }
     QPainter painter(target);
     painter.setPen(QPen(color, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.drawLines(segments);
-    return bounds.toAlignedRect().adjusted(-3, -3, 3, 3).intersected(target->rect());
+    for (const QPolygonF &line : path.lines()) {
+        if (line.size() > 1)
+            painter.drawPolyline(line);
+    }
 }
 
 int intField(const QJsonObject &field, const QString &key)
@@ -225,6 +219,68 @@ QImage makeCanvas(const QString &background)
     return form;
 }
 
+// Which file a path names and in what state: a form is decoded again once any of these differ.
+struct FileStamp
+{
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified {};
+
+    bool operator==(const FileStamp &other) const
+    {
+        return device == other.device && inode == other.inode && size == other.size
+            && modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec;
+    }
+};
+
+bool fileStamp(const QString &path, FileStamp *stamp)
+{
+    struct stat status;
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return false;
+    stamp->device = status.st_dev;
+    stamp->inode = status.st_ino;
+    stamp->size = status.st_size;
+    stamp->modified = status.st_mtim;
+    return true;
+}
+
+// The form decoded last, kept for the next render on the same form: a page is rendered
+// again for every print of it, and decoding the form is the larger part of a render after
+// the PNG encoding. One form only, so the memory held stays that of one page.
+class FormCache
+{
+public:
+    // The canvas of the form at path when it is the one kept and the file is unchanged,
+    // else a null image.
+    QImage find(const QString &path, const FileStamp &stamp)
+    {
+        QMutexLocker locker(&m_mutex);
+        return path == m_path && stamp == m_stamp ? m_canvas : QImage();
+    }
+
+    void keep(const QString &path, const FileStamp &stamp, const QImage &canvas)
+    {
+        QMutexLocker locker(&m_mutex);
+        m_path = path;
+        m_stamp = stamp;
+        m_canvas = canvas;
+    }
+
+private:
+    QMutex m_mutex;
+    QString m_path;
+    FileStamp m_stamp;
+    QImage m_canvas;
+};
+
+FormCache &formCache()
+{
+    static FormCache cache;
+    return cache;
+}
+
 } // namespace
 
 QMutex &renderOutputLock(const QString &outPath)
@@ -237,10 +293,14 @@ QMutex &renderOutputLock(const QString &outPath)
 void parseInkPoints(const QString &outPath, const QString &inkPoints, const QString &background,
     const QString &sideText, const QJsonArray &fieldsData, const QJsonObject &metaData)
 {
-    // The form image is decoded on another pool thread while the ink is parsed and drawn
-    // here on a layer of its own; the opaque ink is then laid over the form unchanged.
+    // The form image is taken from the cache, or decoded on another pool thread while the
+    // ink is parsed here. The ink is then drawn straight onto the form (or a transparent
+    // page): it is opaque and drawn without antialiasing.
+    FileStamp stamp;
+    const bool stamped = !background.isEmpty() && fileStamp(background, &stamp);
+    QImage canvas = stamped ? formCache().find(background, stamp) : QImage();
     QFuture<QImage> form;
-    if (!background.isEmpty())
+    if (!background.isEmpty() && canvas.isNull())
         form = QtConcurrent::run([background]() { return makeCanvas(background); });
 
     qInfo() << "start parsing ink points";
@@ -249,25 +309,26 @@ void parseInkPoints(const QString &outPath, const QString &inkPoints, const QStr
     qInfo() << "finsih parsing ink points";
     qInfo() << "start creating ink image";
 
-    QImage ink(kPageImageWidth, kPageImageHeight, QImage::Format_ARGB32_Premultiplied);
-    ink.fill(Qt::transparent);
-    QRect inkRect;
-    if (drawn) {
+    if (background.isEmpty()) {
+        canvas = QImage(kPageImageWidth, kPageImageHeight, QImage::Format_ARGB32_Premultiplied);
+        canvas.fill(Qt::transparent);
+    } else if (canvas.isNull()) {
+        canvas = form.result();
+        form = QFuture<QImage>();
+        if (stamped && !canvas.isNull())
+            formCache().keep(background, stamp, canvas);
+    }
+    // Drawing detaches the canvas from the cache's copy, which stays as decoded.
+    if (drawn && !canvas.isNull()) {
         qInfo() << "start draw process";
-        inkRect = drawInk(&ink, path, background.isEmpty() ? QColor(Qt::black) : QColor(Qt::blue));
+        drawInk(&canvas, path, background.isEmpty() ? QColor(Qt::black) : QColor(Qt::blue));
         qInfo() << "end draw process";
     }
-    QImage canvas = background.isEmpty() ? ink : form.result();
-    form = QFuture<QImage>(); // the canvas is now the only owner of the form: no copy on painting
 
     QMutexLocker outputLocker(&renderOutputLock(outPath));
     QFile out(outPath);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || canvas.isNull())
         return;
-    if (!background.isEmpty() && !inkRect.isEmpty()) {
-        QPainter painter(&canvas);
-        painter.drawImage(inkRect, ink, inkRect);
-    }
 
     const bool hasFields = !fieldsData.isEmpty() && !metaData.isEmpty();
     if (hasFields || !sideText.isEmpty()) {

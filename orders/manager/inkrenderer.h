@@ -11,7 +11,7 @@
 // editors lay over a form); with a background image the ink is drawn blue over the form,
 // the paper fields are filled from metaData and sideText runs upward near the right edge
 // (the print pages). Safe to call from any thread; renders of one output path run one
-// after another.
+// after another. The form decoded last is kept and used again while its file is unchanged.
 void parseInkPoints(const QString &outPath, const QString &inkPoints, const QString &background,
     const QString &sideText, const QJsonArray &fieldsData, const QJsonObject &metaData);
 

@@ -11,6 +11,8 @@
 #include <QtConcurrent>
 #include <QtTest>
 
+#include <cstdio>
+
 namespace {
 
 // Page units to pixels, as the renderer scales them.
@@ -96,6 +98,9 @@ private slots:
     void sideTextRunsUpward();
     void unreadableFormLeavesEmptyFile();
     void concurrentRendersLeaveValidPng();
+    void inkOfAnEarlierRenderNeverShows();
+    void changedFormIsReadAgain_data();
+    void changedFormIsReadAgain();
 
 private:
     QString path(const QString &name) const { return m_dir.filePath(name); }
@@ -373,6 +378,63 @@ void TestInkRender::concurrentRendersLeaveValidPng()
     QVERIFY(image.load(out, "PNG"));
     QCOMPARE(image.size(), QSize(1404, 1872));
     QVERIFY(countInk(image.convertToFormat(QImage::Format_ARGB32), image.rect(), Ink::Black) > 100);
+}
+
+// Renders of one form reuse its decoded image: the ink of one render stays out of the next.
+void TestInkRender::inkOfAnEarlierRenderNeverShows()
+{
+    const QString formFile = form(QImage::Format_RGB32);
+    const QString first = path(QStringLiteral("reuse_first.png"));
+    const QString second = path(QStringLiteral("reuse_second.png"));
+    parseInkPoints(
+        first, stroke({ { 100, 100 }, { 300, 100 } }), formFile, QString(), QJsonArray(), QJsonObject());
+    parseInkPoints(
+        second, stroke({ { 100, 500 }, { 300, 500 } }), formFile, QString(), QJsonArray(), QJsonObject());
+    const QImage firstImage = load(first);
+    const QImage secondImage = load(second);
+    QVERIFY(countInk(firstImage, around(px(200, 100)), Ink::Blue) > 0);
+    QCOMPARE(countInk(firstImage, around(px(200, 500)), Ink::Blue), 0);
+    QVERIFY(countInk(secondImage, around(px(200, 500)), Ink::Blue) > 0);
+    QCOMPARE(countInk(secondImage, around(px(200, 100)), Ink::Blue), 0);
+}
+
+void TestInkRender::changedFormIsReadAgain_data()
+{
+    QTest::addColumn<bool>("renamed");
+    QTest::newRow("rewritten in place") << false;
+    QTest::newRow("replaced by a rename") << true;
+}
+
+// A form file that changed since the last render is decoded again, never taken from before.
+void TestInkRender::changedFormIsReadAgain()
+{
+    QFETCH(bool, renamed);
+    const QString formFile = path(QStringLiteral("changing_%1.png").arg(renamed));
+    const auto writeForm = [&](const QColor &paper) {
+        QImage image(720, 932, QImage::Format_RGB32);
+        image.fill(paper);
+        const QString target = renamed ? formFile + QStringLiteral(".new") : formFile;
+        QVERIFY(image.save(target, "PNG"));
+        if (renamed) {
+            QVERIFY(
+                std::rename(QFile::encodeName(target).constData(), QFile::encodeName(formFile).constData())
+                == 0);
+        } else {
+            // A later download of the form: another modification time, whatever the clock's step.
+            QFile file(formFile);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(
+                QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
+        }
+    };
+    const QString out = path(QStringLiteral("changing_out_%1.png").arg(renamed));
+    const QString ink = stroke({ { 100, 100 }, { 300, 100 } });
+    writeForm(Qt::white);
+    parseInkPoints(out, ink, formFile, QString(), QJsonArray(), QJsonObject());
+    QCOMPARE(QColor::fromRgba(load(out).pixel(px(200, 400))), QColor(Qt::white));
+    writeForm(Qt::yellow);
+    parseInkPoints(out, ink, formFile, QString(), QJsonArray(), QJsonObject());
+    QCOMPARE(QColor::fromRgba(load(out).pixel(px(200, 400))), QColor(Qt::yellow));
 }
 
 QTEST_MAIN(TestInkRender)
