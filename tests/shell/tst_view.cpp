@@ -330,20 +330,25 @@ void TestView::powerKey()
     QFETCH(QList<int>, events);
     QFETCH(int, reports);
     QSignalSpy spy(m_view.get(), &View::powerKeyHeld);
-    QElapsedTimer held;
+    // The window's own clock starts between these two: held at least as long as sincePress,
+    // at most as long as beforePress.
+    QElapsedTimer beforePress;
+    QElapsedTimer sincePress;
     for (int type : events) {
         if (type == QEvent::KeyPress)
-            held.start();
-        else if (held.isValid())
-            QTRY_VERIFY(held.elapsed() >= 30);
+            beforePress.start();
+        else if (sincePress.isValid())
+            QTRY_VERIFY(sincePress.elapsed() >= 30);
         QKeyEvent event(QEvent::Type(type), Qt::Key_PowerOff, Qt::NoModifier);
         m_view->event(&event);
+        if (type == QEvent::KeyPress)
+            sincePress.start();
     }
     QCOMPARE(spy.size(), reports);
     if (reports) {
         const qint64 elapsed = spy.first().at(0).toLongLong();
         QVERIFY(elapsed >= 30);
-        QVERIFY(elapsed <= held.elapsed());
+        QVERIFY(elapsed <= beforePress.elapsed());
     }
 }
 
