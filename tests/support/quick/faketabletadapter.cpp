@@ -136,6 +136,9 @@ FakeTabletAdapter::FakeTabletAdapter(QObject *parent)
             m_startValues.insert(property.name(), property.read(this));
     }
 
+    // As in the facade, the LU list's sort follows luDescendSorting.
+    connect(this, &FakeTabletAdapter::luDescendSortingChanged, m_luCodeProxyModel,
+        &LUSortFilterProxyModel::setSortOrder);
     // As in the facade, a pen press clears the taken-click mark.
     connect(this, &FakeTabletAdapter::epaper_tablet_event, this, &FakeTabletAdapter::preserve_event);
     watchSignals();
@@ -179,6 +182,8 @@ void FakeTabletAdapter::recordSignal(int signalIndex, void **arguments)
 void FakeTabletAdapter::appendCall(const QString &name, const QVariantList &args)
 {
     m_calls.append({ name, args });
+    if (m_callHook)
+        m_callHook(name, args);
 }
 
 QVariant FakeTabletAdapter::answerValue(const QString &name, const QVariantList &args)
@@ -240,6 +245,8 @@ void FakeTabletAdapter::reset()
     m_binderPrescriptionModel->clear();
     m_binderAdmissionModel->clear();
     m_luCodeModel->clear();
+    m_luCodeProxyModel->setFilterRegExp(QRegExp());
+    m_luCodeProxyModel->setSortOrder(false);
     m_binderViewerModel->clear();
     m_residentsProxyModel->setFilterUnit(m_filteredResidentUnit);
     filter(m_residentsProxyModel, QString());

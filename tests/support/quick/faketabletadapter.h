@@ -25,6 +25,7 @@
 #include <QTabletEvent>
 #include <QVariant>
 
+#include <functional>
 #include <type_traits>
 
 class QNetworkReply;
@@ -174,6 +175,9 @@ public:
         QVariantList args;
     };
     const QList<Call> &calls() const { return m_calls; }
+    // Called with every recorded call, after it is logged: lets a test put real work behind the
+    // stand-in (see FacadeOrderRelay). Not for QML.
+    void setCallHook(std::function<void(const QString &, const QVariantList &)> hook) { m_callHook = hook; }
 
     // --- The facade's plain getters ---------------------------------------------------------
     QJsonObject patientInfoObj() const { return m_patientInfoObj; }
@@ -300,6 +304,8 @@ signals:
     void sleepAllThreads(int ms);
     void showNoInternetNotification(bool showNoInternetMsg);
     void showAdmissionNoInternetNotification(bool showAdmissionNoInternetMsg);
+    void prescriptionOrderNotSaved(bool nothingToSend);
+    void admissionOrderNotSaved(bool nothingToSend);
     void changePasswordResult(bool success, QString message);
     void editProfileInfoResult(bool success, QString message);
     void otpSendingSuccess(bool success, QString message);
@@ -641,7 +647,12 @@ public slots:
     {
         record(__func__, admissionBookFile);
     }
-    void luSearchEventHandler(QString text) { record(__func__, text); }
+    // As in the facade, the LU list is filtered by the typed text.
+    void luSearchEventHandler(QString text)
+    {
+        record(__func__, text);
+        m_luCodeProxyModel->setFilterRegExp(QRegExp(text, Qt::CaseInsensitive, QRegExp::FixedString));
+    }
 
     // Device actions and settings switches
     void configureDevice_api(QString store, QString facility, QString unit)
@@ -716,12 +727,24 @@ public slots:
         record(__func__, currentPageIndex, newPageIndex, forceNotify);
     }
     void updateNewPrescriptionMetadata() { record(__func__); }
-    void addNewAdmissionPage(int pagesCount) { record(__func__, pagesCount); }
+    // As in the facade, the book's page list grows by empty entries and is emptied on a reset.
+    void addNewAdmissionPage(int pagesCount)
+    {
+        record(__func__, pagesCount);
+        QStringList book = m_admissionBook;
+        for (int i = 0; i < pagesCount; ++i)
+            book.append(QString());
+        setProperty("admissionBook", book);
+    }
     void onAdmissionPageRendered(int pageIndex, QString admissionPageName, bool isRefresh, bool notify)
     {
         record(__func__, pageIndex, admissionPageName, isRefresh, notify);
     }
-    void resetAdmissionBook() { record(__func__); }
+    void resetAdmissionBook()
+    {
+        record(__func__);
+        setProperty("admissionBook", QStringList());
+    }
     void prepareCurrentPrescriptionPageForPrint(
         QString paperTypeVersionCode, QString pageAddress, QString pageInfoCodeLegacy, QString background)
     {
@@ -872,6 +895,7 @@ private:
     int m_deviceSleeping = -1;
     int m_autoUpdate = 1;
     bool m_newVersionReady = false;
+    std::function<void(const QString &, const QVariantList &)> m_callHook;
     QJsonArray m_orderTransactionHistory;
     QStringList m_allergyList { QStringLiteral("N/A") };
     QJsonArray m_pendingPrintOrders;
