@@ -50,4 +50,9 @@ no_order_availableldpi 512 512
 No_Prescriptionfoundldpi 512 512
 loadingImage 256 320
 newadmission_binder 400 540
+close_blackldpi 96 96
+historyldpi 96 96
+metainfo 96 96
+0to1filter 96 96
+1to0filter 96 96
 LIST

@@ -1,13 +1,471 @@
 import QtQuick 2.11
 
-// Placeholder: the admission editor layer with the members the shell sets and calls; its own
-// issue replaces the whole file.
+// The admission editor: the pages of one admission book, each a form image with its rendered
+// ink, written on with the pen. It navigates between the pages, adds pages, saves the book as a
+// draft or sends it, prints it and discards it through the facade.
+//
+// Like the prescription editor it reacts only to the outcome of its own save: awaitingOutcome
+// is set by Save draft and Save & Send, and only the first outcome while it is set is shown.
 Item {
+    id: root
+
+    property int pageIndex: 0
+    property int buttonWidth: 250
+    property int buttonHeight: 75
+    property var model: tabletAdapter.admissionBook
+    property bool showUtils: true
+    property bool orderIsDraft: false
+    property int rightElementsSpacing: 10
     property bool writingEnabled: false
     property bool admissionFromBinder: false
 
+    property bool awaitingOutcome: false
+
+    readonly property bool printAllowed: tabletAdapter.accessRoles["PRESCRIPLOCALPRINT"] === "X"
+    readonly property var pageRecord: {
+        var pages = tabletWindowProperties.bookPagesData
+        return pages && pageIndex < pages.length ? pages[pageIndex] : null
+    }
+    readonly property int visibleButtons: admissionFromBinder ? 2 : 3
+
     signal exit()
 
+    function formImageSource() {
+        var folder = "file:///" + applicationDirPath + "forms/Prescription/"
+        if (pageRecord)
+            return folder + pageRecord["paper_type_version_code"] + ".png"
+        return folder + (pageIndex === 0 ? tabletAdapter.admissionPaper1 : tabletAdapter.admissionPaper2)
+    }
+
     function reloadNewInkOverlay() {
+        backGround.source = formImageSource()
+        newInkOverlay.visible = false
+        newInkOverlay.source = ""
+        var entry = model && pageIndex < model.length ? model[pageIndex] : ""
+        if (entry) {
+            newInkOverlay.source = "file:///" + applicationDirPath + entry
+            newInkOverlay.visible = true
+        }
+    }
+
+    function keepInkDataSilently() {
+        tabletAdapter.keepCurrentInkPage(pageIndex)
+    }
+
+    function goToPage(index) {
+        if (index === pageIndex || index < 0 || index > model.length - 1)
+            return
+        tabletWindow.loadingIndicatorVisible = true
+        var from = pageIndex
+        pageIndex = index
+        tabletAdapter.admissionBookNavigate(from, pageIndex, false)
+        reloadNewInkOverlay()
+    }
+
+    function addPage() {
+        tabletAdapter.addNewAdmissionPage(1)
+        tabletWindow.loadingIndicatorVisible = true
+        tabletAdapter.admissionBookNavigate(pageIndex, model.length - 1, false)
+        pageIndex = model.length - 1
+        reloadNewInkOverlay()
+    }
+
+    function clearOverlay() {
+        newInkOverlay.visible = false
+        newInkOverlay.source = ""
+    }
+
+    function closeAfterSend() {
+        awaitingOutcome = false
+        pageIndex = 0
+        clearOverlay()
+        tabletAdapter.resetAdmissionBook()
+        exit()
+    }
+
+    function discardAndClose() {
+        pageIndex = 0
+        clearOverlay()
+        tabletAdapter.discardAdmissionOrder(tabletWindowProperties.admissionInSync)
+        exit()
+    }
+
+    function closeEditor() {
+        tabletAdapter.interruptIdle()
+        if (!tabletAdapter.writingStarted) {
+            discardAndClose()
+            return
+        }
+        keepInkDataSilently()
+        tabletWindowProperties.showMessage(false, "Some data written on this page is not yet sent.\nAre you sure you want to leave without sending?", false, true)
+        tabletWindowProperties.button1Text = "Ok"
+        tabletWindowProperties.button2Text = "Cancel"
+        tabletWindowProperties.centerMiddle = true
+        tabletWindowProperties.acceptCallback = discardAndClose
+    }
+
+    function showSingle(text) {
+        tabletWindowProperties.showMessage(true, text, false, true)
+        tabletWindowProperties.centerMiddle = true
+    }
+
+    function startWaiting() {
+        tabletWindow.loadingIndicatorVisible = true
+        awaitingOutcome = true
+        tabletWindow.blockingAreaEnabled = true
+    }
+
+    function saveDraft() {
+        if (!tabletAdapter.writingStarted) {
+            showSingle("Nothing to save as draft")
+            return
+        }
+        printQuestion.visible = false
+        orderIsDraft = true
+        startWaiting()
+        tabletAdapter.sendAdmissionBook("1", false, false)
+    }
+
+    function saveAndSend() {
+        var written = tabletAdapter.writingStarted || tabletWindowProperties.orderWasDraft
+        if (!written) {
+            showSingle("Nothing to save & send")
+            return
+        }
+        if (tabletAdapter.printerEnabled && !tabletAdapter.showPrintOrderDialog && printAllowed) {
+            printQuestion.visible = true
+            return
+        }
+        send(tabletAdapter.printerEnabled && tabletAdapter.printPrescription && tabletAdapter.writingStarted
+             && printAllowed)
+    }
+
+    function send(print) {
+        printQuestion.visible = false
+        orderIsDraft = false
+        startWaiting()
+        tabletAdapter.sendAdmissionBook("0", tabletWindowProperties.orderWasDraft, !!(print && printAllowed))
+    }
+
+    function takeOutcome(text) {
+        if (!visible || !awaitingOutcome)
+            return
+        awaitingOutcome = false
+        tabletWindow.loadingIndicatorVisible = false
+        showSingle(text)
+        orderIsDraft = false
+        // The book is closed by the save: acknowledging the message closes the editor.
+        tabletWindowProperties.acceptCallback = closeAfterSend
+    }
+
+    onVisibleChanged: {
+        tabletWindow.openedPrescriptionOrAdmission = visible
+        if (!visible) {
+            printPopup.visible = false
+            printQuestion.visible = false
+            return
+        }
+        deviceLine.refresh()
+        showUtils = true
+        tabletAdapter.switchActivityCheckInterval(true, 0)
+        tabletWindowProperties.selectedPageLastUpdate = tabletAdapter.getCurrentTimeStamp()
+    }
+
+    Connections {
+        target: tabletAdapter
+        onShowAdmissionNoInternetNotification: {
+            if (showAdmissionNoInternetMsg)
+                root.takeOutcome("Your Admission is saved in the device and will be synced once internet is connected.")
+            else
+                root.takeOutcome(root.orderIsDraft ? "Your order is sent successfully as draft"
+                                                   : "Your order is sent successfully for approval")
+        }
+        onAdmissionOrderNotSaved: root.takeOutcome(root.orderIsDraft ? "Nothing to save as draft" : "Nothing to save & send")
+        onShowWritingUtilButtons: {
+            if (root.visible)
+                root.showUtils = ShowUtil
+        }
+        onScreenLockedChanged: {
+            if (root.visible && tabletAdapter.screenLocked)
+                root.keepInkDataSilently()
+        }
+    }
+
+    Connections {
+        target: tabletWindow
+        onReleaseBlockArea: {
+            if (!root.visible || !root.awaitingOutcome)
+                return
+            tabletWindow.loadingIndicatorVisible = false
+            root.closeAfterSend()
+        }
+        // The battery is critical: a book the user could write in is saved as a draft; a
+        // read-only book is closed without saving.
+        onForceCloseOpenedPrescriptionOrAdmission: {
+            if (!root.visible)
+                return
+            if (root.writingEnabled) {
+                root.orderIsDraft = true
+                tabletAdapter.sendAdmissionBook("1", false, false)
+            } else {
+                root.discardAndClose()
+            }
+        }
+    }
+
+    clip: true
+
+    RMMouseArea {
+        anchors.fill: parent
+    }
+
+    Image {
+        id: backGround
+        objectName: "backGround"
+        anchors.fill: parent
+        z: 1
+        fillMode: Image.Stretch
+        cache: false
+    }
+
+    MouseArea {
+        anchors.fill: parent
+        z: 2
+        enabled: EPD_DEVELOPER_MODE && root.writingEnabled
+        visible: enabled
+        onPressed: tabletAdapter.epaper_tablet_event(Qt.point(mouse.x, mouse.y), 92)
+        onPositionChanged: tabletAdapter.imageAreaClicked(Qt.point(mouse.x, mouse.y), 87)
+        onReleased: tabletAdapter.epaper_tablet_event(Qt.point(mouse.x, mouse.y), 93)
+    }
+
+    Image {
+        id: newInkOverlay
+        objectName: "newInkOverlay"
+        anchors.fill: parent
+        z: 3
+        visible: false
+        fillMode: Image.Stretch
+        cache: false
+    }
+
+    Item {
+        anchors.fill: parent
+        z: 5
+
+        RMIconButton {
+            objectName: "toggleUtilsButton"
+            x: 10 - 20
+            y: 10 - 20
+            source: "qrc:/Resources/icons/circle_with_dot.svg"
+            onClicked: root.showUtils = !root.showUtils
+        }
+
+        EditorDeviceLine {
+            id: deviceLine
+            anchors.horizontalCenter: parent.horizontalCenter
+            y: 10
+        }
+
+        Item {
+            id: closeButton
+            objectName: "closeButton"
+            width: 90
+            height: 90
+            anchors.right: parent.right
+            anchors.top: parent.top
+
+            Image {
+                anchors.centerIn: parent
+                width: 50
+                height: 50
+                visible: root.showUtils
+                source: "qrc:/Resources/icons/close_blackldpi.png"
+                sourceSize.width: width
+                sourceSize.height: height
+            }
+
+            RMMouseArea {
+                anchors.fill: parent
+                onClicked: root.closeEditor()
+            }
+        }
+
+        Text {
+            id: pageCount
+            objectName: "pageCount"
+            anchors.right: closeButton.left
+            y: parent.height * 0.015
+            text: root.model ? root.model.length : 0
+            textFormat: Text.PlainText
+            color: "black"
+            font.pixelSize: 23
+        }
+
+        Text {
+            objectName: "pageNumber"
+            visible: root.pageIndex > 0
+            anchors.right: pageCount.left
+            anchors.rightMargin: 60
+            y: pageCount.y
+            text: root.pageIndex + 1
+            textFormat: Text.PlainText
+            color: "black"
+            font.pixelSize: 23
+        }
+
+        Column {
+            anchors.right: parent.right
+            anchors.top: closeButton.bottom
+            spacing: root.rightElementsSpacing
+
+            RMIconButton {
+                objectName: "printButton"
+                visible: tabletAdapter.printerEnabled && root.printAllowed
+                source: "qrc:/Resources/icons/printer.png"
+                onClicked: {
+                    tabletAdapter.interruptIdle()
+                    printPopup.visible = true
+                }
+            }
+
+            Item {
+                width: 90
+                height: 70
+
+                Image {
+                    objectName: "cloudIcon"
+                    anchors.centerIn: parent
+                    width: 70
+                    height: 70
+                    source: tabletAdapter.cloudIcon
+                    sourceSize.width: width
+                    sourceSize.height: height
+                    fillMode: Image.PreserveAspectFit
+                }
+            }
+        }
+
+        Text {
+            objectName: "pageAddress"
+            x: parent.width - width / 2 - height / 2 - 10
+            y: parent.height * 0.75 - height / 2
+            rotation: 90
+            text: root.pageRecord && root.pageRecord["page_address"] !== undefined ? String(root.pageRecord["page_address"]) : ""
+            textFormat: Text.PlainText
+            color: "black"
+            font.pixelSize: 20
+        }
+
+        Text {
+            objectName: "timeStamp"
+            x: parent.width - width / 2 - height / 2 - 10
+            y: parent.height * 0.875 - height / 2
+            rotation: 90
+            text: convertDMYTime2MDYTime(root.pageRecord ? root.pageRecord["dt_last_used"]
+                                                         : tabletWindowProperties.selectedPageLastUpdate, "/", 2, 1, 0)
+            textFormat: Text.PlainText
+            color: "black"
+            font.pixelSize: 20
+        }
+
+        RMIconButton {
+            objectName: "previousButton"
+            visible: !root.admissionFromBinder
+            enabled: root.pageIndex > 0
+            x: 5 - 20
+            anchors.verticalCenter: parent.verticalCenter
+            source: "qrc:/Resources/icons/back2.svg"
+            onClicked: root.goToPage(root.pageIndex - 1)
+        }
+
+        RMIconButton {
+            objectName: "nextButton"
+            visible: !root.admissionFromBinder
+            enabled: root.model && root.pageIndex < root.model.length - 1
+            x: parent.width - width - 5 + 20
+            anchors.verticalCenter: parent.verticalCenter
+            source: "qrc:/Resources/icons/next2.svg"
+            onClicked: root.goToPage(root.pageIndex + 1)
+        }
+
+        Item {
+            objectName: "bottomBar"
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            height: 80
+            visible: root.showUtils
+
+            Row {
+                anchors.centerIn: parent
+                spacing: (root.width - root.visibleButtons * root.buttonWidth) / (root.visibleButtons + 1)
+
+                EditorButton {
+                    objectName: "saveDraftButton"
+                    width: root.buttonWidth
+                    height: root.buttonHeight
+                    enabled: root.writingEnabled
+                    text: "Save draft"
+                    onClicked: root.saveDraft()
+                }
+
+                EditorButton {
+                    objectName: "saveSendButton"
+                    width: root.buttonWidth
+                    height: root.buttonHeight
+                    enabled: root.writingEnabled
+                    text: "Save & Send"
+                    onClicked: root.saveAndSend()
+                }
+
+                EditorButton {
+                    objectName: "newPageButton"
+                    width: root.buttonWidth
+                    height: root.buttonHeight
+                    visible: !root.admissionFromBinder
+                    enabled: root.writingEnabled
+                    text: "New page"
+                    onClicked: root.addPage()
+                }
+            }
+        }
+    }
+
+    RMMouseArea {
+        objectName: "dialogGuard"
+        anchors.fill: parent
+        z: 8
+        visible: printQuestion.visible
+        onClicked: printQuestion.visible = false
+    }
+
+    RMPrintNotification {
+        id: printQuestion
+        objectName: "printQuestion"
+        z: 10
+        visible: false
+        onVisibleChanged: {
+            if (visible)
+                root.keepInkDataSilently()
+        }
+        onBubbleSubmitClicked: root.send(tabletAdapter.printPrescription)
+        onBubbleCancelClicked: visible = false
+    }
+
+    RMDoubleButtonPopup {
+        id: printPopup
+        objectName: "_printPopup"
+        anchors.fill: parent
+        z: 11
+        visible: false
+        popupBody: "Do you want to print your order locally?"
+        popupAccepted: function() {
+            if (root.printAllowed)
+                tabletAdapter.prepareCurrentAdmissionBookForPrint()
+        }
+        onVisibleChanged: {
+            if (visible)
+                root.keepInkDataSilently()
+        }
     }
 }
