@@ -23,6 +23,7 @@ Item {
     property bool pageLocked: false
 
     property bool awaitingOutcome: false
+    readonly property string imageSource: background.source.toString()
     property string timeStampText: ""
     property var fieldList: []
 

@@ -52,6 +52,14 @@ Item {
             compare(harness.takeQmlWarnings(), [])
         }
 
+        // The editors load their form and ink images, which these tests do not have: only those
+        // warnings are expected.
+        function takeMissingImageWarnings() {
+            compare(harness.takeQmlWarnings().filter(function(warning) {
+                return warning.indexOf("QML Image: Cannot open") < 0
+            }), [])
+        }
+
         function test_battery_rule_data() {
             var warn20 = "Please wait until battery go above 20% to avoid data loss."
             var plug20 = "Please plug-in the device to charger soon to avoid data loss."
@@ -305,6 +313,7 @@ Item {
             verify(!tabletView.inkEnabled)
             verify(!editor.localRender)
             verify(find("rootPageLoader").visible)
+            takeMissingImageWarnings()
         }
 
         function test_new_admission_opens_after_the_first_page_is_rendered() {
@@ -327,6 +336,7 @@ Item {
             editor.exit()
             verify(!editor.visible)
             verify(!tabletView.inkEnabled)
+            takeMissingImageWarnings()
         }
 
         function test_keyboard_dismiss_area_ends_at_the_keyboard() {
