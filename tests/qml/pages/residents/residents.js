@@ -60,3 +60,11 @@ function isoOf(monthFirst) {
     var parts = monthFirst.split("/")
     return parts.length === 3 ? parts[2] + "-" + parts[0] + "-" + parts[1] : ""
 }
+
+// The QML warnings of a test, without those of the editors' form and ink images, which these
+// tests do not write: the editors load them when a page opens them.
+function warningsBesideEditorImages(warnings) {
+    return warnings.filter(function(warning) {
+        return !(/qrc:\/Resources\/(PrescriptionEditor|NewAdmissionNavigator)\.qml.*QML Image: Cannot open/.test(warning))
+    })
+}

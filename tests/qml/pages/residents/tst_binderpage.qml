@@ -53,7 +53,7 @@ Item {
 
         function cleanup() {
             shell.stop()
-            compare(harness.takeQmlWarnings(), [])
+            compare(Rows.warningsBesideEditorImages(harness.takeQmlWarnings()), [])
         }
 
         function test_view_starts_with_every_order() {

@@ -69,7 +69,7 @@ Item {
 
         function cleanup() {
             shell.stop()
-            compare(harness.takeQmlWarnings(), [])
+            compare(Rows.warningsBesideEditorImages(harness.takeQmlWarnings()), [])
         }
 
         function test_details_card_data() {
@@ -296,9 +296,13 @@ Item {
             compare(harness.find(shell.window, "notificationBubble").visible, data.notice)
             verify(!page.lastUserClickIsNewPrescription)
             verify(!shell.window.loadingIndicatorVisible)
-            // A late rendering no longer opens the failed page.
+            // A late rendering no longer opens the failed page; "write prescription" has opened a
+            // blank page in its place.
             tabletAdapter.renderedImageReady("")
-            verify(!harness.find(shell.window, "prescriptionEditor").visible)
+            var editor = harness.find(shell.window, "prescriptionEditor")
+            compare(editor.visible, data.write)
+            if (data.write)
+                verify(editor.isNewPrescription)
         }
 
         function test_downloaded_image_reloads_its_tile() {

@@ -69,7 +69,7 @@ Item {
 
         function cleanup() {
             shell.stop()
-            compare(harness.takeQmlWarnings(), [])
+            compare(Rows.warningsBesideEditorImages(harness.takeQmlWarnings()), [])
         }
 
         function test_paging_data() {
