@@ -2,15 +2,26 @@
 # Builds the two programs and starts them on this machine, laid out as on the tablet in ./run (or
 # $VARDEON_RUN_DIR): Vardeon/bin and VardeonWebManager/bin side by side, a private system bus
 # set up like the tablet's, and a device root with a stand-in panel. The web manager runs in
-# the background (http://127.0.0.1:8080/ by default); the tablet application in the
-# foreground, offscreen when there is no display. Both stop when the script ends.
+# the background; the tablet application in the foreground, offscreen when there is no display.
+# Ctrl-C (or the end of the tablet application) stops everything. One run per run folder.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${VARDEON_BUILD_DIR:-$here/build}"
+run="${VARDEON_RUN_DIR:-$here/run}"
+
+# A second run would start its own bus on the first one's socket and take it over. The lock is
+# held as long as this script or a program it started still runs.
+mkdir -p "$run"
+exec 9>"$run/run.lock"
+if ! flock -n 9; then
+  echo "run: scripts/run.sh is already running in $run (or the programs it started still are)." >&2
+  echo "run: stop it first: Ctrl-C in its terminal." >&2
+  exit 1
+fi
+
 # Only what this script starts: the two programs (tests and benchmarks are built by scripts/test.sh).
 bash "$here/scripts/build.sh" Vardeon VardeonWebManager
 
-run="${VARDEON_RUN_DIR:-$here/run}"
 device="$run/device"
 mkdir -p "$device/dev" "$device/tmp" "$device/etc/dbus-1/system.d" "$device/bin" "$run/bus" \
   "$run/Vardeon/bin" "$run/VardeonWebManager/bin"
@@ -20,6 +31,23 @@ cp -f "$build/webmanager/VardeonWebManager" "$run/VardeonWebManager/bin/VardeonW
 # A plain file stands for the panel's frame buffer on a host build.
 [[ -e "$device/dev/fb0" ]] || : > "$device/dev/fb0"
 
+# The web manager's configuration, written before its first start so that it can be edited at
+# once (the program writes the same defaults when the file is missing). Owner-only: it holds the PIN.
+webconf="$run/VardeonWebManager/bin/conf/VardeonWebManager.ini"
+if [[ ! -f "$webconf" ]]; then
+  install -d -m 700 "$(dirname "$webconf")"
+  install -m 600 "$here/webmanager/etc/VardeonWebManager.ini" "$webconf"
+fi
+# The value of key $2 in group [$1] of the web manager's configuration, without a trailing comment.
+webconf_value() {
+  sed -n "/^\[$1\]/,/^\[/s/^$2[[:space:]]*=[[:space:]]*\([^;]*\).*/\1/p" "$webconf" | head -n 1 | tr -d '[:space:]'
+}
+port="$(webconf_value listener port)"
+host="$(webconf_value listener host)"
+scheme=http
+[[ -z "$(webconf_value listener sslCertFile)" ]] || scheme=https
+url="$scheme://${host:-127.0.0.1}:${port:-8080}/"
+
 socket="$run/bus/system_bus_socket"
 sed -e "s|@SOCKET@|$socket|" -e "s|@POLICY_DIR@|$device/etc/dbus-1/system.d|" \
   "$here/tests/support/system-bus.conf.in" > "$run/bus/system.conf"
@@ -28,16 +56,27 @@ read -r address <&3
 read -r buspid <&3
 "$run/VardeonWebManager/bin/VardeonWebManager" 2>>"$run/VardeonWebManager/webmanager.log" &
 webpid=$!
-trap 'kill "$webpid" "$buspid" 2>/dev/null || true' EXIT
+pids=("$buspid" "$webpid")
+# Whatever ends this script (Ctrl-C, kill, the end of the tablet application) stops what it started.
+trap 'kill "${pids[@]}" 2>/dev/null || true' EXIT
+trap 'exit 130' INT TERM HUP
+
+echo "run: web manager on $url"
+echo "run:   log in as SUPER_USER with the PIN set as superUserPin in the group [login] of"
+echo "run:   $webconf"
+if [[ -z "$(webconf_value login superUserPin)" ]]; then
+  echo "run:   (no PIN is set there yet: add one, then start scripts/run.sh again)"
+fi
+echo "run: logs in $run/Vardeon/bin/logs/ and $run/VardeonWebManager/webmanager.log"
+echo "run: Ctrl-C stops everything"
 
 export DBUS_SYSTEM_BUS_ADDRESS="$address"
 export VARDEON_DEVICE_ROOT="$device"
 [[ -n "${DISPLAY:-}" ]] || export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
-echo "run: bus $address, device root $device"
-echo "run: logs in $run/Vardeon/bin/logs/ and $run/VardeonWebManager/webmanager.log"
-echo "run: web manager on the port of $run/VardeonWebManager/bin/conf/VardeonWebManager.ini (8080 by default)"
+"$run/Vardeon/bin/Vardeon" "$@" &
+pids+=($!)
 set +e
-"$run/Vardeon/bin/Vardeon" "$@"
+wait "${pids[-1]}"
 code=$?
 echo "run: Vardeon ended with exit code $code"
 exit $code
