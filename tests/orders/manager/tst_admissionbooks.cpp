@@ -40,12 +40,14 @@ QList<int> pageNumbers(const QJsonArray &pages)
 }
 
 // Indexes of the rendered pages, in the order the renders were asked for, and their notify flags.
+// Waits until the expected number arrived; the bound only matters when one is missing, and is
+// generous because the renders run on pool threads, which take seconds in an instrumented build.
 QList<QPair<int, bool>> renders(QSignalSpy &spy, int expected)
 {
     QList<QPair<int, bool>> seen;
     QElapsedTimer timer;
     timer.start();
-    while (spy.size() < expected && timer.elapsed() < 5000)
+    while (spy.size() < expected && timer.elapsed() < 30000)
         spy.wait(50);
     for (const QList<QVariant> &render : spy)
         seen << qMakePair(render.at(0).toInt(), render.at(3).toBool());
