@@ -23,8 +23,10 @@ void UpdaterRelay::processIPCMessage()
         return;
     const QJsonObject message = jsonObjectFromString(text);
     const int command = message.value(QStringLiteral("command")).toInt(MESSAGE_ONLY);
+    // A number outside the enumeration is no UpdateCommands value at all: it is never converted.
+    const bool known = command >= MESSAGE_ONLY && command <= UPDATE_AGAIN;
     qInfo().noquote() << "RMBackEnd::IPC command received:"
-                      << UPDATE_COMMANDS_TO_STR.value(UpdateCommands(command));
+                      << (known ? UPDATE_COMMANDS_TO_STR.value(UpdateCommands(command)) : QString());
     qInfo().noquote() << "RMBackEnd::IPC message received:"
                       << message.value(QStringLiteral("message")).toString();
     switch (command) {
