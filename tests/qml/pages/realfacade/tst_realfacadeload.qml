@@ -16,7 +16,7 @@ Item {
         property Item window: null
 
         function init() {
-            window = RealFacade.show(root)
+            window = RealFacade.start(root)
             verify(window !== null)
             // The main window as residentlistReady brings it, without the lock that follows it.
             harness.find(window, "rootPageLoader").source = "qrc:/pages/AppWindow.qml"
@@ -24,8 +24,8 @@ Item {
         }
 
         function cleanup() {
-            window.destroy()
             window = null
+            RealFacade.stop()
             compare(harness.takeQmlWarnings(), [])
         }
 

@@ -1,0 +1,251 @@
+#include "realfacadehost.h"
+
+#include "facadefixture.h"
+#include "fakecareserver.h"
+#include "faketabletadapter.h"
+#include "filebytes.h"
+#include "residentfiles.h"
+#include "sessionfiles.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QJsonDocument>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickItem>
+
+namespace {
+
+QByteArray pngBytes(int width, int height, int grey)
+{
+    QImage image(qMax(1, width), qMax(1, height), QImage::Format_Grayscale8);
+    image.fill(QColor(grey, grey, grey));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+} // namespace
+
+RealFacadeHost::RealFacadeHost(QQmlEngine *engine)
+    : m_engine(engine)
+{
+}
+
+RealFacadeHost::~RealFacadeHost()
+{
+    stop();
+}
+
+QObject *RealFacadeHost::facade() const
+{
+    return m_facade;
+}
+
+QString RealFacadeHost::dataDir() const
+{
+    return m_fixture ? m_fixture->dataDir() : QString();
+}
+
+QUrl RealFacadeHost::serverUrl() const
+{
+    return m_server ? m_server->url() : QUrl();
+}
+
+QString RealFacadeHost::prepare()
+{
+    if (!m_fixture) {
+        m_fixture = std::make_unique<FacadeFixture>();
+        QDir().mkpath(m_fixture->dataDir());
+        emit folderChanged();
+    }
+    return m_fixture->dataDir();
+}
+
+bool RealFacadeHost::startServer()
+{
+    if (m_server)
+        return true;
+    auto server = std::make_unique<FakeCareServer>();
+    if (!server->start())
+        return false;
+    m_server = std::move(server);
+    emit serverChanged();
+    return true;
+}
+
+bool RealFacadeHost::writeSettings(const QVariantMap &settings)
+{
+    prepare();
+    QVariantMap entries = settings;
+    if (m_server && !entries.contains(QStringLiteral("MOBILE_URL")))
+        entries.insert(QStringLiteral("MOBILE_URL"), m_server->url().toString());
+    QByteArray text;
+    for (auto it = entries.constBegin(); it != entries.constEnd(); ++it)
+        text += it.key().toUtf8() + "::" + it.value().toString().toUtf8() + '\n';
+    const QString path = m_fixture->app.filePath(QStringLiteral("conf/Vardeon.cbin"));
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    return writeFileBytes(path, text);
+}
+
+void RealFacadeHost::writeSession(const QVariantList &users, const QVariantMap &rights)
+{
+    prepare();
+    m_users = users;
+    m_rights = rights;
+    m_sessionPending = true;
+}
+
+bool RealFacadeHost::writeSessionFiles()
+{
+    const QString data = m_fixture->dataDir();
+    QJsonArray records;
+    for (const QVariant &entry : qAsConst(m_users)) {
+        const QVariantMap u = entry.toMap();
+        const QByteArray md5 = QCryptographicHash::hash(
+            u.value(QStringLiteral("password")).toString().toUtf8(), QCryptographicHash::Md5);
+        records.append(SessionFiles::user(u.value(QStringLiteral("name")).toString(),
+            u.value(QStringLiteral("code")).toString(), u.value(QStringLiteral("roleGroup")).toString(),
+            u.value(QStringLiteral("roleCode")).toString(), u.value(QStringLiteral("pin")).toString(),
+            QString::fromLatin1(md5.toHex())));
+    }
+    QList<QPair<QString, QJsonObject>> groups;
+    for (auto it = m_rights.constBegin(); it != m_rights.constEnd(); ++it)
+        groups.append({ it.key(), QJsonObject::fromVariantMap(it.value().toMap()) });
+    m_sessionPending = false;
+    return SessionFiles::writeUsers(data, records) && SessionFiles::writeMenuAccess(data, groups)
+        && SessionFiles::writeSupportContacts(
+            data, { { QStringLiteral("Help desk"), QStringLiteral("555-0100") } });
+}
+
+QString RealFacadeHost::writePng(const QString &relativePath, int width, int height, int grey)
+{
+    const QString path = prepare() + relativePath;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    return writeFileBytes(path, pngBytes(width, height, grey)) ? path : QString();
+}
+
+void RealFacadeHost::setServerReply(const QString &action, const QJsonObject &data)
+{
+    if (m_server)
+        m_server->setResponse(action, FakeCareServer::Response::accepted(data));
+}
+
+void RealFacadeHost::setServerRefusal(const QString &action, const QString &message)
+{
+    if (m_server)
+        m_server->setResponse(action, FakeCareServer::Response::refused(message));
+}
+
+void RealFacadeHost::servePng(const QString &path, int width, int height, int grey)
+{
+    if (m_server)
+        m_server->setFile(path, pngBytes(width, height, grey));
+}
+
+bool RealFacadeHost::loadPaperTypes()
+{
+    if (!m_facade)
+        return false;
+    for (const QString &version :
+        { QStringLiteral("RX-V1"), QStringLiteral("AD1-V1"), QStringLiteral("AD2-V1") }) {
+        if (writePng(QStringLiteral("forms/Prescription/%1.png").arg(version), 702, 936, 235).isEmpty())
+            return false;
+    }
+    return ResidentFiles::loadPaperTypes(m_facade, m_fixture->dataDir());
+}
+
+QString RealFacadeHost::setting(const QString &key) const
+{
+    return m_facade && epaper_settings ? (*epaper_settings)[key] : QString();
+}
+
+QStringList RealFacadeHost::serverActions() const
+{
+    QStringList actions;
+    if (m_server) {
+        for (const FakeCareServer::Request &request : m_server->requests())
+            actions.append(request.action.isEmpty() ? request.path : request.action);
+    }
+    return actions;
+}
+
+QQuickItem *RealFacadeHost::start(QQuickItem *parent)
+{
+    stopRoot();
+    prepare();
+    if (!m_facade) {
+        m_facade = m_fixture->start();
+        if (m_server && m_online)
+            m_facade->setProperty("lastInternetDown", QStringLiteral("Internet is Connected"));
+        if (m_sessionPending && !writeSessionFiles()) {
+            qWarning() << "RealFacadeHost: the session files could not be written";
+            return nullptr;
+        }
+        // The stand-in window tells the stand-in facade of each pen press; the real facade hears
+        // it too, as it hears the main window's (it clears the taken-click mark).
+        if (auto *window = qobject_cast<FakeTabletAdapter *>(
+                m_engine->rootContext()->contextProperty(QStringLiteral("tabletAdapter")).value<QObject *>()))
+            connect(window, &FakeTabletAdapter::epaper_tablet_event, m_facade,
+                &TabletAdapter::epaper_tablet_event);
+        emit facadeChanged();
+    }
+    m_context = new QQmlContext(m_engine->rootContext(), this);
+    m_context->setContextProperty(QStringLiteral("tabletAdapter"), m_facade);
+    m_context->setContextProperty(QStringLiteral("applicationDirPath"), m_fixture->dataDir());
+    QQmlComponent component(m_engine, QUrl(QStringLiteral("qrc:/main.qml")));
+    QObject *root = component.create(m_context);
+    m_root = qobject_cast<QQuickItem *>(root);
+    if (!m_root) {
+        qWarning() << component.errorString();
+        delete root;
+        return nullptr;
+    }
+    QQmlEngine::setObjectOwnership(m_root, QQmlEngine::CppOwnership);
+    m_root->setParentItem(parent);
+    return m_root;
+}
+
+void RealFacadeHost::stopRoot()
+{
+    delete m_root;
+    m_root = nullptr;
+    delete m_context;
+    m_context = nullptr;
+}
+
+void RealFacadeHost::stop()
+{
+    stopRoot();
+    if (m_fixture) {
+        m_facade = nullptr;
+        m_fixture->stop();
+        m_fixture.reset();
+        emit facadeChanged();
+        emit folderChanged();
+    }
+    m_server.reset();
+    m_users.clear();
+    m_rights.clear();
+    m_sessionPending = false;
+    emit serverChanged();
+}
+
+namespace {
+
+void registerRealFacadeHost()
+{
+    qmlRegisterSingletonType<RealFacadeHost>("RealFacadeHost", 1, 0, "RealFacade",
+        [](QQmlEngine *engine, QJSEngine *) -> QObject * { return new RealFacadeHost(engine); });
+}
+
+} // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(registerRealFacadeHost)

@@ -1,0 +1,103 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <memory>
+
+class FacadeFixture;
+class FakeCareServer;
+class QQmlContext;
+class QQmlEngine;
+class QQuickItem;
+class TabletAdapter;
+
+// The application's own facade for page tests, reached from QML as the singleton RealFacade
+// (module "RealFacadeHost" 1.0; compile realfacadehost.cpp into the test and link
+// vardeon_facade). A test first prepares the application folder (settings, session files,
+// images; optionally a fake care server as the configured endpoint), then start() builds a
+// TabletAdapter on that folder with an order manager of its own and a recorder in place of the
+// process control, and the application's root QML file in a context whose "tabletAdapter" and
+// "applicationDirPath" are set as the start-up sets them. The stand-in window's pen presses
+// reach the facade as the main window's do, so pen taps work as on the device. stop() takes the
+// root item and the facade down the way the start-up does; the next prepare() or start() begins
+// on a fresh folder.
+class RealFacadeHost : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QObject *facade READ facade NOTIFY facadeChanged)
+    Q_PROPERTY(QString dataDir READ dataDir NOTIFY folderChanged)
+    Q_PROPERTY(QUrl serverUrl READ serverUrl NOTIFY serverChanged)
+    // With a server: the facade starts with the internet up (as the device reports it), so its
+    // requests go out at once. True by default.
+    Q_PROPERTY(bool online MEMBER m_online NOTIFY onlineChanged)
+
+public:
+    explicit RealFacadeHost(QQmlEngine *engine);
+    ~RealFacadeHost() override;
+
+    QObject *facade() const;
+    // The application's data folder ("<app>/data/"); empty before prepare() or start().
+    QString dataDir() const;
+    // The fake care server's endpoint; empty until startServer().
+    QUrl serverUrl() const;
+
+    // A fresh application folder (after stop(), or the first time); its data folder.
+    Q_INVOKABLE QString prepare();
+    // Starts a fake care server on 127.0.0.1, trusted through the test authority; every action
+    // without a reply set is refused.
+    Q_INVOKABLE bool startServer();
+    // The settings file the facade reads at start: "KEY::value" per entry. With a running server
+    // and no MOBILE_URL given, the server is the configured endpoint.
+    Q_INVOKABLE bool writeSettings(const QVariantMap &settings);
+    // The users, the role groups' feature rights and the support contacts, as the configuration
+    // replies leave them: users are {name, code, roleGroup, roleCode, pin, password}; rights map
+    // a role group to {feature: permission}. They are encrypted under the device key, so they
+    // are written by start(), once the facade has made its settings store, before the root QML
+    // file is built.
+    Q_INVOKABLE void writeSession(const QVariantList &users, const QVariantMap &rights);
+    // A grey PNG of the given size at a path below the data folder; its absolute path.
+    Q_INVOKABLE QString writePng(const QString &relativePath, int width, int height, int grey = 128);
+    // The server's answer to an action: accepted with responseData data, or refused.
+    Q_INVOKABLE void setServerReply(const QString &action, const QJsonObject &data);
+    Q_INVOKABLE void setServerRefusal(const QString &action, const QString &message);
+    // A grey PNG served at path (a file download).
+    Q_INVOKABLE void servePng(const QString &path, int width, int height, int grey = 128);
+    // After start(): the facility's paper types (blank prescription paper, two admission forms)
+    // with a form image each, loaded by the facade; false when they did not load.
+    Q_INVOKABLE bool loadPaperTypes();
+    // A value of the facade's settings store, by key (empty without a facade).
+    Q_INVOKABLE QString setting(const QString &key) const;
+    // The actions the server received, in order.
+    Q_INVOKABLE QStringList serverActions() const;
+
+    // The facade and the root QML file over it, a child of parent; null when it does not build.
+    Q_INVOKABLE QQuickItem *start(QQuickItem *parent);
+    Q_INVOKABLE void stop();
+
+signals:
+    void facadeChanged();
+    void folderChanged();
+    void serverChanged();
+    void onlineChanged();
+
+private:
+    void stopRoot();
+    bool writeSessionFiles();
+
+    QQmlEngine *m_engine;
+    std::unique_ptr<FakeCareServer> m_server;
+    std::unique_ptr<FacadeFixture> m_fixture;
+    TabletAdapter *m_facade = nullptr;
+    QQmlContext *m_context = nullptr;
+    QQuickItem *m_root = nullptr;
+    bool m_online = true;
+    QVariantList m_users;
+    QVariantMap m_rights;
+    bool m_sessionPending = false;
+};
