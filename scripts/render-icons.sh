@@ -55,4 +55,26 @@ historyldpi 96 96
 metainfo 96 96
 0to1filter 96 96
 1to0filter 96 96
+cloud_download 96 96
+cloud_upload 96 96
+battery5 120 80
+battery10 120 80
+battery15 120 80
+battery20 120 80
+battery25 120 80
+battery30 120 80
+battery35 120 80
+battery40 120 80
+battery45 120 80
+battery50 120 80
+battery55 120 80
+battery60 120 80
+battery65 120 80
+battery70 120 80
+battery75 120 80
+battery80 120 80
+battery85 120 80
+battery90 120 80
+battery95 120 80
+battery100 120 80
 LIST
