@@ -29,6 +29,8 @@ packages=(
   dbus-daemon
   dbus-bin
   strace
+  xvfb
+  xauth
   nodejs
   npm
 )
