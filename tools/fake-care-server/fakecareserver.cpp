@@ -261,9 +261,26 @@ bool FakeCareServer::start(Certificate certificate)
         return false;
     m_certificatePem = identity.certificate.toPem();
     m_keyPem = identity.key.toPem();
+    m_keyAlgorithm = identity.key.algorithm();
+    return listen(0);
+}
 
+bool FakeCareServer::start(const QSslCertificate &certificate, const QSslKey &key, quint16 port)
+{
+    if (m_listener)
+        return true;
+    if (certificate.isNull() || key.isNull())
+        return false;
+    m_certificatePem = certificate.toPem();
+    m_keyPem = key.toPem();
+    m_keyAlgorithm = key.algorithm();
+    return listen(port);
+}
+
+bool FakeCareServer::listen(quint16 port)
+{
     m_listener = new Listener([this](qintptr d) { onIncoming(d); });
-    if (!m_listener->listen(QHostAddress::LocalHost, 0)) {
+    if (!m_listener->listen(QHostAddress::LocalHost, port)) {
         delete m_listener;
         m_listener = nullptr;
         return false;
@@ -332,7 +349,7 @@ void FakeCareServer::onIncoming(qintptr descriptor)
     }
     ++m_connections;
     socket->setLocalCertificate(QSslCertificate(m_certificatePem, QSsl::Pem));
-    socket->setPrivateKey(QSslKey(m_keyPem, QSsl::Ec, QSsl::Pem, QSsl::PrivateKey));
+    socket->setPrivateKey(QSslKey(m_keyPem, m_keyAlgorithm, QSsl::Pem, QSsl::PrivateKey));
     socket->setPeerVerifyMode(QSslSocket::VerifyNone);
     m_open.insert(socket, Connection { socket, {}, false });
     connect(socket, &QSslSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
@@ -397,8 +414,10 @@ void FakeCareServer::processBuffer(QSslSocket *socket)
     request.action = request.rawQuery.isEmpty() ? request.bodyItem(QStringLiteral("action"))
                                                 : request.queryItem(QStringLiteral("action"));
     const quint64 serial = ++m_received;
-    m_requests.append(request);
-    m_serials.append(serial);
+    if (m_recordRequests) {
+        m_requests.append(request);
+        m_serials.append(serial);
+    }
     emit requestReceived(request);
 
     const Response response = responseFor(request);

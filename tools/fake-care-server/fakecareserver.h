@@ -8,9 +8,12 @@
 #include <QObject>
 #include <QPair>
 #include <QQueue>
+#include <QSsl>
 #include <QString>
 #include <QUrl>
 
+class QSslCertificate;
+class QSslKey;
 class QSslSocket;
 
 // A stand-in for the care server: a real HTTPS server on 127.0.0.1 with a certificate made at
@@ -20,6 +23,8 @@ class QSslSocket;
 //
 // start() writes the test authority's certificate to caFile() and points VARDEON_EXTRA_CA_FILE
 // at it, so code under test trusts the server without any verification being switched off.
+// start(certificate, key, port) serves with a given identity instead and leaves the
+// environment alone (the demo care server, whose authority lives in files of its own).
 class FakeCareServer : public QObject
 {
     Q_OBJECT
@@ -86,6 +91,8 @@ public:
     ~FakeCareServer() override;
 
     bool start(Certificate certificate = Certificate::Trusted);
+    // Listens on 127.0.0.1:port (0: a free port) with the given certificate and private key.
+    bool start(const QSslCertificate &certificate, const QSslKey &key, quint16 port = 0);
     quint16 port() const;
     // "https://127.0.0.1:<port><path>"
     QUrl url(const QString &path = QStringLiteral("/api/index.php")) const;
@@ -110,6 +117,12 @@ public:
     }
     // Connections accepted so far (handshakes begun), successful or not.
     int connectionCount() const { return m_connections; }
+    // Off: requests are answered but not kept (a long-running server would grow without end).
+    void setRecordRequests(bool record) { m_recordRequests = record; }
+
+protected:
+    // The answer to one request; by default the scripted answers above.
+    virtual Response responseFor(const Request &request);
 
 signals:
     void requestReceived(const FakeCareServer::Request &request);
@@ -126,12 +139,14 @@ private:
     void onIncoming(qintptr descriptor);
     void onReadyRead(QSslSocket *socket);
     void processBuffer(QSslSocket *socket);
-    Response responseFor(const Request &request);
+    bool listen(quint16 port);
     void answer(QSslSocket *socket, const Response &response, quint64 serial);
 
     Listener *m_listener = nullptr;
     QByteArray m_certificatePem;
     QByteArray m_keyPem;
+    QSsl::KeyAlgorithm m_keyAlgorithm = QSsl::Ec;
+    bool m_recordRequests = true;
     QHash<QSslSocket *, Connection> m_open;
     QList<Request> m_requests;
     QList<quint64> m_serials; // of m_requests, to find a request again when it is answered
