@@ -29,8 +29,12 @@ QNetworkRequest build()
         { "macaddress", setting(WIFI_MAC_ADDRESS) },
         { "ostype", QStringLiteral("Zediv") },
     };
-    for (const auto &header : headers)
-        request.setRawHeader(header.first, header.second.toUtf8());
+    // An empty setting still sends its header: QNetworkRequest drops a header whose value is a
+    // null byte array.
+    for (const auto &header : headers) {
+        const QByteArray value = header.second.toUtf8();
+        request.setRawHeader(header.first, value.isNull() ? QByteArray("") : value);
+    }
     request.setHeader(
         QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
     request.setSslConfiguration(TlsConfiguration::forServer());

@@ -34,6 +34,7 @@ private slots:
     void init();
     void cleanup();
     void requestEnvelopeAndExactBody();
+    void emptySettingsKeepTheirHeaders();
     void outcomes_data();
     void outcomes();
     void pagesGoOneAfterAnother();
@@ -192,6 +193,20 @@ void TestSendQueue::requestEnvelopeAndExactBody()
     QCOMPARE(request.body, expected);
     // A form decoder gets the resident's data back unchanged.
     QCOMPARE(request.bodyItem(QStringLiteral("metadata")).toUtf8(), meta);
+}
+
+void TestSendQueue::emptySettingsKeepTheirHeaders()
+{
+    m_env->setSetting(SETTINGS_KEYS_TO_STR.value(TIME_ZONE), QString());
+    m_env->setSetting(SETTINGS_KEYS_TO_STR.value(WIFI_MAC_ADDRESS), QString());
+    archive(QStringLiteral("PIC6"), QStringLiteral("P1"));
+    m_manager->createPrescriptionOrder(base(QStringLiteral("PIC6.sbin")));
+    QVERIFY(waitForReplies(1));
+    const FakeCareServer::Request request = m_server->requests().first();
+    for (const QByteArray &header : { QByteArray("timezone"), QByteArray("macaddress") }) {
+        QVERIFY2(request.hasHeader(header), header.constData());
+        QCOMPARE(request.header(header), QByteArray());
+    }
 }
 
 void TestSendQueue::outcomes_data()
