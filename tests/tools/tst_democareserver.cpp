@@ -1,0 +1,353 @@
+// The demo care server against the real facade and order manager: a tablet configured with the
+// demo store, logged in with each demo user (PIN, password, doctor), loading the 120 residents,
+// opening a resident and an order page, and sending a page that then lies in the orders folder
+// with exactly its ink. Besides, what the server refuses, and the orders folder's numbering.
+#include "../facade/facadefixture.h"
+#include "democareserver.h"
+#include "fakedevice.h"
+#include "filebytes.h"
+#include "inkpoints.h"
+#include "penevents.h"
+#include "residentmodel.h"
+#include "startup.h"
+#include "testcertificates.h"
+#include "tlsconfiguration.h"
+#include "view.h"
+
+#include <QDir>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QQmlEngine>
+#include <QSignalSpy>
+#include <QTabletEvent>
+#include <QTemporaryDir>
+#include <QUrlQuery>
+#include <QtTest>
+
+namespace {
+
+const QString kOnline = QStringLiteral("Internet is Connected");
+const QRect kPanel(0, 0, 1404, 1872);
+
+} // namespace
+
+class TestDemoCareServer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void configureAndLogIn_data();
+    void configureAndLogIn();
+    void residentsPagesAndAnOrder();
+    void refusals_data();
+    void refusals();
+    void orderFolderNumbering();
+
+private:
+    // Configures the tablet with the demo store, facility and the given unit, through the
+    // calls the configuration page makes; ends when the users list has arrived.
+    void configure(TabletAdapter *facade, const QString &unit);
+    // Logs in with the login page's call and waits for the server's confirmation.
+    void logIn(TabletAdapter *facade, const QString &user, const QString &password);
+    QNetworkReply *rawRequest(const QByteArray &method, const QUrlQuery &query, const QUrlQuery &body,
+        const QList<QByteArray> &leaveOut = {});
+
+    TestCertificates m_authority { QStringLiteral("Demo Test CA") };
+    QTemporaryDir m_caFolder;
+    QTemporaryDir m_serverData;
+    std::unique_ptr<DemoCareServer> m_server;
+    std::unique_ptr<FacadeFixture> m_fixture;
+    QNetworkAccessManager m_network;
+};
+
+void TestDemoCareServer::initTestCase()
+{
+    QVERIFY(m_authority.isValid());
+    const QString ca = m_caFolder.filePath(QStringLiteral("ca.pem"));
+    QVERIFY(m_authority.writeAuthorityPem(ca));
+    qputenv("VARDEON_EXTRA_CA_FILE", QFile::encodeName(ca));
+}
+
+void TestDemoCareServer::init()
+{
+    QDir(m_serverData.path()).removeRecursively();
+    QVERIFY(QDir().mkpath(m_serverData.path()));
+    const TestCertificates::Identity identity
+        = m_authority.issue({ QStringLiteral("127.0.0.1"), QStringLiteral("localhost") });
+    m_server = std::make_unique<DemoCareServer>(m_serverData.path());
+    QVERIFY(m_server->startDemo(identity.certificate, identity.key));
+
+    // What the run script leaves for a first start: the settings file with the address alone,
+    // and a device whose network check gets through.
+    m_fixture = std::make_unique<FacadeFixture>();
+    const FakeDevice device(m_fixture->app);
+    QVERIFY(device.install());
+    device.answer(QStringLiteral("ping"), "1 packets transmitted, 1 received, 0% packet loss, time 0ms\n");
+    QDir().mkpath(m_fixture->app.filePath(QStringLiteral("conf")));
+    QVERIFY(writeFileBytes(m_fixture->app.filePath(QStringLiteral("conf/Vardeon.cbin")),
+        "MOBILE_URL::" + m_server->url().toString().toUtf8() + '\n'));
+}
+
+void TestDemoCareServer::cleanup()
+{
+    m_fixture.reset();
+    m_server.reset();
+}
+
+void TestDemoCareServer::configure(TabletAdapter *facade, const QString &unit)
+{
+    facade->setProperty("lastInternetDown", kOnline);
+    QSignalSpy stores(facade, &TabletAdapter::storesChanged);
+    QVERIFY(facade->validateMobileUrl());
+    QTRY_COMPARE_WITH_TIMEOUT(facade->property("stores").toStringList(),
+        QStringList { QStringLiteral("Vardeon Demo Pharmacy") }, 30000);
+
+    facade->getFacilities_api(QStringLiteral("Vardeon Demo Pharmacy"));
+    QTRY_COMPARE_WITH_TIMEOUT(facade->property("facilities").toStringList(),
+        QStringList { QStringLiteral("Maple Court Care Home") }, 30000);
+    facade->getunits_api(QStringLiteral("Maple Court Care Home"));
+    QTRY_COMPARE_WITH_TIMEOUT(facade->property("units").toStringList(),
+        (QStringList { QStringLiteral("East Wing"), QStringLiteral("West Wing") }), 30000);
+
+    facade->configureDevice_api(
+        QStringLiteral("Vardeon Demo Pharmacy"), QStringLiteral("Maple Court Care Home"), unit);
+    QTRY_COMPARE_WITH_TIMEOUT(facade->property("users").toStringList(),
+        (QStringList {
+            QStringLiteral("nurse.anna"), QStringLiteral("nurse.ben"), QStringLiteral("dr.clark") }),
+        30000);
+    QCOMPARE(FacadeFixture::setting(STORE_CODE), QStringLiteral("ST-DEMO"));
+    QCOMPARE(FacadeFixture::setting(MACHINE_NO), QStringLiteral("DEMO-TAB-01"));
+    QCOMPARE(facade->property("availablePrintersNames").toStringList(),
+        QStringList { QStringLiteral("Nurses' station printer") });
+}
+
+void TestDemoCareServer::logIn(TabletAdapter *facade, const QString &user, const QString &password)
+{
+    QSignalSpy confirmed(facade, &TabletAdapter::passwordValidationSuccess);
+    QVERIFY(facade->checkValidUser_api(user, password));
+    QVERIFY(confirmed.wait(30000));
+    QCOMPARE(confirmed.first().at(0).toBool(), true);
+}
+
+void TestDemoCareServer::configureAndLogIn_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("pin");
+    QTest::addColumn<bool>("doctor");
+    QTest::newRow("nurse with a PIN") << "nurse.anna"
+                                      << "1234"
+                                      << "1234" << false;
+    QTest::newRow("nurse with a password") << "nurse.ben"
+                                           << "Maple-Court1"
+                                           << "5678" << false;
+    QTest::newRow("doctor") << "dr.clark"
+                            << "Doctor-Visit1"
+                            << "2468" << true;
+}
+
+void TestDemoCareServer::configureAndLogIn()
+{
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    QFETCH(QString, pin);
+    QFETCH(bool, doctor);
+    TabletAdapter *facade = m_fixture->start();
+    configure(facade, QStringLiteral("West Wing"));
+    QCOMPARE(FacadeFixture::setting(UNIT_CODE), QStringLiteral("U-WEST"));
+
+    // A wrong password is refused on the tablet already.
+    QVERIFY(!facade->checkValidUser_api(user, QStringLiteral("not-it")));
+    logIn(facade, user, password);
+    QCOMPARE(facade->property("userIsDoctor").toBool(), doctor);
+    QCOMPARE(
+        facade->property("profileInfo").toJsonObject().value(QStringLiteral("username")).toString(), user);
+
+    // A fresh login ends on the lock page; the user's PIN (sent encrypted under this tablet's
+    // key) opens it.
+    facade->allowScreenLock();
+    facade->lockScreen();
+    QVERIFY(facade->property("screenLocked").toBool());
+    facade->unlockScreen(QStringLiteral("9999"));
+    QVERIFY(facade->property("screenLocked").toBool());
+    facade->unlockScreen(pin);
+    QVERIFY(!facade->property("screenLocked").toBool());
+    QCOMPARE(facade->property("accessRoles").toJsonObject().value(QStringLiteral("PRESCRIPWRITE")).toString(),
+        QStringLiteral("X"));
+}
+
+void TestDemoCareServer::residentsPagesAndAnOrder()
+{
+    TabletAdapter *facade = m_fixture->start();
+    m_fixture->orders()->setQueueIdleInterval(50);
+    configure(facade, QStringLiteral("East Wing"));
+    logIn(facade, QStringLiteral("nurse.anna"), QStringLiteral("1234"));
+
+    // All 120 residents arrive, page after page.
+    auto *residents = facade->property("residentModel").value<ResidentModel *>();
+    QVERIFY(residents);
+    QTRY_COMPARE_WITH_TIMEOUT(residents->rowCount(), DemoFixture::kResidentCount, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(!facade->property("blankPaperPath").toString().isEmpty(), 20000);
+
+    // A resident with allergies and order pages, as the server describes it.
+    QString code;
+    QJsonObject record;
+    for (int i = 1; i <= DemoFixture::kResidentCount && code.isEmpty(); ++i) {
+        const QString candidate = QStringLiteral("RES-%1").arg(i, 4, 10, QLatin1Char('0'));
+        record = m_server->fixture().resident(candidate);
+        if (!record.value(QStringLiteral("allergyData")).toArray().isEmpty()
+            && record.value(QStringLiteral("pageInfoData")).toArray().size() >= 2)
+            code = candidate;
+    }
+    QVERIFY(!code.isEmpty());
+    QSignalSpy ready(facade, &TabletAdapter::patientDeatilsReady);
+    facade->getPatientDetails_api(code, High);
+    QTRY_VERIFY_WITH_TIMEOUT(!ready.isEmpty(), 30000);
+    QStringList allergies;
+    for (const QJsonValue &a : record.value(QStringLiteral("allergyData")).toArray())
+        allergies << a.toObject().value(QStringLiteral("allergy")).toString();
+    QCOMPARE(facade->property("allergyList").toStringList(), allergies);
+    const QJsonArray pages = facade->property("patientOrders").toJsonArray();
+    QCOMPARE(pages.size(), record.value(QStringLiteral("pageInfoData")).toArray().size());
+    QCOMPARE(
+        facade->property("patientInfoObj").toJsonObject().value(QStringLiteral("patientName")).toString(),
+        record.value(QStringLiteral("name")).toString());
+
+    // One of its pages opens with the server's ink and history.
+    QSignalSpy rendered(facade, &TabletAdapter::renderedImageReady);
+    facade->getPatientOrderDetails_api(
+        code, pages.at(0).toObject().value(QStringLiteral("page_info_code")).toString(), High);
+    QTRY_VERIFY_WITH_TIMEOUT(!rendered.isEmpty(), 20000);
+    QCOMPARE(facade->property("orderTransactionHistory").toJsonArray().size(), 1);
+
+    // A new page for the resident, written with the pen and sent.
+    QQmlEngine engine;
+    View view(&engine, nullptr, kPanel);
+    connectViewToFacade(view, *facade);
+    view.setInkEnabled(true);
+    facade->onBlankPrescriptionViewed();
+    const QDir pagesFolder(m_fixture->dataDir() + QStringLiteral("prescriptionOrders"));
+    const QStringList working = pagesFolder.entryList({ QStringLiteral("*.swbin") }, QDir::Files);
+    QCOMPARE(working.size(), 1);
+    auto pen = [&view](QEvent::Type type, const QPoint &point) {
+        QTabletEvent event = penTabletEvent(type, penGlobalFor(kPanel, point));
+        view.event(&event);
+    };
+    pen(QEvent::TabletPress, QPoint(300, 600));
+    for (int i = 1; i <= 25; ++i)
+        pen(QEvent::TabletMove, QPoint(300 + 8 * i, 600 + (i % 5) * 6));
+    pen(QEvent::TabletRelease, QPoint(500, 600));
+    const QString ink = QString::fromUtf8(readFileBytes(pagesFolder.filePath(working.first())));
+    QVERIFY(!ink.isEmpty());
+
+    QSignalSpy stored(m_server.get(), &DemoCareServer::orderStored);
+    facade->toSendPrescriptionOrder(false, QStringLiteral("RX-V1"), QString(), QString(), QString());
+    QTRY_COMPARE_WITH_TIMEOUT(stored.size(), 1, 20000);
+    const QString folder
+        = m_server->orders().path() + QStringLiteral("/%1").arg(stored.first().at(0).toInt());
+    QCOMPARE(
+        QString::fromUtf8(readFileBytes(folder + QStringLiteral("/ink.txt"))), InkPoints::uploadText(ink));
+    const QJsonObject items
+        = QJsonDocument::fromJson(readFileBytes(folder + QStringLiteral("/items.json"))).object();
+    QCOMPARE(items.value(QStringLiteral("patient_code")).toString(), code);
+    QCOMPARE(items.value(QStringLiteral("user_code")).toString(), QStringLiteral("USR-0001"));
+    QCOMPARE(items.value(QStringLiteral("unit_code")).toString(), QStringLiteral("U-EAST"));
+    QVERIFY(!items.contains(QStringLiteral("file_data")));
+}
+
+QNetworkReply *TestDemoCareServer::rawRequest(const QByteArray &method, const QUrlQuery &query,
+    const QUrlQuery &body, const QList<QByteArray> &leaveOut)
+{
+    QUrl url = m_server->url();
+    url.setQuery(query);
+    QNetworkRequest request(url);
+    request.setSslConfiguration(TlsConfiguration::forServer());
+    const QList<QByteArray> headers = { "appver", "vertype", "appname", "ostype", "machinetime", "timezone",
+        "machinecode", "macaddress" };
+    for (const QByteArray &header : headers)
+        if (!leaveOut.contains(header))
+            request.setRawHeader(header, "x");
+    request.setHeader(
+        QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
+    return m_network.sendCustomRequest(request, method, body.toString(QUrl::FullyEncoded).toUtf8());
+}
+
+void TestDemoCareServer::refusals_data()
+{
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QByteArray>("leaveOut");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("success");
+    QTest::newRow("right password") << QByteArray("POST") << "loginUser"
+                                    << "username=nurse.ben&password=Maple-Court1" << QByteArray() << 200
+                                    << "yes";
+    QTest::newRow("PIN as the password")
+        << QByteArray("POST") << "loginUser"
+        << "username=nurse.anna&password=1234" << QByteArray() << 200 << "yes";
+    QTest::newRow("wrong password") << QByteArray("POST") << "loginUser"
+                                    << "username=nurse.ben&password=5678x" << QByteArray() << 200 << "no";
+    QTest::newRow("another user's PIN") << QByteArray("POST") << "loginUser"
+                                        << "username=nurse.ben&password=1234" << QByteArray() << 200 << "no";
+    QTest::newRow("unknown user") << QByteArray("POST") << "loginUser"
+                                  << "username=mallory&password=1234" << QByteArray() << 200 << "no";
+    QTest::newRow("unknown unit") << QByteArray("POST") << "configureDevice"
+                                  << "store_code=ST-DEMO&facility_code=FAC-MAPLE&unit_code=U-NORTH"
+                                  << QByteArray() << 200 << "no";
+    QTest::newRow("login as a GET") << QByteArray("GET") << "loginUser"
+                                    << "" << QByteArray() << 405 << "";
+    QTest::newRow("stores as a POST") << QByteArray("POST") << "getDrpStores"
+                                      << "" << QByteArray() << 405 << "";
+    QTest::newRow("no device identity") << QByteArray("GET") << "getDrpStores"
+                                        << "" << QByteArray("machinecode") << 400 << "";
+    QTest::newRow("unknown action") << QByteArray("GET") << "dropAllResidents"
+                                    << "" << QByteArray() << 200 << "no";
+}
+
+void TestDemoCareServer::refusals()
+{
+    QFETCH(QByteArray, method);
+    QFETCH(QString, action);
+    QFETCH(QString, body);
+    QFETCH(QByteArray, leaveOut);
+    QFETCH(int, status);
+    QFETCH(QString, success);
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("action"), action);
+    std::unique_ptr<QNetworkReply> reply(rawRequest(method, query, QUrlQuery(body),
+        leaveOut.isEmpty() ? QList<QByteArray>() : QList<QByteArray> { leaveOut }));
+    QSignalSpy finished(reply.get(), &QNetworkReply::finished);
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), status);
+    const QJsonObject answer = QJsonDocument::fromJson(reply->readAll()).object();
+    if (!success.isEmpty())
+        QCOMPARE(answer.value(QStringLiteral("success")).toString(), success);
+}
+
+void TestDemoCareServer::orderFolderNumbering()
+{
+    QTemporaryDir folder;
+    const OrderFolder::Items order = { { QStringLiteral("page_info_code"), QStringLiteral("P1.sbin") },
+        { QStringLiteral("file_data"), QStringLiteral("1 2,3 4") } };
+    {
+        OrderFolder orders(folder.path());
+        QCOMPARE(orders.store(order), 1);
+        QCOMPARE(orders.store(order), 2);
+    }
+    // A restarted server goes on after the highest number, also past a gap.
+    QVERIFY(QDir(folder.path()).rename(QStringLiteral("2"), QStringLiteral("7")));
+    OrderFolder again(folder.path());
+    QCOMPARE(again.store(order), 8);
+    QCOMPARE(again.count(), 3);
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden),
+        (QStringList { QStringLiteral("1"), QStringLiteral("7"), QStringLiteral("8") }));
+    QCOMPARE(readFileBytes(folder.filePath(QStringLiteral("8/ink.txt"))), QByteArray("1 2,3 4"));
+}
+
+QTEST_MAIN(TestDemoCareServer)
+#include "tst_democareserver.moc"

@@ -1,0 +1,102 @@
+#pragma once
+
+#include <QDate>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QUrl>
+
+// The demo facility, made in code: one store with one care home of two units, three staff
+// users, 120 residents with allergies, metadata and order pages, the paper forms, admission
+// books, LU codes and the print service. Everything follows from the resident's number and the
+// day the fixture is made for, so two fixtures of one day hold the same data.
+class DemoFixture
+{
+public:
+    struct User
+    {
+        QString userName;
+        QString userCode;
+        QString roleCode;
+        QString name;
+        QString email;
+        QString phone;
+        QString pin; // four digits; also unlocks the lock page
+        QString password; // empty: the user logs in with the PIN only
+    };
+
+    static constexpr int kResidentCount = 120;
+    static const QString kStoreCode;
+    static const QString kFacilityCode;
+
+    // today: the day the order pages and binder lists are dated back from. formBase: the
+    // server's address; the form images are linked below it at /forms/<version code>.png.
+    DemoFixture(const QDate &today, const QUrl &formBase);
+
+    QList<User> &users() { return m_users; }
+    const QList<User> &users() const { return m_users; }
+    // Null when no user has that name, code or e-mail address.
+    User *userNamed(const QString &userName);
+    User *userWithCode(const QString &userCode);
+    User *userWithEmail(const QString &email);
+
+    QJsonArray stores() const;
+    QJsonArray facilities(const QString &storeCode) const;
+    QJsonArray units(const QString &facilityCode) const;
+    bool knownUnit(const QString &unitCode) const;
+    QJsonArray accessData() const;
+    QJsonArray supportContacts() const;
+    QJsonArray machineData() const;
+    QJsonArray printServices() const;
+    QJsonArray luCodes() const;
+
+    // responseData of the paper types reply: "paperTypeData", "instructionData", "fieldsData".
+    QJsonObject paperTypes() const;
+    // Version codes of the three forms, in the order prescription, admission 1, admission 2.
+    static QStringList formVersionCodes();
+    static QString formTitle(const QString &versionCode);
+
+    // Residents in list order; page counts from 1.
+    QJsonArray residents(int page, int limit) const;
+    // The record of one resident; empty when the code is unknown.
+    QJsonObject resident(const QString &patientCode) const;
+    // The "patientMetadata" element of one order page (prescription or admission); empty when
+    // the code is unknown.
+    QJsonObject orderPage(const QString &pageInfoCode) const;
+
+    // Binder lists: the prescription pages between two days (both included), paged; the
+    // admission books, paged; the viewer's prescriptions and admission pages between two days.
+    QJsonArray prescriptionBinder(const QDate &from, const QDate &to, int page, int limit) const;
+    int prescriptionCount() const;
+    QJsonArray admissionBooks(int page, int limit) const;
+    int bookCount() const;
+    QJsonArray viewer(const QDate &from, const QDate &to) const;
+
+private:
+    struct Page
+    {
+        QString pageInfoCode;
+        int resident = 0; // index into the residents
+        QDateTime used;
+        QString versionCode;
+        QString typeCode;
+        QString bookId; // admission pages only
+        QString bookNo;
+        int pageNo = 0;
+    };
+
+    QJsonObject residentRecord(int index) const;
+    QJsonObject residentMetadata(int index) const;
+    QJsonObject pageRecord(const Page &page) const;
+    QJsonObject binderOrder(const Page &page) const;
+    QString formUrl(const QString &versionCode) const;
+    const Page *findPage(const QString &pageInfoCode) const;
+    QList<Page> pagesOf(int resident) const;
+
+    QDate m_today;
+    QUrl m_formBase;
+    QList<User> m_users;
+    QList<Page> m_prescriptionPages; // newest first
+    QList<Page> m_admissionPages; // by book, newest book first
+};
