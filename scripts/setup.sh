@@ -24,6 +24,7 @@ packages=(
   qml-module-qttest
   libssl-dev
   openssl
+  curl
   libpng-dev
   libcpp-httplib-dev
   dbus-daemon
