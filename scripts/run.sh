@@ -3,7 +3,10 @@
 # $VARDEON_RUN_DIR): Vardeon/bin and VardeonWebManager/bin side by side, a private system bus
 # set up like the tablet's, and a device root with a stand-in panel. The web manager runs in
 # the background; the tablet application in the foreground, offscreen when there is no display.
-# Ctrl-C (or the end of the tablet application) stops everything. One run per run folder.
+# A demo care server (tools/demo-care-server) runs beside them on 127.0.0.1, trusted through a
+# throw-away authority of the run folder (scripts/demo-care-server.sh); a first start shows the
+# configuration page with the demo store. Ctrl-C (or the end of the tablet application) stops
+# everything. One run per run folder.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${VARDEON_BUILD_DIR:-$here/build}"
@@ -19,8 +22,10 @@ if ! flock -n 9; then
   exit 1
 fi
 
-# Only what this script starts: the two programs (tests and benchmarks are built by scripts/test.sh).
-bash "$here/scripts/build.sh" Vardeon VardeonWebManager
+# Only what this script starts: the two programs and the demo care server (tests and benchmarks
+# are built by scripts/test.sh).
+bash "$here/scripts/build.sh" Vardeon VardeonWebManager demo-care-server
+source "$here/scripts/demo-care-server.sh"
 
 device="$run/device"
 mkdir -p "$device/dev" "$device/tmp" "$device/etc/dbus-1/system.d" "$device/bin" "$run/bus" \
@@ -61,13 +66,31 @@ pids=("$buspid" "$webpid")
 trap 'kill "${pids[@]}" 2>/dev/null || true' EXIT
 trap 'exit 130' INT TERM HUP
 
+# The demo care server, its authority trusted by the tablet application, its address preset.
+demo="$run/demo-server"
+demo_certificates "$demo"
+demo_start "$demo" "$build/tools/demo-care-server/demo-care-server"
+pids+=("$DEMO_PID")
+demo_preset_url "$run/Vardeon/bin/conf/Vardeon.cbin" "$DEMO_URL" "$demo"
+demo_network_standin "$device" "$DEMO_URL"
+# Authorities trusted already (a care server of one's own) stay trusted beside the demo's.
+if [[ -n "${VARDEON_EXTRA_CA_FILE:-}" && "$VARDEON_EXTRA_CA_FILE" != "$demo/tls/trusted.pem" ]]; then
+  cat "$VARDEON_EXTRA_CA_FILE" "$demo/tls/ca.pem" > "$demo/tls/trusted.pem"
+  export VARDEON_EXTRA_CA_FILE="$demo/tls/trusted.pem"
+else
+  export VARDEON_EXTRA_CA_FILE="$demo/tls/ca.pem"
+fi
+
 echo "run: web manager on $url"
 echo "run:   log in as SUPER_USER with the PIN set as superUserPin in the group [login] of"
 echo "run:   $webconf"
 if [[ -z "$(webconf_value login superUserPin)" ]]; then
   echo "run:   (no PIN is set there yet: add one, then start scripts/run.sh again)"
 fi
-echo "run: logs in $run/Vardeon/bin/logs/ and $run/VardeonWebManager/webmanager.log"
+echo "run: demo care server on $DEMO_URL"
+echo "run:   the demo users and their PINs and passwords are in README.md"
+echo "run:   orders it received: $demo/orders/"
+echo "run: logs in $run/Vardeon/bin/logs/, $run/VardeonWebManager/webmanager.log and $demo/server.log"
 echo "run: Ctrl-C stops everything"
 
 export DBUS_SYSTEM_BUS_ADDRESS="$address"
