@@ -193,6 +193,8 @@ bool CloudApiEngine::updateDeviceHealth(Priority)
     return false;
 }
 void CloudApiEngine::userValidatedSuccessfully() { }
+
+void CloudApiEngine::deviceConfigured() { }
 bool CloudApiEngine::setDefaultPrinter(QString)
 {
     return false;

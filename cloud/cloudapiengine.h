@@ -135,6 +135,7 @@ public slots:
     virtual bool updateDeviceHealth_api();
     virtual bool updateDeviceHealth(Priority priority);
     virtual void userValidatedSuccessfully();
+    virtual void deviceConfigured();
     virtual bool setDefaultPrinter(QString printerName);
     virtual void updateUserProfilePage();
     virtual void changeCentralUpdateEnabled(bool enabled);

@@ -130,8 +130,14 @@ void CloudApiEngine::handleReply(const processItem &item, QNetworkReply *reply, 
         }
         break;
     case CONFIGURE_DEVICE:
-        if (accepted)
+        if (accepted) {
             handleConfigureDevice(data);
+        } else {
+            // Only an accepted configuration leaves the device configured: the unit chosen for the
+            // request is forgotten, so the next start shows the configuration page again.
+            setSetting(UNIT_CODE, QString());
+            setSetting(UNIT_NAME, QString());
+        }
         break;
     case PAPER_TYPES:
         if (accepted)
@@ -302,6 +308,7 @@ void CloudApiEngine::handleConfigureDevice(const QJsonObject &responseData)
     parseLocalPrintServiceJsonDocument(responseData.value(QStringLiteral("printServiceData")).toArray());
     qDebug() << "exiting the configure device response";
     getUsers_api(MidHigh, false);
+    deviceConfigured();
 }
 
 void CloudApiEngine::handleDeviceReport(const QJsonDocument &document, Outcome &outcome)

@@ -567,6 +567,13 @@ void TabletAdapter::applyLoginSettings(const QJsonObject &user)
     setAccessLevel(setting(ROLE_GROUP_CODE));
 }
 
+// An accepted configuration continues as a configured device without a user does at start: the
+// login page with the users of the new unit.
+void TabletAdapter::deviceConfigured()
+{
+    emit tabletUserChanged();
+}
+
 void TabletAdapter::userValidatedSuccessfully()
 {
     if (!m_pendingLogin.isEmpty()) {
@@ -1263,6 +1270,7 @@ void TabletAdapter::configureDevice_api(QString store, QString facility, QString
     qInfo() << "configuring device";
     if (setting(MOBILE_URL).isEmpty()) {
         qDebug() << "Empty mobile URL";
+        emit timeout();
         return;
     }
     bool found = true;

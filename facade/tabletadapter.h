@@ -220,6 +220,7 @@ public slots:
     void resetPassword(QString newPassword);
     void setAccessLevel(QString role);
     void userValidatedSuccessfully() override;
+    void deviceConfigured() override;
     bool masterPinCodeValidate(QString &role_group_code, QString &role_code, QString pin);
     bool checkInfoValidity(QString qml_text, int input_type);
     void onDeviceEnteringSleepMode();

@@ -80,6 +80,8 @@ private slots:
     void manualUpdate();
     void wifiOffEmptiesTheQueue();
     void deviceConfiguration();
+    void configurationReply_data();
+    void configurationReply();
     void lockRequests();
     void startValuesFromTheStores();
 
@@ -519,9 +521,10 @@ void TestFacadeDevice::deviceConfiguration()
 {
     TestAdapter *f = startFacade();
     QSignalSpy timeout(f, &TabletAdapter::timeout);
-    // No endpoint: nothing happens at all.
+    // No endpoint: nothing is asked, and the page hears that it failed (not progress for ever).
     f->configureDevice_api(QStringLiteral("Store"), QStringLiteral("Home"), QStringLiteral("North"));
-    QCOMPARE(timeout.count(), 0);
+    QCOMPARE(timeout.count(), 1);
+    QVERIFY(queued(f).isEmpty());
 
     FacadeFixture::setSetting(MOBILE_URL, QStringLiteral("https://care.example/api"));
     f->storeMap().insert(QStringLiteral("Store"), QStringLiteral("S1"));
@@ -529,7 +532,7 @@ void TestFacadeDevice::deviceConfiguration()
     FakeCareServer server;
     QVERIFY(holdBothSlots(server, f));
     f->configureDevice_api(QStringLiteral("Store"), QStringLiteral("Home"), QStringLiteral("North"));
-    QCOMPARE(timeout.count(), 1);
+    QCOMPARE(timeout.count(), 2);
     QVERIFY(queued(f).filter(QStringLiteral("CONFIGURE_DEVICE")).isEmpty());
     // What was found stays in memory, unstored.
     QCOMPARE(FacadeFixture::setting(STORE_CODE), QStringLiteral("S1"));
@@ -538,12 +541,63 @@ void TestFacadeDevice::deviceConfiguration()
 
     f->unitMap().insert(QStringLiteral("North"), QStringLiteral("U9"));
     f->configureDevice_api(QStringLiteral("Store"), QStringLiteral("Home"), QStringLiteral("North"));
-    QCOMPARE(timeout.count(), 1);
+    QCOMPARE(timeout.count(), 2);
     QCOMPARE(queued(f).filter(QStringLiteral("CONFIGURE_DEVICE")).size(), 1);
     const QByteArray file = readFileBytes(m_fixture->app.filePath(QStringLiteral("conf/Vardeon.cbin")));
     for (const char *line : { "STORE_CODE::S1", "STORE_NAME::Store", "FACILITY_CODE::F1",
              "FACILITY_NAME::Home", "UNIT_CODE::U9", "UNIT_NAME::North" })
         QVERIFY2(file.contains(line), line);
+}
+
+// Only an accepted configuration leaves the device configured, and it goes on to the login page.
+void TestFacadeDevice::configurationReply_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("accepted") << "accept" << true;
+    QTest::newRow("refused") << "refuse" << false;
+    QTest::newRow("server error") << "http500" << false;
+}
+
+void TestFacadeDevice::configurationReply()
+{
+    QFETCH(QString, answer);
+    QFETCH(bool, accepted);
+    TestAdapter *f = startFacade();
+    FakeCareServer server;
+    QVERIFY(server.start());
+    const QString action = QStringLiteral("configureDevice");
+    if (answer == QLatin1String("accept"))
+        server.setResponse(action, FakeCareServer::Response::accepted());
+    else if (answer == QLatin1String("refuse"))
+        server.setResponse(action, FakeCareServer::Response::refused(QStringLiteral("Unit is full")));
+    else
+        server.setResponse(action, FakeCareServer::Response::httpError(500));
+    FacadeFixture::setSetting(MOBILE_URL, server.url().toString());
+    f->setProperty("lastInternetDown", QStringLiteral("Internet is Connected"));
+    f->storeMap().insert(QStringLiteral("Store"), QStringLiteral("S1"));
+    f->facilityMap().insert(QStringLiteral("Home"), QStringLiteral("F1"));
+    f->unitMap().insert(QStringLiteral("North"), QStringLiteral("U9"));
+    QSignalSpy userChanged(f, &TabletAdapter::tabletUserChanged);
+    QSignalSpy replies(f, &TabletAdapter::apiResponseReceived);
+
+    f->configureDevice_api(QStringLiteral("Store"), QStringLiteral("Home"), QStringLiteral("North"));
+    QTRY_VERIFY_WITH_TIMEOUT(std::any_of(replies.begin(), replies.end(),
+                                 [](const QList<QVariant> &reply) {
+                                     return reply.at(2).toString() == QLatin1String("CONFIGURE_DEVICE");
+                                 }),
+        20000);
+
+    QCOMPARE(userChanged.count(), accepted ? 1 : 0);
+    const QByteArray file = readFileBytes(m_fixture->app.filePath(QStringLiteral("conf/Vardeon.cbin")));
+    QCOMPARE(file.contains("UNIT_CODE::U9"), accepted);
+    QCOMPARE(file.contains("UNIT_NAME::North"), accepted);
+    QCOMPARE(FacadeFixture::setting(UNIT_CODE).isEmpty(), !accepted);
+    // A device left without a unit starts on the configuration page again.
+    userChanged.clear();
+    FacadeFixture::setSetting(USER_CODE, QString());
+    f->getStores_api();
+    QCOMPARE(userChanged.count(), accepted ? 1 : 0);
 }
 
 void TestFacadeDevice::lockRequests()
