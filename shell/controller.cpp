@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMetaClassInfo>
 #include <QMouseEvent>
 #include <QTabletEvent>
 #include <QTouchEvent>
@@ -9,20 +10,35 @@
 Controller::Controller(QGuiApplication *application)
     : QDBusAbstractAdaptor(application)
     , m_application(application)
+    , m_relay(QStringLiteral("/"),
+          QString::fromLatin1(
+              staticMetaObject.classInfo(staticMetaObject.indexOfClassInfo("D-Bus Interface")).value()))
 {
     registerInputEventTypes();
     // Relays the application's own aboutToQuit() as the bus signal of the same name.
     setAutoRelaySignals(true);
 }
 
+Controller::~Controller() = default;
+
+void Controller::relayInputOn(const QDBusConnection &connection)
+{
+    m_relay.setConnection(connection);
+}
+
+void Controller::flushInput()
+{
+    m_relay.flush();
+}
+
 void Controller::emitableTouchEvent(QTouchEvent *event)
 {
-    emit touchEvent(TouchEvent::fromEvent(*event));
+    m_relay.post("touchEvent", QVariant::fromValue(TouchEvent::fromEvent(*event)));
 }
 
 void Controller::emitableTabletEvent(QTabletEvent *event)
 {
-    emit tabletEvent(TabletEvent::fromEvent(*event));
+    m_relay.post("tabletEvent", QVariant::fromValue(TabletEvent::fromEvent(*event)));
 }
 
 void Controller::emitableKeyEvent(QKeyEvent *event)
@@ -34,7 +50,7 @@ void Controller::emitableKeyEvent(QKeyEvent *event)
     record.text = event->text();
     record.autoRepeat = event->isAutoRepeat();
     record.count = event->count();
-    emit keyEvent(record);
+    m_relay.post("keyEvent", QVariant::fromValue(record));
 }
 
 void Controller::emitableMouseEvent(QMouseEvent *event)
@@ -46,7 +62,7 @@ void Controller::emitableMouseEvent(QMouseEvent *event)
     record.button = int(event->button());
     record.buttons = int(event->buttons());
     record.modifiers = int(event->modifiers());
-    emit mouseEvent(record);
+    m_relay.post("mouseEvent", QVariant::fromValue(record));
 }
 
 void Controller::quit()

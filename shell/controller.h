@@ -1,5 +1,6 @@
 #pragma once
 
+#include "inputbusrelay.h"
 #include "inputevents.h"
 
 #include <QDBusAbstractAdaptor>
@@ -12,6 +13,11 @@ class QTouchEvent;
 
 // The D-Bus input service on the application object: relays the main window's input events
 // as signals and lets a privileged peer end the application.
+//
+// The four input signals leave the process from the relay's own thread (the GUI thread only
+// builds and queues each record), on the connection given to relayInputOn(); they are not
+// emitted in the process. The adaptor declares them, so the bus describes the interface
+// with all five signals; aboutToQuit is relayed from the application object as usual.
 class Controller : public QDBusAbstractAdaptor
 {
     Q_OBJECT
@@ -19,6 +25,12 @@ class Controller : public QDBusAbstractAdaptor
 
 public:
     explicit Controller(QGuiApplication *application);
+    ~Controller() override;
+
+    // The connection on which the application object is registered at "/".
+    void relayInputOn(const QDBusConnection &connection);
+    // Returns once every input event handed over so far is on its way to the bus.
+    void flushInput();
 
     void emitableTouchEvent(QTouchEvent *event);
     void emitableTabletEvent(QTabletEvent *event);
@@ -37,4 +49,5 @@ signals:
 
 private:
     QGuiApplication *m_application;
+    InputBusRelay m_relay;
 };

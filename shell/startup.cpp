@@ -150,6 +150,7 @@ int runPass(int &argc, char **argv, const StartupOptions &options)
     if (!pass.bus->registerObject(
             QStringLiteral("/"), pass.application.get(), QDBusConnection::ExportAdaptors))
         qWarning() << "Failed to register object";
+    pass.controller->relayInputOn(*pass.bus);
 
     qInstallMessageHandler(messageHandler);
 

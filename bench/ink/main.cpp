@@ -1,97 +1,119 @@
-// Cost of handling one pen move in the main window (mapping, the facade's signal with a
-// receiver, ink painted into the frame buffer) against painting the same segments straight
-// into an image of the same size with QPainter, measured in the same run.
+// Cost of a pen stroke in the main window as the program handles it: the moves come paced as
+// the digitizer delivers them (one every 5 ms, a stroke over many 20 ms refresh windows); each
+// move is relayed to the D-Bus input service (a private bus, with a listener on it), mapped,
+// handed to the order manager, which appends the segment to the open page's working ink file,
+// and the ink is painted into the frame buffer once per refresh window. The baseline, in the
+// same run and at the same pace, paints each segment straight into an image with QPainter
+// and appends the same bytes to a file with write(2). The cost of a move is the time from its
+// delivery until the event loop has nothing more to do for it; pairs alternate baseline and
+// program strokes, and the medians of the pairs' mean and 95th-percentile ratios are printed.
 #include "controller.h"
 #include "epframebuffer.h"
+#include "inkpoints.h"
+#include "orderstestenv.h"
+#include "pairedratio.h"
+#include "penevents.h"
 #include "platformpaths.h"
+#include "privatebus.h"
 #include "qtenvironment.h"
+#include "transactionmanager.h"
 #include "view.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QQmlEngine>
 #include <QTabletEvent>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QVector>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <memory>
-#include <vector>
+#include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
-constexpr int Moves = 10000;
-constexpr int Rounds = 7;
+constexpr int Moves = 200;
+constexpr int PaceUs = 5000;
+constexpr int Pairs = 7;
 const QRect Panel(0, 0, EPFrameBuffer::Width, EPFrameBuffer::Height);
+// Page units per pixel, as the order manager is set up for the panel.
+constexpr float ScaleX = 720.0f / 1404.0f;
+constexpr float ScaleY = 932.0f / 1872.0f;
 
 // Handwriting-like screen points: small loops drifting across the page.
 QVector<QPoint> strokePoints()
 {
     QVector<QPoint> points;
-    points.reserve(Moves + 1);
     for (int i = 0; i <= Moves; ++i) {
-        const double t = i * 0.05;
-        const double x = 100 + std::fmod(i * 0.12, 1200.0) + 15 * std::cos(t);
-        const double y = 200 + (i / 10000.0) * 1400 + 15 * std::sin(t);
-        points.append(QPoint(int(x), int(y)));
+        const double t = i * 0.3;
+        points.append(QPoint(int(200 + i * 4 + 12 * std::cos(t)), int(600 + 12 * std::sin(t))));
     }
     return points;
 }
 
-// The global pen position that the window maps to the screen point p.
-QPointF globalFor(const QPoint &p)
+// Counts the input service's tablet signals, on a thread of its own (as another program
+// would, it takes nothing from the GUI thread).
+class BusListener : public QObject
 {
-    const double w = Panel.width();
-    const double h = Panel.height();
-    return QPointF((1.0 - (p.y() + 0.5) / h) * w, (p.x() + 0.5) * h / w);
-}
+    Q_OBJECT
 
-std::unique_ptr<QTabletEvent> penEvent(QEvent::Type type, const QPointF &global)
-{
-    return std::make_unique<QTabletEvent>(type, global, global, QTabletEvent::Stylus, QTabletEvent::Pen, 0.5,
-        0, 0, 0, 0, 0, Qt::NoModifier, 1, Qt::LeftButton, Qt::LeftButton);
-}
-
-// Stands for the order manager: takes every point it is given.
-class PointSink : public QObject
-{
 public:
-    qint64 sum = 0;
-    void take(QPoint p, QEvent::Type) { sum += p.x() + p.y(); }
+    std::atomic<int> received { 0 };
+
+public slots:
+    void take(const QDBusMessage &) { ++received; }
 };
 
-qint64 viewRun(View &view, const std::vector<std::unique_ptr<QTabletEvent>> &events)
+// One cost per move, in nanoseconds.
+struct Stroke
 {
-    EPFrameBuffer::instance()->reset();
-    QElapsedTimer timer;
-    timer.start();
-    for (const std::unique_ptr<QTabletEvent> &event : events)
-        view.event(event.get());
-    return timer.nsecsElapsed();
-}
+    QVector<double> costs;
 
-qint64 directRun(QImage &image, const QVector<QPoint> &points)
-{
-    image.fill(Qt::white);
-    const QPen pen(Qt::black, 2, Qt::SolidLine, Qt::RoundCap);
-    QElapsedTimer timer;
-    timer.start();
-    for (int i = 1; i < points.size(); ++i) {
-        QPainter painter(&image);
-        painter.setPen(pen);
-        painter.drawLine(points[i - 1], points[i]);
+    double mean() const
+    {
+        double sum = 0;
+        for (double cost : costs)
+            sum += cost;
+        return costs.isEmpty() ? 0 : sum / costs.size();
     }
-    return timer.nsecsElapsed();
-}
+    double p95() const
+    {
+        QVector<double> sorted = costs;
+        std::sort(sorted.begin(), sorted.end());
+        return sorted.isEmpty()
+            ? 0
+            : sorted.at(std::min(int(sorted.size()), int(std::ceil(sorted.size() * 0.95))) - 1);
+    }
+};
 
-qint64 median(QVector<qint64> values)
+// Runs move(i) for every move at the digitizer's pace, timing each up to an idle event loop.
+template<typename Move> Stroke paced(const Move &move)
 {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+    Stroke stroke;
+    stroke.costs.reserve(Moves);
+    const auto start = std::chrono::steady_clock::now();
+    QElapsedTimer timer;
+    for (int i = 1; i <= Moves; ++i) {
+        std::this_thread::sleep_until(start + std::chrono::microseconds(PaceUs * i));
+        timer.start();
+        move(i);
+        QCoreApplication::processEvents();
+        stroke.costs.append(double(timer.nsecsElapsed()));
+    }
+    return stroke;
 }
 
 } // namespace
@@ -100,42 +122,115 @@ int main(int argc, char *argv[])
 {
     setupQtEnvironment();
     QGuiApplication app(argc, argv);
-    // Nothing of the run may land in the build folder.
-    QTemporaryDir programDir;
-    PlatformPaths::setApplicationDir(programDir.path());
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+
+    // The order manager's folders and stores, and a private system bus, all in temporary folders.
+    OrdersTestEnv env;
+    PlatformPaths::setApplicationDir(env.app().appDir());
+    QTemporaryDir deviceRoot;
+    PrivateBus bus(deviceRoot.path());
+    if (!env.isValid() || !bus.isValid())
+        qFatal("no test folders or private bus: %s", qPrintable(bus.errorString()));
+
+    // The application object on the bus with its input service, as the start-up registers it.
+    Controller controller(&app);
+    QDBusConnection service = QDBusConnection::connectToBus(bus.address(), QStringLiteral("vardeon"));
+    if (!service.registerObject(QStringLiteral("/"), &app, QDBusConnection::ExportAdaptors))
+        qFatal("cannot register the application object");
+    controller.relayInputOn(service);
+    QThread listenerThread;
+    BusListener listener;
+    listener.moveToThread(&listenerThread);
+    listenerThread.start();
+    QDBusConnection client = QDBusConnection::connectToBus(bus.address(), QStringLiteral("listener"));
+    if (!client.connect(QString(), QStringLiteral("/"), QStringLiteral("com.olvenra.vardeon"),
+            QStringLiteral("tabletEvent"), &listener, SLOT(take(QDBusMessage))))
+        qFatal("cannot listen to the input service");
+
+    // A blank page open in the order manager, fed by the main window's pen signals.
+    TransactionManager manager(env.dataDir());
+    manager.setImgDimension(ScaleX, ScaleY);
+    manager.onBlankPrescriptionViewed(QStringLiteral("{\"patient_code\":\"P1\"}"), QStringLiteral("PT1"));
+    const QStringList working
+        = QDir(env.prescriptionDir()).entryList({ QStringLiteral("*.swbin") }, QDir::Files);
+    if (working.size() != 1)
+        qFatal("no working ink file");
+    const QString inkFile = env.prescriptionDir() + QLatin1Char('/') + working.first();
 
     QQmlEngine engine;
-    Controller controller(&app);
     View view(&engine, &controller, Panel);
     view.setInkEnabled(true);
-    // The window's pen signals with a receiver, as the facade has them in the application.
-    PointSink sink;
-    QObject::connect(&view, &View::penMoved, &sink, &PointSink::take);
-    QObject::connect(&view, &View::penEvent, &sink, &PointSink::take);
+    QObject::connect(&view, &View::penEvent, &manager, &TransactionManager::epaper_tablet_event);
+    QObject::connect(&view, &View::penMoved, &manager, &TransactionManager::imageAreaClicked);
 
     const QVector<QPoint> points = strokePoints();
-    std::vector<std::unique_ptr<QTabletEvent>> events;
-    events.push_back(penEvent(QEvent::TabletPress, globalFor(points.first())));
-    for (int i = 1; i < points.size(); ++i)
-        events.push_back(penEvent(QEvent::TabletMove, globalFor(points[i])));
-    events.push_back(penEvent(QEvent::TabletRelease, globalFor(points.last())));
+    const auto deliver = [&view](QEvent::Type type, const QPoint &p) {
+        QTabletEvent event = penTabletEvent(type, penGlobalFor(Panel, p));
+        view.event(&event);
+    };
+    const auto programStroke = [&]() {
+        deliver(QEvent::TabletPress, points.first());
+        const Stroke stroke = paced([&](int i) { deliver(QEvent::TabletMove, points.at(i)); });
+        deliver(QEvent::TabletRelease, points.last());
+        return stroke;
+    };
 
+    // The baseline: the same segments painted with QPainter, the same bytes appended with write(2).
     QImage image(Panel.size(), QImage::Format_RGB32);
-    QVector<qint64> viewTimes;
-    QVector<qint64> directTimes;
-    for (int round = 0; round < Rounds; ++round) {
-        viewTimes.append(viewRun(view, events));
-        directTimes.append(directRun(image, points));
-    }
-    const qint64 viewNs = median(viewTimes);
-    const qint64 directNs = median(directTimes);
-    const double ratio = double(viewNs) / double(directNs);
+    image.fill(Qt::white);
+    const QByteArray plainPath = QFile::encodeName(env.prescriptionDir() + QStringLiteral("/plain.txt"));
+    const int fd = ::open(plainPath.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0)
+        qFatal("cannot open the baseline's file");
+    QVector<QByteArray> segments;
+    for (int i = 1; i <= Moves; ++i)
+        segments.append((InkPoints::pointText(points.at(i - 1), ScaleX, ScaleY)
+            + InkPoints::pointText(points.at(i), ScaleX, ScaleY))
+                            .toUtf8());
+    const auto plainStroke = [&]() {
+        QPainter painter(&image);
+        painter.setPen(QPen(Qt::black, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        return paced([&](int i) {
+            painter.drawLine(points.at(i - 1), points.at(i));
+            const QByteArray &bytes = segments.at(i - 1);
+            if (::write(fd, bytes.constData(), size_t(bytes.size())) != bytes.size())
+                qFatal("write failed");
+        });
+    };
 
-    std::printf("ink: %d pen moves, median of %d rounds\n", Moves, Rounds);
-    std::printf("  main window (map, signal, ink, refresh): %8.3f ms  %6.0f ns/move  (%d refreshes)\n",
-        viewNs / 1e6, double(viewNs) / Moves, int(EPFrameBuffer::instance()->updates().size()));
-    std::printf("  QPainter segments straight into image:   %8.3f ms  %6.0f ns/move\n", directNs / 1e6,
-        double(directNs) / Moves);
-    std::printf("  ratio %.2fx (target at most 1.50x) %s\n", ratio, ratio <= 1.5 ? "ok" : "OVER TARGET");
-    return sink.sum == 0 ? 1 : 0;
+    programStroke(); // warm up
+    plainStroke();
+    const qint64 inkBefore = QFileInfo(inkFile).size();
+    Bench::PairedRatio mean;
+    Bench::PairedRatio p95;
+    for (int pair = 0; pair < Pairs; ++pair) {
+        const Stroke plain = plainStroke();
+        const Stroke program = programStroke();
+        mean.add(plain.mean() / 1000, program.mean() / 1000);
+        p95.add(plain.p95() / 1000, program.p95() / 1000);
+    }
+    ::close(fd);
+
+    // Everything relayed reaches the listener, and every segment is in the working file.
+    controller.flushInput();
+    QElapsedTimer wait;
+    wait.start();
+    const int expected = (Pairs + 1) * (Moves + 2);
+    while (listener.received < expected && wait.elapsed() < 10000)
+        QThread::msleep(10);
+    const qint64 inkAdded = QFileInfo(inkFile).size() - inkBefore;
+    listenerThread.quit();
+    listenerThread.wait();
+
+    std::printf("ink: one stroke of %d moves, one every %d us, %d pairs; %d bus signals received of %d, "
+                "%lld bytes of ink appended\n",
+        Moves, PaceUs, Pairs, int(listener.received), expected, inkAdded);
+    const bool meanOk = mean.report("pen move in the main window vs QPainter + write(2), mean", "us", 1.5);
+    const bool p95Ok = p95.report("pen move in the main window vs QPainter + write(2), p95", "us", 1.5);
+    const bool complete = listener.received == expected && inkAdded > 0;
+    if (!complete)
+        std::printf("INCOMPLETE: the bus or the ink file missed events\n");
+    return meanOk && p95Ok && complete ? 0 : 1;
 }
+
+#include "main.moc"

@@ -339,8 +339,10 @@ void TransactionManager::discardAdmissionOrder(bool admissionInSync)
         const QString committed = page.value(QStringLiteral("ink_File")).toString();
         if (OrderFiles::isInsideFolder(working, admissionFolder()))
             deleteFile(working);
-        if (working == m_vdfwFile)
+        if (working == m_vdfwFile) {
             m_vdfwFile.clear();
+            m_inkFile.close();
+        }
         if (admissionInSync && !bookWaits && !inkInTransfer(committed)
             && OrderFiles::isInsideFolder(committed, admissionFolder()))
             deleteFile(committed);

@@ -95,6 +95,7 @@ void TransactionManager::sendAdmissionBook(QString draft, bool forceSend, bool p
     m_bookCover = QJsonObject();
     m_bookPages = QJsonArray();
     m_vdfwFile.clear();
+    m_inkFile.close();
 }
 
 void TransactionManager::startSendingAdmissionBook(

@@ -63,9 +63,9 @@ void TransactionManager::imageAreaClicked(const QPoint &mousePos, const QEvent::
     }
     if (m_lastInkPoint.isEmpty())
         m_lastInkPoint = point;
-    // Every segment reaches the disk before the slot returns; a write that does not
-    // complete is reported, never taken for done.
-    if (!OrderFiles::appendChecked(m_vdfwFile, (m_lastInkPoint + point).toUtf8()))
+    // Every segment is in the file before the slot returns; a write that does not complete
+    // is reported, never taken for done.
+    if (!m_inkFile.append(m_vdfwFile, (m_lastInkPoint + point).toUtf8()))
         qWarning() << "The vdfwFile file can not be created";
     m_lastInkPoint = point;
 }

@@ -63,16 +63,6 @@ bool replaceFile(const QString &path, const QByteArray &data)
     return true;
 }
 
-bool appendChecked(const QString &path, const QByteArray &data)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
-        return false;
-    const bool ok = file.write(data) == data.size() && file.flush();
-    file.close();
-    return ok && file.error() == QFileDevice::NoError;
-}
-
 bool createEmpty(const QString &path)
 {
     QFile file(path);

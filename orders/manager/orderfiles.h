@@ -26,9 +26,6 @@ bool isInsideFolder(const QString &path, const QString &folder);
 // then renamed over path. Either the old or the new content survives a crash.
 bool replaceFile(const QString &path, const QByteArray &data);
 
-// Appends data and checks that all of it was written and flushed.
-bool appendChecked(const QString &path, const QByteArray &data);
-
 // Creates an empty file (an existing one is truncated).
 bool createEmpty(const QString &path);
 

@@ -237,6 +237,7 @@ void TransactionManager::onSendPrescriptionOrder(bool printPrescriptionEnabled,
         return;
     }
     m_vdfwFile.clear();
+    m_inkFile.close();
     createPrescriptionOrder(m_vdfFile, printPrescriptionEnabled, false, paperTypeFieldsData, patientMetaData,
         pageAddress, pageInfoCodeLegacy, background);
 }

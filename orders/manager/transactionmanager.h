@@ -1,5 +1,6 @@
 #pragma once
 
+#include "inkfileappender.h"
 #include "localprintmanager.h"
 #include "pooltasks.h"
 #include "transactionitem.h"
@@ -205,6 +206,8 @@ private:
     int m_lastX = -1;
     int m_lastY = -1;
     QString m_lastInkPoint;
+    // The working ink file, open while its page is open.
+    InkFileAppender m_inkFile;
     bool m_sentSinceDrain = false;
     // Belongs to one application object: recreated for each pass of an in-process restart.
     QNetworkAccessManager *m_network = nullptr;

@@ -2,9 +2,13 @@
 #include "epframebuffer.h"
 #include "logcapture.h"
 #include "penevents.h"
+#include "privatebus.h"
 #include "tabletwindow.h"
 #include "view.h"
 
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QGuiApplication>
 #include <QQmlEngine>
@@ -39,6 +43,35 @@ bool isWhite(const QImage &image, const QRect &rect)
     return true;
 }
 
+// Records the input service's signals as a program on the bus receives them.
+class BusListener : public QObject
+{
+    Q_OBJECT
+
+public:
+    QList<QDBusMessage> received;
+
+    bool listen(QDBusConnection &connection)
+    {
+        bool ok = true;
+        for (const char *member : { "keyEvent", "mouseEvent", "touchEvent", "tabletEvent" })
+            ok = ok
+                && connection.connect(QString(), QStringLiteral("/"), QStringLiteral("com.olvenra.vardeon"),
+                    QString::fromLatin1(member), this, SLOT(take(QDBusMessage)));
+        return ok;
+    }
+
+    template<typename Record> Record record(int index) const
+    {
+        Record value;
+        received.at(index).arguments().at(0).value<QDBusArgument>() >> value;
+        return value;
+    }
+
+public slots:
+    void take(const QDBusMessage &message) { received.append(message); }
+};
+
 } // namespace
 
 class TestView : public QObject
@@ -70,12 +103,22 @@ private slots:
 
     void tabletRecordRoundsPositions();
     void touchRecordKeepsPointOrder();
+    void inputSignalsReachTheBusInOrder();
     void recordSignatures_data();
     void recordSignatures();
 
 private:
     void pen(QEvent::Type type, const QPoint &screenPoint);
+    // Waits until the listener has count signals, after everything queued went out.
+    bool awaitSignals(int count);
+    // Returns once every signal relayed so far has reached the listener.
+    void settleBus();
 
+    QTemporaryDir m_deviceRoot;
+    std::unique_ptr<PrivateBus> m_bus;
+    std::unique_ptr<QDBusConnection> m_service;
+    std::unique_ptr<QDBusConnection> m_client;
+    BusListener m_listener;
     std::unique_ptr<QQmlEngine> m_engine;
     std::unique_ptr<Controller> m_controller;
     std::unique_ptr<View> m_view;
@@ -87,11 +130,47 @@ void TestView::initTestCase()
     // One adaptor for the application object, as in the program: QtDBus keeps per-parent
     // relay state that must not outlive its adaptor.
     m_controller = std::make_unique<Controller>(qGuiApp);
+
+    // The application object on a private bus, as start-up registers it, and a program that
+    // follows the input signals.
+    m_bus = std::make_unique<PrivateBus>(m_deviceRoot.path());
+    QVERIFY2(m_bus->isValid(), qPrintable(m_bus->errorString()));
+    m_service = std::make_unique<QDBusConnection>(
+        QDBusConnection::connectToBus(m_bus->address(), QStringLiteral("service")));
+    QVERIFY(m_service->isConnected());
+    QVERIFY(m_service->registerObject(QStringLiteral("/"), qGuiApp, QDBusConnection::ExportAdaptors));
+    m_controller->relayInputOn(*m_service);
+    m_client = std::make_unique<QDBusConnection>(
+        QDBusConnection::connectToBus(m_bus->address(), QStringLiteral("client")));
+    QVERIFY(m_listener.listen(*m_client));
+}
+
+void TestView::settleBus()
+{
+    m_controller->flushInput();
+    // The bus keeps the order of one connection's messages: a round trip of the service's
+    // connection, then of the listener's, comes back after the signals sent before it.
+    const QDBusMessage ping = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+        QStringLiteral("/org/freedesktop/DBus"), QStringLiteral("org.freedesktop.DBus.Peer"),
+        QStringLiteral("Ping"));
+    m_service->call(ping);
+    m_client->call(ping);
+    QCoreApplication::processEvents();
+}
+
+bool TestView::awaitSignals(int count)
+{
+    m_controller->flushInput();
+    return QTest::qWaitFor([&] { return m_listener.received.size() >= count; }, 10000)
+        && m_listener.received.size() == count;
 }
 
 void TestView::init()
 {
     m_fb->reset();
+    // Signals of the previous test may still be on their way: let them arrive, then forget them.
+    settleBus();
+    m_listener.received.clear();
     m_engine = std::make_unique<QQmlEngine>();
     m_view = std::make_unique<View>(m_engine.get(), m_controller.get(), Panel);
 }
@@ -354,17 +433,19 @@ void TestView::powerKey()
 
 void TestView::keyTextNeverLogged()
 {
-    QSignalSpy keySpy(m_controller.get(), &Controller::keyEvent);
     LogCapture log;
     QKeyEvent press(QEvent::KeyPress, Qt::Key_S, Qt::NoModifier, QStringLiteral("s3cretPIN"));
     m_view->event(&press);
+    QVERIFY(awaitSignals(1));
     QVERIFY(!log.messages().isEmpty());
     for (const QString &line : log.messages())
         QVERIFY2(!line.contains(QStringLiteral("s3cret")), qPrintable(line));
-    QCOMPARE(keySpy.size(), 1);
-    const KeyEvent record = keySpy.first().at(0).value<KeyEvent>();
+    // The text goes to the bus's listeners only.
+    QCOMPARE(m_listener.received.first().member(), QStringLiteral("keyEvent"));
+    const KeyEvent record = m_listener.record<KeyEvent>(0);
     QCOMPARE(record.type, int(QEvent::KeyPress));
     QCOMPARE(record.key, int(Qt::Key_S));
+    QCOMPARE(record.text, QStringLiteral("s3cretPIN"));
     QCOMPARE(record.count, 1);
 }
 
@@ -406,23 +487,27 @@ void TestView::keyCodeLoggedOnlyWithoutText()
 
 void TestView::tabletRecordRoundsPositions()
 {
-    QSignalSpy spy(m_controller.get(), &Controller::tabletEvent);
     QTabletEvent event(QEvent::TabletMove, QPointF(10.5, 20.4), QPointF(30.6, 40.5), QTabletEvent::Stylus,
         QTabletEvent::Pen, 0.25, 3, 4, 0, 0, 0, Qt::ShiftModifier, 7, Qt::NoButton, Qt::LeftButton);
-    m_view->event(&event);
-    QCOMPARE(spy.size(), 1);
-    const TabletEvent record = spy.first().at(0).value<TabletEvent>();
+    const TabletEvent record = TabletEvent::fromEvent(event);
     QCOMPARE(record.type, int(QEvent::TabletMove));
     QCOMPARE(record.pos, QPoint(11, 20));
     QCOMPARE(record.globalPos, QPoint(31, 41));
     QCOMPARE(record.pressure, 0.25);
     QCOMPARE(record.uniqueId, qint64(7));
     QCOMPARE(record.buttons, int(Qt::LeftButton));
+
+    // The bus receives the type alone.
+    m_view->event(&event);
+    QVERIFY(awaitSignals(1));
+    const QDBusMessage message = m_listener.received.first();
+    QCOMPARE(message.member(), QStringLiteral("tabletEvent"));
+    QCOMPARE(message.signature(), QStringLiteral("(i)"));
+    QCOMPARE(m_listener.record<TabletEvent>(0).type, int(QEvent::TabletMove));
 }
 
 void TestView::touchRecordKeepsPointOrder()
 {
-    QSignalSpy spy(m_controller.get(), &Controller::touchEvent);
     QTouchDevice device;
     device.setName(QStringLiteral("panel"));
     device.setType(QTouchDevice::TouchScreen);
@@ -435,13 +520,51 @@ void TestView::touchRecordKeepsPointOrder()
     QTouchEvent event(QEvent::TouchUpdate, &device, Qt::NoModifier,
         Qt::TouchPointPressed | Qt::TouchPointMoved, { first, second });
     m_controller->emitableTouchEvent(&event);
-    const TouchEvent record = spy.first().at(0).value<TouchEvent>();
+    QVERIFY(awaitSignals(1));
+    QCOMPARE(m_listener.received.first().member(), QStringLiteral("touchEvent"));
+    const TouchEvent record = m_listener.record<TouchEvent>(0);
     QCOMPARE(record.device, QStringLiteral("panel"));
     QCOMPARE(record.touchPoints.size(), 2);
     QCOMPARE(record.touchPoints.at(0).id, 5);
     QCOMPARE(record.touchPoints.at(0).pos, QPointF(1, 2));
     QCOMPARE(record.touchPoints.at(1).id, 3);
     QCOMPARE(record.touchPoints.at(1).state, int(Qt::TouchPointMoved));
+}
+
+// The window hands every input event over without waiting for the bus; the signals arrive in
+// the order of the events, a stroke's moves included, however fast they come.
+void TestView::inputSignalsReachTheBusInOrder()
+{
+    m_view->setInkEnabled(true);
+    QStringList expected;
+    QList<int> tabletTypes;
+    pen(QEvent::TabletPress, QPoint(100, 100));
+    tabletTypes << QEvent::TabletPress;
+    for (int i = 1; i <= 200; ++i) {
+        pen(QEvent::TabletMove, QPoint(100 + i, 100 + i / 2));
+        tabletTypes << QEvent::TabletMove;
+    }
+    pen(QEvent::TabletRelease, QPoint(300, 200));
+    tabletTypes << QEvent::TabletRelease;
+    for (int i = 0; i < tabletTypes.size(); ++i)
+        expected << QStringLiteral("tabletEvent");
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    m_view->event(&key);
+    QMouseEvent mouse(QEvent::MouseButtonPress, QPointF(5, 6), QPointF(5, 6), QPointF(7, 8), Qt::LeftButton,
+        Qt::LeftButton, Qt::NoModifier);
+    m_view->event(&mouse);
+    expected << QStringLiteral("keyEvent") << QStringLiteral("mouseEvent");
+
+    QVERIFY(awaitSignals(expected.size()));
+    QStringList members;
+    for (const QDBusMessage &message : m_listener.received)
+        members << message.member();
+    QCOMPARE(members, expected);
+    for (int i = 0; i < tabletTypes.size(); ++i)
+        QCOMPARE(m_listener.record<TabletEvent>(i).type, tabletTypes.at(i));
+    const MouseEvent record = m_listener.record<MouseEvent>(expected.size() - 1);
+    QCOMPARE(record.localPos, QPointF(5, 6));
+    QCOMPARE(record.screenPos, QPointF(7, 8));
 }
 
 void TestView::recordSignatures_data()

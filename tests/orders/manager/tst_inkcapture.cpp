@@ -33,6 +33,23 @@ PenEvent release(int x, int y)
     return { QEvent::TabletRelease, QPoint(x, y) };
 }
 
+// How many descriptors of this process are open on path (also on path once it is removed,
+// which the kernel then names "<path> (deleted)").
+int descriptorsOn(const QString &path)
+{
+    int count = 0;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QFileInfo &fd : fds.entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        const QString target = fd.symLinkTarget();
+        if (target == path || target == path + QStringLiteral(" (deleted)"))
+            ++count;
+    }
+    return count;
+}
+
+const char *const FirstStroke = ",51.2821 49.7863,53.3333 49.7863";
+const char *const SecondStroke = ",102.564 149.359,107.692 149.359";
+
 } // namespace
 
 Q_DECLARE_METATYPE(PenEvents)
@@ -48,6 +65,9 @@ private slots:
     void capture();
     void noPageOpenWritesNothing();
     void strokesNeverJoin();
+    void inkGoesToTheFileOfTheOpenPage_data();
+    void inkGoesToTheFileOfTheOpenPage();
+    void workingFileStaysOpenWithItsPage();
     void prepareJoinsLegacyCommittedWorking();
     void prepareWithoutFilesIsEmpty();
 
@@ -152,6 +172,50 @@ void TestInkCapture::strokesNeverJoin()
     QCOMPARE(elements.size(), 1 + 4 + 4);
     QCOMPARE(elements.at(5), elements.at(6));
     QVERIFY(elements.at(4) != elements.at(5));
+}
+
+// The working file is held open between segments; ink written after the file was removed,
+// or removed and made again under the same name, still lands in the file of the open page.
+void TestInkCapture::inkGoesToTheFileOfTheOpenPage_data()
+{
+    QTest::addColumn<bool>("reopenPage");
+    QTest::newRow("file removed while the page is open") << false;
+    QTest::newRow("page discarded and opened again") << true;
+}
+
+void TestInkCapture::inkGoesToTheFileOfTheOpenPage()
+{
+    QFETCH(bool, reopenPage);
+    const QString meta = QStringLiteral("{\"patient_code\":\"P123\"}");
+    m_manager->onSyncPrescriptionViewed(meta, QStringLiteral("PIC1"), QJsonObject());
+    const QString working = m_env->prescriptionDir() + QStringLiteral("/PIC1.swbin");
+    feed({ press(100, 100), release(104, 100) });
+    QCOMPARE(readFileBytes(working), QByteArray(FirstStroke));
+    if (reopenPage) {
+        m_manager->discardCurrectPrescriptionOrder();
+        QVERIFY(!QFile::exists(working));
+        m_manager->onSyncPrescriptionViewed(meta, QStringLiteral("PIC1"), QJsonObject());
+    } else {
+        QVERIFY(QFile::remove(working));
+    }
+    feed({ press(200, 300), release(210, 300) });
+    QCOMPARE(readFileBytes(working), QByteArray(SecondStroke));
+}
+
+void TestInkCapture::workingFileStaysOpenWithItsPage()
+{
+    const QString first = openBlankPage();
+    feed({ press(100, 100), release(104, 100) });
+    QCOMPARE(descriptorsOn(first), 1);
+    QVERIFY(QFile::remove(first));
+    const QString meta = QStringLiteral("{\"patient_code\":\"P123\"}");
+    m_manager->onSyncPrescriptionViewed(meta, QStringLiteral("PIC2"), QJsonObject());
+    const QString second = m_env->prescriptionDir() + QStringLiteral("/PIC2.swbin");
+    feed({ press(200, 300), release(210, 300) });
+    // One descriptor, on the page open now; the first page's file is let go.
+    QCOMPARE(descriptorsOn(second), 1);
+    QCOMPARE(descriptorsOn(first), 0);
+    QCOMPARE(readFileBytes(second), QByteArray(SecondStroke));
 }
 
 void TestInkCapture::prepareJoinsLegacyCommittedWorking()
