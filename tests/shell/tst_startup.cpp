@@ -134,8 +134,9 @@ void TestStartup::startsRestartsAndQuits()
     QVERIFY(driver.process().waitForStarted());
     const qint64 pid = driver.process().processId();
 
-    // Three passes (two in-process restarts), each reaching the shown window.
-    QTRY_VERIFY_WITH_TIMEOUT(logText(app).count(QStringLiteral("Showing main window")) == 3, 20000);
+    // Three passes (two in-process restarts), each reaching the shown window. Three full start-ups
+    // take over 20 s on a machine loaded by parallel builds; the wait ends as soon as they are done.
+    QTRY_VERIFY_WITH_TIMEOUT(logText(app).count(QStringLiteral("Showing main window")) == 3, 60000);
     const QString log = logText(app);
     QCOMPARE(logFileCount(app), 1);
     QCOMPARE(log.count(QStringLiteral("[INFO] Starting Vardeon")), 3);
