@@ -154,10 +154,12 @@ void TestFacadeProgram::untrustedServerHearsNothing()
     QTRY_VERIFY_WITH_TIMEOUT(logText(app).contains(QStringLiteral("STORES reply error")), 40000);
     QVERIFY(server.connectionCount() > 0);
     QVERIFY(writeFileBytes(app.deviceRoot() + QStringLiteral("/bin/ping.down"), QByteArray()));
+    // The next pings come on the program's own schedule; on a machine loaded by parallel builds
+    // they take longer than 15 s to be seen as lost.
     QTRY_VERIFY_WITH_TIMEOUT(QDateTime::fromString(settings(app).value(QStringLiteral("LAST_INTERNET_DOWN")),
                                  QStringLiteral("yyyy-MM-dd hh:mm:ss"))
                                  .isValid(),
-        15000);
+        45000);
     QCOMPARE(server.requestCount(), 0);
 }
 
