@@ -2,10 +2,12 @@
 // against QImage::save of a PNG with the same content, in interleaved pairs. Meant to run
 // pinned to one CPU (taskset -c N), where no other core decodes the form meanwhile; the
 // number of CPUs the run may use is printed. Costs are the process's CPU time. Target: at
-// most 1.35x.
+// most 1.35x. The run also checks that both halves wrote the same image (pixel format, size,
+// pixels and file size), so the ratio compares like with like.
 #include "inkrenderer.h"
 #include "pairedratio.h"
 
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QJsonArray>
@@ -107,5 +109,13 @@ int main(int argc, char **argv)
     const QImage same(out); // the same content, written by QImage::save alone
     const Bench::PairedRatio result = Bench::measurePairs(
         7, [&] { return saveMs(same, baseline); }, [&] { return renderMs(out, ink, formPath); });
-    return result.report("parseInkPoints vs QImage::save of the same page", "ms CPU", 1.35) ? 0 : 1;
+    // Both halves encode the same pixels: same format and size, the same file.
+    const QImage written(out);
+    const bool identical = written == same && written.format() == same.format()
+        && QFileInfo(out).size() == QFileInfo(baseline).size();
+    std::printf("page: format %d, %d x %d, %lld bytes; baseline: format %d, %d x %d, %lld bytes%s\n",
+        int(written.format()), written.width(), written.height(), QFileInfo(out).size(), int(same.format()),
+        same.width(), same.height(), QFileInfo(baseline).size(), identical ? "" : " (NOT THE SAME IMAGE)");
+    const bool met = result.report("parseInkPoints vs QImage::save of the same page", "ms CPU", 1.35);
+    return met && identical ? 0 : 1;
 }

@@ -20,6 +20,10 @@
 
 #include <sys/stat.h>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 // Outside any namespace: the resource's init function is a global symbol.
 static void initOrderFonts()
 {
@@ -281,6 +285,25 @@ FormCache &formCache()
     return cache;
 }
 
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("avx"))) void zeroUpperAvx()
+{
+    _mm256_zeroupper();
+}
+#endif
+
+// The painter's vector code may leave the upper halves of the AVX registers in use. The PNG
+// encoder (zlib, libpng) is SSE code, which on such processors runs about a fifth slower until
+// they are cleared: one instruction before the encoding saves that.
+void clearUpperVectorHalves()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool avx = __builtin_cpu_supports("avx");
+    if (avx)
+        zeroUpperAvx();
+#endif
+}
+
 } // namespace
 
 QMutex &renderOutputLock(const QString &outPath)
@@ -353,6 +376,7 @@ void parseInkPoints(const QString &outPath, const QString &inkPoints, const QStr
         }
     }
 
+    clearUpperVectorHalves();
     canvas.save(&out, "PNG");
     out.close();
     qInfo() << "end creating ink image";
