@@ -124,6 +124,18 @@ Item {
             verify(RealFacade.serverActions().indexOf("getDashboard") >= 0)
         }
 
+        function test_refused_report_after_a_refresh_shows_the_servers_message() {
+            startLoggedIn({ DASHBORD: "X" }, { DARFT_COUNT: "01", PATIENTS_COUNT: "02", PRINT_COUNT: "03" })
+            var page = section(0, "DashboardPage")
+            RealFacade.setServerRefusal("unitHealthStatus", "Unit <i>U1</i> is not known")
+            Pen.tap(harness.find(page, "dashboardRefresh"))
+            var properties = harness.find(window, "tabletWindowProperties")
+            tryCompare(properties, "text", "Unit <i>U1</i> is not known", 10000)
+            verify(harness.find(window, "notificationBubble").visible)
+            verify(properties.singleButton)
+            verify(!window.loadingIndicatorVisible)
+        }
+
         function test_settings_entries_by_the_users_rights() {
             startLoggedIn({ SETTINGFACTRESET: "X", SETTINGRECONFIG: "N", SETTINGWIFI: "X" })
             var page = section(3, "SettingsPage")
@@ -203,6 +215,34 @@ Item {
             field.text = "0123456789"
             verify(harness.find(dialog, "editDialogSubmit").enabled)
             harness.saveScreenshot(window, "realfacade-profile-edit")
+        }
+
+        function test_profile_edit_through_the_server_data() {
+            return [
+                { tag: "accepted", refuse: false, message: "OK", open: false },
+                { tag: "refused", refuse: true, message: "Phone number already in use", open: true }
+            ]
+        }
+
+        function test_profile_edit_through_the_server(data) {
+            startLoggedIn({})
+            if (data.refuse)
+                RealFacade.setServerRefusal("updateUser", data.message)
+            else
+                RealFacade.setServerReply("updateUser", {})
+            var settings = section(3, "SettingsPage")
+            settings.openSupportPage("qrc:/pages/ProfilePage.qml")
+            var page = harness.find(settings, "ProfilePage")
+            Pen.tap(harness.find(page, "phoneRow"))
+            var dialog = harness.find(page, "editProfileDialog")
+            harness.find(dialog, "editDialogField").text = "0123456789"
+            Pen.tap(harness.find(dialog, "editDialogSubmit"))
+            var popup = harness.find(dialog, "editDialogPopup")
+            tryCompare(harness.find(popup, "popupBody"), "text", data.message, 10000)
+            verify(RealFacade.serverActions().indexOf("updateUser") >= 0)
+            // Closing the answer closes the dialog only after a success.
+            Pen.tap(harness.find(popup, "popupCloseButton"))
+            compare(dialog.visible, data.open)
         }
 
         function test_help_shows_the_downloaded_guide() {
