@@ -273,7 +273,7 @@ signals:
     void allrgyListReady(QStringList list);
     void admissionBookRendered(int index);
     void admissionBookRefreshed();
-    void imageAreaClicked(QPoint mousePos, QTabletEvent::Type eventType);
+    void imageAreaClicked(QPoint mousePos, QEvent::Type eventType);
     void syncPrescriptionViewed(QString metaData, QString pageInfoCode, QJsonObject patientOrder);
     void unsyncPrescriptionViewed(QString pageInfoCodeLegacy, QString vdfFile);
     void blankPrescriptionViewed(QString metaData, QString paperTypeCode);
@@ -332,10 +332,10 @@ signals:
     void printPageSuccess(bool success, QString filePath);
     void passwordValidationSuccess(bool success, QString message);
     void setLUCodeProxyModel();
-    void internetStateChanged(QString state);
+    void internetStateChanged(QString text);
     void notifyLoginWithoutData();
     void setTimeZoneName(QString time_zone_name);
-    void notifyDeviceReconfigure(ReconfigureTarget reconfiure_target);
+    void notifyDeviceReconfigure(ReconfigureTarget target);
     void pendingApiCallsFinished(bool finished);
     void startEnablingWifi(bool enable);
     void updatePendingOrdersCounter();
