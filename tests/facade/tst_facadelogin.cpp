@@ -6,7 +6,6 @@
 #include "filebytes.h"
 #include "sessionfiles.h"
 
-#include <QCryptographicHash>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QtTest>
@@ -14,11 +13,6 @@
 using namespace SessionFiles;
 
 namespace {
-
-QString md5(const QString &password)
-{
-    return QString::fromLatin1(QCryptographicHash::hash(password.toUtf8(), QCryptographicHash::Md5).toHex());
-}
 
 // An address where nothing listens: a request there fails before any answer.
 QString closedEndpoint()
@@ -89,9 +83,10 @@ void TestFacadeLogin::writeSessionFiles()
     const QString data = m_fixture->dataDir();
     QVERIFY(writeUsers(data,
         { user(QStringLiteral("alice"), QStringLiteral("U1"), QStringLiteral("APP_USER"),
-              QStringLiteral("NUR"), QStringLiteral("1234"), md5(QStringLiteral("Secret#1"))),
+              QStringLiteral("NUR"), QStringLiteral("1234"), passwordHash(QStringLiteral("Secret#1"))),
             user(QStringLiteral("dora"), QStringLiteral("U4"), QStringLiteral("APP_USER"),
-                QStringLiteral("NURDOC"), QStringLiteral("4321"), md5(QStringLiteral("Doctor#1"))) }));
+                QStringLiteral("NURDOC"), QStringLiteral("4321"),
+                passwordHash(QStringLiteral("Doctor#1"))) }));
     QVERIFY(writeMasterPins(
         data, { { QStringLiteral("MANAGER"), QStringLiteral("MGR"), QStringLiteral("9999") } }));
     QVERIFY(writeMenuAccess(data,

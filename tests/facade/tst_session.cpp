@@ -7,19 +7,9 @@
 #include "session.h"
 #include "sessionfiles.h"
 
-#include <QCryptographicHash>
 #include <QtTest>
 
 using namespace SessionFiles;
-
-namespace {
-
-QString md5(const QString &password)
-{
-    return QString::fromLatin1(QCryptographicHash::hash(password.toUtf8(), QCryptographicHash::Md5).toHex());
-}
-
-} // namespace
 
 class TestSession : public QObject
 {
@@ -60,12 +50,12 @@ void TestSession::init()
     m_data = m_env->dataDir();
     QVERIFY(writeUsers(m_data,
         { user(QStringLiteral("alice"), QStringLiteral("U1"), QStringLiteral("APP_USER"),
-              QStringLiteral("NUR"), QStringLiteral("1234"), md5(QStringLiteral("Secret#1"))),
+              QStringLiteral("NUR"), QStringLiteral("1234"), passwordHash(QStringLiteral("Secret#1"))),
             // Bob's password is four characters long and is not his PIN.
             user(QStringLiteral("bob"), QStringLiteral("U2"), QStringLiteral("WARD"),
-                QStringLiteral("NURDOC"), QStringLiteral("5678"), md5(QStringLiteral("1111"))),
+                QStringLiteral("NURDOC"), QStringLiteral("5678"), passwordHash(QStringLiteral("1111"))),
             user(SUPPORT_USER, QStringLiteral("U3"), QStringLiteral("APP_USER"), QStringLiteral("SUP"),
-                QStringLiteral("2468"), md5(QStringLiteral("support-password"))) }));
+                QStringLiteral("2468"), passwordHash(QStringLiteral("support-password"))) }));
     QVERIFY(writeMasterPins(m_data,
         { { QStringLiteral("MANAGER"), QStringLiteral("MGR"), QStringLiteral("9999") },
             { QStringLiteral("APP_USER"), QStringLiteral("HELPER"), QStringLiteral("7777") } }));
@@ -394,8 +384,9 @@ void TestSession::secretsStayOutOfTheLog()
     QVERIFY(session.checkLogin(QStringLiteral("alice"), QStringLiteral("Secret#1"), nullptr));
     QVERIFY(!session.checkLogin(QStringLiteral("alice"), QStringLiteral("Wrong#22"), nullptr));
     QVERIFY(session.unlock(QStringLiteral("9999"), QStringLiteral("alice"), 0).success);
-    for (const QString &secret : { QStringLiteral("Secret#1"), QStringLiteral("Wrong#22"),
-             QStringLiteral("9999"), md5(QStringLiteral("Secret#1")), md5(QStringLiteral("Wrong#22")) })
+    for (const QString &secret :
+        { QStringLiteral("Secret#1"), QStringLiteral("Wrong#22"), QStringLiteral("9999"),
+            passwordHash(QStringLiteral("Secret#1")), passwordHash(QStringLiteral("Wrong#22")) })
         QVERIFY2(!log.contains(secret), qPrintable(secret));
 }
 

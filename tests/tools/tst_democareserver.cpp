@@ -2,8 +2,8 @@
 // demo store, logged in with each demo user (PIN, password, doctor), loading the 120 residents,
 // opening a resident and an order page, and sending a page that then lies in the orders folder
 // with exactly its ink. Besides, what the server refuses, and the orders folder's numbering.
-#include "../facade/facadefixture.h"
 #include "democareserver.h"
+#include "facadefixture.h"
 #include "fakedevice.h"
 #include "filebytes.h"
 #include "inkpoints.h"

@@ -9,7 +9,6 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
@@ -109,12 +108,10 @@ bool RealFacadeHost::writeSessionFiles()
     QJsonArray records;
     for (const QVariant &entry : qAsConst(m_users)) {
         const QVariantMap u = entry.toMap();
-        const QByteArray md5 = QCryptographicHash::hash(
-            u.value(QStringLiteral("password")).toString().toUtf8(), QCryptographicHash::Md5);
-        records.append(SessionFiles::user(u.value(QStringLiteral("name")).toString(),
+        records.append(serverUser(u.value(QStringLiteral("name")).toString(),
             u.value(QStringLiteral("code")).toString(), u.value(QStringLiteral("roleGroup")).toString(),
             u.value(QStringLiteral("roleCode")).toString(), u.value(QStringLiteral("pin")).toString(),
-            QString::fromLatin1(md5.toHex())));
+            u.value(QStringLiteral("password")).toString()));
     }
     QList<QPair<QString, QJsonObject>> groups;
     for (auto it = m_rights.constBegin(); it != m_rights.constEnd(); ++it)
@@ -167,6 +164,42 @@ QString RealFacadeHost::setting(const QString &key) const
     return m_facade && epaper_settings ? (*epaper_settings)[key] : QString();
 }
 
+void RealFacadeHost::setSetting(const QString &key, const QString &value)
+{
+    if (!m_facade || !epaper_settings)
+        return;
+    (*epaper_settings)[key] = value;
+    epaper_settings->store();
+}
+
+QVariantList RealFacadeHost::serverRequests(const QString &action) const
+{
+    QVariantList list;
+    if (!m_server)
+        return list;
+    for (const FakeCareServer::Request &request : m_server->requestsFor(action)) {
+        QVariantMap items;
+        for (const auto &item : request.queryItems + request.bodyItems)
+            items.insert(item.first, item.second);
+        list.append(items);
+    }
+    return list;
+}
+
+QJsonObject RealFacadeHost::serverUser(const QString &name, const QString &code, const QString &roleGroup,
+    const QString &roleCode, const QString &pin, const QString &password) const
+{
+    return SessionFiles::user(name, code, roleGroup, roleCode, pin, SessionFiles::passwordHash(password));
+}
+
+QString RealFacadeHost::serverMasterPins(const QVariantList &records) const
+{
+    QList<QStringList> list;
+    for (const QVariant &record : records)
+        list.append(record.toStringList());
+    return SessionFiles::masterPinsText(list);
+}
+
 QStringList RealFacadeHost::serverActions() const
 {
     QStringList actions;
@@ -182,20 +215,11 @@ QQuickItem *RealFacadeHost::start(QQuickItem *parent)
     stopRoot();
     prepare();
     if (!m_facade) {
-        m_facade = m_fixture->start();
-        if (m_server && m_online)
-            m_facade->setProperty("lastInternetDown", QStringLiteral("Internet is Connected"));
+        startFacade();
         if (m_sessionPending && !writeSessionFiles()) {
             qWarning() << "RealFacadeHost: the session files could not be written";
             return nullptr;
         }
-        // The stand-in window tells the stand-in facade of each pen press; the real facade hears
-        // it too, as it hears the main window's (it clears the taken-click mark).
-        if (auto *window = qobject_cast<FakeTabletAdapter *>(
-                m_engine->rootContext()->contextProperty(QStringLiteral("tabletAdapter")).value<QObject *>()))
-            connect(window, &FakeTabletAdapter::epaper_tablet_event, m_facade,
-                &TabletAdapter::epaper_tablet_event);
-        emit facadeChanged();
     }
     m_context = new QQmlContext(m_engine->rootContext(), this);
     m_context->setContextProperty(QStringLiteral("tabletAdapter"), m_facade);
@@ -211,6 +235,37 @@ QQuickItem *RealFacadeHost::start(QQuickItem *parent)
     QQmlEngine::setObjectOwnership(m_root, QQmlEngine::CppOwnership);
     m_root->setParentItem(parent);
     return m_root;
+}
+
+void RealFacadeHost::startFacade()
+{
+    // Online, the device's own check of the internet gets through as well, so the back end does
+    // not report the connection lost while a test goes on.
+    if (m_server && m_online
+        && !m_fixture->app.installTool(QStringLiteral("ping"),
+            "#!/bin/sh\necho '1 packets transmitted, 1 received, 0% packet loss, time 1ms'\n"))
+        qWarning() << "RealFacadeHost: the device's ping could not be installed";
+    m_facade = m_fixture->start();
+    if (m_server && m_online)
+        m_facade->setProperty("lastInternetDown", QStringLiteral("Internet is Connected"));
+    // The stand-in window tells the stand-in facade of each pen press; the real facade hears it
+    // too, as it hears the main window's (it clears the taken-click mark).
+    if (auto *window = qobject_cast<FakeTabletAdapter *>(
+            m_engine->rootContext()->contextProperty(QStringLiteral("tabletAdapter")).value<QObject *>()))
+        connect(
+            window, &FakeTabletAdapter::epaper_tablet_event, m_facade, &TabletAdapter::epaper_tablet_event);
+    emit facadeChanged();
+}
+
+QQuickItem *RealFacadeHost::restart(QQuickItem *parent)
+{
+    if (!m_facade)
+        return start(parent);
+    stopRoot();
+    m_facade = nullptr;
+    m_fixture->stop();
+    startFacade();
+    return start(parent);
 }
 
 void RealFacadeHost::stopRoot()

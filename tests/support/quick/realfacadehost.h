@@ -26,15 +26,16 @@ class TabletAdapter;
 // "applicationDirPath" are set as the start-up sets them. The stand-in window's pen presses
 // reach the facade as the main window's do, so pen taps work as on the device. stop() takes the
 // root item and the facade down the way the start-up does; the next prepare() or start() begins
-// on a fresh folder.
+// on a fresh folder; restart() starts a new facade on the same folder, as the application's
+// in-process restart does.
 class RealFacadeHost : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(QObject *facade READ facade NOTIFY facadeChanged)
     Q_PROPERTY(QString dataDir READ dataDir NOTIFY folderChanged)
     Q_PROPERTY(QUrl serverUrl READ serverUrl NOTIFY serverChanged)
-    // With a server: the facade starts with the internet up (as the device reports it), so its
-    // requests go out at once. True by default.
+    // With a server: the facade starts with the internet up and the device's ping gets through,
+    // so its requests go out at once. True by default.
     Q_PROPERTY(bool online MEMBER m_online NOTIFY onlineChanged)
 
 public:
@@ -73,12 +74,26 @@ public:
     Q_INVOKABLE bool loadPaperTypes();
     // A value of the facade's settings store, by key (empty without a facade).
     Q_INVOKABLE QString setting(const QString &key) const;
+    // Sets and stores a value of the facade's settings store.
+    Q_INVOKABLE void setSetting(const QString &key, const QString &value);
     // The actions the server received, in order.
     Q_INVOKABLE QStringList serverActions() const;
+    // The requests of one action in the order they came, each the map of its query and form
+    // items.
+    Q_INVOKABLE QVariantList serverRequests(const QString &action) const;
+    // For the server's replies, once the facade runs: a users record with the PIN encrypted
+    // under the device's key and the password as its hash, and the configuration's master PINs
+    // ([role group, role code, PIN] records) as the "masterData" text.
+    Q_INVOKABLE QJsonObject serverUser(const QString &name, const QString &code, const QString &roleGroup,
+        const QString &roleCode, const QString &pin, const QString &password) const;
+    Q_INVOKABLE QString serverMasterPins(const QVariantList &records) const;
 
     // The facade and the root QML file over it, a child of parent; null when it does not build.
     Q_INVOKABLE QQuickItem *start(QQuickItem *parent);
     Q_INVOKABLE void stop();
+    // The in-process restart: the root item and the facade go, a new facade starts on the same
+    // folder and a new root QML file over it; the server stays.
+    Q_INVOKABLE QQuickItem *restart(QQuickItem *parent);
 
 signals:
     void facadeChanged();
@@ -87,6 +102,7 @@ signals:
     void onlineChanged();
 
 private:
+    void startFacade();
     void stopRoot();
     bool writeSessionFiles();
 

@@ -2,10 +2,11 @@
 
 // The files the configuration and users replies leave in the data folder, written the way the
 // engine writes them (encrypted under the device key of the settings store), for the tests of
-// login, unlock and access levels.
+// login, unlock and access levels; the master PINs also as the text a stand-in care server sends.
 
 #include "filemanager.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -19,6 +20,12 @@ namespace SessionFiles {
 inline QString encrypted(const QString &text)
 {
     return QString::fromLatin1(FileManager::encryptData(text.toUtf8()));
+}
+
+// A password as the users file keeps it: its lower-case hex MD5.
+inline QString passwordHash(const QString &password)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(password.toUtf8(), QCryptographicHash::Md5).toHex());
 }
 
 // A users.jbin record; the PIN is stored encrypted and the password as its MD5.
@@ -41,17 +48,23 @@ inline bool writeUsers(const QString &dataDir, const QJsonArray &users)
     return FileManager::saveJson(QJsonDocument(reply), dataDir + QStringLiteral("users.jbin"), true);
 }
 
-// MasterData.bin: the whole array encrypted, each PIN encrypted again.
-inline bool writeMasterPins(const QString &dataDir, const QList<QStringList> &records)
+// The master PINs {role group, role code, PIN} as the configuration reply's "masterData" text:
+// the whole array encrypted, each PIN encrypted again.
+inline QString masterPinsText(const QList<QStringList> &records)
 {
     QJsonArray array;
     for (const QStringList &r : records) {
         array.append(QJsonObject { { QStringLiteral("role_group_code"), r.value(0) },
             { QStringLiteral("role_code"), r.value(1) }, { QStringLiteral("pin"), encrypted(r.value(2)) } });
     }
-    const QByteArray text = QJsonDocument(array).toJson(QJsonDocument::Compact);
+    return encrypted(QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact)));
+}
+
+// MasterData.bin holds the "masterData" text as received.
+inline bool writeMasterPins(const QString &dataDir, const QList<QStringList> &records)
+{
     return FileManager::saveFile(
-        FileManager::encryptData(text), dataDir + QStringLiteral("MasterData.bin"), false);
+        masterPinsText(records).toLatin1(), dataDir + QStringLiteral("MasterData.bin"), false);
 }
 
 // menuAccess.jbin: {role group: {feature: permission}} in the given order.
