@@ -316,7 +316,9 @@ private:
         bool networkError, Outcome &outcome);
     void handleStores(const QJsonObject &responseData);
     void handleConfigureDevice(const QJsonObject &responseData);
-    void handleDeviceReport(const QJsonDocument &document, Outcome &outcome);
+    // reportedResetRole: who unlocked a locked-down device, as this report told the server.
+    void handleDeviceReport(
+        const QJsonDocument &document, Outcome &outcome, const QString &reportedResetRole);
     void cachePatientList(const QJsonDocument &document, const QString &page);
     void dropPagesAfterShortPage(
         const QJsonObject &responseData, const QString &prefix, const QString &page, int pageSize);

@@ -199,7 +199,8 @@ void CloudApiEngine::handleReply(const processItem &item, QNetworkReply *reply, 
         break;
     case UPDATE_DEVICE_HEALTH:
         if (!networkError)
-            handleDeviceReport(document, outcome);
+            handleDeviceReport(
+                document, outcome, reply->request().attribute(QNetworkRequest::User).toString());
         break;
     case PATIENT_NEXT_PREV_PAGE_INFO:
         if (accepted)
@@ -311,7 +312,8 @@ void CloudApiEngine::handleConfigureDevice(const QJsonObject &responseData)
     deviceConfigured();
 }
 
-void CloudApiEngine::handleDeviceReport(const QJsonDocument &document, Outcome &outcome)
+void CloudApiEngine::handleDeviceReport(
+    const QJsonDocument &document, Outcome &outcome, const QString &reportedResetRole)
 {
     assignAndNotify(this, m_lastSyncDate, QDateTime::currentDateTime().toString(TIME_STAMP_DISP_FORMAT),
         &CloudApiEngine::lastSyncDateChanged);
@@ -322,7 +324,9 @@ void CloudApiEngine::handleDeviceReport(const QJsonDocument &document, Outcome &
         outcome.message = kInvalidHealthResponse;
     }
     if (outcome.serverSuccess) {
-        setSetting(RESET_PASSCODE_ROLE, QString());
+        // An unlock after this report was built waits for the next report.
+        if (setting(RESET_PASSCODE_ROLE) == reportedResetRole)
+            setSetting(RESET_PASSCODE_ROLE, QString());
         storeSettings();
         parseSyncJsonDocument(document);
     }

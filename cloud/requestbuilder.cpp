@@ -355,6 +355,9 @@ CloudApiEngine::BuiltRequest CloudApiEngine::buildRequest(const processItem &ite
     request.setRawHeader("machinecode", headerValue(setting(UUID_CODE)));
     request.setRawHeader("macaddress", headerValue(setting(WIFI_MAC_ADDRESS)));
     request.setSslConfiguration(TlsConfiguration::forServer());
+    // The reply of a device report clears only the unlock this report told the server of.
+    if (item.process == UPDATE_DEVICE_HEALTH)
+        request.setAttribute(QNetworkRequest::User, setting(RESET_PASSCODE_ROLE));
 
     built.send = true;
     built.request = request;

@@ -41,6 +41,7 @@ private slots:
     void login();
     void failedLoginsPerUserName();
     void unlockSequenceAcrossARestart();
+    void unlockDuringAReportIsReportedNext();
 
 private:
     TabletAdapter *start();
@@ -390,6 +391,41 @@ void TestFacadeLogin::unlockSequenceAcrossARestart()
     const FakeCareServer::Request report = m_server->requestsFor(QStringLiteral("unitHealthStatus")).last();
     QCOMPARE(report.bodyItem(QStringLiteral("reset_passcode_by")), QStringLiteral("MGR"));
     QCOMPARE(report.bodyItem(QStringLiteral("login_attempt")), QStringLiteral("0"));
+}
+
+// A manager opens a locked-down device while a device report built before is on its way: that
+// report's answer leaves the unlock to the next report, which names the manager.
+void TestFacadeLogin::unlockDuringAReportIsReportedNext()
+{
+    TabletAdapter *f = start();
+    FacadeFixture::setSetting(USER_NAME, QStringLiteral("alice"));
+    f->setProperty("lastInternetDown", kOnline);
+    f->allowScreenLock();
+    f->lockScreen();
+    for (int attempt = 0; attempt < 3; ++attempt)
+        f->unlockScreen(QStringLiteral("0000"));
+    // One call that never ends holds one of the two places, so the next report waits for the
+    // answer of the one on its way.
+    m_server->setResponse(QStringLiteral("getAllUser"), FakeCareServer::Response::hanging());
+    m_server->queueResponse(
+        QStringLiteral("unitHealthStatus"), FakeCareServer::Response::accepted().delayed(500));
+    m_server->clearRequests();
+    f->getUsers_api(High, true);
+    f->updateDeviceHealth_api();
+    f->onForceApiQueueStart();
+    QTRY_COMPARE(m_server->requestsFor(QStringLiteral("unitHealthStatus")).size(), 1);
+    QVERIFY(m_server->requestsFor(QStringLiteral("unitHealthStatus"))
+                .first()
+                .bodyItem(QStringLiteral("reset_passcode_by"))
+                .isEmpty());
+
+    f->unlockScreen(QStringLiteral("9999"));
+    QVERIFY(!f->property("screenLocked").toBool());
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->requestsFor(QStringLiteral("unitHealthStatus")).size(), 2, 10000);
+    QCOMPARE(m_server->requestsFor(QStringLiteral("unitHealthStatus"))
+                 .last()
+                 .bodyItem(QStringLiteral("reset_passcode_by")),
+        QStringLiteral("MGR"));
 }
 
 QTEST_MAIN(TestFacadeLogin)
