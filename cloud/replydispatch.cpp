@@ -134,9 +134,10 @@ void CloudApiEngine::handleReply(const processItem &item, QNetworkReply *reply, 
             handleConfigureDevice(data);
         } else {
             // Only an accepted configuration leaves the device configured: the unit chosen for the
-            // request is forgotten, so the next start shows the configuration page again.
-            setSetting(UNIT_CODE, QString());
-            setSetting(UNIT_NAME, QString());
+            // request is forgotten, so the next start shows the configuration page again, and so
+            // are the chosen names, which the pages show as the device's place.
+            for (SettingsKeys key : { UNIT_CODE, UNIT_NAME, STORE_NAME, FACILITY_NAME })
+                setSetting(key, QString());
         }
         break;
     case PAPER_TYPES:

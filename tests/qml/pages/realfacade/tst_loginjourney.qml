@@ -1,0 +1,165 @@
+import QtQuick 2.11
+import QtTest 1.2
+import VardeonTest 1.0
+import RealFacadeHost 1.0
+import "../access/items.js" as Items
+
+// A new tablet through the real facade and the stand-in care server, with pen taps and keys on
+// the pages: the configuration page and what its "Finish" makes of the device.
+Item {
+    id: root
+    width: 1404
+    height: 1872
+
+    TestCase {
+        id: journey
+        name: "LoginJourney"
+        when: windowShown
+
+        property QtObject facade: null
+        property Item window: null
+
+        // The care organisation the device is set up for: two stores, their facilities and units,
+        // the device's configuration with a manager's master PIN, and two users.
+        // The secrets are encrypted under the device's key: answered once the facade runs.
+        function answerAsOrganisation() {
+            RealFacade.setServerReply("getDrpStores", { storesData: [
+                { store_code: "S1", store_name: "Maple" }, { store_code: "S2", store_name: "Oak" } ] })
+            RealFacade.setServerReply("getDrpFacility", { facilityData: [
+                { facility_code: "F1", facility_name: "Birch House" },
+                { facility_code: "F2", facility_name: "Cedar House" } ] })
+            RealFacade.setServerReply("getDrpUnit", { unitData: [
+                { unit_code: "U1", unit_name: "East" }, { unit_code: "U2", unit_name: "West" } ] })
+            RealFacade.setServerReply("configureDevice", {
+                machineData: [ { id: "7", machine_no: "M-17" } ],
+                systemSupportData: [ { system_param_desc: "Help desk", system_param_value: "555-0100" },
+                                     { system_param_desc: "Night nurse", system_param_value: "555-0199" } ],
+                accessData: [ { role_group_code: "APP_USER", feature_list: [ { feature_code: "DASHBORD", permission: "X" } ] },
+                              { role_group_code: "MANAGER", feature_list: [ { feature_code: "SETTING", permission: "X" } ] } ],
+                masterData: RealFacade.serverMasterPins([ [ "MANAGER", "MGR", "9999" ] ]),
+                appData: [],
+                printServiceData: [] })
+            RealFacade.setServerReply("getAllUser", { userData: [
+                RealFacade.serverUser("alice", "U1", "APP_USER", "NUR", "1234", "Secret1x"),
+                RealFacade.serverUser("bo", "U2", "APP_USER", "NUR", "5678", "Other2y") ] })
+        }
+
+        // An unconfigured device: nothing but the server's address in its settings.
+        function init() {
+            verify(RealFacade.startServer())
+            verify(RealFacade.writeSettings({}))
+        }
+
+        function cleanup() {
+            window = null
+            facade = null
+            RealFacade.stop()
+            compare(harness.takeQmlWarnings(), [])
+        }
+
+        function start() {
+            window = RealFacade.start(root)
+            verify(window !== null)
+            facade = RealFacade.facade
+            answerAsOrganisation()
+        }
+
+        function restart() {
+            window = RealFacade.restart(root)
+            verify(window !== null)
+            facade = RealFacade.facade
+        }
+
+        function page() {
+            return harness.find(window, "rootPageLoader").item
+        }
+
+        function waitForPage(url) {
+            tryCompare(harness.find(window, "rootPageLoader"), "source", url, 20000)
+            harness.settle(window)
+            return page()
+        }
+
+        function item(parent, name) {
+            var found = Items.find(parent, name)
+            verify(found, name)
+            return found
+        }
+
+        function pick(list, index) {
+            Items.pick(journey, Pen, list, index)
+        }
+
+        function requestCount(action) {
+            return RealFacade.serverRequests(action).length
+        }
+
+        function waitForRequests(action, count) {
+            tryVerify(function() { return requestCount(action) === count }, 20000,
+                      count + " request(s) " + action)
+            return RealFacade.serverRequests(action)[count - 1]
+        }
+
+        // An unconfigured device through the configuration page: Oak, Birch House, West.
+        function configure() {
+            var config = waitForPage("qrc:/pages/configPage.qml")
+            compare(requestCount("getDrpStores"), 1)
+            compare(item(config, "storeList").displayText, "Select Store")
+            tryCompare(item(config, "storeList"), "count", 2)
+            pick(item(config, "storeList"), 1)
+            compare(waitForRequests("getDrpFacility", 1).store_code, "S2")
+            tryCompare(item(config, "facilityList"), "count", 2)
+            pick(item(config, "facilityList"), 0)
+            compare(waitForRequests("getDrpUnit", 1).facility_code, "F1")
+            tryCompare(item(config, "unitList"), "count", 2)
+            pick(item(config, "unitList"), 1)
+            return config
+        }
+
+        // "Finish" with the three choices: only an accepted configuration makes the device a
+        // configured one, which goes on to the login page now and after a restart; a refusal
+        // shows the server's message, a missing endpoint the request for a valid configuration.
+        function test_finish_data() {
+            return [
+                { tag: "accepted", endpoint: true, refusal: "", requests: 1, message: "",
+                  page: "qrc:/pages/LoginPage.qml", names: ["Oak", "Birch House", "West"] },
+                { tag: "refused", endpoint: true, refusal: "This unit has no free device places", requests: 1,
+                  message: "This unit has no free device places", page: "qrc:/pages/configPage.qml", names: ["", "", ""] },
+                { tag: "no endpoint", endpoint: false, refusal: "", requests: 0, message: "Please select valid configuration",
+                  page: "qrc:/pages/configPage.qml", names: ["", "", ""] }
+            ]
+        }
+
+        function test_finish(data) {
+            start()
+            if (data.refusal !== "")
+                RealFacade.setServerRefusal("configureDevice", data.refusal)
+            var config = configure()
+            if (!data.endpoint)
+                RealFacade.setSetting("MOBILE_URL", "")
+            Pen.tap(item(config, "finishButton"))
+            var popup = item(config, "configMessagePopup")
+            if (data.requests > 0) {
+                compare(popup.popupBody, "Configuring device...")
+                waitForRequests("configureDevice", data.requests)
+            }
+            if (data.message !== "") {
+                tryCompare(popup, "popupBody", data.message, 20000)
+                verify(popup.visible)
+            }
+            var shown = waitForPage(data.page)
+            compare(requestCount("configureDevice"), data.requests)
+            if (data.page === "qrc:/pages/LoginPage.qml") {
+                waitForRequests("getAllUser", 1)
+                tryCompare(item(shown, "userList"), "count", 2)
+            }
+            compare([facade.getSettingsvalue("STORE_NAME"), facade.getSettingsvalue("FACILITY_NAME"),
+                     facade.getSettingsvalue("UNIT_NAME")], data.names)
+
+            if (!data.endpoint)
+                RealFacade.setSetting("MOBILE_URL", RealFacade.serverUrl.toString())
+            restart()
+            waitForPage(data.page)
+        }
+    }
+}
