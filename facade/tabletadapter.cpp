@@ -123,6 +123,9 @@ TabletAdapter::TabletAdapter(QObject *parent, TransactionManager *orders, Proces
         &CloudApiEngine::unlockAttemptsChanged);
     StartupSettings::writeStatistics(m_unlockAttempts);
     StartupSettings::fillDeviceSettings(StartupSettings::osSettingsFile());
+    // The lock page shows the restored count's text from the start; beyond three attempts it
+    // stays the lock-down text.
+    m_supportMessage = m_session.supportMessage(qMin(m_unlockAttempts, 3), QString());
 
     if (!m_orders)
         m_orders = TransactionManager::instance();

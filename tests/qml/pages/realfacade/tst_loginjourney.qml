@@ -4,8 +4,9 @@ import VardeonTest 1.0
 import RealFacadeHost 1.0
 import "../access/items.js" as Items
 
-// A new tablet through the real facade and the stand-in care server, with pen taps and keys on
-// the pages: the configuration page and what its "Finish" makes of the device.
+// A new tablet from its first start to the main window and a locked-down lock page, through the
+// real facade and the stand-in care server, with pen taps and keys on the pages: configuration,
+// login, loading, the lock page's PIN pad, and a restart that keeps the lock-down.
 Item {
     id: root
     width: 1404
@@ -16,6 +17,7 @@ Item {
         name: "LoginJourney"
         when: windowShown
 
+        readonly property string lockedDownText: "Your device is locked, please contact your manager or call support center.\nHelp desk : 555-0100\nNight nurse : 555-0199\nMachine No : M-17"
         property QtObject facade: null
         property Item window: null
 
@@ -86,6 +88,14 @@ Item {
             return found
         }
 
+        function lockPage() {
+            return harness.find(window, "lockLoader").item
+        }
+
+        function lockItem(name) {
+            return item(lockPage(), name)
+        }
+
         function pick(list, index) {
             Items.pick(journey, Pen, list, index)
         }
@@ -114,6 +124,11 @@ Item {
             tryCompare(item(config, "unitList"), "count", 2)
             pick(item(config, "unitList"), 1)
             return config
+        }
+
+        function enterPin(digits) {
+            for (var i = 0; i < digits.length; ++i)
+                Pen.tap(lockItem("pinKey" + digits.charAt(i)))
         }
 
         // "Finish" with the three choices: only an accepted configuration makes the device a
@@ -160,6 +175,95 @@ Item {
                 RealFacade.setSetting("MOBILE_URL", RealFacade.serverUrl.toString())
             restart()
             waitForPage(data.page)
+        }
+
+        function test_new_device_to_a_lock_down_that_survives_a_restart() {
+            start()
+            var config = configure()
+            Pen.tap(item(config, "finishButton"))
+            compare(item(config, "configMessagePopup").popupBody, "Configuring device...")
+            var configuration = waitForRequests("configureDevice", 1)
+            compare([configuration.store_code, configuration.facility_code, configuration.unit_code], ["S2", "F1", "U2"])
+
+            // The accepted configuration brings the users and the login page.
+            var login = waitForPage("qrc:/pages/LoginPage.qml")
+            waitForRequests("getAllUser", 1)
+            tryCompare(item(login, "userList"), "count", 2)
+            verify(item(login, "backArrow").visible)
+            pick(item(login, "userList"), 0)
+            compare(item(login, "userList").displayText, "alice")
+            var field = item(login, "passwordField")
+            Pen.tap(field)
+            verify(field.activeFocus)
+            var password = "Secret1x"
+            for (var i = 0; i < password.length; ++i)
+                keyClick(password.charAt(i))
+            keyClick(Qt.Key_Enter)
+            compare(item(login, "loginMessagePopup").popupBody, "Please wait, validating password.")
+            var check = waitForRequests("loginUser", 1)
+            compare([check.username, check.password], ["alice", "Secret1x"])
+
+            // The server's confirmation leads to the loading page; the finished sync fills it.
+            var loading = waitForPage("qrc:/pages/LoadingPage.qml")
+            compare(facade.getSettingsvalue("USER_NAME"), "alice")
+            facade.dataSynced()
+            compare(item(loading, "progressText").text, "98 %")
+
+            // The main window comes up locked.
+            var app = waitForPage("qrc:/pages/AppWindow.qml")
+            tryCompare(lockPage(), "visible", true)
+            compare(lockItem("lockMachineNo").text, "Machine No. M-17")
+            compare(lockItem("lockUserButton").text, "alice")
+            compare(lockItem("lockPlaceText").text, "Oak - Birch House - West")
+            verify(lockItem("lockRestartButton").visible)
+            verify(!lockItem("lockSupportMessage").visible)
+            enterPin("1234")
+            verify(!facade.screenLocked)
+            verify(!lockPage().visible)
+            verify(app.visible)
+
+            // Locked from the main window, three wrong PINs lock the device down.
+            Pen.tap(item(app, "lockButton"))
+            verify(lockPage().visible)
+            var steps = [
+                { restart: false, label: "alice", text: "There are 2 attemts left to lock down device,\nplease remember correct PIN or ask your manager to unlock." },
+                { restart: false, label: "alice", text: "There is 1 attemt left to lock down device,\nplease do not try until you remember or get correct PIN." },
+                { restart: false, label: "Reset", text: lockedDownText }
+            ]
+            for (var attempt = 0; attempt < steps.length; ++attempt) {
+                enterPin("0000")
+                compare(facade.unlockAttempts, attempt + 1)
+                verify(lockPage().visible)
+                compare(lockItem("lockRestartButton").visible, steps[attempt].restart)
+                compare(lockItem("lockUserButton").text, steps[attempt].label)
+                verify(lockItem("lockSupportMessage").visible)
+                compare(lockItem("lockSupportMessage").text, steps[attempt].text)
+            }
+
+            // A restart keeps the lock-down: the main window comes up locked with the same texts.
+            restart()
+            waitForPage("qrc:/pages/AppWindow.qml")
+            tryCompare(lockPage(), "visible", true)
+            compare(facade.unlockAttempts, 3)
+            verify(!lockItem("lockRestartButton").visible)
+            compare(lockItem("lockUserButton").text, "Reset")
+            verify(lockItem("lockSupportMessage").visible)
+            compare(lockItem("lockSupportMessage").text, lockedDownText)
+
+            // The user's own PIN no longer opens it; the manager's master PIN does.
+            enterPin("1234")
+            compare(facade.unlockAttempts, 4)
+            verify(lockPage().visible)
+            compare(lockItem("lockSupportMessage").text, lockedDownText)
+            enterPin("9999")
+            verify(!lockPage().visible)
+            compare(facade.unlockAttempts, 0)
+            // The device report names who opened the locked-down device.
+            tryVerify(function() {
+                return RealFacade.serverRequests("unitHealthStatus").some(function(report) {
+                    return report.reset_passcode_by === "MGR"
+                })
+            }, 30000, "a device report naming the manager")
         }
     }
 }
