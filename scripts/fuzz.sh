@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets (fuzz/) with clang, libFuzzer and the address and undefined-behaviour
+# sanitizers in build-fuzz/ (or $VARDEON_FUZZ_BUILD_DIR) and runs each for FUZZ_SECONDS
+# (default 60), at most FUZZ_JOBS (default 2) at once. Not part of CI.
+#
+#   scripts/fuzz.sh                 every target
+#   scripts/fuzz.sh httprequest     the named targets only
+#
+# The committed seed inputs (fuzz/corpus/<target>) are only read: what a run adds to the corpus
+# stays in <build>/corpus/<target>, and a crashing, leaking or hanging input is written to
+# <build>/findings/<target>/ with the run's output in <build>/logs/<target>.log. To keep a
+# fixed finding fixed, copy its input into fuzz/regressions/<target>/: the normal build's test
+# tst_fuzz_<target> replays it. The exit status is 1 when any target had a finding.
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${VARDEON_FUZZ_BUILD_DIR:-$here/build-fuzz}"
+seconds="${FUZZ_SECONDS:-60}"
+jobs="${FUZZ_JOBS:-2}"
+all=(inkpoints replies settings httprequest template)
+targets=("$@")
+((${#targets[@]})) || targets=("${all[@]}")
+for t in "${targets[@]}"; do
+  [[ " ${all[*]} " == *" $t "* ]] || { echo "fuzz: unknown target $t (known: ${all[*]})" >&2; exit 2; }
+done
+
+# The libFuzzer runtime comes with clang's runtime package, which only fuzzing needs: it is
+# checked (and installed when missing) here rather than by scripts/setup.sh.
+bash "$here/scripts/setup.sh"
+if ! command -v clang++ >/dev/null 2>&1 \
+  || [[ ! -f "$(clang++ -print-runtime-dir)/libclang_rt.fuzzer-x86_64.a" ]]; then
+  if [[ $(id -u) -ne 0 ]]; then
+    echo "fuzz: clang and its libFuzzer runtime are missing: install clang libclang-rt-dev as root" >&2
+    exit 1
+  fi
+  echo "fuzz: installing clang and its runtime (libFuzzer)"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends clang libclang-rt-dev
+fi
+
+if [[ ! -f "$build/build.ninja" ]]; then
+  cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DVARDEON_FUZZ=ON -DBUILD_TESTING=OFF
+fi
+build_targets=()
+for t in "${targets[@]}"; do
+  build_targets+=(--target "fuzz_$t")
+done
+cmake --build "$build" -j "${VARDEON_JOBS:-3}" "${build_targets[@]}"
+
+# Per target: the longest input worth trying (a little above the limits the target reaches)
+# and anything else its runs need.
+options_for() {
+  case "$1" in
+    httprequest) echo "-max_len=20000" ;; # the harness's limits: 4000 bytes, multipart 16000
+    template) echo "-max_len=4096" ;;
+    settings) echo "-max_len=8192" ;;
+    *) echo "-max_len=65536" ;;
+  esac
+}
+
+run_target() {
+  local t="$1"
+  local corpus="$build/corpus/$t" findings="$build/findings/$t" log="$build/logs/$t.log"
+  mkdir -p "$corpus" "$findings" "$build/logs"
+  local status=0
+  # shellcheck disable=SC2046
+  "$build/fuzz/fuzz_$t" $(options_for "$t") -max_total_time="$seconds" -timeout=30 -rss_limit_mb=4096 \
+    -artifact_prefix="$findings/" -print_final_stats=1 "$corpus" "$here/fuzz/corpus/$t" >"$log" 2>&1 \
+    || status=$?
+  local runs
+  runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo "?")
+  if ((status == 0)); then
+    echo "fuzz: $t: no finding in ${seconds} s ($runs inputs)"
+  else
+    echo "fuzz: $t: FINDING (exit $status) after $runs inputs; input in $findings/, output in $log"
+    grep -m 3 -E '^==[0-9]+==ERROR|SUMMARY|runtime error|deadly signal|timeout' "$log" | sed 's/^/    /' || true
+  fi
+  return "$status"
+}
+
+failed=0
+running=0
+for t in "${targets[@]}"; do
+  if ((running >= jobs)); then
+    wait -n || failed=1
+    running=$((running - 1))
+  fi
+  run_target "$t" &
+  running=$((running + 1))
+done
+while ((running > 0)); do
+  wait -n || failed=1
+  running=$((running - 1))
+done
+exit "$failed"
