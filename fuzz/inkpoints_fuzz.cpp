@@ -1,23 +1,36 @@
-// The ink point string of an ink file or a received page, parsed into strokes and drawn
-// onto a blank page, as every render does. The page is not encoded: the output path lies in
-// a folder that does not exist, so the render stops before writing.
+// The ink point string of an ink file or a received page, parsed into strokes and drawn as
+// every render does. The ink is drawn over a form of one pixel, which the renderer keeps at
+// its size (a full page would make each input cost a page of memory to fill), and the page
+// is not encoded: the output path lies in a folder that does not exist, so the render stops
+// before writing.
 
 #include "fuzztarget.h"
 #include "inkrenderer.h"
 
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
+
+namespace {
+QString g_form;
+QString g_outPath;
+} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     FuzzTarget::startApplication(argc, argv, true);
+    g_form = FuzzTarget::scratchDir() + QStringLiteral("/form.png");
+    g_outPath = FuzzTarget::scratchDir() + QStringLiteral("/missing/page.png");
+    QImage form(1, 1, QImage::Format_RGB32);
+    form.fill(Qt::white);
+    if (!form.save(g_form))
+        qFatal("cannot write the form image");
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static const QString outPath = FuzzTarget::scratchDir() + QStringLiteral("/missing/page.png");
     const QString ink = QString::fromUtf8(reinterpret_cast<const char *>(data), int(size));
-    parseInkPoints(outPath, ink, QString(), QString(), QJsonArray(), QJsonObject());
+    parseInkPoints(g_outPath, ink, g_form, QString(), QJsonArray(), QJsonObject());
     return 0;
 }

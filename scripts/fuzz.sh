@@ -69,7 +69,7 @@ run_target() {
     -artifact_prefix="$findings/" -print_final_stats=1 "$corpus" "$here/fuzz/corpus/$t" >"$log" 2>&1 \
     || status=$?
   local runs
-  runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo "?")
+  runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' | tail -1 || echo "?")
   if ((status == 0)); then
     echo "fuzz: $t: no finding in ${seconds} s ($runs inputs)"
   else
@@ -78,6 +78,17 @@ run_target() {
   fi
   return "$status"
 }
+
+# The targets' scratch files (settings written with fsync, cache files) on a memory file
+# system when there is one: the disk would set the pace otherwise.
+scratch_parent=/tmp
+[[ -d /dev/shm && -w /dev/shm ]] && scratch_parent=/dev/shm
+TMPDIR="$(mktemp -d "$scratch_parent/vardeon-fuzz.XXXXXX")"
+export TMPDIR
+trap 'rm -rf "$TMPDIR"' EXIT
+
+# Memory that libraries keep for the life of the process is not a finding.
+export LSAN_OPTIONS="suppressions=$here/fuzz/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
 failed=0
 running=0
