@@ -52,24 +52,35 @@ cmake --build "$build" -j "${VARDEON_JOBS:-3}" "${build_targets[@]}"
 # and anything else its runs need.
 options_for() {
   case "$1" in
-    httprequest) echo "-max_len=20000" ;; # the harness's limits: 4000 bytes, multipart 16000
+    httprequest) echo "-max_len=20000" ;; # the target's limits: 4000 bytes, multipart 16000
     template) echo "-max_len=4096" ;;
     settings) echo "-max_len=8192" ;;
+    # Qt's JSON parser leaks on some replies (see fuzz/lsan.supp), and its frames can only be told
+    # apart with the slow unwinder: leaks are looked for in a second pass over the corpus.
+    replies) echo "-max_len=65536 -detect_leaks=0" ;; # and ASAN_OPTIONS detect_leaks=0, below
     *) echo "-max_len=65536" ;;
   esac
 }
+leak_pass_targets=" replies "
 
 run_target() {
   local t="$1"
   local corpus="$build/corpus/$t" findings="$build/findings/$t" log="$build/logs/$t.log"
   mkdir -p "$corpus" "$findings" "$build/logs"
-  local status=0
+  local status=0 asan="${ASAN_OPTIONS:-}"
+  [[ "$leak_pass_targets" == *" $t "* ]] && asan="detect_leaks=0${asan:+:$asan}"
   # shellcheck disable=SC2046
-  "$build/fuzz/fuzz_$t" $(options_for "$t") -max_total_time="$seconds" -timeout=30 -rss_limit_mb=4096 \
+  ASAN_OPTIONS="$asan" "$build/fuzz/fuzz_$t" $(options_for "$t") -max_total_time="$seconds" -timeout=30 -rss_limit_mb=4096 \
     -artifact_prefix="$findings/" -print_final_stats=1 "$corpus" "$here/fuzz/corpus/$t" >"$log" 2>&1 \
     || status=$?
   local runs
   runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' | tail -1 || echo "?")
+  if ((status == 0)) && [[ "$leak_pass_targets" == *" $t "* ]]; then
+    # Every corpus input once more, with leak detection and full allocation stacks.
+    ASAN_OPTIONS="fast_unwind_on_malloc=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}" "$build/fuzz/fuzz_$t" -runs=0 \
+      -max_len=65536 -timeout=60 -artifact_prefix="$findings/" "$corpus" "$here/fuzz/corpus/$t" \
+      >>"$log" 2>&1 || status=$?
+  fi
   if ((status == 0)); then
     echo "fuzz: $t: no finding in ${seconds} s ($runs inputs)"
   else
