@@ -213,9 +213,9 @@ void RMUserSettings::readSettings()
     // and a text stream's codec look-up takes a process-wide lock each time. Decoded by its
     // length: a NUL that an older writer left in a value must not end the file there.
     const QByteArray bytes = file.readAll();
-    QString text = QString::fromUtf8(bytes.constData(), bytes.size());
-    if (text.startsWith(QChar(QChar::ByteOrderMark)))
-        text.remove(0, 1);
+    // fromUtf8 drops one byte order mark at the start of the text, and only one: a first key
+    // that begins with a mark of its own keeps it (see writeSettings()).
+    const QString text = QString::fromUtf8(bytes.constData(), bytes.size());
     const QVector<QStringRef> lines = text.splitRef(QLatin1Char('\n'));
     for (const QStringRef &line : lines) {
         const int split = line.indexOf(Separator);
@@ -244,6 +244,10 @@ void RMUserSettings::writeSettings()
         bytes += (it.key() + Separator + escapeValue(it.value())).toUtf8();
         bytes += '\n';
     }
+    // A reader drops one byte order mark at the start of the file: a first key that begins with
+    // one keeps it behind a mark of its own.
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.prepend("\xEF\xBB\xBF");
     // A short write is not committed: the old file stays as it was.
     if (file.write(bytes) == bytes.size())
         file.commit();
