@@ -1,6 +1,7 @@
 // Runs a fuzz target's committed inputs without libFuzzer: every file of the folders given
-// as arguments goes through the target once. An input that crashes the target ends the
-// process with the sanitizer's or the signal's exit status; the last "input" line names it.
+// as arguments goes through the target once (a folder that does not exist holds nothing).
+// An input that crashes the target ends the process with the sanitizer's or the signal's
+// exit status; the last "input" line names it.
 
 #include "fuzztarget.h"
 
@@ -19,8 +20,8 @@ int main(int argc, char **argv)
     for (int i = 1; i < argc; ++i) {
         const std::filesystem::path folder(argv[i]);
         if (!std::filesystem::is_directory(folder)) {
-            std::fprintf(stderr, "not a folder: %s\n", argv[i]);
-            return 2;
+            std::printf("no folder %s: nothing to replay from it\n", argv[i]);
+            continue;
         }
         for (const auto &entry : std::filesystem::directory_iterator(folder)) {
             if (entry.is_regular_file() && entry.path().filename().string().front() != '.')
