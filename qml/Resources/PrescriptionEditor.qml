@@ -23,6 +23,8 @@ Item {
     property bool pageLocked: false
 
     property bool awaitingOutcome: false
+    property bool openingBlankPage: false
+    property var refusal: null
     readonly property string imageSource: background.source.toString()
     property string timeStampText: ""
     property var fieldList: []
@@ -134,8 +136,31 @@ Item {
         var blank = "file:///" + applicationDirPath + tabletAdapter.getBlankPaperPath()
         p.selectedPaperBackgroundSource = blank
         p.selectedPrescriptionIndex = -1
+        // A refusal arrives during the call; the facade has then closed the page open before.
+        openingBlankPage = true
+        refusal = null
         tabletAdapter.onBlankPrescriptionViewed()
+        openingBlankPage = false
+        if (refusal !== null) {
+            if (visible)
+                closeEditor()
+            tabletWindowProperties.showMessage(true, refusal, false, true)
+            tabletWindowProperties.centerMiddle = true
+            refusal = null
+            return
+        }
         p.switchPresciptionEditor(true, true, blank, false, tabletAdapter.patientOrders.length - 1)
+    }
+
+    // The facade refused an open: the page it names never opened, and the page that was open is
+    // closed, so the editor takes no ink for either. An open of another view shows its own message.
+    function takeRefusal(message) {
+        if (openingBlankPage) {
+            refusal = String(message)
+            return
+        }
+        if (visible)
+            closeEditor()
     }
 
     function saveAndSend() {
@@ -202,6 +227,7 @@ Item {
         target: tabletAdapter
         onShowNoInternetNotification: root.takeOutcome(showNoInternetMsg ? root.offlineText : root.successText, true)
         onPrescriptionOrderNotSaved: root.takeOutcome(nothingToSend ? "Nothing to save & send" : root.notSavedText, false)
+        onPrescriptionOpenRefused: root.takeRefusal(message)
         onShowWritingUtilButtons: {
             if (root.visible)
                 root.showUtils = ShowUtil

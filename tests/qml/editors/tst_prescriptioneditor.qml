@@ -336,6 +336,40 @@ Item {
             compare(editor.totalPrescriptions, 2)
         }
 
+        // The facade refuses an open it cannot make and has then closed the page open before:
+        // the editor neither opens on the refused page nor stays open on the closed one.
+        function test_refused_open_takes_no_ink_data() {
+            return [
+                { tag: "new page from the resident", editorOpen: false, blankOpen: true },
+                { tag: "new page from the editor", editorOpen: true, blankOpen: true },
+                { tag: "another view opens a page", editorOpen: true, blankOpen: false }
+            ]
+        }
+
+        function test_refused_open_takes_no_ink(data) {
+            var message = "This page cannot be opened: its <b>resident</b> is missing."
+            tabletAdapter.setAnswer("onBlankPrescriptionViewed", function() {
+                tabletAdapter.prescriptionOpenRefused(message)
+            })
+            if (data.editorOpen) {
+                openPage(1, 3, true)
+                verify(tabletView.inkEnabled)
+            }
+            if (data.blankOpen && data.editorOpen)
+                Pen.tap(find("newPageButton"))
+            else if (data.blankOpen)
+                props.writeNewPrescription()
+            else
+                tabletAdapter.prescriptionOpenRefused(message)
+            verify(!editor.visible)
+            verify(!shell.window.openedPrescriptionOrAdmission)
+            verify(!tabletView.inkEnabled)
+            verify(!editor.writingEnabled)
+            compare(tabletAdapter.callCount("discardCurrectPrescriptionOrder"), 0)
+            // The editor's own open says why; a refusal of another view's open is that view's to show.
+            compare(bubbleText(), data.blankOpen ? message : "")
+        }
+
         function test_paper_fields_are_plain_text() {
             tabletAdapter.paperFieldsData = { "V1": [
                 { "paper_field_name": "patient_name", "font_color": "black", "font_size": 10,

@@ -40,7 +40,9 @@ class QNetworkReply;
 //   ordered log with its arguments (`callCount`, `callArgs`, `callNames`);
 // - an operation with a result answers what the test set with `setAnswer(name, value)`: a plain
 //   value, or a function that is called with the operation's arguments; without an answer it
-//   returns false, 0, an empty text or an empty object or array;
+//   returns false, 0, an empty text or an empty object or array; an operation without a result
+//   calls a function set for it (a test makes the facade refuse an open by emitting
+//   `prescriptionOpenRefused` from `onBlankPrescriptionViewed`, as the facade does);
 // - `click_inherited()` follows the facade's pen-press rule: a pen press (the press that the
 //   stand-in window emits before its `penClick`) clears the taken mark, each call returns the mark
 //   and sets it.
@@ -780,7 +782,11 @@ private:
 
     template<typename... Args> void record(const char *name, const Args &...args)
     {
-        appendCall(QString::fromLatin1(name), QVariantList { toVariant(args)... });
+        const QString key = QString::fromLatin1(name);
+        const QVariantList arguments { toVariant(args)... };
+        appendCall(key, arguments);
+        if (m_answers.value(key).isCallable())
+            answerValue(key, arguments);
     }
 
     template<typename R, typename... Args> R answer(const char *name, const Args &...args)
