@@ -2,6 +2,7 @@ import QtQuick 2.11
 import QtTest 1.2
 import VardeonTest 1.0
 import DevicePageFiles 1.0
+import "qrc:/Resources"
 
 // The dialogs of the prescription editor, opened from the editor in the real shell.
 Item {
@@ -11,6 +12,13 @@ Item {
 
     ShellHost {
         id: shell
+    }
+
+    Component {
+        id: printQuestionComponent
+        RMPrintNotification {
+            visible: false
+        }
     }
 
     TestCase {
@@ -260,6 +268,48 @@ Item {
             Pen.tap(harness.find(dialog, "luDetailArea"))
             verify(list.visible)
             verify(!detail.visible)
+        }
+
+        // Each showing starts from the facade's stored choices: marks changed and then cancelled
+        // are gone the next time, and Submit stores what is shown, never an earlier showing's marks.
+        function test_print_question_marks_come_from_the_facade_data() {
+            return [
+                { tag: "print, ask", print: 1, remember: 0 },
+                { tag: "print, remember", print: 1, remember: 1 },
+                { tag: "no print, ask", print: 0, remember: 0 },
+                { tag: "no print, remember", print: 0, remember: 1 }
+            ]
+        }
+
+        function test_print_question_marks_come_from_the_facade(data) {
+            tabletAdapter.printPrescription = data.print
+            tabletAdapter.showPrintOrderDialog = data.remember
+            var question = createTemporaryObject(printQuestionComponent, root)
+            var copy = harness.find(question, "printCopyBox")
+            var dontAsk = harness.find(question, "dontAskBox")
+            question.visible = true
+            compare(copy.checked, data.print === 1)
+            compare(dontAsk.checked, data.remember === 1)
+            Pen.tap(copy)
+            Pen.tap(dontAsk)
+            compare(copy.checked, data.print !== 1)
+            Pen.tap(harness.find(question, "printCancelButton"))
+            question.visible = false
+            compare(tabletAdapter.callCount("changePrintPrescriptionSetting"), 0)
+            compare(tabletAdapter.callCount("changeShowPrintOrderDialog"), 0)
+
+            question.visible = true
+            compare(copy.checked, data.print === 1)
+            compare(dontAsk.checked, data.remember === 1)
+            Pen.tap(harness.find(question, "printSubmitButton"))
+            compare(tabletAdapter.callArgs("changePrintPrescriptionSetting"), [data.print === 1])
+            compare(tabletAdapter.callArgs("changeShowPrintOrderDialog"), [data.remember === 1])
+
+            // A choice stored meanwhile is what the next showing starts from.
+            question.visible = false
+            tabletAdapter.printPrescription = 1 - data.print
+            question.visible = true
+            compare(copy.checked, data.print !== 1)
         }
 
         function test_print_question_bubble() {
