@@ -5,8 +5,10 @@
 // and the ink is painted into the frame buffer once per refresh window. The baseline, in the
 // same run and at the same pace, paints each segment straight into an image with QPainter
 // and appends the same bytes to a file with write(2). The cost of a move is the time from its
-// delivery until the event loop has nothing more to do for it; pairs alternate baseline and
-// program strokes, and the medians of the pairs' mean and 95th-percentile ratios are printed.
+// delivery until the event loop has nothing more to do for it, and the GUI thread's CPU time
+// in that span; pairs alternate baseline and program strokes, and the medians of the pairs'
+// mean and 95th-percentile ratios are printed for both. Run it on two CPUs (taskset -c N,M),
+// so that the bus relay and the bus itself run beside the GUI thread.
 #include "controller.h"
 #include "epframebuffer.h"
 #include "inkpoints.h"
@@ -40,6 +42,8 @@
 #include <cstdio>
 #include <thread>
 
+#include <time.h>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -47,7 +51,7 @@ namespace {
 
 constexpr int Moves = 200;
 constexpr int PaceUs = 5000;
-constexpr int Pairs = 7;
+constexpr int Pairs = 15;
 const QRect Panel(0, 0, EPFrameBuffer::Width, EPFrameBuffer::Height);
 // Page units per pixel, as the order manager is set up for the panel.
 constexpr float ScaleX = 720.0f / 1404.0f;
@@ -77,41 +81,54 @@ public slots:
     void take(const QDBusMessage &) { ++received; }
 };
 
-// One cost per move, in nanoseconds.
+double mean(const QVector<double> &costs)
+{
+    double sum = 0;
+    for (double cost : costs)
+        sum += cost;
+    return costs.isEmpty() ? 0 : sum / costs.size();
+}
+
+double p95(QVector<double> costs)
+{
+    std::sort(costs.begin(), costs.end());
+    return costs.isEmpty() ? 0
+                           : costs.at(std::min(int(costs.size()), int(std::ceil(costs.size() * 0.95))) - 1);
+}
+
+// CPU time of the calling thread, in nanoseconds.
+double threadCpuNs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e9 + now.tv_nsec;
+}
+
+// Two costs per move, in nanoseconds: the time from its delivery until the event loop is idle
+// again, and the GUI thread's CPU time in that span (which leaves out the waits that other
+// programs on a shared machine cause).
 struct Stroke
 {
-    QVector<double> costs;
-
-    double mean() const
-    {
-        double sum = 0;
-        for (double cost : costs)
-            sum += cost;
-        return costs.isEmpty() ? 0 : sum / costs.size();
-    }
-    double p95() const
-    {
-        QVector<double> sorted = costs;
-        std::sort(sorted.begin(), sorted.end());
-        return sorted.isEmpty()
-            ? 0
-            : sorted.at(std::min(int(sorted.size()), int(std::ceil(sorted.size() * 0.95))) - 1);
-    }
+    QVector<double> wall;
+    QVector<double> cpu;
 };
 
 // Runs move(i) for every move at the digitizer's pace, timing each up to an idle event loop.
 template<typename Move> Stroke paced(const Move &move)
 {
     Stroke stroke;
-    stroke.costs.reserve(Moves);
+    stroke.wall.reserve(Moves);
+    stroke.cpu.reserve(Moves);
     const auto start = std::chrono::steady_clock::now();
     QElapsedTimer timer;
     for (int i = 1; i <= Moves; ++i) {
         std::this_thread::sleep_until(start + std::chrono::microseconds(PaceUs * i));
         timer.start();
+        const double cpu = threadCpuNs();
         move(i);
         QCoreApplication::processEvents();
-        stroke.costs.append(double(timer.nsecsElapsed()));
+        stroke.cpu.append(threadCpuNs() - cpu);
+        stroke.wall.append(double(timer.nsecsElapsed()));
     }
     return stroke;
 }
@@ -201,13 +218,17 @@ int main(int argc, char *argv[])
     programStroke(); // warm up
     plainStroke();
     const qint64 inkBefore = QFileInfo(inkFile).size();
-    Bench::PairedRatio mean;
-    Bench::PairedRatio p95;
+    Bench::PairedRatio wallMean;
+    Bench::PairedRatio wallP95;
+    Bench::PairedRatio cpuMean;
+    Bench::PairedRatio cpuP95;
     for (int pair = 0; pair < Pairs; ++pair) {
         const Stroke plain = plainStroke();
         const Stroke program = programStroke();
-        mean.add(plain.mean() / 1000, program.mean() / 1000);
-        p95.add(plain.p95() / 1000, program.p95() / 1000);
+        wallMean.add(mean(plain.wall) / 1000, mean(program.wall) / 1000);
+        wallP95.add(p95(plain.wall) / 1000, p95(program.wall) / 1000);
+        cpuMean.add(mean(plain.cpu) / 1000, mean(program.cpu) / 1000);
+        cpuP95.add(p95(plain.cpu) / 1000, p95(program.cpu) / 1000);
     }
     ::close(fd);
 
@@ -225,12 +246,15 @@ int main(int argc, char *argv[])
     std::printf("ink: one stroke of %d moves, one every %d us, %d pairs; %d bus signals received of %d, "
                 "%lld bytes of ink appended\n",
         Moves, PaceUs, Pairs, int(listener.received), expected, inkAdded);
-    const bool meanOk = mean.report("pen move in the main window vs QPainter + write(2), mean", "us", 1.5);
-    const bool p95Ok = p95.report("pen move in the main window vs QPainter + write(2), p95", "us", 1.5);
+    const bool meanOk
+        = wallMean.report("pen move in the main window vs QPainter + write(2), mean", "us", 1.5);
+    const bool p95Ok = wallP95.report("pen move in the main window vs QPainter + write(2), p95", "us", 1.5);
+    const bool cpuMeanOk = cpuMean.report("the same, GUI thread CPU time, mean", "us", 1.5);
+    const bool cpuP95Ok = cpuP95.report("the same, GUI thread CPU time, p95", "us", 1.5);
     const bool complete = listener.received == expected && inkAdded > 0;
     if (!complete)
         std::printf("INCOMPLETE: the bus or the ink file missed events\n");
-    return meanOk && p95Ok && complete ? 0 : 1;
+    return meanOk && p95Ok && cpuMeanOk && cpuP95Ok && complete ? 0 : 1;
 }
 
 #include "main.moc"
