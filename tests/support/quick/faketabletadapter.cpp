@@ -182,8 +182,6 @@ void FakeTabletAdapter::recordSignal(int signalIndex, void **arguments)
 void FakeTabletAdapter::appendCall(const QString &name, const QVariantList &args)
 {
     m_calls.append({ name, args });
-    if (m_callHook)
-        m_callHook(name, args);
 }
 
 QVariant FakeTabletAdapter::answerValue(const QString &name, const QVariantList &args)

@@ -25,7 +25,6 @@
 #include <QTabletEvent>
 #include <QVariant>
 
-#include <functional>
 #include <type_traits>
 
 class QNetworkReply;
@@ -177,9 +176,6 @@ public:
         QVariantList args;
     };
     const QList<Call> &calls() const { return m_calls; }
-    // Called with every recorded call, after it is logged: lets a test put real work behind the
-    // stand-in (see FacadeOrderRelay). Not for QML.
-    void setCallHook(std::function<void(const QString &, const QVariantList &)> hook) { m_callHook = hook; }
 
     // --- The facade's plain getters ---------------------------------------------------------
     QJsonObject patientInfoObj() const { return m_patientInfoObj; }
@@ -901,7 +897,6 @@ private:
     int m_deviceSleeping = -1;
     int m_autoUpdate = 1;
     bool m_newVersionReady = false;
-    std::function<void(const QString &, const QVariantList &)> m_callHook;
     QJsonArray m_orderTransactionHistory;
     QStringList m_allergyList { QStringLiteral("N/A") };
     QJsonArray m_pendingPrintOrders;

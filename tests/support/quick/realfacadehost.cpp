@@ -75,6 +75,8 @@ bool RealFacadeHost::startServer()
     auto server = std::make_unique<FakeCareServer>();
     if (!server->start())
         return false;
+    connect(server.get(), &FakeCareServer::requestReceived, this,
+        [this](const FakeCareServer::Request &request) { emit serverRequestReceived(request.action); });
     m_server = std::move(server);
     emit serverChanged();
     return true;

@@ -87,6 +87,8 @@ public:
     Q_INVOKABLE QJsonObject serverUser(const QString &name, const QString &code, const QString &roleGroup,
         const QString &roleCode, const QString &pin, const QString &password) const;
     Q_INVOKABLE QString serverMasterPins(const QVariantList &records) const;
+    // The application folder (and device root) of the facade; null before prepare(). Not for QML.
+    FacadeFixture *fixture() const { return m_fixture.get(); }
 
     // The facade and the root QML file over it, a child of parent; null when it does not build.
     Q_INVOKABLE QQuickItem *start(QQuickItem *parent);
@@ -96,6 +98,8 @@ public:
     Q_INVOKABLE QQuickItem *restart(QQuickItem *parent);
 
 signals:
+    // The server received a request for action (before the facade has its answer).
+    void serverRequestReceived(const QString &action);
     void facadeChanged();
     void folderChanged();
     void serverChanged();
