@@ -2,6 +2,7 @@
 // and sending archived orders again.
 #include "transactionmanager.h"
 
+#include "admissionbook.h"
 #include "filemanager.h"
 #include "inkpoints.h"
 #include "orderfiles.h"
@@ -363,20 +364,28 @@ void TransactionManager::resumeArchivedOrders()
             continue;
         const QJsonObject book = FileManager::loadJson(abs, true).object();
         const QJsonArray pages = book.value(QStringLiteral("bookData")).toArray();
-        bool open = false;
+        const QJsonObject cover = book.value(QStringLiteral("bookCover")).toObject();
+        // Only the book open in the editor waits for its own save. A working ink file of a
+        // book that is not open (a save that could not commit it, a crash) does not hold the
+        // book back: its send commits that ink first.
+        const QString number = AdmissionBook::text(cover, QStringLiteral("book_no"));
+        bool open
+            = !number.isEmpty() && number == AdmissionBook::text(m_bookCover, QStringLiteral("book_no"));
+        QString openPage;
         for (const QJsonValue &page : pages) {
             const QString operating = page.toObject().value(QStringLiteral("operating_ink_File")).toString();
-            if (!operating.isEmpty() && QFile::exists(operating)) {
-                qInfo() << QStringLiteral(
-                    "skipping sending admission book due to open page %1, book is open for editing")
-                               .arg(operating);
+            if (open || isPageOfOpenBook(operating)) {
+                openPage = operating;
                 open = true;
                 break;
             }
         }
-        if (open)
+        if (open) {
+            qInfo() << QStringLiteral(
+                "skipping sending admission book due to open page %1, book is open for editing")
+                           .arg(openPage);
             continue;
-        const QJsonObject cover = book.value(QStringLiteral("bookCover")).toObject();
+        }
         qInfo() << "resend admission book:" << cover.value(QStringLiteral("book_no")).toString();
         startSendingAdmissionBook(cover, pages, true, false);
     }

@@ -72,6 +72,7 @@ private slots:
     void endOfABookLeavesOpenBookAlone();
     void bookWithNothingToSend();
     void bookSavedWithoutServerAddress();
+    void bookWhoseInkWasNotCommittedIsSentLater();
     void printCopyOnJpegForm();
     void unsafeBookNumbers_data();
     void unsafeBookNumbers();
@@ -632,6 +633,37 @@ void TestAdmissionSending::bookSavedWithoutServerAddress()
     QCOMPARE(bodyValues(m_server->requests(), QStringLiteral("file_data")),
         (QStringList { QString::fromUtf8(ink.at(0).mid(1)), QString::fromUtf8(ink.at(1).mid(1)) }));
     QTRY_VERIFY(!QFile::exists(bookFile(number)));
+}
+
+void TestAdmissionSending::bookWhoseInkWasNotCommittedIsSentLater()
+{
+    QSignalSpy editor(m_manager, &TransactionManager::admissionOrderResponseHasError);
+    QSignalSpy archivedSpy(m_manager, &TransactionManager::admissionOrderArchived);
+    const QList<QByteArray> ink = newBook({ true, true });
+    const QString number = bookNo();
+    const QJsonArray pages = m_manager->admissionBookPages();
+    const QString working = pages.at(1).toObject().value(QStringLiteral("operating_ink_File")).toString();
+    // A folder where the second page's committed ink should go: its ink cannot be committed.
+    const QString blocked = pages.at(1).toObject().value(QStringLiteral("ink_File")).toString();
+    QVERIFY(QDir().mkpath(blocked));
+    m_manager->sendAdmissionBook(QStringLiteral("0"), false, false);
+    QCOMPARE(editor.size(), 1);
+    QCOMPARE(editor.first().first().toBool(), true);
+    QCOMPARE(archivedSpy.size(), 1);
+    QCOMPARE(m_server->requestCount(), 0);
+    QCOMPARE(readFileBytes(working), ink.at(1)); // the ink stays where it was written
+    QVERIFY(!TransactionLock::isLocked(bookFile(number)));
+
+    // The book is no longer open in the editor: the next resume commits the ink and sends
+    // both pages once the fault is gone.
+    QVERIFY(QDir(blocked).removeRecursively());
+    m_manager->resumeArchivedOrders();
+    QVERIFY(waitForReplies(2));
+    QCOMPARE(bodyValues(m_server->requests(), QStringLiteral("file_data")),
+        (QStringList { QString::fromUtf8(ink.at(0).mid(1)), QString::fromUtf8(ink.at(1).mid(1)) }));
+    QTRY_VERIFY(!QFile::exists(bookFile(number)));
+    QCOMPARE(QDir(folder()).entryList(QDir::Files), QStringList());
+    QCOMPARE(editor.size(), 1); // a resend says nothing to the editor
 }
 
 void TestAdmissionSending::printCopyOnJpegForm()

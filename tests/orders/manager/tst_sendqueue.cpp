@@ -587,6 +587,12 @@ void TestSendQueue::resumeSkipsOpenAndLockedBooks()
     QVERIFY(FileManager::saveJson(
         book(QStringLiteral("B2"), QString()), folder + QStringLiteral("B2.ajbin"), true));
     QVERIFY(TransactionLock::tryLock(folder + QStringLiteral("B2.ajbin")));
+    // B1 is open in the editor again.
+    const QJsonObject page { { QStringLiteral("operating_ink_File"), open },
+        { QStringLiteral("book_no"), QStringLiteral("B1") } };
+    m_manager->addLegacyPagesToAdmissionBook(QStringLiteral("V1"), QStringLiteral("V2"), QStringLiteral("P1"),
+        QStringLiteral("P2"), QString(), QJsonArray { page });
+    m_manager->admissionBookNavigate(QStringLiteral("V1"), QStringLiteral("P1"), 0, 0, true);
     LogCapture log;
     m_manager->resumeArchivedOrders();
     QVERIFY(log.contains(
