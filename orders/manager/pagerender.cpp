@@ -13,7 +13,19 @@
 #include <QMutexLocker>
 #include <QtDebug>
 
+#include <atomic>
 #include <cstdio>
+
+namespace {
+
+// Tells apart the temporary files of renders of one page image that run at the same time.
+quint64 nextRenderNumber()
+{
+    static std::atomic<quint64> number { 0 };
+    return ++number;
+}
+
+} // namespace
 
 QString TransactionManager::printName(const QString &prefix, const QString &suffix) const
 {
@@ -62,9 +74,17 @@ void TransactionManager::renderCurrentAdmissionPage(const QString &pageInfoCodeL
         const QString committed = OrderFiles::basePath(inkFile) + QStringLiteral(".sbin");
         qInfo() << "start rendring page:" << name << "pageInfoCodeLegacy:" << pageInfoCodeLegacy
                 << "vdfw file:" << inkFile << "vdf file:" << committed;
-        parseInkPoints(m_dataDir + QStringLiteral("admissionBook_%1.png").arg(index),
-            prepareInkPoints(inkFile, committed, pageInfoCodeLegacy), QString(), QString(), QJsonArray(),
-            QJsonObject());
+        // The editor may load the image at any time: it is written beside it and takes its
+        // place in one step, so a reader finds the earlier image or the new one, whole.
+        const QString path = m_dataDir + QStringLiteral("admissionBook_%1.png").arg(index);
+        const QString temp = path + QStringLiteral(".%1").arg(nextRenderNumber()) + OrderFiles::tempSuffix();
+        parseInkPoints(temp, prepareInkPoints(inkFile, committed, pageInfoCodeLegacy), QString(), QString(),
+            QJsonArray(), QJsonObject());
+        {
+            QMutexLocker locker(&renderOutputLock(path));
+            if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData()) != 0)
+                QFile::remove(temp);
+        }
         emit admissionRendered(index, name, refresh, notifyEditor);
     });
 }

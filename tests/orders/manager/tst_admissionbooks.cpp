@@ -11,11 +11,14 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QtTest>
+
+#include <atomic>
 
 namespace {
 
@@ -72,6 +75,7 @@ private slots:
     void navigation_data();
     void navigation();
     void returningToAPageKeepsItsInk();
+    void pageImageIsNeverSeenHalfWritten();
     void navigationRefusesUnsafeCodes();
     void rebuild_data();
     void rebuild();
@@ -227,6 +231,48 @@ void TestAdmissionBooks::returningToAPageKeepsItsInk()
     write(500);
     const QByteArray both = readFileBytes(workingInk(*m_manager, 0));
     QVERIFY(both.startsWith(first) && both.size() > first.size());
+}
+
+// The editor loads the page image whenever it likes, also while the page is drawn again:
+// every read finds a whole image, never one in the middle of being written.
+void TestAdmissionBooks::pageImageIsNeverSeenHalfWritten()
+{
+    QSignalSpy firstRender(m_manager, &TransactionManager::admissionRendered);
+    m_manager->admissionBookNavigate(QStringLiteral("V1"), QStringLiteral("P1"), 0, 0, true);
+    QVERIFY(firstRender.wait(30000));
+    for (int y = 100; y < 1800; y += 50)
+        write(y);
+    const QString image = m_env->dataDir() + QStringLiteral("admissionBook_0.png");
+
+    const int renders = 10;
+    std::atomic<int> done { 0 };
+    connect(
+        m_manager, &TransactionManager::admissionRendered, this, [&done]() { ++done; }, Qt::DirectConnection);
+    for (int i = 0; i < renders; ++i)
+        m_manager->keepCurrentInkPage(0);
+    int whole = 0;
+    int broken = 0;
+    QByteArray firstBroken;
+    QElapsedTimer timer;
+    timer.start();
+    while (done.load() < renders && timer.elapsed() < 60000) {
+        const QByteArray bytes = readFileBytes(image);
+        if (!QImage::fromData(bytes, "PNG").isNull()) {
+            ++whole;
+        } else if (broken++ == 0) {
+            firstBroken = QByteArray::number(bytes.size()) + " bytes";
+        }
+    }
+    QCOMPARE(done.load(), renders);
+    const QByteArray report
+        = QByteArray::number(broken) + " reads found no whole image, the first: " + firstBroken;
+    QVERIFY2(broken == 0, report.constData());
+    QVERIFY(whole > 0);
+    const QImage last(image, "PNG");
+    QCOMPARE(last.size(), QSize(1404, 1872));
+    // Nothing of the renders stays behind beside the image.
+    QCOMPARE(QDir(m_env->dataDir()).entryList({ QStringLiteral("admissionBook_0*") }, QDir::Files),
+        QStringList { QStringLiteral("admissionBook_0.png") });
 }
 
 void TestAdmissionBooks::navigationRefusesUnsafeCodes()
