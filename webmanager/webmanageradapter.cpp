@@ -125,7 +125,7 @@ bool WebManagerAdapter::manageWifiConnection(
     qInfo() << "connecting to SSID:" << ssid;
     QString out;
     QString err;
-    excuteShellCommand(QStringLiteral("sh"),
+    excuteShellCommand(PlatformPaths::deviceTool(QStringLiteral("sh")),
         { PlatformPaths::devicePath(QStringLiteral("/home/olvenra/scripts/connectStoreWifi.sh")), ssid,
             password, hidden },
         out, err, 3000);
@@ -139,7 +139,7 @@ void WebManagerAdapter::swipeDataApi()
     qInfo() << "swipeDataApi";
     QString out;
     QString err;
-    excuteShellCommand(QStringLiteral("sh"),
+    excuteShellCommand(PlatformPaths::deviceTool(QStringLiteral("sh")),
         { PlatformPaths::devicePath(QStringLiteral("/home/olvenra/scripts/clearall.sh")) }, out, err, 3000);
     qInfo().noquote() << "WebManagerAdapter::clearall script:" << out;
     qInfo().noquote() << "WebManagerAdapter::clearall error:" << err;

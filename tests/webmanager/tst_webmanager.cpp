@@ -27,6 +27,17 @@ const QByteArray kDashboardMarker = "<title>Vardeon Device Dashboard</title>";
 constexpr int kAllowedFailures = 5;
 constexpr qint64 kLockOutMs = 15 * 60 * 1000;
 
+// The device's sh in the device root's bin/: notes each call beside itself, then runs the script.
+bool installDeviceShell()
+{
+    const QString bin = PlatformPaths::devicePath(QStringLiteral("/bin"));
+    const QString shell = bin + QStringLiteral("/sh");
+    return QDir().mkpath(bin)
+        && writeFileBytes(
+            shell, "#!/bin/sh\necho \"$1\" >> \"$(dirname \"$0\")/sh-calls\"\nexec /bin/sh \"$@\"\n")
+        && QFile::setPermissions(shell, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
 bool appendFileBytes(const QString &path, const QByteArray &text)
 {
     QFile file(path);
@@ -115,6 +126,8 @@ private slots:
     void loginKeepsNoSecretInTheLog();
     void masterProjectLogsAreSortedByName();
     void wifiScriptGetsItsArgumentsAndThePasswordStaysOutOfTheLog();
+    void scriptsRunOnlyThroughTheDevicesShell_data();
+    void scriptsRunOnlyThroughTheDevicesShell();
     void resetRemovesTheTabletConfigurationAndOrderData();
     void throttleBlocksAfterFiveFailures();
     void throttleScenarios_data();
@@ -280,6 +293,7 @@ void TestWebManager::masterProjectLogsAreSortedByName()
 void TestWebManager::wifiScriptGetsItsArgumentsAndThePasswordStaysOutOfTheLog()
 {
     Program program;
+    QVERIFY(installDeviceShell());
     const QString scripts = PlatformPaths::devicePath(QStringLiteral("/home/olvenra/scripts"));
     QVERIFY(QDir().mkpath(scripts));
     QVERIFY(writeFileBytes(scripts + QStringLiteral("/connectStoreWifi.sh"),
@@ -296,6 +310,45 @@ void TestWebManager::wifiScriptGetsItsArgumentsAndThePasswordStaysOutOfTheLog()
     QVERIFY(writeFileBytes(scripts + QStringLiteral("/connectStoreWifi.sh"), "echo Failed\n"));
     QVERIFY(!program.adapter->manageWifiConnection(
         QStringLiteral("Home"), QStringLiteral("p"), QStringLiteral("1")));
+}
+
+void TestWebManager::scriptsRunOnlyThroughTheDevicesShell_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<bool>("deviceShell");
+    for (const bool deviceShell : { true, false }) {
+        const char *shell = deviceShell ? "device sh" : "no device sh";
+        QTest::addRow("wifi, %s", shell) << QStringLiteral("connectStoreWifi.sh") << deviceShell;
+        QTest::addRow("clear all, %s", shell) << QStringLiteral("clearall.sh") << deviceShell;
+    }
+}
+
+// The scripts are device scripts: they run through the sh of the device root's bin/ and never
+// through a host shell found on the search path.
+void TestWebManager::scriptsRunOnlyThroughTheDevicesShell()
+{
+    QFETCH(QString, script);
+    QFETCH(bool, deviceShell);
+    Program program;
+    const QString scripts = PlatformPaths::devicePath(QStringLiteral("/home/olvenra/scripts"));
+    QVERIFY(QDir().mkpath(scripts));
+    QVERIFY(writeFileBytes(
+        scripts + QLatin1Char('/') + script, "echo ran > \"$(dirname \"$0\")/ran\"\necho Success\n"));
+    if (deviceShell)
+        QVERIFY(installDeviceShell());
+    else
+        QFile::remove(PlatformPaths::devicePath(QStringLiteral("/bin/sh")));
+
+    if (script == QStringLiteral("clearall.sh"))
+        program.adapter->swipeDataApi();
+    else
+        QCOMPARE(program.adapter->manageWifiConnection(
+                     QStringLiteral("Home"), QStringLiteral("p"), QStringLiteral("0")),
+            deviceShell);
+
+    QCOMPARE(QFile::exists(scripts + QStringLiteral("/ran")), deviceShell);
+    QCOMPARE(readFileBytes(PlatformPaths::devicePath(QStringLiteral("/bin/sh-calls"))),
+        deviceShell ? (scripts + QLatin1Char('/') + script + QLatin1Char('\n')).toUtf8() : QByteArray());
 }
 
 void TestWebManager::resetRemovesTheTabletConfigurationAndOrderData()
