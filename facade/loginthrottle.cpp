@@ -13,6 +13,12 @@ const QString kLockedUntil = QStringLiteral("lockedUntil");
 // 2^10 minutes: the wait stops growing at about 17 hours.
 constexpr int kMaxDoublings = 10;
 
+// The wait that this many failures earn.
+qint64 earnedWaitMs(int failures)
+{
+    return LoginThrottle::kFirstWaitMs << qBound(0, failures - LoginThrottle::kFreeFailures, kMaxDoublings);
+}
+
 } // namespace
 
 LoginThrottle::LoginThrottle(const QString &filePath, Clock clock)
@@ -40,8 +46,17 @@ void LoginThrottle::save(const QJsonObject &entries) const
 
 qint64 LoginThrottle::remainingWaitMs(const QString &userName) const
 {
-    const qint64 until = qint64(load().value(userName).toObject().value(kLockedUntil).toDouble());
-    return qMax<qint64>(0, until - m_clock());
+    const QJsonObject entry = load().value(userName).toObject();
+    const int failures = entry.value(kFailures).toInt();
+    if (failures < kFreeFailures)
+        return 0;
+    // A clock set back after the failure (or a damaged entry) never makes the wait longer than
+    // the failures earned; compared as doubles, so no stored value overflows the conversion.
+    const double left = entry.value(kLockedUntil).toDouble() - double(m_clock());
+    const qint64 earned = earnedWaitMs(failures);
+    if (!(left > 0))
+        return 0;
+    return left >= double(earned) ? earned : qint64(left);
 }
 
 void LoginThrottle::recordFailure(const QString &userName)
@@ -50,10 +65,8 @@ void LoginThrottle::recordFailure(const QString &userName)
     QJsonObject entry = entries.value(userName).toObject();
     const int failures = entry.value(kFailures).toInt() + 1;
     entry.insert(kFailures, failures);
-    if (failures >= kFreeFailures) {
-        const int doublings = qMin(failures - kFreeFailures, kMaxDoublings);
-        entry.insert(kLockedUntil, double(m_clock() + (kFirstWaitMs << doublings)));
-    }
+    if (failures >= kFreeFailures)
+        entry.insert(kLockedUntil, double(m_clock() + earnedWaitMs(failures)));
     entries.insert(userName, entry);
     save(entries);
 }

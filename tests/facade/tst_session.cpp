@@ -38,6 +38,7 @@ private slots:
 
     void throttleWaitsAndDoubles();
     void throttleKeepsNamesApartAndSurvivesARestart();
+    void throttleWaitIsNeverLongerThanEarned();
 
 private:
     std::unique_ptr<OrdersTestEnv> m_env;
@@ -439,6 +440,29 @@ void TestSession::throttleKeepsNamesApartAndSurvivesARestart()
     again.recordSuccess(QStringLiteral("alice"));
     again.recordSuccess(QStringLiteral("bob"));
     QVERIFY(!QFile::exists(file));
+}
+
+// The device's clock may be set back after failures were recorded with a clock far ahead (for
+// example a tablet that started with a wrong date and then took the network time): the user then
+// waits at most what the failures earned, not until the wrong date comes round again.
+void TestSession::throttleWaitIsNeverLongerThanEarned()
+{
+    const qint64 fourYearsMs = qint64(4) * 365 * 24 * 3600 * 1000;
+    qint64 now = qint64(1900000000) * 1000;
+    LoginThrottle throttle(m_data + QStringLiteral("loginFailures.jbin"), [&now] { return now; });
+    const QString name = QStringLiteral("alice");
+    for (int i = 0; i < 6; ++i)
+        throttle.recordFailure(name);
+    QCOMPARE(throttle.remainingWaitMs(name), qint64(120000));
+    now -= fourYearsMs;
+    QCOMPARE(throttle.remainingWaitMs(name), qint64(120000));
+    now += 1;
+    QCOMPARE(throttle.remainingWaitMs(name), qint64(120000));
+    // A wrong clock still counts the failures: the next one doubles the wait from now.
+    throttle.recordFailure(name);
+    QCOMPARE(throttle.remainingWaitMs(name), qint64(240000));
+    now += 240000;
+    QCOMPARE(throttle.remainingWaitMs(name), qint64(0));
 }
 
 QTEST_GUILESS_MAIN(TestSession)
