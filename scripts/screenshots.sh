@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Renders every page and popup of the tablet application at 1404 x 1872 into a folder for
 # review: the first argument, or <build>/screenshots/pages. The pages run over the application's
-# own facade with a small demo facility (stores, users, residents, paper types with their form
-# images) served by the fake care server of the tests; see tests/qml/pages/realfacade_all.
+# own facade with the demo facility (store, care home, users, 120 residents, paper forms, order
+# pages) served in process by the demo care server; see tests/qml/pages/realfacade_all.
 # It renders under Xvfb (xvfb-run, installed by scripts/setup.sh); without xvfb-run it falls
 # back to Qt's offscreen platform and says so. Like every page test, it fails on a QML warning.
 set -euo pipefail

@@ -1,11 +1,13 @@
 #include "realfacadehost.h"
 
+#include "democareserver.h"
 #include "facadefixture.h"
 #include "fakecareserver.h"
 #include "faketabletadapter.h"
 #include "filebytes.h"
 #include "residentfiles.h"
 #include "sessionfiles.h"
+#include "testcertificates.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -17,6 +19,7 @@
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -77,6 +80,27 @@ bool RealFacadeHost::startServer()
         return false;
     connect(server.get(), &FakeCareServer::requestReceived, this,
         [this](const FakeCareServer::Request &request) { emit serverRequestReceived(request.action); });
+    m_server = std::move(server);
+    emit serverChanged();
+    return true;
+}
+
+bool RealFacadeHost::startDemoServer()
+{
+    if (m_server)
+        return true;
+    if (!m_demoAuthority)
+        m_demoAuthority = std::make_unique<TestCertificates>(QStringLiteral("Demo Page Test CA"));
+    m_demoFolder = std::make_unique<QTemporaryDir>();
+    const QString ca = m_demoFolder->filePath(QStringLiteral("ca.pem"));
+    if (!m_demoAuthority->isValid() || !m_demoFolder->isValid() || !m_demoAuthority->writeAuthorityPem(ca))
+        return false;
+    qputenv("VARDEON_EXTRA_CA_FILE", QFile::encodeName(ca));
+    const TestCertificates::Identity identity
+        = m_demoAuthority->issue({ QStringLiteral("127.0.0.1"), QStringLiteral("localhost") });
+    auto server = std::make_unique<DemoCareServer>(m_demoFolder->filePath(QStringLiteral("server")));
+    if (identity.isNull() || !server->startDemo(identity.certificate, identity.key))
+        return false;
     m_server = std::move(server);
     emit serverChanged();
     return true;
@@ -289,6 +313,7 @@ void RealFacadeHost::stop()
         emit folderChanged();
     }
     m_server.reset();
+    m_demoFolder.reset();
     m_users.clear();
     m_rights.clear();
     m_sessionPending = false;

@@ -12,6 +12,8 @@
 
 class FacadeFixture;
 class FakeCareServer;
+class QTemporaryDir;
+class TestCertificates;
 class QQmlContext;
 class QQmlEngine;
 class QQuickItem;
@@ -53,6 +55,10 @@ public:
     // Starts a fake care server on 127.0.0.1, trusted through the test authority; every action
     // without a reply set is refused.
     Q_INVOKABLE bool startServer();
+    // Starts the demo care server instead (the demo facility, as scripts/run.sh serves it), with
+    // a certificate of an authority of its own that VARDEON_EXTRA_CA_FILE names. It keeps no
+    // record of requests and takes no replies set by a test.
+    Q_INVOKABLE bool startDemoServer();
     // The settings file the facade reads at start: "KEY::value" per entry. With a running server
     // and no MOBILE_URL given, the server is the configured endpoint.
     Q_INVOKABLE bool writeSettings(const QVariantMap &settings);
@@ -112,6 +118,8 @@ private:
 
     QQmlEngine *m_engine;
     std::unique_ptr<FakeCareServer> m_server;
+    std::unique_ptr<TestCertificates> m_demoAuthority;
+    std::unique_ptr<QTemporaryDir> m_demoFolder;
     std::unique_ptr<FacadeFixture> m_fixture;
     TabletAdapter *m_facade = nullptr;
     QQmlContext *m_context = nullptr;

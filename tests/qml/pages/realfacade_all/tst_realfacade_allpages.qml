@@ -3,10 +3,12 @@ import QtTest 1.2
 import RealFacadeHost 1.0
 
 // Every page and popup of the user interface, opened where the application opens it, over the
-// application's own facade with a small facility (stores, two users, residents, paper types with
-// their form images) served by a fake care server. Each is shown, rendered and saved as a
-// screenshot "<tag>.png" (1404 x 1872) for review; the run fails on any QML warning that no test
-// takes, so a name or type the pages expect of the facade and it lacks shows here.
+// application's own facade and the demo care server with its facility (a store, a care home of two
+// units, three users, 120 residents, paper forms, order pages and admission books). The device is
+// configured and the user logged in through the facade's own calls, as the pages make them. Each
+// page is shown, rendered and saved as a screenshot "<tag>.png" (1404 x 1872) for review; the run
+// fails on any QML warning that no test takes, so a name or type the pages expect of the facade
+// and it lacks shows here.
 Item {
     id: root
     width: 1404
@@ -16,16 +18,12 @@ Item {
         name: "RealFacadeAllPages"
         when: windowShown
 
+        readonly property string store: "Vardeon Demo Pharmacy"
+        readonly property string careHome: "Maple Court Care Home"
+        // A resident with allergies and two order pages.
+        readonly property string residentCode: "RES-0003"
         property Item window: null
         property QtObject facade: null
-        readonly property var configured: ({
-            STORE_CODE: "S1", FACILITY_CODE: "F1", UNIT_CODE: "U1", MACHINE_NO: "M-17",
-            STORE_NAME: "Maple Store", FACILITY_NAME: "Maple Court", UNIT_NAME: "North",
-            UUID_CODE: "4f1c2a7e-demo", WIFI_MAC_ADDRESS: "02:00:00:00:00:01",
-            DARFT_COUNT: "02", PATIENTS_COUNT: "06", PRINT_COUNT: "04",
-            INFORMATION_TITLE: "Flu season", INFORMATION_MESSAGE: "Vaccination round on Thursday, all units.",
-            BROADCAST_MESSAGE: "Fire drill at 15:00"
-        })
 
         function cleanup() {
             window = null
@@ -34,64 +32,69 @@ Item {
             compare(harness.takeQmlWarnings(), [])
         }
 
-        function resident(code, name, room, allergies) {
-            var allergyData = allergies.map(function(a) { return { allergy: a } })
-            return {
-                name: name, patient_birth_dt: "01/02/1940", room_no: room, unit_name: "North", unit_code: "U1",
-                patient_odb: "ODB-" + code, patient_code: code, patient_sex: "F",
-                metadata: { patient_code: code, patient_name: name }, allergyData: allergyData, pageInfoData: []
-            }
-        }
-
-        // The facility the fake care server answers with.
-        function serveFacility() {
-            verify(RealFacade.startServer())
-            RealFacade.setServerReply("getDrpStores", { storesData: [
-                { store_name: "Maple Store", store_code: "S1" }, { store_name: "Oak Store", store_code: "S2" }] })
-            RealFacade.setServerReply("getAllUser", { userData: [{ username: "alice" }, { username: "dora" }] })
-            RealFacade.setServerReply("getResidentWithDetailList", { patientData: [
-                resident("P1", "Brown, Ann", "101", ["Penicillin"]),
-                resident("P2", "Chen, Li", "102", []),
-                resident("P3", "Diaz, Rosa", "103", ["Latex", "Peanuts"]),
-                resident("P4", "Evans, Tom", "104", []),
-                resident("P5", "Fischer, Eva", "105", ["Sulfa"]),
-                resident("P6", "Gupta, Raj", "106", [])] })
-            RealFacade.writeSession(
-                [{ name: "alice", code: "U1", roleGroup: "APP_USER", roleCode: "NUR", pin: "1234", password: "Secret#1" },
-                 { name: "dora", code: "U4", roleGroup: "APP_USER", roleCode: "NURDOC", pin: "4321", password: "Doctor#1" }],
-                { APP_USER: { DASHBORD: "X", RESIDENT: "X", BINDER: "X", SETTING: "X", HELP: "X", PRESCRIPTION: "X",
-                              NEWADMISSION: "X", SETTINGFACTRESET: "X", SETTINGRECONFIG: "X", SETTINGWIFI: "X" } })
-        }
-
-        function start(settings) {
+        // A new device whose settings name the demo server alone: the configuration page.
+        function start() {
             RealFacade.prepare()
-            serveFacility()
-            verify(RealFacade.writeSettings(settings))
+            verify(RealFacade.startDemoServer())
+            verify(RealFacade.writeSettings({}))
             window = RealFacade.start(root)
             verify(window !== null)
             facade = RealFacade.facade
             tryCompare(loader(), "status", Loader.Ready)
+            tryCompare(facade, "stores", [store], 30000)
         }
 
-        function withUser() {
-            var values = {}
-            for (var key in configured)
-                values[key] = configured[key]
-            values.USER_CODE = "U1"
-            values.USER_NAME = "alice"
-            values.ROLE_GROUP_CODE = "APP_USER"
-            values.ROLE_CODE = "NUR"
-            return values
+        function waitForPage(url) {
+            tryCompare(loader(), "source", url, 30000)
+            tryCompare(loader(), "status", Loader.Ready)
+            return loader().item
         }
 
-        // Alice logged in and unlocked, the residents and the paper types loaded.
+        // The demo store, care home and East Wing chosen as the configuration page chooses them;
+        // the accepted configuration brings the login page with the demo users.
+        function configure() {
+            start()
+            facade.getFacilities_api(store)
+            tryCompare(facade, "facilities", [careHome], 30000)
+            facade.getunits_api(careHome)
+            tryCompare(facade, "units", ["East Wing", "West Wing"], 30000)
+            facade.configureDevice_api(store, careHome, "East Wing")
+            tryCompare(facade, "users", ["nurse.anna", "nurse.ben", "dr.clark"], 30000)
+            return waitForPage("qrc:/pages/LoginPage.qml")
+        }
+
+        // Anna logs in with her PIN. The loading page fills its bar by the second; once the
+        // residents and paper types are in, the test tells it of the finished sync as nothing in
+        // the application does, and the main window comes up locked, as after every login.
+        function logIn() {
+            configure()
+            verify(facade.checkValidUser_api("nurse.anna", "1234"))
+            waitForPage("qrc:/pages/LoadingPage.qml")
+            tryVerify(function() { return facade.residentModel.rowCount() === 120 }, 60000, "residents")
+            tryVerify(function() { return facade.getBlankPaperPath() !== "" }, 30000, "paper types")
+            facade.dataSynced()
+            var app = waitForPage("qrc:/pages/AppWindow.qml")
+            verify(facade.screenLocked)
+            return app
+        }
+
         function startMainWindow() {
-            start(withUser())
-            verify(RealFacade.loadPaperTypes())
-            tryVerify(function() { return facade.residentModel.rowCount() === 6 }, 10000, "residents")
+            var app = logIn()
             facade.unlockScreen("1234")
             verify(!facade.screenLocked)
-            return loader().item
+            return app
+        }
+
+        // The resident opened from the resident list page, as a tap on its row opens it.
+        function openResident() {
+            find("residentList_page").openResident(residentCode)
+            tryVerify(function() { return find("residentDetailPage").visible }, 30000, "resident details")
+            tryVerify(function() { return facade.patientOrders.length === 2 }, 30000, "order pages")
+        }
+
+        function residentOpened() {
+            startMainWindow().navigate(1)
+            openResident()
         }
 
         function loader() {
@@ -110,18 +113,20 @@ Item {
             return find(name)
         }
 
+        // The resident's newest order page, opened from the resident's details: the server's
+        // ink, page address and history.
         function prescriptionEditor() {
-            startMainWindow()
-            var properties = find("tabletWindowProperties")
-            properties.enablePrescriptionEdit = true
-            properties.switchPresciptionEditor(true, true, "", false, 1)
-            return find("prescriptionEditor")
+            residentOpened()
+            find("residentDetailPage").openOrder(0)
+            var editor = find("prescriptionEditor")
+            tryVerify(function() { return editor.visible }, 30000, "prescription editor")
+            return editor
         }
 
         function admissionEditor() {
-            startMainWindow()
+            residentOpened()
             find("tabletWindowProperties").createNewAdmission()
-            tryVerify(function() { return find("admissionEditor").visible }, 10000, "admission editor")
+            tryVerify(function() { return find("admissionEditor").visible }, 30000, "admission editor")
             return find("admissionEditor")
         }
 
@@ -152,16 +157,14 @@ Item {
         function test_pages(data) {
             switch (data.tag) {
             case "configuration":
-                start({})
-                tryCompare(facade, "stores", ["Maple Store", "Oak Store"], 10000)
+                start()
                 shot("configuration-page", find("configPage"))
                 popup("configuration-message", find("configMessagePopup"))
                 find("frameSupportLoader").source = "qrc:/pages/WiFiPage.qml"
                 shot("frame-wifi-page", find("WiFiPage"))
                 break
             case "login":
-                start(configured)
-                tryCompare(facade, "users", ["alice", "dora"], 10000)
+                configure()
                 shot("login-page", find("LoginPage"))
                 popup("login-message", find("loginMessagePopup"))
                 find("LoginPage").forgetPasswordMode = true
@@ -171,8 +174,7 @@ Item {
                 shot("loading-page", find("LoadingPage"))
                 break
             case "lock":
-                start(withUser())
-                verify(facade.screenLocked)
+                logIn()
                 shot("lock-page", find("LockPage"))
                 popup("lock-confirmation", find("lockConfirmPopup"))
                 facade.screenDoubleLock = true
@@ -192,22 +194,31 @@ Item {
                 properties.resetBubble()
 
                 app.navigate(0)
+                // The counters and the time of the last sync come with the device report.
+                facade.onDashboardRefreshClicked()
+                tryVerify(function() { return facade.lastSyncDate !== "" }, 30000, "device report")
                 shot("dashboard-page", find("DashboardPage"))
-                var view = find("dashboardSubViewLoader")
-                view.visible = true
-                view.source = "qrc:/pages/PendingOrdersPage.qml"
+                // The sub-pages open over the dashboard and close themselves, as their buttons do
+                // (the pending orders page shares the binder's filters and puts them back).
+                var dashboard = find("DashboardPage")
+                dashboard.openSubView("qrc:/pages/PendingOrdersPage.qml")
                 shot("pending-orders-page", find("PendingOrdersPage"))
-                view.source = "qrc:/pages/PrinterQueuePage.qml"
+                find("PendingOrdersPage").close()
+                dashboard.openSubView("qrc:/pages/PrinterQueuePage.qml")
                 shot("printer-queue-page", find("PrinterQueuePage"))
-                view.source = ""
+                find("PrinterQueuePage").close()
 
                 app.navigate(1)
                 shot("resident-list-page", find("residentList_page"))
                 popup("resident-unit-menu", find("residentUnitMenu"))
-                facade.patientDeatilsReady()
+                openResident()
                 shot("resident-detail-page", find("residentDetailPage"))
 
                 app.navigate(2)
+                var binder = find("binderForViewer")
+                binder.refresh()
+                tryVerify(function() { return facade.binderViewerProxyModel.rowCount() > 0 }, 30000, "binder")
+                tryCompare(binder, "loadingShown", false, 30000)
                 shot("binder-page", find("binder_page"))
                 popup("binder-calendar", find("binderCalendar"))
                 popup("binder-unit-menu", find("binderUnitMenu"))
