@@ -84,4 +84,13 @@ stop "${pids[0]}"
 demo_start "$demo" "$program" || fail "the server did not start again"
 pids+=("$DEMO_PID")
 [[ "$DEMO_URL" == "$first_url" ]] || fail "the port changed: $first_url, then $DEMO_URL"
+
+# Without a certificate the program makes its own authority (for tests that start it directly).
+own="$work/own"
+exec {out}< <(exec "$program" --data "$own" 2>> "$work/own.log")
+pids+=("$!")
+read -r -t 30 own_url <&"$out" || fail "the program printed no address"
+[[ "$own_url" =~ ^https://127\.0\.0\.1:[0-9]+/api/index\.php$ ]] || fail "unexpected address $own_url"
+curl -sS --cacert "$own/ca.pem" "${headers[@]}" "$own_url?action=getDrpStores" | grep -q '"success":"yes"' ||
+  fail "no TLS answer with the program's own authority"
 echo "PASS"
