@@ -17,8 +17,11 @@ EPFrameBuffer *EPFrameBuffer::instance()
 void EPFrameBuffer::sendUpdate(QRect rect, WaveformMode waveform, UpdateMode mode, bool sync)
 {
     EPFrameBuffer *fb = instance();
-    QMutexLocker locker(&fb->m_mutex);
-    fb->m_updates.append(Update { rect, waveform, mode, sync });
+    {
+        QMutexLocker locker(&fb->m_mutex);
+        fb->m_updates.append(Update { rect, waveform, mode, sync });
+    }
+    emit fb->updateRequested(rect);
 }
 
 QVector<EPFrameBuffer::Update> EPFrameBuffer::updates() const

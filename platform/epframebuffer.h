@@ -43,6 +43,10 @@ public:
     // Back to a white panel with no recorded updates.
     void reset();
 
+signals:
+    // Emitted by sendUpdate() in the thread that asked for the refresh.
+    void updateRequested(QRect rect);
+
 private:
     EPFrameBuffer();
 

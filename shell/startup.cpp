@@ -15,6 +15,10 @@
 #include "vardeonguard.h"
 #include "view.h"
 #include "yomokeyboard.h"
+#ifndef VARDEON_DEVICE_BUILD
+#include "inkoverlay.h"
+#include "mousepen.h"
+#endif
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -181,6 +185,9 @@ int runPass(int &argc, char **argv, const StartupOptions &options)
     pass.engine = std::make_unique<QQmlApplicationEngine>();
     pass.view = std::make_unique<View>(pass.engine.get(), pass.controller.get(), screen);
     connectViewToFacade(*pass.view, *facade);
+#ifndef VARDEON_DEVICE_BUILD
+    connectDesktopPen(*pass.view);
+#endif
 
     QQmlContext *context = pass.view->rootContext();
     context->setContextProperty(QStringLiteral("screenGeometry"), screen);
@@ -239,6 +246,15 @@ void connectViewToFacade(View &view, TabletAdapter &facade)
     QObject::connect(&view, &View::penMoved, &facade, &TabletAdapter::imageAreaClicked);
     QObject::connect(&view, &View::powerKeyHeld, &facade, &TabletAdapter::powerButtonPressed);
 }
+
+#ifndef VARDEON_DEVICE_BUILD
+void connectDesktopPen(View &view)
+{
+    new MousePen(&view);
+    auto *overlay = new InkOverlay(view.contentItem());
+    QObject::connect(&view, &View::inkEnabledChanged, overlay, &InkOverlay::clear);
+}
+#endif
 
 QString confpath()
 {

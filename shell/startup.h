@@ -26,6 +26,12 @@ int runApplication(int &argc, char **argv, const StartupOptions &options = Start
 // epaper_tablet_event, imageAreaClicked and powerButtonPressed.
 void connectViewToFacade(View &view, TabletAdapter &facade);
 
+#ifndef VARDEON_DEVICE_BUILD
+// A desktop in place of the panel: the mouse writes on view as the pen, and the stand-in panel's
+// ink shows over the window until a page is opened or closed (writing switched on or off).
+void connectDesktopPen(View &view);
+#endif
+
 // Sends every diagnostic of every thread to the process's one log writer.
 void messageHandler(QtMsgType type, const QMessageLogContext &context, const QString &text);
 
