@@ -26,6 +26,9 @@ MousePen::MousePen(QWindow *window)
     , m_window(window)
 {
     window->installEventFilter(this);
+    // Every move is a point of the ink. The X11 platform has Qt merge the moves that come faster
+    // than the window takes them, and the ink would lose those points.
+    QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, false);
 }
 
 bool MousePen::eventFilter(QObject *watched, QEvent *event)
@@ -39,28 +42,53 @@ bool MousePen::eventFilter(QObject *watched, QEvent *event)
     if (mouse->source() != Qt::MouseEventNotSynthesized)
         return false;
 
+    const Qt::MouseButton button = mouse->button();
+    const bool ours = button == Qt::LeftButton || button == Qt::RightButton;
     switch (type) {
     case QEvent::MouseButtonPress:
-        if (mouse->button() != Qt::LeftButton || m_penDown)
-            return false;
-        m_penDown = true;
-        sendPen(QEvent::TabletPress, *mouse);
-        return true;
+        // One of the two at a time, as one hand holds the pen.
+        if (ours && m_down == Down::Nothing) {
+            m_down = button == Qt::LeftButton ? Down::Pen : Down::Finger;
+            send(QEvent::MouseButtonPress, *mouse);
+        }
+        return ours;
     case QEvent::MouseMove:
-        if (!m_penDown)
+        if (m_down == Down::Nothing)
             return false;
-        sendPen(QEvent::TabletMove, *mouse);
+        send(QEvent::MouseMove, *mouse);
         return true;
     case QEvent::MouseButtonRelease:
-        if (mouse->button() != Qt::LeftButton || !m_penDown)
-            return false;
-        m_penDown = false;
-        sendPen(QEvent::TabletRelease, *mouse);
-        return true;
+        if ((button == Qt::LeftButton && m_down == Down::Pen)
+            || (button == Qt::RightButton && m_down == Down::Finger)) {
+            send(QEvent::MouseButtonRelease, *mouse);
+            m_down = Down::Nothing;
+        }
+        return ours;
     default:
-        // The second press of a double click came as a press already: the pen knows no double click.
-        return mouse->button() == Qt::LeftButton;
+        // The second press of a double click came as a press already: the pen knows no double
+        // click, a finger does.
+        if (button == Qt::RightButton && m_down == Down::Finger)
+            send(QEvent::MouseButtonDblClick, *mouse);
+        return ours;
     }
+}
+
+void MousePen::send(QEvent::Type type, const QMouseEvent &mouse)
+{
+    if (m_down == Down::Pen) {
+        sendPen(type == QEvent::MouseButtonPress     ? QEvent::TabletPress
+                : type == QEvent::MouseButtonRelease ? QEvent::TabletRelease
+                                                     : QEvent::TabletMove,
+            mouse);
+        return;
+    }
+    // The finger: the left button's mouse events as Qt makes them of a touch, marked as made here
+    // so that this filter lets them through to the items.
+    QMouseEvent finger(type, mouse.localPos(), mouse.windowPos(), mouse.screenPos(),
+        type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, mouse.modifiers(),
+        Qt::MouseEventSynthesizedByApplication);
+    QCoreApplication::sendEvent(m_window, &finger);
 }
 
 void MousePen::sendPen(QEvent::Type type, const QMouseEvent &mouse)

@@ -114,7 +114,10 @@ private slots:
     void otherMouseInputIsNoPen_data();
     void otherMouseInputIsNoPen();
     void touchTapClicksOnceWithoutPen();
+    void rightButtonIsTheFinger_data();
+    void rightButtonIsTheFinger();
     void overlayShowsInkUntilThePageIsDrawnAgain();
+    void noMouseMoveIsMerged();
 
 private:
     int touchClicks() const { return m_view->rootObject()->property("touchClicks").toInt(); }
@@ -238,12 +241,11 @@ void TestDesktopPen::otherMouseInputIsNoPen_data()
     QTest::newRow("left, made by an application")
         << int(Qt::LeftButton) << int(Qt::MouseEventSynthesizedByApplication) << 1;
     // Mouse areas take the left button only.
-    QTest::newRow("right") << int(Qt::RightButton) << int(Qt::MouseEventNotSynthesized) << 0;
     QTest::newRow("middle") << int(Qt::MiddleButton) << int(Qt::MouseEventNotSynthesized) << 0;
 }
 
-// Mouse input that is not the desktop's own left button goes to the window's items unchanged,
-// exactly once, and never becomes pen input.
+// Mouse input that is not the desktop's own left or right button goes to the window's items
+// unchanged, exactly once, and never becomes pen input.
 void TestDesktopPen::otherMouseInputIsNoPen()
 {
     QFETCH(int, button);
@@ -281,6 +283,39 @@ void TestDesktopPen::touchTapClicksOnceWithoutPen()
     QCOMPARE(recorder.events, QStringList());
 }
 
+void TestDesktopPen::rightButtonIsTheFinger_data()
+{
+    QTest::addColumn<bool>("doubleClick");
+    QTest::addColumn<int>("clicks");
+    QTest::addColumn<int>("doubleClicks");
+    QTest::newRow("click") << false << 1 << 0;
+    QTest::newRow("double click") << true << 1 << 1;
+}
+
+// Where the pen writes (a page open for writing), buttons are tapped with a finger: the right
+// button taps and drags as a finger does, exactly once, and writes nothing.
+void TestDesktopPen::rightButtonIsTheFinger()
+{
+    QFETCH(bool, doubleClick);
+    QFETCH(int, clicks);
+    QFETCH(int, doubleClicks);
+    m_view->setInkEnabled(true);
+    PenRecorder recorder(*m_view);
+    if (doubleClick)
+        QTest::mouseDClick(m_view.get(), Qt::RightButton, Qt::NoModifier, OnTheButton);
+    else
+        QTest::mouseClick(m_view.get(), Qt::RightButton, Qt::NoModifier, OnTheButton);
+    // A drag over the page.
+    QTest::mousePress(m_view.get(), Qt::RightButton, Qt::NoModifier, QPoint(300, 400));
+    QTest::mouseMove(m_view.get(), QPoint(340, 420));
+    QTest::mouseRelease(m_view.get(), Qt::RightButton, Qt::NoModifier, QPoint(340, 420));
+
+    QCOMPARE(touchClicks(), clicks);
+    QCOMPARE(m_view->rootObject()->property("doubleClicks").toInt(), doubleClicks);
+    QCOMPARE(recorder.events, QStringList());
+    QCOMPARE(EPFrameBuffer::instance()->updates().size(), 0);
+}
+
 void TestDesktopPen::overlayShowsInkUntilThePageIsDrawnAgain()
 {
     const QList<QPoint> stroke { QPoint(300, 400), QPoint(320, 400), QPoint(340, 400) };
@@ -300,6 +335,16 @@ void TestDesktopPen::overlayShowsInkUntilThePageIsDrawnAgain()
     mouseStroke(*m_view, { QPoint(300, 380), QPoint(340, 420) });
     QTRY_VERIFY(shows({ QPoint(320, 400) }, Ink));
     QVERIFY(shows({ QPoint(302, 400), QPoint(338, 400) }, PageGrey));
+}
+
+// Every mouse move is a point of the ink: no move is merged into the next one when the window is
+// busy, also where the platform has Qt merge them (X11 does).
+void TestDesktopPen::noMouseMoveIsMerged()
+{
+    QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, true);
+    View view(m_engine.get(), nullptr, Panel);
+    connectDesktopPen(view);
+    QVERIFY(!QCoreApplication::testAttribute(Qt::AA_CompressHighFrequencyEvents));
 }
 
 QTEST_MAIN(TestDesktopPen)
