@@ -23,6 +23,9 @@ Item {
         property Item frame: null
         property Item page: null
         property Item dialog: null
+        // Whether the page showed its indicator when it opened. A list of the start-up's scan may
+        // still be on its way and hide it at the next turn of the event loop, so it is read at once.
+        property bool indicatorAtOpening: false
 
         function find(name) {
             return harness.find(page, name)
@@ -58,6 +61,7 @@ Item {
             DeviceDesk.clearCalls()
             tap(harness.find(frame, "frameSettingsIcon"))
             page = harness.find(frame, "frameSupportLoader").item
+            indicatorAtOpening = indicator().visible
             dialog = find("ssidConnectDialog")
             harness.settle(page)
         }
@@ -68,13 +72,14 @@ Item {
             page = null
             dialog = null
             facade = null
+            indicatorAtOpening = false
             RealFacade.stop()
             DeviceDesk.stop()
             compare(harness.takeQmlWarnings(), [])
         }
 
         function test_opening_asks_for_the_status_and_the_list_hides_the_indicator() {
-            verify(indicator().visible)
+            verify(indicatorAtOpening)
             tryVerify(function() { return !indicator().visible }, 20000)
             verify(DeviceDesk.calls("iwconfig").length >= 1)
             compare(DeviceDesk.scriptCalls("getssid.sh"), [scripts + "getssid.sh"])
