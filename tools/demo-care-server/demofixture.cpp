@@ -396,7 +396,8 @@ QJsonObject DemoFixture::residentRecord(int index) const
         { QStringLiteral("unit_name"), kUnitNames[unitOf(index)] },
         { QStringLiteral("unit_code"), kUnitCodes[unitOf(index)] },
         { QStringLiteral("patient_odb"), QStringLiteral("%1").arg(4000000000LL + qint64(index) * 7919) },
-        { QStringLiteral("patient_sex"), index % 3 == 1 ? QStringLiteral("M") : QStringLiteral("F") },
+        // As the tablet reads it: 1 female, 0 male.
+        { QStringLiteral("patient_sex"), index % 3 == 1 ? QStringLiteral("0") : QStringLiteral("1") },
         { QStringLiteral("patient_province"), QStringLiteral("ON") },
         { QStringLiteral("patient_photo"), QString() },
         { QStringLiteral("patient_weight"), QStringLiteral("%1 kg").arg(48 + (index * 17) % 45) },

@@ -212,6 +212,8 @@ Item {
                 shot("resident-list-page", find("residentList_page"))
                 popup("resident-unit-menu", find("residentUnitMenu"))
                 openResident()
+                compare(find("detailName").text, "Dorothy Carver")
+                compare(find("detailSexAge").text.indexOf("(Female, "), 0)
                 shot("resident-detail-page", find("residentDetailPage"))
 
                 app.navigate(2)
