@@ -3,13 +3,15 @@
 #include <QFile>
 
 #include <cerrno>
+#include <utility>
 
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
-FileChangeWatch::FileChangeWatch()
+FileChangeWatch::FileChangeWatch(std::function<void()> onNotice)
+    : m_onNotice(std::move(onNotice))
 {
     m_notices = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
     m_stop = eventfd(0, EFD_CLOEXEC);
@@ -57,6 +59,8 @@ void FileChangeWatch::run()
                 continue;
             // Nothing can be learnt any more: from now on every question says "look".
             m_broken.store(true, std::memory_order_release);
+            if (m_onNotice)
+                m_onNotice();
             return;
         }
         if (fds[1].revents != 0)
@@ -64,7 +68,10 @@ void FileChangeWatch::run()
         bool any = false;
         while (::read(m_notices, events, sizeof events) > 0)
             any = true;
-        if (any)
+        if (any) {
             m_notice.store(true, std::memory_order_release);
+            if (m_onNotice)
+                m_onNotice();
+        }
     }
 }

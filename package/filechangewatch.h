@@ -3,16 +3,20 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 // Tells whether a file may have been removed, renamed or had its attributes changed, without
 // a system call on the asking thread: a thread of its own waits for the kernel's notices
 // about the file (inotify) and raises a flag that takeNotice() reads. Where the kernel
 // offers no notices, isActive() is false and the owner has to look for itself.
+//
+// An owner that wants to hear of a notice without asking gives a function, which the waiting
+// thread calls after raising the flag (it must be safe to call from that thread).
 class FileChangeWatch
 {
 public:
-    FileChangeWatch();
+    explicit FileChangeWatch(std::function<void()> onNotice = {});
     ~FileChangeWatch();
 
     FileChangeWatch(const FileChangeWatch &) = delete;
@@ -32,6 +36,7 @@ public:
 private:
     void run();
 
+    const std::function<void()> m_onNotice;
     int m_notices = -1;
     int m_stop = -1;
     int m_watch = -1;

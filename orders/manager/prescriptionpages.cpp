@@ -17,6 +17,7 @@
 
 void TransactionManager::closeOpenPage()
 {
+    m_inkFile.close();
     m_vdfwFile.clear();
     m_vdfFile.clear();
     m_overlayGeneration.fetch_add(1);
@@ -143,7 +144,7 @@ void TransactionManager::clearPrescriptionOrder(QString vdfFile, bool currentSes
         return;
     }
     const QString base = OrderFiles::basePath(vdfFile);
-    deleteFile(base + QStringLiteral(".swbin"));
+    removeWorkingInk(base + QStringLiteral(".swbin"));
     auto removeWithLog = [](const QString &path) {
         if (QFile::exists(path)) {
             qInfo() << "removing:" << path;
@@ -186,6 +187,12 @@ void TransactionManager::closeOpenPrescriptionPage()
     closeOpenPage();
 }
 
+void TransactionManager::removeWorkingInk(const QString &path)
+{
+    m_inkFile.closeIfAt(path);
+    deleteFile(path);
+}
+
 // Moves the ink written since the page was opened into the committed ink file. The new
 // committed file replaces the old one in one step, and the working file is removed only
 // once that is on the disk: a crash or a full disk leaves the ink in one of the two.
@@ -195,7 +202,7 @@ bool TransactionManager::commitWorkingInk()
     if (working.isEmpty()) {
         // Nothing new; an existing committed file stays as it is, a missing one is not
         // created (an empty order would never leave the tablet).
-        deleteFile(m_vdfwFile);
+        removeWorkingInk(m_vdfwFile);
         return true;
     }
     QFile committedFile(m_vdfFile);
@@ -212,7 +219,7 @@ bool TransactionManager::commitWorkingInk()
         qWarning() << "The vdfFile file can not be opened";
         return false;
     }
-    deleteFile(m_vdfwFile);
+    removeWorkingInk(m_vdfwFile);
     return true;
 }
 

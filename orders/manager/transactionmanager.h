@@ -159,6 +159,8 @@ private:
     void handleAdmissionOutcome(const TRANSACTION_ITEM &item, bool success);
     bool isQueued(const QString &path) const;
     bool commitWorkingInk();
+    // Removes a working ink file, letting go of it first if the pen writes into it.
+    void removeWorkingInk(const QString &path);
     // The open prescription page: forgotten before every open, set once an open succeeded.
     void closeOpenPage();
     void openPage(const QString &base);
@@ -207,7 +209,7 @@ private:
     int m_lastY = -1;
     QString m_lastInkPoint;
     // The working ink file, open while its page is open.
-    InkFileAppender m_inkFile;
+    InkFileAppender m_inkFile { this };
     bool m_sentSinceDrain = false;
     // Belongs to one application object: recreated for each pass of an in-process restart.
     QNetworkAccessManager *m_network = nullptr;

@@ -1,6 +1,7 @@
 // Pen capture into the working ink file and the joining of a page's ink sources.
 #include "filebytes.h"
 #include "filemanager.h"
+#include "inkfileappender.h"
 #include "orderstestenv.h"
 #include "transactionmanager.h"
 
@@ -9,6 +10,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QtTest>
+
+#include <cstdio>
 
 namespace {
 
@@ -47,12 +50,16 @@ int descriptorsOn(const QString &path)
     return count;
 }
 
+// What becomes of the open page's working file between two strokes.
+enum class FileFate { Removed, Replaced, MovedAway, Discarded, DiscardedAndReopened };
+
 const char *const FirstStroke = ",51.2821 49.7863,53.3333 49.7863";
 const char *const SecondStroke = ",102.564 149.359,107.692 149.359";
 
 } // namespace
 
 Q_DECLARE_METATYPE(PenEvents)
+Q_DECLARE_METATYPE(FileFate)
 
 class TestInkCapture : public QObject
 {
@@ -175,31 +182,63 @@ void TestInkCapture::strokesNeverJoin()
 }
 
 // The working file is held open between segments; ink written after the file was removed,
-// or removed and made again under the same name, still lands in the file of the open page.
+// replaced or moved away, by the program or another one, still lands in the file of the open
+// page. What another program does is learnt of from the kernel's notice, which is awaited.
 void TestInkCapture::inkGoesToTheFileOfTheOpenPage_data()
 {
-    QTest::addColumn<bool>("reopenPage");
-    QTest::newRow("file removed while the page is open") << false;
-    QTest::newRow("page discarded and opened again") << true;
+    QTest::addColumn<FileFate>("fate");
+    QTest::newRow("file removed while the page is open") << FileFate::Removed;
+    QTest::newRow("file replaced while the page is open") << FileFate::Replaced;
+    QTest::newRow("file moved away while the page is open") << FileFate::MovedAway;
+    QTest::newRow("page discarded, written on again") << FileFate::Discarded;
+    QTest::newRow("page discarded and opened again") << FileFate::DiscardedAndReopened;
 }
 
 void TestInkCapture::inkGoesToTheFileOfTheOpenPage()
 {
-    QFETCH(bool, reopenPage);
+    QFETCH(FileFate, fate);
     const QString meta = QStringLiteral("{\"patient_code\":\"P123\"}");
     m_manager->onSyncPrescriptionViewed(meta, QStringLiteral("PIC1"), QJsonObject());
     const QString working = m_env->prescriptionDir() + QStringLiteral("/PIC1.swbin");
     feed({ press(100, 100), release(104, 100) });
     QCOMPARE(readFileBytes(working), QByteArray(FirstStroke));
-    if (reopenPage) {
+    auto *appender = m_manager->findChild<InkFileAppender *>();
+    QVERIFY(appender);
+    QSignalSpy lost(appender, &InkFileAppender::fileLost);
+    const QString aside = m_env->prescriptionDir() + QStringLiteral("/aside");
+    switch (fate) {
+    case FileFate::Removed:
+        QVERIFY(QFile::remove(working));
+        break;
+    case FileFate::Replaced:
+        QVERIFY(writeFileBytes(aside, QByteArray()));
+        QVERIFY(
+            std::rename(QFile::encodeName(aside).constData(), QFile::encodeName(working).constData()) == 0);
+        break;
+    case FileFate::MovedAway:
+        QVERIFY(QFile::rename(working, aside));
+        break;
+    case FileFate::Discarded:
+        m_manager->discardCurrectPrescriptionOrder();
+        QVERIFY(!QFile::exists(working));
+        break;
+    case FileFate::DiscardedAndReopened:
         m_manager->discardCurrectPrescriptionOrder();
         QVERIFY(!QFile::exists(working));
         m_manager->onSyncPrescriptionViewed(meta, QStringLiteral("PIC1"), QJsonObject());
-    } else {
-        QVERIFY(QFile::remove(working));
+        break;
+    }
+    const bool outside
+        = fate == FileFate::Removed || fate == FileFate::Replaced || fate == FileFate::MovedAway;
+    if (outside) {
+        QVERIFY(lost.wait());
+        QCOMPARE(lost.first().first().toString(), working);
     }
     feed({ press(200, 300), release(210, 300) });
     QCOMPARE(readFileBytes(working), QByteArray(SecondStroke));
+    if (fate == FileFate::MovedAway)
+        QCOMPARE(readFileBytes(aside), QByteArray(FirstStroke));
+    QCOMPARE(descriptorsOn(working), 1);
 }
 
 void TestInkCapture::workingFileStaysOpenWithItsPage()
@@ -216,6 +255,9 @@ void TestInkCapture::workingFileStaysOpenWithItsPage()
     QCOMPARE(descriptorsOn(second), 1);
     QCOMPARE(descriptorsOn(first), 0);
     QCOMPARE(readFileBytes(second), QByteArray(SecondStroke));
+    // Closing the page lets go of its file.
+    m_manager->closeOpenPrescriptionPage();
+    QCOMPARE(descriptorsOn(second), 0);
 }
 
 void TestInkCapture::prepareJoinsLegacyCommittedWorking()
