@@ -72,4 +72,13 @@ bool createEmpty(const QString &path)
     return true;
 }
 
+bool anyPageFile(const QString &base)
+{
+    for (const char *ending : { ".swbin", ".sbin", ".bbin", ".mbin", ".lock" }) {
+        if (QFile::exists(base + QLatin1String(ending)))
+            return true;
+    }
+    return false;
+}
+
 } // namespace OrderFiles

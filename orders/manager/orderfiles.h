@@ -29,6 +29,10 @@ bool replaceFile(const QString &path, const QByteArray &data);
 // Creates an empty file (an existing one is truncated).
 bool createEmpty(const QString &path);
 
+// True when a file of the page file set with this base exists (working or committed ink, page
+// information, metadata, transfer marker).
+bool anyPageFile(const QString &base);
+
 // Ending of the temporary files of replaceFile(); left-overs of a crash are removed.
 inline QString tempSuffix()
 {

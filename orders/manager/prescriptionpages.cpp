@@ -53,9 +53,17 @@ void TransactionManager::onBlankPrescriptionViewed(QString metaData, QString pap
     clearPrescriptionOrder(previous, true);
 
     makePrivateDirectory(prescriptionFolder());
-    const QDateTime now = QDateTime::currentDateTime();
-    const QString base = prescriptionFolder() + QLatin1Char('/') + patientCode + QLatin1Char('_')
-        + paperTypeCode + now.toString(FILE_DATE_TIME_FORMAT);
+    // The name holds the second the page is opened. A page of the same resident and paper saved
+    // within that second still has its files: the new page takes the next free second, or it
+    // would overwrite that page's information and add its ink to that page's order.
+    QDateTime now = QDateTime::currentDateTime();
+    const QString stem
+        = prescriptionFolder() + QLatin1Char('/') + patientCode + QLatin1Char('_') + paperTypeCode;
+    QString base = stem + now.toString(FILE_DATE_TIME_FORMAT);
+    while (OrderFiles::anyPageFile(base)) {
+        now = now.addSecs(1);
+        base = stem + now.toString(FILE_DATE_TIME_FORMAT);
+    }
     const QString working = base + QStringLiteral(".swbin");
 
     if (!OrderFiles::createEmpty(working)) {

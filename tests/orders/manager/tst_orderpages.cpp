@@ -35,6 +35,7 @@ private slots:
     void blankPageRefusesUnsafeNames_data();
     void blankPageRefusesUnsafeNames();
     void blankPageDiscardsPreviousPage();
+    void blankPagesOfOneSecondKeepTheirOwnFiles();
     void serverPageOpenedTwice();
     void serverPageWithoutMetaDataChangesNothing();
     void clearOrder_data();
@@ -190,6 +191,36 @@ void TestOrderPages::blankPageDiscardsPreviousPage()
     QVERIFY(!QFile::exists(base(QStringLiteral("PIC9.swbin"))));
     for (const char *ending : { ".sbin", ".bbin", ".mbin" })
         QVERIFY(QFile::exists(base(QStringLiteral("PIC9") + QLatin1String(ending))));
+}
+
+void TestOrderPages::blankPagesOfOneSecondKeepTheirOwnFiles()
+{
+    // Three pages of one resident saved one after another without a server, faster than the
+    // clock's second: each keeps its own files and its own ink.
+    QStringList saved;
+    QList<QByteArray> inks;
+    QSignalSpy archived(m_manager, &TransactionManager::prescriptionOrderArchived);
+    for (int page = 0; page < 3; ++page) {
+        m_manager->onBlankPrescriptionViewed(kMeta, QStringLiteral("PT7"));
+        write(100 + 50 * page, 100);
+        m_manager->onSendPrescriptionOrder();
+        QCOMPARE(archived.size(), page + 1);
+        const QString sbin = archived.last().first().toString();
+        QVERIFY2(!saved.contains(sbin), qPrintable(sbin));
+        saved << sbin;
+        inks << readFileBytes(sbin);
+    }
+    for (int page = 0; page < 3; ++page) {
+        QCOMPARE(readFileBytes(saved.at(page)), inks.at(page));
+        const QString stem = saved.at(page).left(saved.at(page).lastIndexOf(QLatin1Char('.')));
+        const QJsonObject info = FileManager::loadJson(stem + QStringLiteral(".bbin"), true).object();
+        QCOMPARE(info.value(QStringLiteral("page_info_code")).toString(), saved.at(page));
+        // The stamp in the name is still the moment of the page information.
+        QCOMPARE(stem.right(20),
+            QDateTime::fromString(info.value(QStringLiteral("page_trn_dt")).toString(), TIME_STAMP_FORMAT)
+                .toString(FILE_DATE_TIME_FORMAT));
+    }
+    QCOMPARE(QSet<QByteArray>(inks.begin(), inks.end()).size(), 3);
 }
 
 void TestOrderPages::serverPageOpenedTwice()
