@@ -807,6 +807,10 @@ void TabletAdapter::discardTransactionsRelates(QString vdfFile)
 {
     if (!vdfFile.isEmpty())
         removeArchivedPrescriptionOrder(currentPatientCode, vdfFile);
+    // An earlier page sent or cleared while another page is written on leaves that page's
+    // record of being written on: its ink must still be saved and asked about on leaving.
+    if (!vdfFile.isEmpty() && m_orders->writingOnOtherPage(vdfFile))
+        return;
     assignAndNotify(this, m_writingStarted, false, &TabletAdapter::writingStartedChanged);
 }
 

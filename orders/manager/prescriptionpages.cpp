@@ -405,3 +405,8 @@ void TransactionManager::resumeArchivedOrders()
         startSendingAdmissionBook(cover, pages, true, false);
     }
 }
+
+bool TransactionManager::writingOnOtherPage(const QString &vdfFile) const
+{
+    return !m_vdfwFile.isEmpty() && OrderFiles::basePath(m_vdfwFile) != OrderFiles::basePath(vdfFile);
+}

@@ -147,6 +147,9 @@ public slots:
         bool resend = false, bool printAdmissionEnabled = false);
 
 public:
+    // True while a prescription page other than the one of vdfFile (any of its files) is open for
+    // writing.
+    bool writingOnOtherPage(const QString &vdfFile) const;
     // The current admission book (cover and page objects), as the editor has it open.
     QJsonObject admissionBookCover() const { return m_bookCover; }
     QJsonArray admissionBookPages() const { return m_bookPages; }

@@ -18,6 +18,7 @@ private slots:
     void init();
     void cleanup();
     void blankPageForTheOpenedResident();
+    void anotherPageClearedKeepsTheOpenPageWritten();
     void serverPageOfTheOpenedResident();
     void serverPageFromABinder();
     void archivedPageFromTheResidentPageAndFromABinder();
@@ -79,6 +80,29 @@ void TestOrderHandOff::blankPageForTheOpenedResident()
     const QStringList files
         = QDir(data(QStringLiteral("prescriptionOrders"))).entryList({ QStringLiteral("P1_RX_*.swbin") });
     QCOMPARE(files.size(), 1);
+}
+
+void TestOrderHandOff::anotherPageClearedKeepsTheOpenPageWritten()
+{
+    openResident();
+    m_facade->onBlankPrescriptionViewed();
+    const QStringList working
+        = QDir(data(QStringLiteral("prescriptionOrders"))).entryList({ QStringLiteral("P1_RX_*.swbin") });
+    QCOMPARE(working.size(), 1);
+    emit m_facade->epaper_tablet_event(QPoint(100, 100), QEvent::TabletPress);
+    emit m_facade->imageAreaClicked(QPoint(140, 120), QEvent::TabletMove);
+    emit m_facade->epaper_tablet_event(QPoint(180, 140), QEvent::TabletRelease);
+    QVERIFY(m_facade->property("writingStarted").toBool());
+    // An archived page of earlier is sent and cleared meanwhile: the open page is still written
+    // on, so its Save & Send saves it and leaving it asks first.
+    emit m_fixture->orders()->discardTransactionsRelates(
+        data(QStringLiteral("prescriptionOrders/P1_RX_2020_01_02_03_04_05.sbin")));
+    QVERIFY(m_facade->property("writingStarted").toBool());
+    // The open page's own discard ends it.
+    const QString open = data(QStringLiteral("prescriptionOrders/")) + working.first();
+    emit m_fixture->orders()->discardTransactionsRelates(
+        open.left(open.lastIndexOf(QLatin1Char('.'))) + QStringLiteral(".sbin"));
+    QVERIFY(!m_facade->property("writingStarted").toBool());
 }
 
 void TestOrderHandOff::serverPageOfTheOpenedResident()
