@@ -120,6 +120,11 @@ QString TransactionManager::prescriptionFolder() const
 // file is removed, so that the order is not taken for a page open for editing.
 void TransactionManager::recoverInterruptedSaves()
 {
+    // Page images are drawn beside themselves and then put in place: a render cut short
+    // leaves its temporary file in the data folder.
+    for (const QFileInfo &info :
+        QDir(m_dataDir).entryInfoList({ QStringLiteral("*.png.*") + OrderFiles::tempSuffix() }, QDir::Files))
+        QFile::remove(info.absoluteFilePath());
     QDir folder(prescriptionFolder());
     if (!folder.exists())
         return;

@@ -53,6 +53,7 @@ private slots:
     void saveThatCannotCommitKeepsInk_data();
     void saveThatCannotCommitKeepsInk();
     void startupFinishesInterruptedSave();
+    void startupDropsUnfinishedPageImages();
     void staleOverlayNeverShown();
 
 private:
@@ -548,6 +549,19 @@ void TestOrderPages::startupFinishesInterruptedSave()
     QCOMPARE(files(),
         (QStringList { QStringLiteral("A.sbin"), QStringLiteral("B.sbin"), QStringLiteral("C.sbin"),
             QStringLiteral("C.swbin") }));
+}
+
+void TestOrderPages::startupDropsUnfinishedPageImages()
+{
+    // Renders of the overlay and of admission pages cut short by the end of the process; the
+    // images they were to replace stay.
+    const QString data = m_env->dataDir();
+    for (const char *name : { "prescriptionInkLayer.png", "prescriptionInkLayer.png.4.part",
+             "admissionBook_0.png", "admissionBook_0.png.1.part", "admissionBook_2.png.17.part" })
+        QVERIFY(writeFileBytes(data + QLatin1String(name), "image"));
+    TransactionManager restarted(data);
+    QCOMPARE(QDir(data).entryList({ QStringLiteral("*.png*") }, QDir::Files, QDir::Name),
+        (QStringList { QStringLiteral("admissionBook_0.png"), QStringLiteral("prescriptionInkLayer.png") }));
 }
 
 void TestOrderPages::staleOverlayNeverShown()
