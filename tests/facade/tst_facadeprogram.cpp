@@ -83,13 +83,7 @@ void TestFacadeProgram::configure(const TempAppDir &app, const QUrl &endpoint)
 {
     // The device's ping gets through until the file "ping.down" beside the tool exists, so the
     // back end reports the internet as reachable and the start-up calls go out.
-    QVERIFY(app.installTool(QStringLiteral("ping"),
-        "#!/bin/sh\n"
-        "if [ -e \"$0.down\" ]; then\n"
-        "  echo '1 packets transmitted, 0 received, 100% packet loss, time 0ms'\n"
-        "  exit 1\n"
-        "fi\n"
-        "echo '1 packets transmitted, 1 received, 0% packet loss, time 1ms'\n"));
+    QVERIFY(app.installSwitchablePing());
     QDir().mkpath(app.filePath(QStringLiteral("conf")));
     QVERIFY(writeFileBytes(app.filePath(QStringLiteral("conf/Vardeon.cbin")),
         "MOBILE_URL::" + endpoint.toString().toUtf8() + '\n'));

@@ -52,3 +52,14 @@ bool TempAppDir::installTool(const QString &tool, const QByteArray &script) cons
     return file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
         | QFileDevice::ReadGroup | QFileDevice::ExeGroup);
 }
+
+bool TempAppDir::installSwitchablePing() const
+{
+    return installTool(QStringLiteral("ping"),
+        "#!/bin/sh\n"
+        "if [ -e \"$0.down\" ]; then\n"
+        "  echo '1 packets transmitted, 0 received, 100% packet loss, time 0ms'\n"
+        "  exit 1\n"
+        "fi\n"
+        "echo '1 packets transmitted, 1 received, 0% packet loss, time 1ms'\n");
+}

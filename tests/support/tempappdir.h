@@ -22,6 +22,9 @@ public:
 
     // Writes an executable shell script "<device root>/bin/<tool>" that plays a device tool.
     bool installTool(const QString &tool, const QByteArray &script) const;
+    // Installs a device "ping" that gets through until the file "<device root>/bin/ping.down"
+    // exists, and then loses every packet.
+    bool installSwitchablePing() const;
 
 private:
     QTemporaryDir m_dir;

@@ -2,6 +2,7 @@
 // reaches the server, and no order is ever left half-written.
 #include "fakecareserver.h"
 #include "filemanager.h"
+#include "inktext.h"
 #include "orderstestenv.h"
 #include "testseed.h"
 #include "vocabulary.h"
@@ -17,23 +18,6 @@
 namespace {
 
 using Response = FakeCareServer::Response;
-
-bool isInkText(const QByteArray &ink)
-{
-    for (const QByteArray &element : ink.split(',')) {
-        if (element.isEmpty())
-            continue;
-        const QList<QByteArray> fields = element.split(' ');
-        bool okX = false, okY = false;
-        if (fields.size() != 2)
-            return false;
-        fields.at(0).toFloat(&okX);
-        fields.at(1).toFloat(&okY);
-        if (!okX || !okY)
-            return false;
-    }
-    return true;
-}
 
 } // namespace
 
