@@ -314,7 +314,8 @@ QJsonObject DemoFixture::paperTypes() const
                     { QStringLiteral("correct_text"), QStringLiteral("daily") } } } }
     };
 
-    // Printed fields, in page units (720 x 932); their names are keys of the resident metadata.
+    // Printed fields, in page units (720 x 932); their names are keys of the resident metadata. A
+    // field's top is the top of its text, which then stands on the line of its label.
     auto field = [](const QString &version, const char *name, int left, int top) {
         return QJsonObject { { QStringLiteral("paper_type_version_code"), version },
             { QStringLiteral("paper_field_name"), QLatin1String(name) },
@@ -325,11 +326,11 @@ QJsonObject DemoFixture::paperTypes() const
     };
     QJsonArray fields;
     for (const QString &version : formVersionCodes()) {
-        fields.append(field(version, "patient_name", 130, 101));
-        fields.append(field(version, "room_no", 560, 101));
-        fields.append(field(version, "patient_birth_dt", 130, 129));
-        fields.append(field(version, "unit_name", 430, 129));
-        fields.append(field(version, "allergies", 130, 157));
+        fields.append(field(version, "patient_name", 130, 88));
+        fields.append(field(version, "room_no", 560, 88));
+        fields.append(field(version, "patient_birth_dt", 130, 116));
+        fields.append(field(version, "unit_name", 430, 116));
+        fields.append(field(version, "allergies", 130, 144));
     }
     return { { QStringLiteral("paperTypeData"), types },
         { QStringLiteral("instructionData"),

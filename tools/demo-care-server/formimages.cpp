@@ -39,12 +39,13 @@ QByteArray draw(const QString &versionCode, const QString &title, const QString 
     heading.setBold(true);
     painter.setFont(heading);
     painter.setPen(ink);
-    painter.drawText(QRectF(px(0, 22), px(720, 60)), Qt::AlignHCenter | Qt::AlignVCenter, title);
+    // Title and facility on the left: the tablet shows a page's address at the top centre.
+    painter.drawText(QRectF(px(30, 22), px(690, 60)), Qt::AlignLeft | Qt::AlignVCenter, title);
 
     QFont small;
     small.setPixelSize(22);
     painter.setFont(small);
-    painter.drawText(QRectF(px(0, 56), px(720, 76)), Qt::AlignHCenter | Qt::AlignVCenter, facilityName);
+    painter.drawText(QRectF(px(30, 56), px(690, 76)), Qt::AlignLeft | Qt::AlignVCenter, facilityName);
 
     // The resident block: the labels stand left of where the form's fields are printed.
     painter.setPen(QPen(ink, 2));
