@@ -509,15 +509,19 @@ void TestRemoteCommands::scriptOverTimeLimitIsKilledWithItsGroup()
 
 void TestRemoteCommands::hangingServerDoesNotBlockTheNextFetch()
 {
-    m_runner->setRequestTimeout(300);
-    m_server->queueResponse(kFetch, Response::hanging());
+    // One answered fetch first: the short timeout below is then spent on the hanging answer
+    // alone, not on the first connection of a slow (instrumented) build.
     offer({});
     m_runner->getRemoteCommand();
+    QTRY_COMPARE(m_server->requestsFor(kFetch).size(), 1);
+    m_runner->setRequestTimeout(300);
+    m_server->queueResponse(kFetch, Response::hanging());
     m_runner->getRemoteCommand();
-    QTRY_COMPARE(m_server->requestsFor(kFetch).size(), 2);
-    // The second one was answered, so the runner is free for a third.
     m_runner->getRemoteCommand();
     QTRY_COMPARE(m_server->requestsFor(kFetch).size(), 3);
+    // The third one was answered, so the runner is free for a fourth.
+    m_runner->getRemoteCommand();
+    QTRY_COMPARE(m_server->requestsFor(kFetch).size(), 4);
 }
 
 void TestRemoteCommands::recordLeftByRestartIsReported()
