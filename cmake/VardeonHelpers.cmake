@@ -12,6 +12,9 @@ function(vardeon_add_test)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
+  if(VARDEON_TEST_TIMEOUT_FACTOR)
+    math(EXPR T_TIMEOUT "${T_TIMEOUT} * ${VARDEON_TEST_TIMEOUT_FACTOR}")
+  endif()
   set_tests_properties(${T_NAME} PROPERTIES
     TIMEOUT ${T_TIMEOUT}
     ENVIRONMENT "TMPDIR=${tmp};QT_QPA_PLATFORM=offscreen;VARDEON_TEST_SOURCE_DIR=${CMAKE_SOURCE_DIR};${T_ENV}")

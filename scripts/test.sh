@@ -1,12 +1,46 @@
 #!/usr/bin/env bash
 # Builds everything, runs every test through CTest, in parallel, and checks that the C++ files
-# are formatted with the repository's .clang-format.
+# are formatted with the repository's .clang-format. Then runs the tests a second time, built
+# with the address and undefined-behaviour sanitizers in build-sanitize/ next to the build
+# folder (or $VARDEON_SANITIZE_BUILD_DIR): any sanitizer report fails the run.
+# VARDEON_SKIP_SANITIZERS=1 skips that second pass (quick local runs). Arguments go to ctest.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${VARDEON_BUILD_DIR:-$here/build}"
+jobs="${VARDEON_JOBS:-$(nproc)}"
 bash "$here/scripts/build.sh"
 cd "$build"
 status=0
-ctest --output-on-failure -j "${VARDEON_JOBS:-$(nproc)}" "$@" || status=$?
+ctest --output-on-failure -j "$jobs" "$@" || status=$?
 bash "$here/scripts/check-format.sh" || status=1
+
+if [[ "${VARDEON_SKIP_SANITIZERS:-0}" == 1 ]]; then
+  echo "test: sanitizer pass skipped (VARDEON_SKIP_SANITIZERS=1)"
+  exit "$status"
+fi
+
+# The sanitizer pass: the tests and the programs they start (not the benchmarks), -O1. The test
+# environment (sanitizer-env.cmake, read by ctest) sends every report to sanitizer-reports/.
+sanitize="${VARDEON_SANITIZE_BUILD_DIR:-$(dirname "$build")/build-sanitize}"
+if [[ ! -f "$sanitize/build.ninja" ]]; then
+  cmake -S "$here" -B "$sanitize" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARDEON_SANITIZE=ON
+fi
+cmake --build "$sanitize" -j "$jobs"
+reports="$sanitize/sanitizer-reports"
+rm -rf "$reports"
+mkdir -p "$reports"
+cd "$sanitize"
+started=$SECONDS
+ctest --output-on-failure -j "$jobs" "$@" || status=$?
+echo "test: sanitizer pass ran in $((SECONDS - started)) s"
+shopt -s nullglob
+found=("$reports"/*)
+if ((${#found[@]})); then
+  echo "test: ${#found[@]} sanitizer report(s):" >&2
+  for report in "${found[@]}"; do
+    echo "---- $report" >&2
+    cat "$report" >&2
+  done
+  status=1
+fi
 exit "$status"

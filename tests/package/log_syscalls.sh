@@ -7,6 +7,12 @@ probe="$1"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
+# The leak check of an instrumented build stops the process's threads with ptrace, which a
+# process already traced cannot do: it is left out here.
+if [[ -n "${ASAN_OPTIONS:-}" ]]; then
+  export ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0"
+fi
+
 # Prints "<writes> <other calls>" of a probe run logging $1 lines.
 calls() {
   strace -f -c -o "$work/summary-$1" "$probe" "$work/app-$1" --lines "$1" >/dev/null 2>&1
