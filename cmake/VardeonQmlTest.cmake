@@ -3,13 +3,14 @@
 # One Qt Quick Test executable running every tst_*.qml file of QML_DIR with the shared setup of
 # tests/support/quick: the application's QML types, the stand-in facade "tabletAdapter", the
 # stand-in window "tabletView", the other context properties and the module VardeonTest. It
-# renders offscreen with the software back end; screenshots go to <build>/screenshots.
+# renders offscreen with the software back end; screenshots go to <build>/screenshots. The entry
+# point is compiled once (vardeon_quicktestmain); only the test's name and folder are its own.
 function(vardeon_add_qml_test)
   cmake_parse_arguments(T "" "NAME;QML_DIR;TIMEOUT" "SOURCES;LIBS;ENV" ${ARGN})
   get_filename_component(qml_dir "${T_QML_DIR}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
   vardeon_add_test(NAME ${T_NAME}
-    SOURCES "${CMAKE_SOURCE_DIR}/tests/support/quick/quicktestmain.cpp" ${T_SOURCES}
-    LIBS vardeon_quicktestsupport ${T_LIBS}
+    SOURCES "${CMAKE_SOURCE_DIR}/tests/support/quick/quicktestidentity.cpp" ${T_SOURCES}
+    LIBS vardeon_quicktestmain vardeon_quicktestsupport ${T_LIBS}
     TIMEOUT ${T_TIMEOUT}
     ENV "QT_QUICK_BACKEND=software;VARDEON_SCREENSHOT_DIR=${CMAKE_BINARY_DIR}/screenshots;${T_ENV}")
   target_compile_definitions(${T_NAME} PRIVATE

@@ -1,5 +1,6 @@
-// The entry point of each Qt Quick Test executable; QUICK_TEST_NAME and QUICK_TEST_SOURCE_DIR
-// come from vardeon_add_qml_test.
+// The entry point of each Qt Quick Test executable, compiled once for all of them; the test's name
+// and QML folder come from its own quicktestidentity.cpp (see vardeon_add_qml_test).
+#include "quicktestidentity.h"
 #include "quicktestsetup.h"
 
 #include <QtQuickTest>
@@ -7,6 +8,6 @@
 int main(int argc, char **argv)
 {
     QuickTestSetup setup;
-    const int result = quick_test_main_with_setup(argc, argv, QUICK_TEST_NAME, QUICK_TEST_SOURCE_DIR, &setup);
+    const int result = quick_test_main_with_setup(argc, argv, quickTestName, quickTestSourceDir, &setup);
     return setup.finish(result);
 }
