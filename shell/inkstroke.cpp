@@ -1,20 +1,33 @@
 #include "inkstroke.h"
 
 #include "epframebuffer.h"
-
-#include <QPainter>
-#include <QPen>
+#include "inkpainter.h"
 
 #include <cmath>
 
+InkStroke::~InkStroke()
+{
+    end();
+}
+
+void InkStroke::start(const QPoint &point)
+{
+    m_path = QPainterPath(point);
+    if (!m_holding)
+        InkPainter::instance()->hold();
+    m_holding = true;
+}
+
+void InkStroke::end()
+{
+    if (m_holding)
+        InkPainter::instance()->release();
+    m_holding = false;
+}
+
 void InkStroke::draw()
 {
-    {
-        QPainter painter(EPFrameBuffer::instance()->framebuffer());
-        painter.setRenderHint(QPainter::Antialiasing, false);
-        painter.setPen(QPen(Qt::black, 2, Qt::SolidLine, Qt::RoundCap));
-        painter.drawPath(m_path);
-    }
+    InkPainter::instance()->stroke(m_path);
     EPFrameBuffer::sendUpdate(
         update_rectangle(m_path), EPFrameBuffer::Mono, EPFrameBuffer::PartialUpdate, false);
     m_path = QPainterPath(m_path.currentPosition());
@@ -32,6 +45,7 @@ void InkStroke::renderPoint(QEvent::Type type, const QPoint &point)
         break;
     case QEvent::TabletRelease:
         draw();
+        end();
         break;
     default:
         break;

@@ -11,6 +11,7 @@ class QTabletEvent;
 
 // The not yet drawn part of a pen stroke, painted straight into the e-paper frame buffer
 // and refreshed with the fast monochrome waveform on the smallest rectangle that covers it.
+// From start() to end() the stroke holds the frame buffer's ink painter open.
 class InkStroke
 {
 public:
@@ -18,11 +19,18 @@ public:
     // in the path and go out with the next refresh.
     static constexpr qint64 DrawIntervalMs = 20;
 
-    void start(const QPoint &point) { m_path = QPainterPath(point); }
+    InkStroke() = default;
+    ~InkStroke();
+    InkStroke(const InkStroke &) = delete;
+    InkStroke &operator=(const InkStroke &) = delete;
+
+    void start(const QPoint &point);
     void lineTo(const QPoint &point) { m_path.lineTo(point); }
     // Strokes the path into the frame buffer, refreshes its rectangle and keeps only the
     // current position, so the next segment continues from the last point.
     void draw();
+    // The pen was lifted: lets go of the painter (what is not drawn yet stays in the path).
+    void end();
     // One point of a stroke from outside the pen handler: a press starts the path, a move
     // extends and draws it, a release draws the rest.
     void renderPoint(QEvent::Type type, const QPoint &point);
@@ -33,6 +41,7 @@ public:
 
 private:
     QPainterPath m_path;
+    bool m_holding = false; // holds the ink painter
 };
 
 // The pen's screen point: the digitizer's axes turned a quarter turn into the panel's

@@ -24,9 +24,12 @@ void processPenEvent(Window *window, QEvent::Type type, const QPoint &p, QElapse
         }
         break;
     case QEvent::TabletRelease:
-        if (!window->inkEnabled())
+        if (!window->inkEnabled()) {
+            window->stroke().end();
             break;
+        }
         window->stroke().draw();
+        window->stroke().end();
         emit window->penEvent(q, QEvent::TabletRelease);
         break;
     default:
