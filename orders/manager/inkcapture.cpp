@@ -56,7 +56,7 @@ void TransactionManager::imageAreaClicked(const QPoint &mousePos, const QEvent::
     m_lastX = mousePos.x();
     m_lastY = mousePos.y();
 
-    const QString point = InkPoints::pointText(mousePos, m_scaleX, m_scaleY);
+    const QByteArray point = InkPoints::pointBytes(mousePos, m_scaleX, m_scaleY);
     if (eventType == QEvent::TabletPress) {
         m_lastInkPoint = point;
         return;
@@ -65,7 +65,7 @@ void TransactionManager::imageAreaClicked(const QPoint &mousePos, const QEvent::
         m_lastInkPoint = point;
     // Every segment is in the file before the slot returns; a write that does not complete
     // is reported, never taken for done.
-    if (!m_inkFile.append(m_vdfwFile, (m_lastInkPoint + point).toUtf8()))
+    if (!m_inkFile.append(m_vdfwFile, m_lastInkPoint + point))
         qWarning() << "The vdfwFile file can not be created";
     m_lastInkPoint = point;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QPoint>
 #include <QString>
 
@@ -14,6 +15,9 @@ namespace InkPoints {
 // One point element with its leading comma: "," + x + " " + y, the pixel position scaled
 // in single precision.
 QString pointText(const QPoint &pixel, float scaleX, float scaleY);
+// The same element as the bytes written to an ink file, spelt without a round trip through
+// QString for the numbers of a page.
+QByteArray pointBytes(const QPoint &pixel, float scaleX, float scaleY);
 
 // Joins two ink texts, with a "," between them only when both are non-empty.
 QString join(const QString &first, const QString &second);

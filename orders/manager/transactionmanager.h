@@ -210,7 +210,7 @@ private:
     float m_scaleY = 0;
     int m_lastX = -1;
     int m_lastY = -1;
-    QString m_lastInkPoint;
+    QByteArray m_lastInkPoint;
     // The working ink file, open while its page is open.
     InkFileAppender m_inkFile { this };
     bool m_sentSinceDrain = false;
