@@ -4,14 +4,15 @@
 // handed to the order manager, which appends the segment to the open page's working ink file,
 // and the ink is painted into the frame buffer once per refresh window. The baseline, in the
 // same run and at the same pace, paints each segment straight into an image with QPainter
-// and appends the same bytes to a file with write(2). The cost of a move is the time from its
+// and appends the bytes the program writes for that move (learnt from one stroke before the
+// measuring; none for a move too close to the last point) to a file with write(2); at the end
+// both files must hold the same strokes byte for byte. The cost of a move is the time from its
 // delivery until the event loop has nothing more to do for it, and the GUI thread's CPU time
 // in that span; pairs alternate baseline and program strokes, and the medians of the pairs'
 // mean and 95th-percentile ratios are printed for both. Run it on two CPUs (taskset -c N,M),
 // so that the bus relay and the bus itself run beside the GUI thread.
 #include "controller.h"
 #include "epframebuffer.h"
-#include "inkpoints.h"
 #include "orderstestenv.h"
 #include "pairedratio.h"
 #include "penevents.h"
@@ -94,6 +95,15 @@ double p95(QVector<double> costs)
     std::sort(costs.begin(), costs.end());
     return costs.isEmpty() ? 0
                            : costs.at(std::min(int(costs.size()), int(std::ceil(costs.size() * 0.95))) - 1);
+}
+
+// The bytes of the file at path from offset on.
+QByteArray inkFrom(const QString &path, qint64 offset)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(offset))
+        return QByteArray();
+    return file.readAll();
 }
 
 // CPU time of the calling thread, in nanoseconds.
@@ -199,18 +209,29 @@ int main(int argc, char *argv[])
     const int fd = ::open(plainPath.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0)
         qFatal("cannot open the baseline's file");
+    // The bytes each move adds to the working file, as the program writes them (a move too close
+    // to the last point written adds none), learnt from one stroke delivered move by move.
     QVector<QByteArray> segments;
-    for (int i = 1; i <= Moves; ++i)
-        segments.append((InkPoints::pointText(points.at(i - 1), ScaleX, ScaleY)
-            + InkPoints::pointText(points.at(i), ScaleX, ScaleY))
-                            .toUtf8());
+    QByteArray strokeInk;
+    {
+        const qint64 before = QFileInfo(inkFile).size();
+        deliver(QEvent::TabletPress, points.first());
+        for (int i = 1; i <= Moves; ++i) {
+            deliver(QEvent::TabletMove, points.at(i));
+            segments.append(inkFrom(inkFile, before + strokeInk.size()));
+            strokeInk += segments.last();
+        }
+        deliver(QEvent::TabletRelease, points.last());
+        if (strokeInk.isEmpty() || inkFrom(inkFile, before) != strokeInk)
+            qFatal("the stroke's ink is not made of its moves' segments");
+    }
     const auto plainStroke = [&]() {
         QPainter painter(&image);
-        painter.setPen(QPen(Qt::black, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.setPen(QPen(Qt::black, 2, Qt::SolidLine, Qt::RoundCap));
         return paced([&](int i) {
             painter.drawLine(points.at(i - 1), points.at(i));
             const QByteArray &bytes = segments.at(i - 1);
-            if (::write(fd, bytes.constData(), size_t(bytes.size())) != bytes.size())
+            if (!bytes.isEmpty() && ::write(fd, bytes.constData(), size_t(bytes.size())) != bytes.size())
                 qFatal("write failed");
         });
     };
@@ -236,24 +257,31 @@ int main(int argc, char *argv[])
     controller.flushInput();
     QElapsedTimer wait;
     wait.start();
-    const int expected = (Pairs + 1) * (Moves + 2);
+    const int expected = (Pairs + 2) * (Moves + 2);
     while (listener.received < expected && wait.elapsed() < 10000)
         QThread::msleep(10);
     const qint64 inkAdded = QFileInfo(inkFile).size() - inkBefore;
+    // Both sides wrote the same bytes: every program stroke its segments, as the baseline did.
+    const bool sameBytes = inkAdded == qint64(Pairs) * strokeInk.size()
+        && inkFrom(inkFile, inkBefore) == strokeInk.repeated(Pairs)
+        && inkFrom(QFile::decodeName(plainPath), 0) == strokeInk.repeated(Pairs + 1);
     listenerThread.quit();
     listenerThread.wait();
 
-    std::printf("ink: one stroke of %d moves, one every %d us, %d pairs; %d bus signals received of %d, "
-                "%lld bytes of ink appended\n",
-        Moves, PaceUs, Pairs, int(listener.received), expected, inkAdded);
+    std::printf("ink: one stroke of %d moves (%d of them write a segment), one every %d us, %d pairs; %d bus "
+                "signals received of %d, %lld bytes of ink appended, %s as the baseline's\n",
+        Moves,
+        int(std::count_if(
+            segments.begin(), segments.end(), [](const QByteArray &b) { return !b.isEmpty(); })),
+        PaceUs, Pairs, int(listener.received), expected, inkAdded, sameBytes ? "the same" : "NOT the same");
     const bool meanOk
         = wallMean.report("pen move in the main window vs QPainter + write(2), mean", "us", 1.5);
     const bool p95Ok = wallP95.report("pen move in the main window vs QPainter + write(2), p95", "us", 1.5);
     const bool cpuMeanOk = cpuMean.report("the same, GUI thread CPU time, mean", "us", 1.5);
     const bool cpuP95Ok = cpuP95.report("the same, GUI thread CPU time, p95", "us", 1.5);
-    const bool complete = listener.received == expected && inkAdded > 0;
+    const bool complete = listener.received == expected && sameBytes;
     if (!complete)
-        std::printf("INCOMPLETE: the bus or the ink file missed events\n");
+        std::printf("INCOMPLETE: the bus missed events, or the ink differs from the baseline's\n");
     return meanOk && p95Ok && cpuMeanOk && cpuP95Ok && complete ? 0 : 1;
 }
 
