@@ -2,7 +2,6 @@
 
 #include "epframebuffer.h"
 
-#include <QPainterPath>
 #include <QPen>
 
 InkPainter::InkPainter()
@@ -40,11 +39,11 @@ void InkPainter::release()
         m_painter.end();
 }
 
-void InkPainter::stroke(const QPainterPath &path)
+void InkPainter::stroke(const QVector<QPoint> &points)
 {
     if (!open())
         return;
-    m_painter.drawPath(path);
+    m_painter.drawPolyline(points.constData(), points.size());
     if (m_holders == 0)
         m_painter.end();
 }

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <QPainter>
-
-class QPainterPath;
+#include <QPoint>
+#include <QVector>
 
 // The ink's painter on the e-paper frame buffer, one for the process (a paint device takes one
 // painter at a time). A pen stroke holds it open from its press to its release, so that a
@@ -19,8 +19,9 @@ public:
     // A stroke begins: the painter stays open until every hold() has its release().
     void hold();
     void release();
-    // Strokes path into the frame buffer with the ink pen (2 pixels, round caps, aliased).
-    void stroke(const QPainterPath &path);
+    // Strokes the line through points into the frame buffer with the ink pen (2 pixels,
+    // round caps, aliased); a single point draws nothing.
+    void stroke(const QVector<QPoint> &points);
 
     bool isOpen() const { return m_painter.isActive(); }
 

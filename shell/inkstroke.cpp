@@ -3,7 +3,13 @@
 #include "epframebuffer.h"
 #include "inkpainter.h"
 
+#include <algorithm>
 #include <cmath>
+
+InkStroke::InkStroke()
+    : m_points { QPoint(0, 0) }
+{
+}
 
 InkStroke::~InkStroke()
 {
@@ -12,7 +18,8 @@ InkStroke::~InkStroke()
 
 void InkStroke::start(const QPoint &point)
 {
-    m_path = QPainterPath(point);
+    m_points.clear();
+    m_points.append(point);
     if (!m_holding)
         InkPainter::instance()->hold();
     m_holding = true;
@@ -25,12 +32,30 @@ void InkStroke::end()
     m_holding = false;
 }
 
+void InkStroke::lineTo(const QPoint &point)
+{
+    if (point != m_points.constLast())
+        m_points.append(point);
+}
+
 void InkStroke::draw()
 {
-    InkPainter::instance()->stroke(m_path);
-    EPFrameBuffer::sendUpdate(
-        update_rectangle(m_path), EPFrameBuffer::Mono, EPFrameBuffer::PartialUpdate, false);
-    m_path = QPainterPath(m_path.currentPosition());
+    InkPainter::instance()->stroke(m_points);
+    int left = m_points.constFirst().x();
+    int right = left;
+    int top = m_points.constFirst().y();
+    int bottom = top;
+    for (const QPoint &point : qAsConst(m_points)) {
+        left = std::min(left, point.x());
+        right = std::max(right, point.x());
+        top = std::min(top, point.y());
+        bottom = std::max(bottom, point.y());
+    }
+    EPFrameBuffer::sendUpdate(QRect(QPoint(left - 1, top - 1), QPoint(right + 1, bottom + 1)),
+        EPFrameBuffer::Mono, EPFrameBuffer::PartialUpdate, false);
+    const QPoint last = m_points.constLast();
+    m_points.resize(1);
+    m_points.first() = last;
 }
 
 void InkStroke::renderPoint(QEvent::Type type, const QPoint &point)

@@ -6,6 +6,7 @@
 #include <QPoint>
 #include <QRect>
 #include <QRectF>
+#include <QVector>
 
 class QTabletEvent;
 
@@ -16,31 +17,32 @@ class InkStroke
 {
 public:
     // Refreshes come at most this often while the pen moves; the points in between wait
-    // in the path and go out with the next refresh.
+    // in the stroke and go out with the next refresh.
     static constexpr qint64 DrawIntervalMs = 20;
 
-    InkStroke() = default;
+    InkStroke();
     ~InkStroke();
     InkStroke(const InkStroke &) = delete;
     InkStroke &operator=(const InkStroke &) = delete;
 
     void start(const QPoint &point);
-    void lineTo(const QPoint &point) { m_path.lineTo(point); }
-    // Strokes the path into the frame buffer, refreshes its rectangle and keeps only the
-    // current position, so the next segment continues from the last point.
+    // The next point; one equal to the last is no segment and left out.
+    void lineTo(const QPoint &point);
+    // Strokes the line through the points into the frame buffer, refreshes its rectangle and
+    // keeps only the last point, so the next segment continues from it.
     void draw();
-    // The pen was lifted: lets go of the painter (what is not drawn yet stays in the path).
+    // The pen was lifted: lets go of the painter (what is not drawn yet stays in the stroke).
     void end();
     // One point of a stroke from outside the pen handler: a press starts the path, a move
     // extends and draws it, a release draws the rest.
     void renderPoint(QEvent::Type type, const QPoint &point);
 
-    const QPainterPath &path() const { return m_path; }
-
     static QRect update_rectangle(const QPainterPath &path);
 
 private:
-    QPainterPath m_path;
+    // The points not drawn yet, from the last one drawn; a stroke without a start begins at
+    // the origin. The memory is kept from refresh to refresh.
+    QVector<QPoint> m_points;
     bool m_holding = false; // holds the ink painter
 };
 

@@ -87,6 +87,7 @@ private slots:
     void init();
     void drawnAsWithAPainterPerRefresh_data();
     void drawnAsWithAPainterPerRefresh();
+    void withoutStartBeginsAtTheOrigin();
     void twoStrokesAtOnce();
     void painterHeldOnlyWhileThePenIsDown();
     void releaseWithInkOffLetsGo();
@@ -148,6 +149,19 @@ void TestInkStroke::drawnAsWithAPainterPerRefresh()
         QCOMPARE(update.mode, EPFrameBuffer::PartialUpdate);
         QCOMPARE(update.sync, false);
     }
+}
+
+// Points that come without a press join the panel's origin, as a path without a start would.
+void TestInkStroke::withoutStartBeginsAtTheOrigin()
+{
+    InkStroke stroke;
+    stroke.lineTo(QPoint(40, 30));
+    stroke.lineTo(QPoint(60, 35));
+    stroke.draw();
+    QVector<QRect> refreshes;
+    QCOMPARE(*EPFrameBuffer::instance()->framebuffer(),
+        referenceImage(Script { { QPoint(0, 0), QPoint(40, 30), QPoint(60, 35) }, {} }, &refreshes));
+    QCOMPARE(refreshedRects(), refreshes);
 }
 
 // Two windows' strokes at the same time (the main window and a QML tablet window) both reach
