@@ -3,6 +3,7 @@
 #include "faketabletadapter.h"
 #include "faketabletview.h"
 #include "grayscalledimage.h"
+#include "logcapture.h"
 #include "startup.h"
 #include "tabletwindow.h"
 #include "yomokeyboard.h"
@@ -102,6 +103,8 @@ QuickTestHarness::QuickTestHarness(QObject *parent)
 {
 }
 
+QuickTestHarness::~QuickTestHarness() = default;
+
 QString QuickTestHarness::dataDir() const
 {
     return appDir ? appDir->path() + QStringLiteral("/data/") : QString();
@@ -161,4 +164,17 @@ QStringList QuickTestHarness::takeQmlWarnings()
     QStringList taken;
     taken.swap(recordedWarnings);
     return taken;
+}
+
+void QuickTestHarness::captureLog()
+{
+    m_log.reset(); // one capture at a time: the earlier one ends first
+    m_log = std::make_unique<LogCapture>();
+}
+
+QStringList QuickTestHarness::takeLog()
+{
+    const QStringList messages = m_log ? m_log->messages() : QStringList();
+    m_log.reset();
+    return messages;
 }

@@ -4,6 +4,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
+class LogCapture;
 class QQmlEngine;
 class QQuickItem;
 
@@ -36,6 +39,7 @@ class QuickTestHarness : public QObject
 
 public:
     explicit QuickTestHarness(QObject *parent = nullptr);
+    ~QuickTestHarness() override;
 
     QString dataDir() const;
     QString screenshotDir() const;
@@ -50,4 +54,11 @@ public:
     Q_INVOKABLE QObject *find(QObject *root, const QString &objectName) const;
     // The QML warnings recorded since the last call, which no longer fail the run.
     Q_INVOKABLE QStringList takeQmlWarnings();
+    // Records every log message from now on (console.log and qDebug included), still printing
+    // it; takeLog() returns the messages recorded since and ends the recording.
+    Q_INVOKABLE void captureLog();
+    Q_INVOKABLE QStringList takeLog();
+
+private:
+    std::unique_ptr<LogCapture> m_log;
 };

@@ -362,6 +362,22 @@ Item {
             compare(password.echoMode, TextInput.Password)
         }
 
+        // The password goes to the facade and nowhere else: nothing the dialog does with it
+        // (a refused request, showing it, a request sent) writes it to the log.
+        function test_password_is_never_logged() {
+            var secret = "Pa55-w0rd"
+            harness.captureLog()
+            openDialog("join")
+            typeAndConnect("", secret)
+            Pen.tap(harness.find(harness.find(dialog, "ssidDialogMessage"), "popupCloseButton"))
+            var password = harness.find(dialog, "ssidPasswordField")
+            Pen.tap(harness.find(password, "textFieldIcon"))
+            typeAndConnect("Home 2", secret)
+            var leaked = harness.takeLog().filter(function(line) { return line.indexOf(secret) >= 0 })
+            compare(tabletAdapter.callArgs("connectToSSID")[1], secret)
+            compare(leaked, [])
+        }
+
         function test_typed_name_stays_editable_only_for_another_network() {
             openDialog("join")
             harness.find(dialog, "ssidField").text = "Typed"
