@@ -155,6 +155,8 @@ private slots:
                 = QStringLiteral("Fire drill") + QChar(0) + QStringLiteral("at 3");
             settings.store();
         }
+        // Written escaped: a reader that stops at a NUL still finds every entry.
+        QVERIFY(!readFileBytes(app.filePath(QStringLiteral("conf/Vardeon.cbin"))).contains('\0'));
         RMUserSettings reread;
         for (const QString &k : SETTINGS_KEYS_TO_STR) {
             if (k != key(BROADCAST_MESSAGE))
