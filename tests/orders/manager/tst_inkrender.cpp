@@ -327,6 +327,11 @@ void TestInkRender::fieldFarOffThePageDrawsNothing()
                                   { QStringLiteral("paper_field_left"), QStringLiteral("2000000000") },
                                   { QStringLiteral("paper_field_top"), QStringLiteral("-2000000000") },
                                   { QStringLiteral("font_size"), QStringLiteral("14") } },
+        // Its position in pixels (times 1404) is beyond int: it must not come round onto the page.
+        QJsonObject { { QStringLiteral("paper_field_name"), QStringLiteral("n") },
+            { QStringLiteral("paper_field_left"), QStringLiteral("3059094") },
+            { QStringLiteral("paper_field_top"), QStringLiteral("100") },
+            { QStringLiteral("font_size"), QStringLiteral("14") } },
         QJsonObject { { QStringLiteral("paper_field_name"), QStringLiteral("n") },
             { QStringLiteral("paper_field_left"), QStringLiteral("360") },
             { QStringLiteral("paper_field_top"), QStringLiteral("466") },
