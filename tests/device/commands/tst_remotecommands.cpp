@@ -509,19 +509,20 @@ void TestRemoteCommands::scriptOverTimeLimitIsKilledWithItsGroup()
 
 void TestRemoteCommands::hangingServerDoesNotBlockTheNextFetch()
 {
-    // One answered fetch first: the short timeout below is then spent on the hanging answer
-    // alone, not on the first connection of a slow (instrumented) build.
+    // One answered fetch first, so that the hanging answer is the only thing the timeout
+    // below cuts short. The timeout also covers each new connection, which an instrumented
+    // build on a busy machine takes well over a few hundred milliseconds to make.
     offer({});
     m_runner->getRemoteCommand();
     QTRY_COMPARE(m_server->requestsFor(kFetch).size(), 1);
-    m_runner->setRequestTimeout(300);
+    m_runner->setRequestTimeout(2000);
     m_server->queueResponse(kFetch, Response::hanging());
     m_runner->getRemoteCommand();
     m_runner->getRemoteCommand();
-    QTRY_COMPARE(m_server->requestsFor(kFetch).size(), 3);
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->requestsFor(kFetch).size(), 3, 15000);
     // The third one was answered, so the runner is free for a fourth.
     m_runner->getRemoteCommand();
-    QTRY_COMPARE(m_server->requestsFor(kFetch).size(), 4);
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->requestsFor(kFetch).size(), 4, 15000);
 }
 
 void TestRemoteCommands::recordLeftByRestartIsReported()

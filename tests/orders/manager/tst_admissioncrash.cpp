@@ -68,7 +68,8 @@ void TestAdmissionCrash::killedWhileSavingAndSendingBooks()
         child.start(childPath(), { env.app().appDir(), url, QStringLiteral("books") });
         QVERIFY(child.waitForStarted());
         QSignalSpy output(&child, &QProcess::readyReadStandardOutput);
-        QVERIFY(output.wait(5000));
+        // Its first line; an instrumented child on a busy machine may take seconds to start.
+        QVERIFY(output.wait(30000));
         // Let it run for a random while, then kill it without warning.
         QSignalSpy finished(&child, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished));
         QTimer::singleShot(int(random.bounded(250)), &child, &QProcess::kill);

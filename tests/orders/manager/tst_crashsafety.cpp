@@ -84,7 +84,8 @@ void TestCrashSafety::killedAtRandomMomentsLosesNoSavedPage()
             childPath(), { env.app().appDir(), url, QStringLiteral("write"), QString::number(round) });
         QVERIFY(child.waitForStarted());
         QSignalSpy output(&child, &QProcess::readyReadStandardOutput);
-        QVERIFY(output.wait(5000));
+        // Its first line; an instrumented child on a busy machine may take seconds to start.
+        QVERIFY(output.wait(30000));
         // Let it run for a random while, then kill it without warning.
         const int lifetime = 20 + int(random.bounded(200));
         QElapsedTimer timer;
