@@ -90,6 +90,7 @@ private slots:
     void pointsAreRelativeToInkArea();
     void tapRefreshesThreeByThreeWithoutInk();
     void movesAreDrawnAtMostEvery20ms();
+    void moveAfter20msIsDrawnAtOnce();
     void refreshRateStaysWithinBudget();
     void strokeIsPaintedIntoFrameBuffer();
 
@@ -330,6 +331,22 @@ void TestView::movesAreDrawnAtMostEvery20ms()
     QCOMPARE(m_fb->updates().size(), 1);
     QCOMPARE(m_fb->updates().first().rect,
         secondMoveDrawn ? QRect(89, 139, 3, 3) : QRect(QPoint(89, 129), QPoint(121, 141)));
+}
+
+// The ink never waits longer than 20 ms: a move that comes 20 ms after the last refresh is drawn.
+void TestView::moveAfter20msIsDrawnAtOnce()
+{
+    m_view->setInkEnabled(true);
+    pen(QEvent::TabletPress, QPoint(100, 100));
+    // This clock starts after the window's, so it never shows more time than the window's.
+    QElapsedTimer sincePress;
+    sincePress.start();
+    while (sincePress.elapsed() < kPenRefreshMs)
+        QCoreApplication::processEvents();
+    m_fb->clearUpdates();
+    pen(QEvent::TabletMove, QPoint(140, 100));
+    QCOMPARE(m_fb->updates().size(), 1);
+    QCOMPARE(m_fb->updates().first().rect, QRect(QPoint(99, 99), QPoint(141, 101)));
 }
 
 void TestView::refreshRateStaysWithinBudget()
