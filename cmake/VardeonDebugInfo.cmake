@@ -1,6 +1,6 @@
 # Without VARDEON_DEBUG_INFO the configurations that carry debug information (RelWithDebInfo, the
-# default, and Debug) are compiled without it: the same code and optimisation, about a third less
-# compile time and much quicker links. Compile options that ask for debug information themselves
+# default, and Debug) are compiled without it: the same code and optimisation, about a quarter less
+# compile time and a third less link time. Compile options that ask for debug information themselves
 # (such as the sanitizer build's line tables) still apply.
 if(NOT VARDEON_DEBUG_INFO)
   foreach(lang C CXX)
