@@ -213,21 +213,26 @@ void TestSendQueue::outcomes_data()
 {
     QTest::addColumn<Response>("response");
     QTest::addColumn<bool>("accepted");
-    QTest::newRow("yes") << Response::envelope(QStringLiteral("yes")) << true;
-    QTest::newRow("Yes") << Response::envelope(QStringLiteral("Yes")) << false;
-    QTest::newRow("HTTP 500 carrying yes") << Response::httpError(500, "{\"success\":\"yes\"}") << false;
-    QTest::newRow("not JSON") << Response::raw("<html>busy</html>") << false;
+    // The time-out that ends the order: short only where no answer comes, since it also covers
+    // the connection, which an instrumented build on a busy machine makes slowly.
+    QTest::addColumn<int>("timeoutMs");
+    QTest::newRow("yes") << Response::envelope(QStringLiteral("yes")) << true << 30000;
+    QTest::newRow("Yes") << Response::envelope(QStringLiteral("Yes")) << false << 30000;
+    QTest::newRow("HTTP 500 carrying yes")
+        << Response::httpError(500, "{\"success\":\"yes\"}") << false << 30000;
+    QTest::newRow("not JSON") << Response::raw("<html>busy</html>") << false << 30000;
     QTest::newRow("connection closed mid-body")
-        << Response::cut("{\"success\":\"yes\",\"message\":\"OK\"}") << false;
-    QTest::newRow("no answer") << Response::hanging() << false;
+        << Response::cut("{\"success\":\"yes\",\"message\":\"OK\"}") << false << 30000;
+    QTest::newRow("no answer") << Response::hanging() << false << 500;
 }
 
 void TestSendQueue::outcomes()
 {
     QFETCH(Response, response);
     QFETCH(bool, accepted);
+    QFETCH(int, timeoutMs);
     m_server->setDefaultResponse(response);
-    m_manager->setOrderTimeouts(500, 500);
+    m_manager->setOrderTimeouts(timeoutMs, timeoutMs);
     QSignalSpy success(m_manager, &TransactionManager::transactionSuccess);
     QSignalSpy editor(m_manager, &TransactionManager::orderResponseHasError);
     QSignalSpy archived(m_manager, &TransactionManager::prescriptionOrderArchived);
@@ -428,7 +433,9 @@ void TestSendQueue::stalledTransferTimesOutWhileOnline()
     writeAndSave(QStringLiteral("PS"), 100);
     QVERIFY(waitForReplies(1));
     QCOMPARE(archived.size(), 1);
-    // The queue is free again: the next page goes out and is judged.
+    // The queue is free again: the next page goes out and is judged. Its time-out also covers
+    // the new connection, which an instrumented build on a busy machine makes slowly.
+    m_manager->setOrderTimeouts(30000, 60000);
     m_server->setDefaultResponse(Response::accepted());
     writeAndSave(QStringLiteral("PT"), 100);
     QVERIFY(waitForReplies(1));
