@@ -8,6 +8,8 @@ packages=(
   cmake
   ninja-build
   g++
+  ccache
+  mold
   clang-format
   pkg-config
   qtbase5-dev
