@@ -8,10 +8,22 @@
 #include <QMetaEnum>
 #include <QNetworkRequest>
 #include <QSaveFile>
+#include <QSettings>
 
 namespace {
 // With no data at all for this long a transfer is given up; a slow but moving one is not.
 constexpr int kStallTimeoutMs = 60000;
+constexpr qint64 kDefaultLimitMegabytes = 50;
+
+qint64 configuredSizeLimit()
+{
+    const QSettings device(
+        PlatformPaths::applicationDir() + QStringLiteral("/conf/Vardeon_device.ini"), QSettings::IniFormat);
+    bool ok = false;
+    const qint64 megabytes = device.value(QStringLiteral("downloads/maxMegabytes")).toLongLong(&ok);
+    return (ok && megabytes > 0 && megabytes < (qint64(1) << 20) ? megabytes : kDefaultLimitMegabytes) * 1024
+        * 1024;
+}
 } // namespace
 
 AsyncDownloader::AsyncDownloader(const QString &folder, QObject *parent)
@@ -20,6 +32,7 @@ AsyncDownloader::AsyncDownloader(const QString &folder, QObject *parent)
     , m_dataFolder(QDir::cleanPath(PlatformPaths::applicationDir() + QStringLiteral("/data")))
     , m_userAgent("Mozilla/5.0 (Windows NT 6.1; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
                   "Chrome/62.0.3202.94 Safari/537.36")
+    , m_sizeLimit(configuredSizeLimit())
 {
     QDir().mkpath(m_baseFolder);
 }
@@ -86,7 +99,21 @@ void AsyncDownloader::onReadyRead()
     auto it = m_transfers.find(reply);
     if (it == m_transfers.end())
         return;
-    it->file->write(reply->readAll());
+    writeArrived(reply, *it);
+}
+
+bool AsyncDownloader::writeArrived(QNetworkReply *reply, Transfer &transfer)
+{
+    const QByteArray chunk = reply->readAll();
+    if (transfer.file->pos() + chunk.size() <= m_sizeLimit) {
+        transfer.file->write(chunk);
+        return true;
+    }
+    qCritical() << "download stopped, it exceeds the size limit of" << m_sizeLimit
+                << "bytes:" << transfer.path;
+    fail(reply, QStringLiteral("the download exceeds the size limit of %1 bytes").arg(m_sizeLimit));
+    reply->abort();
+    return false;
 }
 
 void AsyncDownloader::onUploadProgress(qlonglong bytesSent, qlonglong bytesTotal)
@@ -130,7 +157,8 @@ void AsyncDownloader::fileDownloaded()
         fail(reply, text);
         return;
     }
-    it->file->write(reply->readAll());
+    if (!writeArrived(reply, *it))
+        return;
     if (!it->file->commit()) {
         qCritical() << "error in downloading file requested:" << it->file->errorString();
         it->file->deleteLater();

@@ -16,6 +16,10 @@ class QSaveFile;
 // A download is written to a temporary file beside its target and renamed into place only when
 // the server answered 2xx and every byte arrived, so a file that exists is always complete and
 // "exists" can safely mean "downloaded". Two requests for one target share one transfer.
+//
+// No download grows past a size limit: "maxMegabytes" of the group [downloads] in
+// conf/Vardeon_device.ini of the application's folder, 50 when unset. A transfer that passes it
+// is stopped, what was written is deleted, and it is reported as failed.
 class AsyncDownloader : public QObject
 {
     Q_OBJECT
@@ -28,6 +32,7 @@ public:
     void downloadFile(const QUrl &url, const QString &fileName, const QString &key, bool force);
 
     QString baseFolder() const { return m_baseFolder; }
+    qint64 sizeLimit() const { return m_sizeLimit; }
 
 signals:
     // Both carry the full local path first and the caller's key second.
@@ -51,6 +56,8 @@ private:
         QStringList keys;
     };
     void fail(QNetworkReply *reply, const QString &errorText);
+    // Writes what has arrived; false (and the transfer failed and stopped) past the size limit.
+    bool writeArrived(QNetworkReply *reply, Transfer &transfer);
     void forget(QNetworkReply *reply);
 
     QString m_baseFolder;
@@ -59,4 +66,5 @@ private:
     QMap<QNetworkReply *, Transfer> m_transfers;
     QHash<QString, QNetworkReply *> m_byPath;
     QByteArray m_userAgent;
+    qint64 m_sizeLimit;
 };

@@ -10,21 +10,44 @@ namespace {
 
 const QString kFailures = QStringLiteral("failures");
 const QString kLockedUntil = QStringLiteral("lockedUntil");
-// 2^10 minutes: the wait stops growing at about 17 hours.
-constexpr int kMaxDoublings = 10;
 
-// The wait that this many failures earn.
-qint64 earnedWaitMs(int failures)
+LoginThrottle::Clock &testClock()
 {
-    return LoginThrottle::kFirstWaitMs << qBound(0, failures - LoginThrottle::kFreeFailures, kMaxDoublings);
+    static LoginThrottle::Clock clock;
+    return clock;
 }
 
 } // namespace
 
-LoginThrottle::LoginThrottle(const QString &filePath, Clock clock)
+constexpr LoginThrottle::Policy LoginThrottle::kLoginPage;
+constexpr LoginThrottle::Policy LoginThrottle::kLockPage;
+
+LoginThrottle::LoginThrottle(const QString &filePath, Clock clock, Policy policy)
     : m_filePath(filePath)
     , m_clock(std::move(clock))
+    , m_policy(policy)
 {
+}
+
+qint64 LoginThrottle::now()
+{
+    const Clock &clock = testClock();
+    return clock ? clock() : QDateTime::currentMSecsSinceEpoch();
+}
+
+void LoginThrottle::setClockForTesting(Clock clock)
+{
+    testClock() = std::move(clock);
+}
+
+// The wait that this many failures earn: the first wait, doubled for each failure after the
+// one that started it, up to the cap.
+qint64 LoginThrottle::earnedWaitMs(int failures) const
+{
+    qint64 wait = m_policy.firstWaitMs;
+    for (int i = m_policy.failuresBeforeWait; i < failures && wait < m_policy.maxWaitMs; ++i)
+        wait *= 2;
+    return qMin(wait, m_policy.maxWaitMs);
 }
 
 QJsonObject LoginThrottle::load() const
@@ -48,7 +71,7 @@ qint64 LoginThrottle::remainingWaitMs(const QString &userName) const
 {
     const QJsonObject entry = load().value(userName).toObject();
     const int failures = entry.value(kFailures).toInt();
-    if (failures < kFreeFailures)
+    if (failures < m_policy.failuresBeforeWait)
         return 0;
     // A clock set back after the failure (or a damaged entry) never makes the wait longer than
     // the failures earned; compared as doubles, so no stored value overflows the conversion.
@@ -65,7 +88,7 @@ void LoginThrottle::recordFailure(const QString &userName)
     QJsonObject entry = entries.value(userName).toObject();
     const int failures = entry.value(kFailures).toInt() + 1;
     entry.insert(kFailures, failures);
-    if (failures >= kFreeFailures)
+    if (failures >= m_policy.failuresBeforeWait)
         entry.insert(kLockedUntil, double(m_clock() + earnedWaitMs(failures)));
     entries.insert(userName, entry);
     save(entries);

@@ -135,7 +135,8 @@ QString Session::superUserPin()
         return QString();
     const QSettings device(path, QSettings::IniFormat);
     const QString pin = device.value(QStringLiteral("login/superUserPin")).toString().trimmed();
-    static const QRegularExpression fourDigits(QStringLiteral("^[0-9]{4}$"));
+    static const QRegularExpression fourDigits(
+        QRegularExpression::anchoredPattern(QStringLiteral("[0-9]{4}")));
     if (!fourDigits.match(pin).hasMatch()) {
         // The value itself is never logged.
         qWarning() << "superUserPin: the configured value is not four decimal digits, no super-user PIN";

@@ -55,6 +55,8 @@ namespace {
 const QString kRestartingMessage = QStringLiteral("is restarting...");
 const QString kLoggingOutMessage = QStringLiteral("is Logging you out...");
 const QString kPoweredOffMessage = QStringLiteral("Is powered off, press on power button to start");
+// The one name under which the unlock throttle counts the lock page's failed PINs.
+const QString kLockPageName = QStringLiteral("lockPage");
 
 QString flagText(bool on)
 {
@@ -103,6 +105,8 @@ TabletAdapter::TabletAdapter(QObject *parent, TransactionManager *orders, Proces
     , m_processControl(processControl)
     , m_session(dataDir)
     , m_loginThrottle(std::make_unique<LoginThrottle>(dataDir + QStringLiteral("loginFailures.jbin")))
+    , m_unlockThrottle(std::make_unique<LoginThrottle>(
+          dataDir + QStringLiteral("unlockFailures.jbin"), &LoginThrottle::now, LoginThrottle::kLockPage))
 {
     qDebug().noquote() << QStringLiteral("TabletAdapter::TabletAdapter ") + kAppVersion;
     epaper_stats = new EPaperStats(m_statsFilePath, QSettings::IniFormat);
@@ -126,6 +130,10 @@ TabletAdapter::TabletAdapter(QObject *parent, TransactionManager *orders, Proces
     // The lock page shows the restored count's text from the start; beyond three attempts it
     // stays the lock-down text.
     m_supportMessage = m_session.supportMessage(qMin(m_unlockAttempts, 3), QString());
+    // A wait earned before the restart goes on.
+    m_unlockWaitTimer.setInterval(1000);
+    connect(&m_unlockWaitTimer, &QTimer::timeout, this, &TabletAdapter::refreshUnlockWait);
+    refreshUnlockWait();
 
     if (!m_orders)
         m_orders = TransactionManager::instance();
@@ -692,8 +700,21 @@ void TabletAdapter::setDeviceSleeping(int state)
 
 void TabletAdapter::unlockScreen(QString pin)
 {
+    // While a wait earned by failures runs, no PIN of any kind is checked, and the attempt does
+    // not count.
+    refreshUnlockWait();
+    if (m_unlockWaitSeconds > 0) {
+        qInfo() << "unlock refused, waiting after failed attempts:" << m_unlockWaitSeconds << "s";
+        emit unlockAttemptsChanged();
+        return;
+    }
     const Session::Unlock result = m_session.unlock(pin, setting(USER_NAME), m_unlockAttempts);
     int attempts = m_unlockAttempts;
+    if (result.success)
+        m_unlockThrottle->recordSuccess(kLockPageName);
+    else
+        m_unlockThrottle->recordFailure(kLockPageName);
+    refreshUnlockWait();
     if (result.success) {
         if (result.recordResetRole)
             setSetting(RESET_PASSCODE_ROLE, result.roleCode);
@@ -715,6 +736,17 @@ void TabletAdapter::unlockScreen(QString pin)
     prepareSupportMessage();
     emit unlockAttemptsChanged();
     setStatistic(LOGIN_ATTEMPTS, QString::number(attempts));
+}
+
+void TabletAdapter::refreshUnlockWait()
+{
+    const qint64 remainingMs = m_unlockThrottle->remainingWaitMs(kLockPageName);
+    const int seconds = int((remainingMs + 999) / 1000);
+    if (seconds > 0 && !m_unlockWaitTimer.isActive())
+        m_unlockWaitTimer.start();
+    if (seconds == 0)
+        m_unlockWaitTimer.stop();
+    assignAndNotify(this, m_unlockWaitSeconds, seconds, &TabletAdapter::unlockWaitSecondsChanged);
 }
 
 void TabletAdapter::prepareSupportMessage()

@@ -75,6 +75,8 @@ class TabletAdapter : public CloudApiEngine
     Q_PROPERTY(bool configScreensVisible MEMBER m_configScreensVisible NOTIFY configScreensVisibleChanged)
     Q_PROPERTY(bool screenDoubleLock MEMBER m_screenDoubleLock NOTIFY screenDoubleLockChanged)
     Q_PROPERTY(QString supportMessage MEMBER m_supportMessage NOTIFY supportMessageChanged)
+    // Seconds until the lock page takes a PIN again after repeated failures; 0 when it takes one.
+    Q_PROPERTY(int unlockWaitSeconds MEMBER m_unlockWaitSeconds NOTIFY unlockWaitSecondsChanged)
     Q_PROPERTY(bool wifiEnabled MEMBER m_wifiEnabled NOTIFY wifiEnabledChanged)
     Q_PROPERTY(bool flightMode MEMBER m_flightMode NOTIFY flightModeChanged)
     Q_PROPERTY(QString toggleText MEMBER m_toggleText NOTIFY toggleTextChanged)
@@ -206,6 +208,8 @@ public slots:
     void appBackFromLoginToConfig();
     void unlockScreen(QString pin);
     void prepareSupportMessage();
+    // Brings unlockWaitSeconds up to date with the unlock throttle's clock.
+    void refreshUnlockWait();
     void allowScreenLock();
     bool checkUserRegisteration(QString fileName);
     void releaseScreenDoubleLock();
@@ -366,6 +370,7 @@ signals:
     void configScreensVisibleChanged();
     void screenDoubleLockChanged();
     void supportMessageChanged();
+    void unlockWaitSecondsChanged();
     void wifiEnabledChanged();
     void flightModeChanged();
     void toggleTextChanged();
@@ -578,6 +583,11 @@ private:
     ProcessControl *m_processControl;
     Session m_session;
     std::unique_ptr<LoginThrottle> m_loginThrottle;
+    // Failed PINs of the lock page, of every kind, counted together.
+    std::unique_ptr<LoginThrottle> m_unlockThrottle;
+    int m_unlockWaitSeconds = 0;
+    // Counts unlockWaitSeconds down while a wait runs.
+    QTimer m_unlockWaitTimer;
     // The resident list, the opened resident's details and the binders (made by the constructor).
     std::unique_ptr<ResidentList> m_residentList;
     std::unique_ptr<ResidentDetails> m_residentDetails;

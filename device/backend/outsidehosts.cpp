@@ -21,7 +21,8 @@ bool isHostName(const QString &text)
         return false;
     if (isIpAddress(text))
         return true;
-    static const QRegularExpression label(QStringLiteral("^[A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?$"));
+    static const QRegularExpression label(
+        QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?")));
     QString name = text;
     if (name.endsWith(QLatin1Char('.')))
         name.chop(1);

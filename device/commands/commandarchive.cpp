@@ -125,6 +125,8 @@ bool unpack(QString &fileName, QString &error)
     }
 
     fileName = chooseScript(target);
+    if (fileName.isEmpty())
+        return true;
     excuteShellCommand(PlatformPaths::deviceTool(QStringLiteral("chmod")),
         { QStringLiteral("755"), fileName }, out, err, kChmodWaitMs);
     qInfo().noquote() << "chmod file:" << out;

@@ -21,7 +21,8 @@ QString logPath(const QString &dataDir, const QString &code)
 
 bool isValidCode(const QString &code)
 {
-    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9_-]{1,64}$"));
+    static const QRegularExpression pattern(
+        QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9_-]{1,64}")));
     return pattern.match(code).hasMatch();
 }
 
@@ -32,7 +33,8 @@ bool isRunnerKey(const QString &key)
 
 bool isSafeArchiveName(const QString &name)
 {
-    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9_-][A-Za-z0-9._-]{0,127}$"));
+    static const QRegularExpression pattern(
+        QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9_-][A-Za-z0-9._-]{0,127}")));
     return pattern.match(name).hasMatch() && !name.contains(QLatin1String(".."));
 }
 

@@ -2,12 +2,16 @@
 
 #include "commandarchive.h"
 #include "commandfiles.h"
+#include "commandhistory.h"
+#include "commandmanifest.h"
 #include "commandsignature.h"
 #include "filemanager.h"
 #include "groupprocess.h"
 #include "platformpaths.h"
 #include "vocabulary.h"
 
+#include <QCryptographicHash>
+#include <QDateTime>
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
@@ -19,18 +23,32 @@ namespace {
 
 constexpr int kScriptTimeLimitMs = 3000;
 
-bool verified(const QString &dataDir, const QString &archivePath, const QString &code, QString &error)
+QByteArray sha256Of(QFile &file)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    return hash.addData(&file) ? hash.result() : QByteArray();
+}
+
+bool verified(const QString &dataDir, const QString &archivePath, const QString &code,
+    const QString &machineNo, QString &error)
 {
     const QJsonObject record = FileManager::loadJson(CommandFiles::recordPath(dataDir, code), true).object();
-    const QByteArray signature = record.value(QStringLiteral("command_signature")).toString().toLatin1();
-    QFile archive(archivePath);
-    if (!archive.open(QIODevice::ReadOnly)) {
-        error = QStringLiteral("the archive could not be read");
-        return false;
-    }
+    const QByteArray field = record.value(QStringLiteral("command_signature")).toString().toLatin1();
     QString reason;
-    if (CommandSignature::verify(archive.readAll(), signature, CommandSignature::publicKeyPath(), &reason))
+    QByteArray expected;
+    QFile archive(archivePath);
+    if (!CommandManifest::check(field, code, machineNo, QDateTime::currentDateTimeUtc(),
+            CommandSignature::publicKeyPath(), &expected, &reason)) {
+        // Reported below.
+    } else if (!archive.open(QIODevice::ReadOnly)) {
+        reason = QStringLiteral("the archive could not be read");
+    } else if (sha256Of(archive) != expected) {
+        reason = QStringLiteral("the archive does not match its signed manifest");
+    } else if (!CommandHistory(dataDir).claim(code)) {
+        reason = QStringLiteral("the command has run already");
+    } else {
         return true;
+    }
     error = QStringLiteral("the archive failed verification: ") + reason;
     qCritical().noquote() << "command" << code << "not run:" << error;
     return false;
@@ -39,7 +57,7 @@ bool verified(const QString &dataDir, const QString &archivePath, const QString 
 } // namespace
 
 bool execute(const QString &dataDir, const QString &archivePath, const QString &code,
-    const std::function<void()> &aboutToRun)
+    const QString &machineNo, const std::function<void()> &aboutToRun)
 {
     if (!QFileInfo::exists(archivePath) || !CommandFiles::isRunnerKey(code))
         return false;
@@ -48,13 +66,23 @@ bool execute(const QString &dataDir, const QString &archivePath, const QString &
     QString script = archivePath;
     QString error;
     const bool unpacked
-        = verified(dataDir, archivePath, code, error) && CommandArchive::unpack(script, error);
+        = verified(dataDir, archivePath, code, machineNo, error) && CommandArchive::unpack(script, error);
     deleteFile(archivePath);
     const QString logPath = CommandFiles::logPath(dataDir, code);
 
     if (!unpacked) {
         qInfo().noquote() << "command execution failed for script:" << archivePath;
         FileManager::saveFile(error.toUtf8(), logPath, false);
+        return true;
+    }
+    if (script.isEmpty()) {
+        const QString folder = getFileName(archivePath, false);
+        qWarning().noquote() << "command" << code << "not run: no script named like" << folder;
+        FileManager::saveFile(
+            QStringLiteral("nothing run: the archive holds no script named like its folder").toUtf8(),
+            logPath, false);
+        if (QFileInfo(folder).isDir())
+            deleteDirectory(folder);
         return true;
     }
 

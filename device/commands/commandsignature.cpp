@@ -85,7 +85,7 @@ bool verify(const QByteArray &data, const QByteArray &signatureBase64, const QSt
             == 1;
     if (!valid) {
         ERR_clear_error();
-        *error = QStringLiteral("the command signature does not match the archive");
+        *error = QStringLiteral("the command signature does not match its manifest");
     }
     return valid;
 }

@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
-// Authenticity of a command archive: an Ed25519 signature over the archive's bytes, made by
+// Authenticity of a command's signed manifest (CommandManifest): an Ed25519 signature, made by
 // the care operator's signing key and checked against its public key, which is provisioned on
 // the device as a PEM file in the application's conf/ folder. Anything missing or malformed
 // fails the check: without a key and a valid signature nothing is run.

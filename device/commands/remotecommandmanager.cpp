@@ -2,13 +2,17 @@
 
 #include "commandarchive.h"
 #include "commandfiles.h"
+#include "commandhistory.h"
+#include "commandmanifest.h"
 #include "commandqueuerequest.h"
 #include "commandrun.h"
+#include "commandsignature.h"
 #include "filemanager.h"
 #include "replytimeout.h"
 #include "storeaccess.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -209,6 +213,12 @@ void RemoteCommandManager::takeCommand(const QJsonObject &command)
         qDebug() << "invalid URL, the command script file can not be downloaded";
         return;
     }
+    const QString recordPath = CommandFiles::recordPath(dataDir, code);
+    if (CommandHistory(dataDir).hasRun(code) && QFileInfo::exists(recordPath)) {
+        // Its own report is still on the way; the offer is not answered twice.
+        qWarning().noquote() << code << "offered again before its report was taken, ignored";
+        return;
+    }
     const QString archive = url.fileName();
     const bool safeName = CommandFiles::isSafeArchiveName(archive);
     const QJsonObject record {
@@ -220,16 +230,25 @@ void RemoteCommandManager::takeCommand(const QJsonObject &command)
         { QStringLiteral("command_signature"),
             command.value(QStringLiteral("command_signature")).toString() },
     };
-    const QString recordPath = CommandFiles::recordPath(dataDir, code);
     TransactionLock::tryLock(recordPath);
     FileManager::saveJson(
         QJsonDocument(record), getFileName(recordPath, false), true, QStringLiteral(".jbin"));
 
+    // Nothing is downloaded before the signed manifest names this command, this device and a
+    // time still to come; the archive's hash is checked once it is here.
     QString refusal;
+    QString reason;
+    QByteArray archiveSha256;
     if (url.scheme() != QLatin1String("https"))
         refusal = QStringLiteral("command refused: its archive is not offered over HTTPS");
     else if (!safeName)
         refusal = QStringLiteral("command refused: its archive's file name is not acceptable");
+    else if (CommandHistory(dataDir).hasRun(code))
+        refusal = QStringLiteral("command refused: it has run already");
+    else if (!CommandManifest::check(record.value(QStringLiteral("command_signature")).toString().toLatin1(),
+                 code, setting(MACHINE_NO), QDateTime::currentDateTimeUtc(),
+                 CommandSignature::publicKeyPath(), &archiveSha256, &reason))
+        refusal = QStringLiteral("the archive failed verification: ") + reason;
     if (!refusal.isEmpty()) {
         qWarning().noquote() << code << refusal;
         FileManager::saveFile(refusal.toUtf8(), CommandFiles::logPath(dataDir, code), false);
@@ -245,13 +264,14 @@ void RemoteCommandManager::onFileDownloaded(QString filePath, QString fileUnique
     if (!CommandFiles::isRunnerKey(fileUniqueKey))
         return;
     const QString folder = dataDir;
-    m_runs.run([this, folder, filePath, fileUniqueKey] {
+    const QString machineNo = setting(MACHINE_NO);
+    m_runs.run([this, folder, filePath, fileUniqueKey, machineNo] {
         const auto setCommandName = [this, fileUniqueKey] {
             // The settings store is shared: the change is made on the runner's thread.
             QMetaObject::invokeMethod(
                 this, [fileUniqueKey] { setSetting(COMMAND_NAME, fileUniqueKey); }, Qt::QueuedConnection);
         };
-        if (CommandRun::execute(folder, filePath, fileUniqueKey, setCommandName))
+        if (CommandRun::execute(folder, filePath, fileUniqueKey, machineNo, setCommandName))
             emit commandExecuted(fileUniqueKey);
     });
 }

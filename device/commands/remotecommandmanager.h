@@ -27,8 +27,10 @@ struct CommandItem
 // Runs the maintenance commands that the care server queues for this device.
 //
 // getRemoteCommand() fetches the server's command queue; every listed command is stored as an
-// encrypted record "commandQueue/<code>.jbin" and its script archive is fetched by the shared
-// downloader (downloadFile). A downloaded archive is checked against its signature, listed,
+// encrypted record "commandQueue/<code>.jbin"; once its signed manifest names this command,
+// this device and a time still to come, and the code has never run here, its script archive is
+// fetched by the shared downloader (downloadFile). A downloaded archive is checked against the
+// manifest's hash, listed,
 // unpacked into a fresh folder and its script run with sh on the global thread pool; the output
 // becomes the command log "<code>.log", which is uploaded to the server. Once the server has
 // the log, the command's files are deleted. Records left over by a restart are reported by a

@@ -3,7 +3,8 @@ import "../Resources"
 
 // The PIN pad over every page while the screen is locked; the sleep screen covers it while the
 // device sleeps. The fourth digit goes to the facade at once, which counts failed attempts; from
-// the third failure on the user button offers the data wipe instead of switching the user.
+// the third failure on the user button offers the data wipe instead of switching the user. While
+// the wait the facade imposes after repeated failures runs, the pad takes no digit.
 Rectangle {
     id: page
     objectName: "LockPage"
@@ -11,6 +12,8 @@ Rectangle {
     readonly property int pinLength: 4
     readonly property int attempts: tabletAdapter.unlockAttempts
     readonly property bool lockedDown: attempts >= 3
+    readonly property int waitSeconds: tabletAdapter.unlockWaitSeconds
+    readonly property bool waiting: waitSeconds > 0
     readonly property int unsentOrders: tabletAdapter.pendingPrescriptionCount + tabletAdapter.pendingAdmissionCount
     readonly property bool dialogOpen: sleepScreen.visible || confirmPopup.visible
 
@@ -39,7 +42,7 @@ Rectangle {
     }
 
     function addDigit(digit) {
-        if (passcode.length >= pinLength)
+        if (waiting || passcode.length >= pinLength)
             return
         passcode += digit
         if (passcode.length < pinLength)
@@ -86,6 +89,7 @@ Rectangle {
     }
 
     Component.onCompleted: readTexts()
+    onWaitingChanged: passcode = ""
     onVisibleChanged: {
         passcode = ""
         if (visible)
@@ -157,9 +161,10 @@ Rectangle {
 
     Text {
         id: enterText
+        objectName: "lockEnterText"
         anchors.horizontalCenter: parent.horizontalCenter
         y: page.height * 0.30 - height / 2
-        text: "Enter passcode"
+        text: page.waiting ? "Try again in " + page.waitSeconds + " seconds" : "Enter passcode"
         textFormat: Text.PlainText
         color: "white"
         font.pixelSize: 40

@@ -149,6 +149,50 @@ private slots:
         }
     }
 
+    void downloadPastTheSizeLimitIsStoppedAndDeleted_data()
+    {
+        QTest::addColumn<int>("limitMegabytes"); // 0: not configured
+        QTest::addColumn<int>("size");
+        QTest::addColumn<bool>("kept");
+        const int megabyte = 1024 * 1024;
+        QTest::newRow("at the configured limit") << 1 << megabyte << true;
+        QTest::newRow("past the configured limit") << 1 << megabyte + 1 << false;
+        QTest::newRow("past the default limit of 50 MB") << 0 << 50 * megabyte + 1 << false;
+    }
+
+    void downloadPastTheSizeLimitIsStoppedAndDeleted()
+    {
+        QFETCH(int, limitMegabytes);
+        QFETCH(int, size);
+        QFETCH(bool, kept);
+        TempAppDir app;
+        if (limitMegabytes > 0) {
+            QVERIFY(writeFile(app.filePath(QStringLiteral("conf/Vardeon_device.ini")),
+                QStringLiteral("[downloads]\nmaxMegabytes=%1\n").arg(limitMegabytes).toUtf8()));
+        }
+        FakeCareServer server;
+        QVERIFY(server.start());
+        server.setFile(QStringLiteral("/big.tar.gz"), QByteArray(size, 'b'));
+        AsyncDownloader downloader(QStringLiteral("/forms"));
+        const QString forms = app.filePath(QStringLiteral("data/")) + QStringLiteral("/forms");
+        QSignalSpy done(&downloader, &AsyncDownloader::downloaded);
+        QSignalSpy failed(&downloader, &AsyncDownloader::failed);
+        downloader.downloadFile(QUrl(server.url(QStringLiteral("/big.tar.gz")).toString()),
+            QStringLiteral("big.tar.gz"), QStringLiteral("COMAD1"), true);
+        QTRY_COMPARE_WITH_TIMEOUT(done.count() + failed.count(), 1, 30000);
+        QCOMPARE(done.count(), kept ? 1 : 0);
+        QCOMPARE(failed.count(), kept ? 0 : 1);
+        if (kept) {
+            QCOMPARE(QFileInfo(forms + QStringLiteral("/big.tar.gz")).size(), qint64(size));
+            return;
+        }
+        QCOMPARE(failed.first().at(1).toString(), QStringLiteral("COMAD1"));
+        QVERIFY2(failed.first().at(2).toString().contains(QLatin1String("size limit")),
+            qPrintable(failed.first().at(2).toString()));
+        // Nothing of what was written stays, not even the temporary file.
+        QTRY_COMPARE(filesIn(forms), QStringList());
+    }
+
     void twoAsksForOneFileShareOneTransfer()
     {
         Setup s;

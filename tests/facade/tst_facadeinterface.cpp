@@ -54,6 +54,7 @@ const PropertyRow kProperties[] = {
     { "screenDoubleLock", "bool" },
     { "unlockAttempts", "int" },
     { "supportMessage", "QString" },
+    { "unlockWaitSeconds", "int" },
     { "wifiEnabled", "bool" },
     { "flightMode", "bool" },
     { "toggleText", "QString" },

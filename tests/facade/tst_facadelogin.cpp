@@ -4,6 +4,7 @@
 #include "facadefixture.h"
 #include "fakecareserver.h"
 #include "filebytes.h"
+#include "loginthrottle.h"
 #include "sessionfiles.h"
 
 #include <QSignalSpy>
@@ -42,6 +43,7 @@ private slots:
     void failedLoginsPerUserName();
     void unlockSequenceAcrossARestart();
     void unlockDuringAReportIsReportedNext();
+    void unlockWaitsAfterRepeatedFailures();
 
 private:
     TabletAdapter *start();
@@ -51,10 +53,14 @@ private:
 
     std::unique_ptr<FacadeFixture> m_fixture;
     std::unique_ptr<FakeCareServer> m_server;
+    // The clock of the login and unlock throttles.
+    qint64 m_now = 0;
 };
 
 void TestFacadeLogin::init()
 {
+    m_now = qint64(1765000000) * 1000;
+    LoginThrottle::setClockForTesting([this] { return m_now; });
     m_fixture = std::make_unique<FacadeFixture>();
     m_server = std::make_unique<FakeCareServer>();
     QVERIFY(m_server->start());
@@ -68,6 +74,7 @@ void TestFacadeLogin::init()
 
 void TestFacadeLogin::cleanup()
 {
+    LoginThrottle::setClockForTesting({});
     m_fixture.reset();
     m_server.reset();
 }
@@ -363,14 +370,18 @@ void TestFacadeLogin::unlockSequenceAcrossARestart()
     f->lockScreen();
     f->prepareSupportMessage();
     QCOMPARE(f->property("supportMessage").toString(), texts.at(2));
-    // The user's own right PIN no longer opens it; the count goes on, the text stays.
+    // After the wait the three failures earned, the user's own right PIN no longer opens it; the
+    // count goes on, the text stays.
+    m_now += 30000;
     f->unlockScreen(QStringLiteral("1234"));
     QCOMPARE(f->property("unlockAttempts").toInt(), 4);
     QVERIFY(f->property("screenLocked").toBool());
     QCOMPARE(f->property("supportMessage").toString(), texts.at(2));
     QVERIFY(FacadeFixture::setting(RESET_PASSCODE_ROLE).isEmpty());
 
-    // A manager's master PIN opens it, and the device report names who did.
+    // Once the wait the fourth failure earned is over, a manager's master PIN opens it, and the
+    // device report names who did.
+    m_now += 60000;
     f->setProperty("lastInternetDown", kOnline);
     m_server->clearRequests();
     f->unlockScreen(QStringLiteral("9999"));
@@ -419,6 +430,7 @@ void TestFacadeLogin::unlockDuringAReportIsReportedNext()
                 .bodyItem(QStringLiteral("reset_passcode_by"))
                 .isEmpty());
 
+    m_now += 30000;
     f->unlockScreen(QStringLiteral("9999"));
     QVERIFY(!f->property("screenLocked").toBool());
     QTRY_COMPARE_WITH_TIMEOUT(m_server->requestsFor(QStringLiteral("unitHealthStatus")).size(), 2, 10000);
@@ -426,6 +438,72 @@ void TestFacadeLogin::unlockDuringAReportIsReportedNext()
                  .last()
                  .bodyItem(QStringLiteral("reset_passcode_by")),
         QStringLiteral("MGR"));
+}
+
+// From the third failed PIN on, the lock page waits before it checks any PIN again, the super
+// user's included: 30 s, doubling with every further failure, at most an hour, across a restart.
+void TestFacadeLogin::unlockWaitsAfterRepeatedFailures()
+{
+    provisionSuperUserPin(m_fixture->app.appDir(), QStringLiteral("2468"));
+    TabletAdapter *f = start();
+    FacadeFixture::setSetting(USER_NAME, QStringLiteral("alice"));
+    f->allowScreenLock();
+    f->lockScreen();
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        f->unlockScreen(QStringLiteral("0000"));
+        QCOMPARE(f->property("unlockWaitSeconds").toInt(), 0);
+    }
+    QSignalSpy waitChanged(f, SIGNAL(unlockWaitSecondsChanged()));
+    f->unlockScreen(QStringLiteral("0000"));
+    QCOMPARE(f->property("unlockWaitSeconds").toInt(), 30);
+    QCOMPARE(waitChanged.count(), 1);
+
+    // Every PIN is refused unchecked while the wait runs, and the refusal does not count.
+    for (const QString &pin : { QStringLiteral("2468"), QStringLiteral("9999"), QStringLiteral("1234") }) {
+        f->unlockScreen(pin);
+        QVERIFY2(f->property("screenLocked").toBool(), qPrintable(pin));
+        QCOMPARE(f->property("unlockAttempts").toInt(), 3);
+    }
+    // The page's count-down follows the clock.
+    m_now += 10000;
+    QTRY_COMPARE(f->property("unlockWaitSeconds").toInt(), 20);
+    m_now += 19999;
+    f->unlockScreen(QStringLiteral("2468"));
+    QVERIFY(f->property("screenLocked").toBool());
+    QCOMPARE(f->property("unlockWaitSeconds").toInt(), 1);
+
+    // The next failure doubles the wait, and a restart keeps it.
+    m_now += 1;
+    f->unlockScreen(QStringLiteral("0000"));
+    QCOMPARE(f->property("unlockAttempts").toInt(), 4);
+    QCOMPARE(f->property("unlockWaitSeconds").toInt(), 60);
+    m_fixture->stop();
+    f = start();
+    FacadeFixture::setSetting(USER_NAME, QStringLiteral("alice"));
+    f->allowScreenLock();
+    f->lockScreen();
+    QCOMPARE(f->property("unlockWaitSeconds").toInt(), 60);
+    f->unlockScreen(QStringLiteral("2468"));
+    QVERIFY(f->property("screenLocked").toBool());
+
+    // Doubling stops at an hour.
+    const int expected[] = { 120, 240, 480, 960, 1920, 3600, 3600 };
+    for (int wait : expected) {
+        m_now += qint64(f->property("unlockWaitSeconds").toInt()) * 1000;
+        f->unlockScreen(QStringLiteral("0000"));
+        QCOMPARE(f->property("unlockWaitSeconds").toInt(), wait);
+    }
+
+    // Once the wait is over the super user's PIN opens the device, and the wait is gone.
+    m_now += 3600 * 1000;
+    f->unlockScreen(QStringLiteral("2468"));
+    QVERIFY(!f->property("screenLocked").toBool());
+    QCOMPARE(f->property("unlockAttempts").toInt(), 0);
+    QCOMPARE(f->property("unlockWaitSeconds").toInt(), 0);
+    QCOMPARE(FacadeFixture::setting(ROLE_GROUP_CODE), QStringLiteral("SUPER_USER"));
+    f->lockScreen();
+    f->unlockScreen(QStringLiteral("0000"));
+    QCOMPARE(f->property("unlockWaitSeconds").toInt(), 0);
 }
 
 QTEST_MAIN(TestFacadeLogin)

@@ -39,6 +39,8 @@ private slots:
     void throttleWaitsAndDoubles();
     void throttleKeepsNamesApartAndSurvivesARestart();
     void throttleWaitIsNeverLongerThanEarned();
+    void lockPageWaitGrowsToAnHour_data();
+    void lockPageWaitGrowsToAnHour();
 
 private:
     std::unique_ptr<OrdersTestEnv> m_env;
@@ -463,6 +465,44 @@ void TestSession::throttleWaitIsNeverLongerThanEarned()
     QCOMPARE(throttle.remainingWaitMs(name), qint64(240000));
     now += 240000;
     QCOMPARE(throttle.remainingWaitMs(name), qint64(0));
+}
+
+void TestSession::lockPageWaitGrowsToAnHour_data()
+{
+    QTest::addColumn<int>("failures");
+    QTest::addColumn<qint64>("waitMs");
+    QTest::newRow("two") << 2 << qint64(0);
+    QTest::newRow("three") << 3 << qint64(30000);
+    QTest::newRow("four") << 4 << qint64(60000);
+    QTest::newRow("five") << 5 << qint64(120000);
+    QTest::newRow("nine") << 9 << qint64(1920000);
+    QTest::newRow("ten, capped") << 10 << qint64(3600000);
+    QTest::newRow("forty, capped") << 40 << qint64(3600000);
+}
+
+// Each failure is made once the wait before it is over, as the lock page lets it; the wait
+// survives a restart (a new throttle on the same file).
+void TestSession::lockPageWaitGrowsToAnHour()
+{
+    QFETCH(int, failures);
+    QFETCH(qint64, waitMs);
+    const QString file = m_data + QStringLiteral("unlockFailures.jbin");
+    qint64 now = 1000000;
+    {
+        LoginThrottle throttle(
+            file, [&now] { return now; }, LoginThrottle::kLockPage);
+        for (int i = 0; i < failures; ++i) {
+            now += throttle.remainingWaitMs(QStringLiteral("lockPage"));
+            throttle.recordFailure(QStringLiteral("lockPage"));
+        }
+    }
+    LoginThrottle again(
+        file, [&now] { return now; }, LoginThrottle::kLockPage);
+    QCOMPARE(again.remainingWaitMs(QStringLiteral("lockPage")), waitMs);
+    now += waitMs - 1;
+    QCOMPARE(again.remainingWaitMs(QStringLiteral("lockPage")), qMin(waitMs, qint64(1)));
+    now += 1;
+    QCOMPARE(again.remainingWaitMs(QStringLiteral("lockPage")), qint64(0));
 }
 
 QTEST_GUILESS_MAIN(TestSession)

@@ -2,8 +2,11 @@
 
 #include "filebytes.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <openssl/bio.h>
 #include <openssl/evp.h>
@@ -53,4 +56,27 @@ QByteArray SigningKey::sign(const QByteArray &data) const
             == 1;
     EVP_MD_CTX_free(context);
     return signedOk ? signature.left(int(length)).toBase64() : QByteArray();
+}
+
+QByteArray SigningKey::manifest(
+    const QByteArray &archive, const QString &code, const QString &machineNo, const QDateTime &expires)
+{
+    const QJsonObject object {
+        { QStringLiteral("archive_sha256"),
+            QString::fromLatin1(QCryptographicHash::hash(archive, QCryptographicHash::Sha256).toHex()) },
+        { QStringLiteral("command_code"), code }, { QStringLiteral("machine_no"), machineNo },
+        { QStringLiteral("expires"), expires.toUTC().toString(Qt::ISODate) }
+    };
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+QByteArray SigningKey::signManifest(const QByteArray &manifest) const
+{
+    return manifest.toBase64() + '.' + sign(manifest);
+}
+
+QByteArray SigningKey::signCommand(
+    const QByteArray &archive, const QString &code, const QString &machineNo, const QDateTime &expires) const
+{
+    return signManifest(manifest(archive, code, machineNo, expires));
 }

@@ -48,7 +48,8 @@ QString TemplateLoader::tryFile(const QString &localizedName)
 
 QStringList TemplateLoader::localeCandidates(const QString &acceptLanguage)
 {
-    static const QRegularExpression tag(QStringLiteral("^[A-Za-z]{1,8}(_[A-Za-z0-9]{1,8})*$"));
+    static const QRegularExpression tag(
+        QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z]{1,8}(_[A-Za-z0-9]{1,8})*")));
     QStringList locales;
     for (const QString &item : acceptLanguage.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         QString locale = item.section(QLatin1Char(';'), 0, 0).trimmed();

@@ -472,6 +472,7 @@ void TestBackEndParsers::hosts_data()
     QTest::newRow("label starting with a hyphen") << QStringLiteral("a.-b.org") << false << false;
     QTest::newRow("two words") << QStringLiteral("google.com -i 0.001") << false << false;
     QTest::newRow("shell text") << QStringLiteral("x;reboot") << false << false;
+    QTest::newRow("trailing line feed") << QStringLiteral("google.com\n") << false << false;
     QTest::newRow("empty") << QString() << false << false;
     QTest::newRow("other scheme") << QStringLiteral("ftp://ip.example.org/") << false << false;
     QTest::newRow("URL with a bad host") << QStringLiteral("http://-x/") << false << false;

@@ -31,6 +31,7 @@ using Response = FakeCareServer::Response;
 
 const QString kFetch = QStringLiteral("getCommandQueue");
 const QString kUpload = QStringLiteral("updateCommandQueue");
+const QString kMachineNo = QStringLiteral("VD-0042");
 constexpr int kFlowTimeoutMs = 20000;
 
 QByteArray scriptArchive(const QByteArray &folder, const QByteArray &script, const QByteArray &content)
@@ -76,6 +77,10 @@ private slots:
     void downloadsOfOthersAreIgnored();
     void commandWithoutRunnerKeyIsDownloadedButNotRun();
     void runnerDestroyedWhileScriptRunsWaitsForIt();
+    void commandCodeRunsOnlyOnce();
+    void archiveWithoutItsScriptRunsNothing();
+    void everythingTheScriptStartsEndsAtTheLimit_data();
+    void everythingTheScriptStartsEndsAtTheLimit();
 
 private:
     QString queueDir() const { return m_env->dataDir() + QStringLiteral("commandQueue/"); }
@@ -89,6 +94,8 @@ private:
     void offerArchive(
         const QString &code, const QString &name, const QByteArray &archive, const QByteArray &signature);
     void restartRunner(int pollMs);
+    // The command's "command_signature" for this device, valid for an hour.
+    QByteArray signedFor(const QByteArray &archive, const QString &code) const;
     // The log of the index-th upload, after checking the upload's form.
     QByteArray uploadedLog(int index, const QString &code);
     void writeRecord(
@@ -117,6 +124,7 @@ void TestRemoteCommands::init()
     m_env->setSetting(SETTINGS_KEYS_TO_STR.value(UNIT_CODE), QStringLiteral("U 7+"));
     m_env->setSetting(SETTINGS_KEYS_TO_STR.value(FACILITY_CODE), QStringLiteral("FAC3"));
     m_env->setSetting(SETTINGS_KEYS_TO_STR.value(TIME_ZONE), QStringLiteral("+01:00"));
+    m_env->setSetting(SETTINGS_KEYS_TO_STR.value(MACHINE_NO), kMachineNo);
     m_key = new SigningKey;
     QVERIFY(m_key->isValid());
     QVERIFY(m_key->writePublicKey(keyPath()));
@@ -153,6 +161,11 @@ QByteArray TestRemoteCommands::markingScript() const
         + sideEffect().toUtf8()
         + "'\n"
           "echo 'a warning' >&2\n";
+}
+
+QByteArray TestRemoteCommands::signedFor(const QByteArray &archive, const QString &code) const
+{
+    return m_key->signCommand(archive, code, kMachineNo, QDateTime::currentDateTimeUtc().addSecs(3600));
 }
 
 QJsonObject TestRemoteCommands::command(
@@ -245,7 +258,8 @@ void TestRemoteCommands::signedCommandRunsAndItsLogIsUploaded()
         out, err, 10000);
     const QByteArray archive = readFileBytes(source + QStringLiteral("/fix.tar.gz"));
     QVERIFY2(archive.startsWith("\x1f\x8b"), qPrintable(err));
-    offerArchive(QStringLiteral("COMAD1"), QStringLiteral("fix.tar.gz"), archive, m_key->sign(archive));
+    offerArchive(QStringLiteral("COMAD1"), QStringLiteral("fix.tar.gz"), archive,
+        signedFor(archive, QStringLiteral("COMAD1")));
 
     QSignalSpy downloads(m_runner, &RemoteCommandManager::downloadFile);
     m_runner->getRemoteCommand();
@@ -275,44 +289,76 @@ void TestRemoteCommands::unverifiedArchiveNeverRuns_data()
 {
     QTest::addColumn<QString>("signing");
     QTest::addColumn<QString>("reason");
+    // Only a manifest that holds for this command, device and time lets the archive be fetched.
+    QTest::addColumn<bool>("downloaded");
     QTest::newRow("unsigned") << "none"
-                              << "no signature";
-    QTest::newRow("tampered") << "tampered"
-                              << "does not match";
+                              << "no signature" << false;
+    QTest::newRow("archive tampered with") << "tampered"
+                                           << "does not match its signed manifest" << true;
+    QTest::newRow("manifest tampered with") << "manifest tampered"
+                                            << "does not match" << false;
     QTest::newRow("another key") << "other key"
-                                 << "does not match";
+                                 << "does not match" << false;
     QTest::newRow("not Base64") << "garbage"
-                                << "malformed";
+                                << "malformed" << false;
+    QTest::newRow("bare signature of the archive") << "archive only"
+                                                   << "malformed" << false;
+    QTest::newRow("signed for another command") << "other code"
+                                                << "for another command" << false;
+    QTest::newRow("signed for another device") << "other device"
+                                               << "for another device" << false;
+    QTest::newRow("expired") << "expired"
+                             << "has expired" << false;
     QTest::newRow("no key on the device") << "no key"
-                                          << "no command signing key";
+                                          << "no command signing key" << false;
     QTest::newRow("unreadable key") << "bad key"
-                                    << "not an Ed25519 public key";
+                                    << "not an Ed25519 public key" << false;
 }
 
 void TestRemoteCommands::unverifiedArchiveNeverRuns()
 {
     QFETCH(QString, signing);
     QFETCH(QString, reason);
+    QFETCH(bool, downloaded);
     const QByteArray archive = scriptArchive("fix", "fix.sh", markingScript());
-    QByteArray signature = m_key->sign(archive);
+    const QString code = QStringLiteral("COMAD2");
+    const QDateTime inAnHour = QDateTime::currentDateTimeUtc().addSecs(3600);
+    QByteArray signature = signedFor(archive, code);
     if (signing == QLatin1String("none"))
         signature = QByteArray();
     if (signing == QLatin1String("tampered"))
-        signature = m_key->sign(archive + "#");
+        signature = signedFor(archive + "#", code);
+    if (signing == QLatin1String("manifest tampered")) {
+        const QByteArray manifest = SigningKey::manifest(archive, code, kMachineNo, inAnHour);
+        QByteArray longer = manifest;
+        longer.replace("\"expires\":\"", "\"expires\":\"2");
+        signature = longer.toBase64() + '.' + m_key->sign(manifest);
+    }
     if (signing == QLatin1String("other key"))
-        signature = SigningKey().sign(archive);
+        signature = SigningKey().signCommand(archive, code, kMachineNo, inAnHour);
     if (signing == QLatin1String("garbage"))
         signature = "not*base64";
+    if (signing == QLatin1String("archive only"))
+        signature = m_key->sign(archive);
+    if (signing == QLatin1String("other code"))
+        signature = signedFor(archive, QStringLiteral("COMAD1"));
+    if (signing == QLatin1String("other device"))
+        signature = m_key->signCommand(archive, code, QStringLiteral("VD-0043"), inAnHour);
+    if (signing == QLatin1String("expired"))
+        signature
+            = m_key->signCommand(archive, code, kMachineNo, QDateTime::currentDateTimeUtc().addSecs(-60));
     if (signing == QLatin1String("no key"))
         QVERIFY(QFile::remove(keyPath()));
     if (signing == QLatin1String("bad key"))
         QVERIFY(writeFileBytes(keyPath(), "-----BEGIN PUBLIC KEY-----\nAAAA\n-----END PUBLIC KEY-----\n"));
-    offerArchive(QStringLiteral("COMAD2"), QStringLiteral("fix.tar.gz"), archive, signature);
+    offerArchive(code, QStringLiteral("fix.tar.gz"), archive, signature);
+    QSignalSpy downloads(m_runner, &RemoteCommandManager::downloadFile);
 
     m_runner->getRemoteCommand();
     QTRY_COMPARE_WITH_TIMEOUT(m_server->requestsFor(kUpload).size(), 1, kFlowTimeoutMs);
-    const QByteArray log = uploadedLog(0, QStringLiteral("COMAD2"));
+    const QByteArray log = uploadedLog(0, code);
     QVERIFY2(log.contains("failed verification") && log.contains(reason.toUtf8()), log.constData());
+    QCOMPARE(downloads.size(), downloaded ? 1 : 0);
     QVERIFY(!QFile::exists(sideEffect()));
     QVERIFY(!QFile::exists(queueDir() + QStringLiteral("fix")));
     QVERIFY(!QFile::exists(queueDir() + QStringLiteral("fix.tar.gz")));
@@ -330,6 +376,9 @@ void TestRemoteCommands::unacceptableCommandIsNotDownloaded_data()
     QTest::newRow("code too long") << QStringLiteral("COMAD") + QString(60, QLatin1Char('x'))
                                    << "https://%1/files/fix.tar.gz"
                                    << "";
+    QTest::newRow("code with a trailing line feed") << "COMAD3\n"
+                                                    << "https://%1/files/fix.tar.gz"
+                                                    << "";
     QTest::newRow("empty code") << ""
                                 << "https://%1/files/fix.tar.gz"
                                 << "";
@@ -356,7 +405,7 @@ void TestRemoteCommands::unacceptableCommandIsNotDownloaded()
     QFETCH(QString, code);
     QFETCH(QString, url);
     QFETCH(QString, reported);
-    offer({ command(code, url.arg(m_server->url().authority()), m_key->sign("anything")) });
+    offer({ command(code, url.arg(m_server->url().authority()), signedFor("anything", code)) });
     QSignalSpy downloads(m_runner, &RemoteCommandManager::downloadFile);
     m_runner->getRemoteCommand();
     m_runner->getRemoteCommand();
@@ -407,7 +456,8 @@ void TestRemoteCommands::archiveWithUnsafeMembersIsRefused()
         builder.hardlink(member, target);
     const QByteArray archive
         = kind == QLatin1String("garbage") ? QByteArray("plain text, no tar") : builder.bytes();
-    offerArchive(QStringLiteral("COMAD4"), QStringLiteral("fix.tar.gz"), archive, m_key->sign(archive));
+    offerArchive(QStringLiteral("COMAD4"), QStringLiteral("fix.tar.gz"), archive,
+        signedFor(archive, QStringLiteral("COMAD4")));
     m_runner->getRemoteCommand();
     QTRY_COMPARE_WITH_TIMEOUT(m_server->requestsFor(kUpload).size(), 1, kFlowTimeoutMs);
     const QByteArray log = uploadedLog(0, QStringLiteral("COMAD4"));
@@ -495,7 +545,8 @@ void TestRemoteCommands::scriptOverTimeLimitIsKilledWithItsGroup()
           "sleep 60\n"
           "echo never\n";
     const QByteArray archive = scriptArchive("slow", "slow.sh", script);
-    offerArchive(QStringLiteral("COMAD6"), QStringLiteral("slow.tar.gz"), archive, m_key->sign(archive));
+    offerArchive(QStringLiteral("COMAD6"), QStringLiteral("slow.tar.gz"), archive,
+        signedFor(archive, QStringLiteral("COMAD6")));
     QElapsedTimer clock;
     clock.start();
     m_runner->getRemoteCommand();
@@ -575,7 +626,7 @@ void TestRemoteCommands::failedDownloadIsReported()
 {
     m_server->setPathResponse(QStringLiteral("/files/fix.tar.gz"), Response::httpError(404));
     offer({ command(QStringLiteral("COMAD8"), m_server->url(QStringLiteral("/files/fix.tar.gz")).toString(),
-        m_key->sign("x")) });
+        signedFor("x", QStringLiteral("COMAD8"))) });
     m_runner->getRemoteCommand();
     QTRY_COMPARE_WITH_TIMEOUT(m_server->requestsFor(kUpload).size(), 1, kFlowTimeoutMs);
     // The downloader's error text is the log.
@@ -602,7 +653,8 @@ void TestRemoteCommands::downloadsOfOthersAreIgnored()
 void TestRemoteCommands::commandWithoutRunnerKeyIsDownloadedButNotRun()
 {
     const QByteArray archive = scriptArchive("fix", "fix.sh", markingScript());
-    offerArchive(QStringLiteral("FIX1"), QStringLiteral("fix.tar.gz"), archive, m_key->sign(archive));
+    offerArchive(QStringLiteral("FIX1"), QStringLiteral("fix.tar.gz"), archive,
+        signedFor(archive, QStringLiteral("FIX1")));
     QSignalSpy downloaded(m_downloader, &AsyncDownloader::downloaded);
     m_runner->getRemoteCommand();
     QVERIFY(downloaded.wait(kFlowTimeoutMs));
@@ -620,7 +672,8 @@ void TestRemoteCommands::runnerDestroyedWhileScriptRunsWaitsForIt()
     const QString started = m_env->app().path() + QStringLiteral("/started");
     const QByteArray archive = scriptArchive(
         "slow", "slow.sh", "touch '" + QFile::encodeName(started) + "'\nsleep 1\necho done\n");
-    offerArchive(QStringLiteral("COMAD9"), QStringLiteral("slow.tar.gz"), archive, m_key->sign(archive));
+    offerArchive(QStringLiteral("COMAD9"), QStringLiteral("slow.tar.gz"), archive,
+        signedFor(archive, QStringLiteral("COMAD9")));
     m_runner->getRemoteCommand();
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(started), kFlowTimeoutMs);
     delete m_runner;
@@ -628,6 +681,82 @@ void TestRemoteCommands::runnerDestroyedWhileScriptRunsWaitsForIt()
     // The run ended before the runner did: its log is complete and its folder cleaned.
     QCOMPARE(readFileBytes(queueDir() + QStringLiteral("COMAD9.log")), QByteArray("done\n\n"));
     QVERIFY(!QFile::exists(queueDir() + QStringLiteral("slow")));
+}
+
+void TestRemoteCommands::commandCodeRunsOnlyOnce()
+{
+    const QByteArray archive = scriptArchive("fix", "fix.sh", markingScript());
+    offerArchive(QStringLiteral("COMAD1"), QStringLiteral("fix.tar.gz"), archive,
+        signedFor(archive, QStringLiteral("COMAD1")));
+    QSignalSpy downloads(m_runner, &RemoteCommandManager::downloadFile);
+    m_runner->getRemoteCommand();
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->requestsFor(kUpload).size(), 1, kFlowTimeoutMs);
+    QTRY_VERIFY(!QFile::exists(queueDir() + QStringLiteral("COMAD1.jbin")));
+    QVERIFY(QFile::remove(sideEffect()));
+
+    // The same signed offer again, also after a restart of the runner.
+    restartRunner(10000);
+    m_runner->getRemoteCommand();
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->requestsFor(kUpload).size(), 2, kFlowTimeoutMs);
+    QCOMPARE(uploadedLog(1, QStringLiteral("COMAD1")), QByteArray("command refused: it has run already"));
+    QCOMPARE(downloads.size(), 1);
+    QVERIFY(!QFile::exists(sideEffect()));
+}
+
+void TestRemoteCommands::archiveWithoutItsScriptRunsNothing()
+{
+    const QByteArray archive = TarBuilder()
+                                   .folder("fix/")
+                                   .file("fix/other.sh", markingScript())
+                                   .file("fix/notes.txt", "x")
+                                   .bytes();
+    offerArchive(QStringLiteral("COMAD3"), QStringLiteral("fix.tar.gz"), archive,
+        signedFor(archive, QStringLiteral("COMAD3")));
+    m_runner->getRemoteCommand();
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->requestsFor(kUpload).size(), 1, kFlowTimeoutMs);
+    QCOMPARE(uploadedLog(0, QStringLiteral("COMAD3")),
+        QByteArray("nothing run: the archive holds no script named like its folder"));
+    QVERIFY(!QFile::exists(sideEffect()));
+    QVERIFY(!QFile::exists(queueDir() + QStringLiteral("fix")));
+    QVERIFY(!QFile::exists(queueDir() + QStringLiteral("fix.tar.gz")));
+}
+
+void TestRemoteCommands::everythingTheScriptStartsEndsAtTheLimit_data()
+{
+    // The script starts a child that leaves its session and process group, then either waits
+    // or ends at once.
+    QTest::addColumn<QByteArray>("rest");
+    QTest::newRow("script still running") << QByteArray("sleep 60\n");
+    QTest::newRow("script ended") << QByteArray("exit 0\n");
+    QTest::newRow("child of an ended parent") << QByteArray();
+}
+
+void TestRemoteCommands::everythingTheScriptStartsEndsAtTheLimit()
+{
+    QFETCH(QByteArray, rest);
+    const QString setsid = QStandardPaths::findExecutable(QStringLiteral("setsid"));
+    if (setsid.isEmpty())
+        QSKIP("no setsid on this machine");
+    const QByteArray pidFile = QFile::encodeName(m_env->app().path() + QStringLiteral("/child.pid"));
+    // "child of an ended parent": the detached child is started by a subshell that ends at once.
+    const QByteArray start = rest.isNull()
+        ? "( " + QFile::encodeName(setsid) + " sh -c 'echo $$ > " + pidFile + "; exec sleep 30' & ) \n"
+        : QFile::encodeName(setsid) + " sh -c 'echo $$ > " + pidFile + "; exec sleep 30' &\n";
+    const QByteArray script
+        = "echo started\n" + start + "while [ ! -s " + pidFile + " ]; do sleep 0.05; done\n" + rest;
+    const QByteArray archive = scriptArchive("slow", "slow.sh", script);
+    offerArchive(QStringLiteral("COMAD6"), QStringLiteral("slow.tar.gz"), archive,
+        signedFor(archive, QStringLiteral("COMAD6")));
+    QElapsedTimer clock;
+    clock.start();
+    m_runner->getRemoteCommand();
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->requestsFor(kUpload).size(), 1, kFlowTimeoutMs);
+    const qint64 child = readFileBytes(QFile::decodeName(pidFile)).trimmed().toLongLong();
+    QVERIFY(child > 0);
+    // Gone by the time the log is reported, not later.
+    QVERIFY2(processGone(child), qPrintable(QString::number(child)));
+    QVERIFY(clock.elapsed() >= 3000);
+    QCOMPARE(uploadedLog(0, QStringLiteral("COMAD6")), QByteArray("started\n\n"));
 }
 
 QTEST_GUILESS_MAIN(TestRemoteCommands)

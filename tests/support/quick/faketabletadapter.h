@@ -85,6 +85,7 @@ class FakeTabletAdapter : public QObject
     Q_PROPERTY(bool configScreensVisible MEMBER m_configScreensVisible NOTIFY configScreensVisibleChanged)
     Q_PROPERTY(bool screenDoubleLock MEMBER m_screenDoubleLock NOTIFY screenDoubleLockChanged)
     Q_PROPERTY(int unlockAttempts MEMBER m_unlockAttempts NOTIFY unlockAttemptsChanged)
+    Q_PROPERTY(int unlockWaitSeconds MEMBER m_unlockWaitSeconds NOTIFY unlockWaitSecondsChanged)
     Q_PROPERTY(QString supportMessage MEMBER m_supportMessage NOTIFY supportMessageChanged)
     Q_PROPERTY(bool wifiEnabled MEMBER m_wifiEnabled NOTIFY wifiEnabledChanged)
     Q_PROPERTY(bool flightMode MEMBER m_flightMode NOTIFY flightModeChanged)
@@ -222,6 +223,7 @@ signals:
     void configScreensVisibleChanged();
     void screenDoubleLockChanged();
     void unlockAttemptsChanged();
+    void unlockWaitSecondsChanged();
     void supportMessageChanged();
     void wifiEnabledChanged();
     void flightModeChanged();
@@ -861,6 +863,7 @@ private:
     bool m_configScreensVisible = false;
     bool m_screenDoubleLock = false;
     int m_unlockAttempts = 0;
+    int m_unlockWaitSeconds = 0;
     QString m_supportMessage;
     bool m_wifiEnabled = true;
     bool m_flightMode = false;

@@ -5,6 +5,7 @@
 #include "fakecareserver.h"
 #include "faketabletadapter.h"
 #include "filebytes.h"
+#include "loginthrottle.h"
 #include "residentfiles.h"
 #include "sessionfiles.h"
 #include "testcertificates.h"
@@ -302,9 +303,18 @@ void RealFacadeHost::stopRoot()
     m_context = nullptr;
 }
 
+void RealFacadeHost::passTime(int ms)
+{
+    m_clockAheadMs += ms;
+    const qint64 ahead = m_clockAheadMs;
+    LoginThrottle::setClockForTesting([ahead] { return QDateTime::currentMSecsSinceEpoch() + ahead; });
+}
+
 void RealFacadeHost::stop()
 {
     stopRoot();
+    m_clockAheadMs = 0;
+    LoginThrottle::setClockForTesting({});
     if (m_fixture) {
         m_facade = nullptr;
         m_fixture->stop();

@@ -93,6 +93,9 @@ public:
     Q_INVOKABLE QJsonObject serverUser(const QString &name, const QString &code, const QString &roleGroup,
         const QString &roleCode, const QString &pin, const QString &password) const;
     Q_INVOKABLE QString serverMasterPins(const QVariantList &records) const;
+    // Moves the clock of the facade's login and unlock throttles ms ahead of the real one (until
+    // stop()), so that a test sees a wait end without waiting.
+    Q_INVOKABLE void passTime(int ms);
     // The application folder (and device root) of the facade; null before prepare(). Not for QML.
     FacadeFixture *fixture() const { return m_fixture.get(); }
 
@@ -128,4 +131,5 @@ private:
     QVariantList m_users;
     QVariantMap m_rights;
     bool m_sessionPending = false;
+    qint64 m_clockAheadMs = 0;
 };

@@ -183,6 +183,23 @@ Item {
             compare(page.passcode, "1")
         }
 
+        // While the facade's wait runs, the page says how long and its pad takes nothing; a digit
+        // typed before the wait began is dropped.
+        function test_wait_blocks_the_pad() {
+            enter("12")
+            tabletAdapter.unlockWaitSeconds = 45
+            compare(item("lockEnterText").text, "Try again in 45 seconds")
+            compare(item("lockEnterText").textFormat, Text.PlainText)
+            compare(page.passcode, "")
+            enter("1234")
+            compare(page.passcode, "")
+            compare(tabletAdapter.callCount("unlockScreen"), 0)
+            tabletAdapter.unlockWaitSeconds = 0
+            compare(item("lockEnterText").text, "Enter passcode")
+            enter("1234")
+            compare(tabletAdapter.callCount("unlockScreen"), 1)
+        }
+
         function test_warnings_data() {
             return [
                 { tag: "no failure, charged", attempts: 0, battery: 80, support: false, battery_text: false },

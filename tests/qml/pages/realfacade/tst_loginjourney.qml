@@ -41,6 +41,9 @@ Item {
                 masterData: RealFacade.serverMasterPins([ [ "MANAGER", "MGR", "9999" ] ]),
                 appData: [],
                 printServiceData: [] })
+            // The device report's answer carries the configuration's master PINs as they stand.
+            RealFacade.setServerReply("unitHealthStatus", {
+                masterData: RealFacade.serverMasterPins([ [ "MANAGER", "MGR", "9999" ] ]) })
             RealFacade.setServerReply("getAllUser", { userData: [
                 RealFacade.serverUser("alice", "U1", "APP_USER", "NUR", "1234", "Secret1x"),
                 RealFacade.serverUser("bo", "U2", "APP_USER", "NUR", "5678", "Other2y") ] })
@@ -231,6 +234,7 @@ Item {
                 { restart: false, label: "Reset", text: lockedDownText }
             ]
             for (var attempt = 0; attempt < steps.length; ++attempt) {
+                compare(lockItem("lockEnterText").text, "Enter passcode")
                 enterPin("0000")
                 compare(facade.unlockAttempts, attempt + 1)
                 verify(lockPage().visible)
@@ -239,6 +243,14 @@ Item {
                 verify(lockItem("lockSupportMessage").visible)
                 compare(lockItem("lockSupportMessage").text, steps[attempt].text)
             }
+
+            // The third failure starts a wait: the page counts it down and its pad takes no digit,
+            // so even the manager's right PIN does not reach the facade.
+            verify(/^Try again in (30|29) seconds$/.test(lockItem("lockEnterText").text), lockItem("lockEnterText").text)
+            enterPin("9999")
+            verify(lockPage().visible)
+            compare(facade.unlockAttempts, 3)
+            verify(!lockItem("pinMarker0").entered)
 
             // A restart keeps the lock-down: the main window comes up locked with the same texts.
             restart()
@@ -249,12 +261,23 @@ Item {
             compare(lockItem("lockUserButton").text, "Reset")
             verify(lockItem("lockSupportMessage").visible)
             compare(lockItem("lockSupportMessage").text, lockedDownText)
+            // The wait goes on after the restart.
+            verify(/^Try again in [1-3]?[0-9] seconds$/.test(lockItem("lockEnterText").text), lockItem("lockEnterText").text)
+            enterPin("9999")
+            compare(facade.unlockAttempts, 3)
+            verify(lockPage().visible)
 
-            // The user's own PIN no longer opens it; the manager's master PIN does.
+            // Once it is over, the user's own PIN no longer opens it; after the wait that failure
+            // earns, the manager's master PIN does.
+            RealFacade.passTime(30000)
+            tryCompare(lockItem("lockEnterText"), "text", "Enter passcode")
             enterPin("1234")
             compare(facade.unlockAttempts, 4)
             verify(lockPage().visible)
             compare(lockItem("lockSupportMessage").text, lockedDownText)
+            verify(/^Try again in (60|59) seconds$/.test(lockItem("lockEnterText").text), lockItem("lockEnterText").text)
+            RealFacade.passTime(60000)
+            tryCompare(lockItem("lockEnterText"), "text", "Enter passcode")
             enterPin("9999")
             verify(!lockPage().visible)
             compare(facade.unlockAttempts, 0)
