@@ -96,6 +96,22 @@ void WebManagerProcess::stop()
     standardError();
 }
 
+qint64 WebManagerProcess::residentKiB() const
+{
+    const QByteArray status = readFileBytes(QStringLiteral("/proc/%1/status").arg(processId()));
+    const int at = status.indexOf("VmRSS:");
+    if (at < 0)
+        return -1;
+    const int end = status.indexOf('\n', at);
+    QByteArray value = status.mid(at + 6, end - at - 6).trimmed();
+    if (!value.endsWith(" kB"))
+        return -1;
+    value.chop(3);
+    bool ok = false;
+    const qint64 kib = value.trimmed().toLongLong(&ok);
+    return ok ? kib : -1;
+}
+
 QByteArray WebManagerProcess::standardError()
 {
     QCoreApplication::processEvents();

@@ -34,6 +34,8 @@ public:
     bool isRunning() const { return m_process.state() == QProcess::Running; }
     qint64 processId() const { return m_process.processId(); }
     quint16 port() const { return m_port; }
+    // The program's resident memory in KiB, from /proc (-1 when it cannot be read).
+    qint64 residentKiB() const;
     // Everything written so far (events are processed first).
     QByteArray standardError();
 

@@ -408,6 +408,10 @@ void TestWebHttp::rangeRequests_data()
         flood += ",0-";
     QTest::newRow("2500 ranges refused") << flood << none << 416 << QByteArray("bytes */1000")
                                          << QByteArray("416 range not satisfiable") << noParts;
+    // Two ranges, but a header longer than the server reads.
+    QTest::newRow("a header over 512 bytes refused")
+        << "bytes=0-9," + QByteArray(520, ' ') + "20-29" << none << 416 << QByteArray("bytes */1000")
+        << QByteArray("416 range not satisfiable") << noParts;
     QByteArray seventeen = "bytes=0-0";
     for (int i = 1; i < 17; ++i)
         seventeen += ',' + QByteArray::number(i * 10) + '-' + QByteArray::number(i * 10);
