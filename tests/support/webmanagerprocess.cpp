@@ -9,6 +9,8 @@
 #include <QTcpServer>
 #include <QThread>
 
+#include <unistd.h>
+
 namespace {
 quint16 freePort()
 {
@@ -110,6 +112,17 @@ qint64 WebManagerProcess::residentKiB() const
     bool ok = false;
     const qint64 kib = value.trimmed().toLongLong(&ok);
     return ok ? kib : -1;
+}
+
+qint64 WebManagerProcess::cpuTimeMs() const
+{
+    const QByteArray stat = readFileBytes(QStringLiteral("/proc/%1/stat").arg(processId()));
+    // After the command name in parentheses: state is field 3, utime and stime fields 14 and 15.
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return -1;
+    const long ticksPerSecond = ::sysconf(_SC_CLK_TCK);
+    return (fields.at(11).toLongLong() + fields.at(12).toLongLong()) * 1000 / ticksPerSecond;
 }
 
 QByteArray WebManagerProcess::standardError()

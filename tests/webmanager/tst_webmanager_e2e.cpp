@@ -9,11 +9,14 @@
 #include "webmanagerprocess.h"
 #include "webmanagerstartup.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QTcpSocket>
 #include <QTest>
 #include <QThread>
+
+#include <sys/resource.h>
 
 #include <memory>
 
@@ -49,6 +52,8 @@ private slots:
     void idleConnectionsLeaveNewClientsServed_data();
     void idleConnectionsLeaveNewClientsServed();
     void longRangeHeadersLeaveMemoryAndServing();
+    void connectionsBeyondTheDescriptorLimitLeaveNewClientsServed_data();
+    void connectionsBeyondTheDescriptorLimitLeaveNewClientsServed();
 
 private:
     // A program in a fresh layout with the test configuration (plus replacements), started.
@@ -435,6 +440,56 @@ void TestWebManagerEndToEnd::longRangeHeadersLeaveMemoryAndServing()
     const qint64 growthKiB = program->residentKiB() - residentBefore;
     QVERIFY2(growthKiB <= 40 * 1024, (QByteArray::number(growthKiB / 1024) + " MB more").constData());
     QCOMPARE(program->get("/pages/css/style.css").status, 200);
+    QVERIFY(program->isRunning());
+}
+
+void TestWebManagerEndToEnd::connectionsBeyondTheDescriptorLimitLeaveNewClientsServed_data()
+{
+    QTest::addColumn<QByteArray>("sent"); // by each connection of the crowd, then nothing more
+    QTest::newRow("idle connections") << QByteArray();
+    QTest::newRow("slow senders of a header section")
+        << QByteArray("GET /pages/css/style.css HTTP/1.1\r\nHost: a\r\nX-Slow: 1\r\n");
+}
+
+// A program allowed 256 descriptors, and 320 connections that hold no request ready, from ten
+// client addresses (within the limit per address): the server closes those that have waited
+// longest to stay within its descriptors, spends no CPU time while the crowd stays, and
+// answers new clients at once (the crowd's deadlines are 10 s away).
+void TestWebManagerEndToEnd::connectionsBeyondTheDescriptorLimitLeaveNewClientsServed()
+{
+    QFETCH(QByteArray, sent);
+    rlimit own {};
+    QCOMPARE(::getrlimit(RLIMIT_NOFILE, &own), 0);
+    if (own.rlim_cur < 1024) {
+        own.rlim_cur = std::min<rlim_t>(own.rlim_max, 4096);
+        QCOMPARE(::setrlimit(RLIMIT_NOFILE, &own), 0);
+    }
+    // The program inherits the limit in force when it starts.
+    rlimit low = own;
+    low.rlim_cur = 256;
+    QCOMPARE(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    const auto program = startProgram({ { "readTimeout=1000", "readTimeout=60000" } });
+    QCOMPARE(::setrlimit(RLIMIT_NOFILE, &own), 0);
+    QVERIFY(program);
+
+    ConnectionCrowd crowd;
+    for (int host = 2; host < 12; ++host)
+        QCOMPARE(crowd.open(program->port(), 32, sent, host), 32);
+    QTRY_VERIFY(crowd.closedByServer() >= crowd.size() - 256);
+
+    // No accepting in a busy loop while the crowd stays.
+    const qint64 cpuBefore = program->cpuTimeMs();
+    const QDeadlineTimer window(2000);
+    while (!window.hasExpired()) {
+        QVERIFY2(program->cpuTimeMs() - cpuBefore < 300, "the server keeps spending CPU time");
+        QTest::qWait(100); // the length of the look, not a wait for the server
+    }
+
+    for (int client = 0; client < 8; ++client) {
+        const RawHttpReply reply = program->get("/pages/css/style.css", QByteArray(), 3000);
+        QVERIFY2(reply.complete, (QByteArray::number(client) + " new clients served").constData());
+        QCOMPARE(reply.status, 200);
+    }
     QVERIFY(program->isRunning());
 }
 
