@@ -278,11 +278,17 @@ public:
 
     void get_remote_ip_and_port(std::string &ip, int &port) const override
     {
-        addressOf(m_connection.fd, true, ip, port);
+        if (m_connection.remotePort < 0)
+            addressOf(m_connection.fd, true, m_connection.remoteIp, m_connection.remotePort);
+        ip = m_connection.remoteIp;
+        port = m_connection.remotePort;
     }
     void get_local_ip_and_port(std::string &ip, int &port) const override
     {
-        addressOf(m_connection.fd, false, ip, port);
+        if (m_connection.localPort < 0)
+            addressOf(m_connection.fd, false, m_connection.localIp, m_connection.localPort);
+        ip = m_connection.localIp;
+        port = m_connection.localPort;
     }
     socket_t socket() const override { return m_connection.fd; }
 

@@ -53,6 +53,11 @@ struct ClientConnection
     int64_t waitingSince = 0; // ms: handed to the hub, or bytes last arrived
     int64_t requestBegan = 0; // ms of the first byte of an incomplete request (or of the handshake)
     size_t served = 0; // requests answered
+    // The two ends as the requests show them, looked up once for the connection's first request.
+    std::string remoteIp;
+    std::string localIp;
+    int remotePort = -1; // -1: not looked up yet
+    int localPort = -1;
 };
 
 class ConnectionHub
