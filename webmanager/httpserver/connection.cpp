@@ -124,24 +124,23 @@ public:
             m_connection.handshakeDone = true;
             m_connection.requestBegan = 0;
         }
+        // Read into the thread's piece and kept as long as it is: a request of a few hundred
+        // bytes costs the connection no 16 KB block filled with zeros.
+        thread_local char piece[kReadPiece];
         while (
             !holdsHeaderSection(m_in, m_pos) && int64_t(m_in.size() - m_pos) <= m_limits.maxHeaderSection) {
-            const size_t old = m_in.size();
-            m_in.resize(old + kReadPiece);
             ssize_t n;
             if (ssl) {
-                const int r = SSL_read(ssl, &m_in[old], int(kReadPiece));
+                const int r = SSL_read(ssl, piece, int(kReadPiece));
                 n = r;
                 if (r <= 0) {
-                    m_in.resize(old);
                     if (SSL_get_error(ssl, r) == SSL_ERROR_ZERO_RETURN)
                         return Arrival::Closed;
                     return retryLater(ssl, r) ? Arrival::Some : Arrival::Failed;
                 }
             } else {
-                n = ::recv(m_connection.fd, &m_in[old], kReadPiece, MSG_DONTWAIT);
+                n = ::recv(m_connection.fd, piece, kReadPiece, MSG_DONTWAIT);
                 if (n <= 0) {
-                    m_in.resize(old);
                     if (n == 0)
                         return Arrival::Closed;
                     if (errno == EINTR)
@@ -149,7 +148,7 @@ public:
                     return errno == EAGAIN || errno == EWOULDBLOCK ? Arrival::Some : Arrival::Failed;
                 }
             }
-            m_in.resize(old + size_t(n));
+            m_in.append(piece, size_t(n));
         }
         return Arrival::Some;
     }
