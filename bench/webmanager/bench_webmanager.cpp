@@ -11,9 +11,9 @@
 //      the resident memory once the burst is over.
 //   5. CPU time per static request: a second nginx (two workers) and the web manager pinned
 //      to the same two cores, wrk on others; each server's CPU time (user and system, all its
-//      threads and processes) over a run divided by the requests answered, in interleaved
-//      pairs. On a loaded machine the rate favours the server with more threads; CPU time per
-//      request does not.
+//      threads and processes) over a run divided by the requests answered, in 15 interleaved
+//      pairs of 2 s runs. On a loaded machine the rate favours the server with more threads;
+//      CPU time per request does not.
 // nginx is configured like for like: sendfile, open_file_cache, the same Cache-Control.
 // Targets: static >= 0.5, dashboard >= 0.1, no errors, a new client answered within 1 s,
 // resident memory < 40 MB with the idle or slow connections open and after the burst, CPU
@@ -47,7 +47,7 @@
 namespace {
 
 constexpr int kPairs = 5;
-constexpr int kCpuPairs = 7;
+constexpr int kCpuPairs = 15;
 
 struct WrkResult
 {
@@ -346,7 +346,7 @@ qint64 requestsAnswered(const QString &url, const QList<int> &clientCores)
     QProcess wrk;
     wrk.start(QStringLiteral("taskset"),
         { QStringLiteral("-c"), coreList(clientCores), QStringLiteral("wrk"), QStringLiteral("-t2"),
-            QStringLiteral("-c16"), QStringLiteral("-d3s"), url });
+            QStringLiteral("-c16"), QStringLiteral("-d2s"), url });
     wrk.waitForFinished(60000);
     const QString out = QString::fromLocal8Bit(wrk.readAllStandardOutput());
     if (wrk.exitStatus() != QProcess::NormalExit || wrk.exitCode() != 0
@@ -396,7 +396,7 @@ CpuFigures measureCpuPerRequest(qint64 pid, const QString &staticUrl)
         return figures;
     }
     const bool pinned = pinToCores(nginx.processId(), serverCores) && pinToCores(pid, serverCores);
-    std::printf("=== CPU time per static request (servers on cores %s, wrk -t2 -c16 -d3s on cores %s)\n",
+    std::printf("=== CPU time per static request (servers on cores %s, wrk -t2 -c16 -d2s on cores %s)\n",
         qPrintable(coreList(serverCores)), qPrintable(coreList(clientCores)));
     std::printf("  load before: %s\n", qPrintable(loadAverage()));
     const QString nginxUrl = QStringLiteral("http://127.0.0.1:%1/pages/css/style.css").arg(nginxPort);
