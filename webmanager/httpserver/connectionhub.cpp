@@ -211,6 +211,7 @@ bool ConnectionHub::acceptsNow(int64_t now) const
 
 void ConnectionHub::acceptAll()
 {
+    bool madeRoom = false; // a waiting connection was closed for the descriptor of the next one
     for (;;) {
         if (!acceptsNow(nowMs()))
             return;
@@ -224,13 +225,16 @@ void ConnectionHub::acceptAll()
                 continue;
             if (!outOfDescriptors(error))
                 return; // none waiting
-            // Out of descriptors: one waiting connection makes room, or else the client waits
-            // in the kernel's queue a while.
-            if (closeLongestWaiting())
+            // Out of descriptors: one waiting connection makes room, or else (or when that was
+            // not enough) the client waits in the kernel's queue a while.
+            if (!madeRoom && closeLongestWaiting()) {
+                madeRoom = true;
                 continue;
+            }
             m_acceptPausedUntil = nowMs() + kAcceptPauseMs;
             return;
         }
+        madeRoom = false;
         std::string peer = addressOf(address);
         const auto counted = m_perAddress.find(peer);
         if (counted != m_perAddress.end() && counted->second >= m_limits.maxConnectionsPerAddress) {
