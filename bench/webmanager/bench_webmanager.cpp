@@ -9,11 +9,18 @@
 //   4. a burst of odd requests (uploads near the multipart limit, header sections near the
 //      request limit, refused bodies, many ranges, wrong logins) from 32 clients at once, then
 //      the resident memory once the burst is over.
+//   5. CPU time per static request: a second nginx (two workers) and the web manager pinned
+//      to the same two cores, wrk on others; each server's CPU time (user and system, all its
+//      threads and processes) over a run divided by the requests answered, in 15 interleaved
+//      pairs of 2 s runs. On a loaded machine the rate favours the server with more threads;
+//      CPU time per request does not.
 // nginx is configured like for like: sendfile, open_file_cache, the same Cache-Control.
 // Targets: static >= 0.5, dashboard >= 0.1, no errors, a new client answered within 1 s,
-// resident memory < 40 MB with the idle or slow connections open and after the burst.
+// resident memory < 40 MB with the idle or slow connections open and after the burst, CPU
+// time per static request at most twice nginx's.
 #include "connectioncrowd.h"
 #include "filebytes.h"
+#include "pairedratio.h"
 #include "rawhttpclient.h"
 #include "vocabulary.h"
 #include "webmanagerprocess.h"
@@ -30,6 +37,9 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <sched.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -37,6 +47,7 @@
 namespace {
 
 constexpr int kPairs = 5;
+constexpr int kCpuPairs = 15;
 
 struct WrkResult
 {
@@ -225,7 +236,8 @@ qint64 settledResidentKiB(qint64 pid)
     return residentKiB(pid);
 }
 
-QString startNginx(QProcess &nginx, QTemporaryDir &dir, quint16 port)
+// workers: nginx's worker_processes ("auto": one a core).
+QString startNginx(QProcess &nginx, QTemporaryDir &dir, quint16 port, const QString &workers)
 {
     QString program = QStandardPaths::findExecutable(
         QStringLiteral("nginx"), { QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin") });
@@ -237,7 +249,7 @@ QString startNginx(QProcess &nginx, QTemporaryDir &dir, quint16 port)
         readFileBytes(QStringLiteral(":/etc/pages/css/style.css")));
     // Like for like: the web manager keeps small files in memory and answers from there.
     const QString conf = QStringLiteral(
-        "user root;\nworker_processes auto;\ndaemon off;\npid %1/nginx.pid;\nerror_log %1/error.log;\n"
+        "user root;\nworker_processes %3;\ndaemon off;\npid %1/nginx.pid;\nerror_log %1/error.log;\n"
         "events { worker_connections 1024; }\n"
         "http {\n  access_log off;\n  sendfile on;\n  tcp_nopush on;\n  keepalive_requests 1000;\n"
         "  open_file_cache max=1000 inactive=60s;\n  open_file_cache_valid 60s;\n"
@@ -247,7 +259,8 @@ QString startNginx(QProcess &nginx, QTemporaryDir &dir, quint16 port)
         "  server {\n    listen 127.0.0.1:%2;\n    root %1/root;\n    add_header Cache-Control max-age=60;\n "
         " }\n}\n")
                              .arg(dir.path())
-                             .arg(port);
+                             .arg(port)
+                             .arg(workers);
     writeFileBytes(dir.path() + QStringLiteral("/nginx.conf"), conf.toUtf8());
     nginx.setStandardOutputFile(QProcess::nullDevice());
     nginx.setStandardErrorFile(QProcess::nullDevice());
@@ -261,6 +274,154 @@ QString startNginx(QProcess &nginx, QTemporaryDir &dir, quint16 port)
         QThread::msleep(50); // a starting server: nothing to wait on but its port
     }
     return QStringLiteral("nginx did not start");
+}
+
+QString loadAverage()
+{
+    return QString::fromLatin1(readFileBytes(QStringLiteral("/proc/loadavg")))
+        .section(QLatin1Char(' '), 0, 2);
+}
+
+// The processes whose parent is pid.
+QList<qint64> childProcesses(qint64 pid)
+{
+    QList<qint64> children;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries) {
+        bool numeric = false;
+        const qint64 candidate = entry.toLongLong(&numeric);
+        if (!numeric)
+            continue;
+        const QByteArray stat = readFileBytes(QStringLiteral("/proc/%1/stat").arg(candidate));
+        // After the command name in parentheses: state, then the parent's id.
+        const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields.at(1).toLongLong() == pid)
+            children.append(candidate);
+    }
+    return children;
+}
+
+// CPU time, user and system, of a process and its child processes, in ms.
+double cpuTimeMs(qint64 pid)
+{
+    double total = 0;
+    for (const qint64 process : QList<qint64> { pid } + childProcesses(pid)) {
+        const QByteArray stat = readFileBytes(QStringLiteral("/proc/%1/stat").arg(process));
+        const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 12)
+            total += double(fields.at(11).toLongLong() + fields.at(12).toLongLong()) * 1000.0
+                / double(::sysconf(_SC_CLK_TCK));
+    }
+    return total;
+}
+
+// Pins every thread of a process and of its child processes to the cores.
+bool pinToCores(qint64 pid, const QList<int> &cores)
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    for (const int core : cores)
+        CPU_SET(core, &set);
+    bool ok = true;
+    for (const qint64 process : QList<qint64> { pid } + childProcesses(pid)) {
+        const QStringList threads
+            = QDir(QStringLiteral("/proc/%1/task").arg(process)).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        for (const QString &thread : threads)
+            ok = ::sched_setaffinity(pid_t(thread.toLongLong()), sizeof(set), &set) == 0 && ok;
+    }
+    return ok;
+}
+
+QString coreList(const QList<int> &cores)
+{
+    QStringList names;
+    for (const int core : cores)
+        names << QString::number(core);
+    return names.join(QLatin1Char(','));
+}
+
+// Runs wrk on clientCores against url; returns the requests answered (-1 on an error).
+qint64 requestsAnswered(const QString &url, const QList<int> &clientCores)
+{
+    QProcess wrk;
+    wrk.start(QStringLiteral("taskset"),
+        { QStringLiteral("-c"), coreList(clientCores), QStringLiteral("wrk"), QStringLiteral("-t2"),
+            QStringLiteral("-c16"), QStringLiteral("-d2s"), url });
+    wrk.waitForFinished(60000);
+    const QString out = QString::fromLocal8Bit(wrk.readAllStandardOutput());
+    if (wrk.exitStatus() != QProcess::NormalExit || wrk.exitCode() != 0
+        || out.contains(QStringLiteral("Non-2xx")) || out.contains(QStringLiteral("Socket errors")))
+        return -1;
+    const QRegularExpressionMatch match = QRegularExpression(QStringLiteral("(\\d+) requests in")).match(out);
+    return match.hasMatch() ? match.captured(1).toLongLong() : -1;
+}
+
+// CPU time of the server process pid per request wrk makes of url, in microseconds (-1 on an
+// error).
+double cpuPerRequestUs(qint64 pid, const QString &url, const QList<int> &clientCores)
+{
+    const double before = cpuTimeMs(pid);
+    const qint64 requests = requestsAnswered(url, clientCores);
+    const double used = cpuTimeMs(pid) - before;
+    return requests > 0 ? used * 1000.0 / double(requests) : -1;
+}
+
+struct CpuFigures
+{
+    Bench::PairedRatio perRequestUs; // nginx's, the web manager's
+    bool ok = false; // pinned, and every run without errors
+};
+
+// Section 5: the web manager (pid, serving staticUrl) and a second nginx of two workers pinned
+// to the same two cores, wrk on two others where there are.
+CpuFigures measureCpuPerRequest(qint64 pid, const QString &staticUrl)
+{
+    CpuFigures figures;
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    ::sched_getaffinity(0, sizeof(allowed), &allowed);
+    QList<int> cores;
+    for (int core = 0; core < CPU_SETSIZE; ++core) {
+        if (CPU_ISSET(core, &allowed))
+            cores.append(core);
+    }
+    const QList<int> serverCores = cores.mid(std::max(0, int(cores.size()) - 2));
+    const QList<int> clientCores = cores.size() < 4 ? cores : cores.mid(int(cores.size()) - 4, 2);
+    QTemporaryDir nginxDir;
+    QProcess nginx;
+    const quint16 nginxPort = freePort();
+    const QString nginxError = startNginx(nginx, nginxDir, nginxPort, QStringLiteral("2"));
+    if (!nginxError.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(nginxError));
+        return figures;
+    }
+    const bool pinned = pinToCores(nginx.processId(), serverCores) && pinToCores(pid, serverCores);
+    std::printf("=== CPU time per static request (servers on cores %s, wrk -t2 -c16 -d2s on cores %s)\n",
+        qPrintable(coreList(serverCores)), qPrintable(coreList(clientCores)));
+    std::printf("  load before: %s\n", qPrintable(loadAverage()));
+    const QString nginxUrl = QStringLiteral("http://127.0.0.1:%1/pages/css/style.css").arg(nginxPort);
+    figures.perRequestUs = Bench::measurePairs(
+        kCpuPairs, [&] { return cpuPerRequestUs(nginx.processId(), nginxUrl, clientCores); },
+        [&] { return cpuPerRequestUs(pid, staticUrl, clientCores); });
+    std::printf("  load after: %s\n", qPrintable(loadAverage()));
+    const auto allMeasured
+        = [](const std::vector<double> &costs) { return *std::min_element(costs.begin(), costs.end()) > 0; };
+    figures.ok
+        = pinned && allMeasured(figures.perRequestUs.baseline) && allMeasured(figures.perRequestUs.subject);
+    nginx.terminate();
+    nginx.waitForFinished(5000);
+    pinToCores(pid, cores);
+    return figures;
+}
+
+// CPU time per request against nginx's: the target is met and every run was measured.
+bool reportCpu(const CpuFigures &cpu)
+{
+    const bool met
+        = cpu.perRequestUs.report("CPU time per static request, nginx (baseline) / web manager", "us", 2.0);
+    if (!cpu.ok)
+        std::printf("  CPU runs: not pinned, or SOME ERRORS\n");
+    return met && cpu.ok;
 }
 
 // Every settings and statistics key with a value of a realistic length.
@@ -310,17 +471,21 @@ int main(int argc, char *argv[])
         return 1;
     }
 
+    const QString staticUrl = QStringLiteral("http://127.0.0.1:%1/pages/css/style.css").arg(manager.port());
+    // --cpu: section 5 alone.
+    if (app.arguments().contains(QStringLiteral("--cpu")))
+        return reportCpu(measureCpuPerRequest(manager.processId(), staticUrl)) ? 0 : 1;
+
     QTemporaryDir nginxDir;
     QProcess nginx;
     const quint16 nginxPort = freePort();
-    const QString nginxError = startNginx(nginx, nginxDir, nginxPort);
+    const QString nginxError = startNginx(nginx, nginxDir, nginxPort, QStringLiteral("auto"));
     if (!nginxError.isEmpty()) {
         std::fprintf(stderr, "%s\n", qPrintable(nginxError));
         return 2;
     }
 
     const QString nginxUrl = QStringLiteral("http://127.0.0.1:%1/pages/css/style.css").arg(nginxPort);
-    const QString staticUrl = QStringLiteral("http://127.0.0.1:%1/pages/css/style.css").arg(manager.port());
     const QString dashboardUrl = QStringLiteral("http://127.0.0.1:%1/login").arg(manager.port());
     bool errorFree = true;
     std::printf("=== throughput, interleaved pairs (wrk -t2 -c16 -d4s)\n");
@@ -329,6 +494,9 @@ int main(int argc, char *argv[])
     nginx.terminate();
     nginx.waitForFinished(5000);
     const qint64 pid = manager.processId();
+
+    const CpuFigures cpu = measureCpuPerRequest(pid, staticUrl);
+
     const qint64 afterThroughput = settledResidentKiB(pid);
 
     std::printf("=== idle and slow clients (200 connections from ten addresses, read time-out 60 s)\n");
@@ -373,5 +541,6 @@ int main(int argc, char *argv[])
         afterThroughput / 1024.0, idle.residentKiB / 1024.0, slow.residentKiB / 1024.0, afterBurst / 1024.0,
         verdict(memoryOk));
     std::printf("still serving after the burst: %s\n", stillServing ? "yes" : "NO");
-    return staticOk && dashboardOk && errorFree && waitOk && memoryOk && stillServing ? 0 : 1;
+    const bool cpuOk = reportCpu(cpu);
+    return staticOk && dashboardOk && errorFree && waitOk && memoryOk && stillServing && cpuOk ? 0 : 1;
 }

@@ -9,6 +9,8 @@
 #include <QTcpServer>
 #include <QThread>
 
+#include <unistd.h>
+
 namespace {
 quint16 freePort()
 {
@@ -94,6 +96,33 @@ void WebManagerProcess::stop()
         m_process.waitForFinished(5000);
     }
     standardError();
+}
+
+qint64 WebManagerProcess::residentKiB() const
+{
+    const QByteArray status = readFileBytes(QStringLiteral("/proc/%1/status").arg(processId()));
+    const int at = status.indexOf("VmRSS:");
+    if (at < 0)
+        return -1;
+    const int end = status.indexOf('\n', at);
+    QByteArray value = status.mid(at + 6, end - at - 6).trimmed();
+    if (!value.endsWith(" kB"))
+        return -1;
+    value.chop(3);
+    bool ok = false;
+    const qint64 kib = value.trimmed().toLongLong(&ok);
+    return ok ? kib : -1;
+}
+
+qint64 WebManagerProcess::cpuTimeMs() const
+{
+    const QByteArray stat = readFileBytes(QStringLiteral("/proc/%1/stat").arg(processId()));
+    // After the command name in parentheses: state is field 3, utime and stime fields 14 and 15.
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return -1;
+    const long ticksPerSecond = ::sysconf(_SC_CLK_TCK);
+    return (fields.at(11).toLongLong() + fields.at(12).toLongLong()) * 1000 / ticksPerSecond;
 }
 
 QByteArray WebManagerProcess::standardError()

@@ -34,6 +34,10 @@ public:
     bool isRunning() const { return m_process.state() == QProcess::Running; }
     qint64 processId() const { return m_process.processId(); }
     quint16 port() const { return m_port; }
+    // The program's resident memory in KiB, from /proc (-1 when it cannot be read).
+    qint64 residentKiB() const;
+    // CPU time the program has used so far, user and system, in ms (-1 when unknown).
+    qint64 cpuTimeMs() const;
     // Everything written so far (events are processed first).
     QByteArray standardError();
 

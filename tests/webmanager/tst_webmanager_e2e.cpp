@@ -9,11 +9,14 @@
 #include "webmanagerprocess.h"
 #include "webmanagerstartup.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QTcpSocket>
 #include <QTest>
 #include <QThread>
+
+#include <sys/resource.h>
 
 #include <memory>
 
@@ -48,11 +51,14 @@ private slots:
     void diagnosticsReachStandardErrorInQtsFormat();
     void idleConnectionsLeaveNewClientsServed_data();
     void idleConnectionsLeaveNewClientsServed();
+    void longRangeHeadersLeaveMemoryAndServing();
+    void connectionsBeyondTheDescriptorLimitLeaveNewClientsServed_data();
+    void connectionsBeyondTheDescriptorLimitLeaveNewClientsServed();
 
 private:
     // A program in a fresh layout with the test configuration (plus replacements), started.
     std::unique_ptr<WebManagerProcess> startProgram(
-        const QList<QPair<QByteArray, QByteArray>> &replacements = {});
+        const QList<QPair<QByteArray, QByteArray>> &replacements = {}, bool keepStandardError = true);
 
     QString m_executable;
 };
@@ -65,14 +71,14 @@ void TestWebManagerEndToEnd::initTestCase()
 }
 
 std::unique_ptr<WebManagerProcess> TestWebManagerEndToEnd::startProgram(
-    const QList<QPair<QByteArray, QByteArray>> &replacements)
+    const QList<QPair<QByteArray, QByteArray>> &replacements, bool keepStandardError)
 {
     auto program = std::make_unique<WebManagerProcess>(m_executable);
     TabletLayout &layout = program->layout();
     if (!layout.writeSettings({ { QStringLiteral("FACILITY_NAME"), QStringLiteral("Rose <&\"'> Home") } })
         || !layout.writeStatistics({ { QStringLiteral("BATTERY_HEALTH"), QStringLiteral("150") } })
         || !layout.writeMasterData({ { QStringLiteral("Nurse"), "2468" } })
-        || !program->configure(kPin, replacements) || !program->start())
+        || !program->configure(kPin, replacements) || !program->start(keepStandardError))
         return nullptr;
     return program;
 }
@@ -388,6 +394,103 @@ void TestWebManagerEndToEnd::idleConnectionsLeaveNewClientsServed()
     crowd.closeAll();
     QTRY_COMPARE(ConnectionCrowd::openFileCount(pid), filesBefore);
     QCOMPARE(program->get("/pages/css/style.css").status, 200);
+}
+
+// Thousands of unauthenticated requests with an 8 KB Range header, from several client
+// addresses at once so that they reach many of the 100 workers: each is refused as a range
+// the server cannot satisfy, the server's memory stays where it was, and it goes on serving.
+void TestWebManagerEndToEnd::longRangeHeadersLeaveMemoryAndServing()
+{
+    // Its standard error thrown away: nothing reads it while the clients run, and a line is
+    // logged for every request.
+    const auto program = startProgram({}, false);
+    QVERIFY(program);
+    QCOMPARE(program->get("/pages/css/style.css").status, 200);
+    const qint64 residentBefore = program->residentKiB();
+    QVERIFY(residentBefore > 0);
+
+    QByteArray ranges = "bytes=0-0";
+    while (ranges.size() < 8000)
+        ranges += ",0-0";
+    const QByteArray request = rawHttpRequest("GET", "/pages/css/style.css", { { "Range", ranges } });
+    const int addresses = 5;
+    const int clientsPerAddress = 8;
+    const int requestsPerClient = 50; // 2000 in all
+    QAtomicInt refused;
+    QList<QThread *> clients;
+    for (int address = 0; address < addresses; ++address) {
+        const QHostAddress source(QStringLiteral("127.0.0.%1").arg(address + 2));
+        for (int i = 0; i < clientsPerAddress; ++i) {
+            clients << QThread::create([port = program->port(), request, source, &refused] {
+                for (int n = 0; n < requestsPerClient; ++n) {
+                    const RawHttpReply reply = rawHttpExchange(port, request, 10000, {}, source);
+                    if (reply.status == 416 && reply.header("Content-Range").startsWith("bytes */"))
+                        refused.fetchAndAddRelaxed(1);
+                }
+            });
+            clients.last()->start();
+        }
+    }
+    for (QThread *client : clients) {
+        QVERIFY(client->wait(120000));
+        delete client;
+    }
+    QCOMPARE(int(refused), addresses * clientsPerAddress * requestsPerClient);
+
+    const qint64 growthKiB = program->residentKiB() - residentBefore;
+    QVERIFY2(growthKiB <= 40 * 1024, (QByteArray::number(growthKiB / 1024) + " MB more").constData());
+    QCOMPARE(program->get("/pages/css/style.css").status, 200);
+    QVERIFY(program->isRunning());
+}
+
+void TestWebManagerEndToEnd::connectionsBeyondTheDescriptorLimitLeaveNewClientsServed_data()
+{
+    QTest::addColumn<QByteArray>("sent"); // by each connection of the crowd, then nothing more
+    QTest::newRow("idle connections") << QByteArray();
+    QTest::newRow("slow senders of a header section")
+        << QByteArray("GET /pages/css/style.css HTTP/1.1\r\nHost: a\r\nX-Slow: 1\r\n");
+}
+
+// A program allowed 256 descriptors, and 320 connections that hold no request ready, from ten
+// client addresses (within the limit per address): the server closes those that have waited
+// longest to stay within its descriptors, spends no CPU time while the crowd stays, and
+// answers new clients at once (the crowd's deadlines are 10 s away).
+void TestWebManagerEndToEnd::connectionsBeyondTheDescriptorLimitLeaveNewClientsServed()
+{
+    QFETCH(QByteArray, sent);
+    rlimit own {};
+    QCOMPARE(::getrlimit(RLIMIT_NOFILE, &own), 0);
+    if (own.rlim_cur < 1024) {
+        own.rlim_cur = std::min<rlim_t>(own.rlim_max, 4096);
+        QCOMPARE(::setrlimit(RLIMIT_NOFILE, &own), 0);
+    }
+    // The program inherits the limit in force when it starts.
+    rlimit low = own;
+    low.rlim_cur = 256;
+    QCOMPARE(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    const auto program = startProgram({ { "readTimeout=1000", "readTimeout=60000" } });
+    QCOMPARE(::setrlimit(RLIMIT_NOFILE, &own), 0);
+    QVERIFY(program);
+
+    ConnectionCrowd crowd;
+    for (int host = 2; host < 12; ++host)
+        QCOMPARE(crowd.open(program->port(), 32, sent, host), 32);
+    QTRY_VERIFY(crowd.closedByServer() >= crowd.size() - 256);
+
+    // No accepting in a busy loop while the crowd stays.
+    const qint64 cpuBefore = program->cpuTimeMs();
+    const QDeadlineTimer window(2000);
+    while (!window.hasExpired()) {
+        QVERIFY2(program->cpuTimeMs() - cpuBefore < 300, "the server keeps spending CPU time");
+        QTest::qWait(100); // the length of the look, not a wait for the server
+    }
+
+    for (int client = 0; client < 8; ++client) {
+        const RawHttpReply reply = program->get("/pages/css/style.css", QByteArray(), 3000);
+        QVERIFY2(reply.complete, (QByteArray::number(client) + " new clients served").constData());
+        QCOMPARE(reply.status, 200);
+    }
+    QVERIFY(program->isRunning());
 }
 
 QTEST_GUILESS_MAIN(TestWebManagerEndToEnd)

@@ -80,6 +80,10 @@ std::string contentRangeOf(const ByteRangePlan::Range &range, int64_t size)
 ByteRangePlan ByteRangePlan::forHeader(const std::string &header, int64_t size)
 {
     ByteRangePlan plan;
+    if (header.size() > MaxHeaderLength) {
+        plan.kind = Unsatisfiable;
+        return plan;
+    }
     const size_t equals = header.find('=');
     if (equals == std::string::npos)
         return plan;

@@ -5,16 +5,19 @@
 #include <vector>
 
 // What a request's Range header asks of an answer body of a known size. A client may ask
-// for at most MaxRanges ranges; ranges that overlap or touch are joined, so an answer in
-// parts is never larger than the body and the parts' headers, whatever the header asks.
+// for at most MaxRanges ranges in a header of at most MaxHeaderLength bytes; ranges that
+// overlap or touch are joined, so an answer in parts is never larger than the body and the
+// parts' headers, whatever the header asks.
 struct ByteRangePlan
 {
     static constexpr size_t MaxRanges = 16;
+    static constexpr size_t MaxHeaderLength = 512;
 
     enum Kind {
         Whole, // no usable Range header: the whole body, 200
         Partial, // the ranges below, 206 (one range plain, several as multipart/byteranges)
-        Unsatisfiable, // 416: no range lies within the body, or too many were asked for
+        Unsatisfiable, // 416: no range lies within the body, or too many were asked for, or the header is too
+                       // long
     };
     struct Range
     {

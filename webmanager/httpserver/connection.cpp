@@ -1,5 +1,7 @@
 #include "connection.h"
 
+#include "byteranges.h"
+
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -8,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -16,6 +19,7 @@
 namespace {
 
 thread_local bool t_closeAfterResponse = false;
+thread_local bool t_longRangeHeader = false;
 
 // How long a worker that has just answered waits for the connection's next request before
 // handing it to the hub: a client that sends request after request keeps its worker.
@@ -51,19 +55,43 @@ void addressOf(int fd, bool peer, std::string &ip, int &port)
     }
 }
 
-// True when text, from offset on, holds a whole header section (or begins with the empty
-// line that makes a malformed one).
-bool holdsHeaderSection(const std::string &text, size_t offset)
+// Where the header section that begins at offset ends (just past its empty line), or npos
+// while it is incomplete. A text that begins with the empty line makes a malformed section.
+size_t headerSectionEnd(const std::string &text, size_t offset)
 {
     if (offset >= text.size())
-        return false;
-    if (text[offset] == '\n' || text.compare(offset, 2, "\r\n") == 0)
-        return true;
+        return std::string::npos;
+    if (text[offset] == '\n')
+        return offset + 1;
+    if (text.compare(offset, 2, "\r\n") == 0)
+        return offset + 2;
     for (size_t i = text.find('\n', offset); i != std::string::npos; i = text.find('\n', i + 1)) {
-        if (i + 1 < text.size() && (text[i + 1] == '\n' || text.compare(i + 1, 2, "\r\n") == 0))
-            return true;
+        if (i + 1 < text.size() && text[i + 1] == '\n')
+            return i + 2;
+        if (text.compare(i + 1, 2, "\r\n") == 0)
+            return i + 3;
     }
-    return false;
+    return std::string::npos;
+}
+
+bool holdsHeaderSection(const std::string &text, size_t offset)
+{
+    return headerSectionEnd(text, offset) != std::string::npos;
+}
+
+// A "Range:" header line from begin to its line feed at end whose value is longer than the
+// listener answers.
+bool isLongRangeLine(const std::string &text, size_t begin, size_t end)
+{
+    static const char name[] = "range:";
+    const size_t nameLength = sizeof(name) - 1;
+    if (end - begin <= nameLength + ByteRangePlan::MaxHeaderLength)
+        return false;
+    for (size_t i = 0; i < nameLength; ++i) {
+        if (std::tolower(static_cast<unsigned char>(text[begin + i])) != name[i])
+            return false;
+    }
+    return true;
 }
 
 // Reads and writes one connection, plain or TLS, on its non-blocking socket. Between
@@ -96,24 +124,23 @@ public:
             m_connection.handshakeDone = true;
             m_connection.requestBegan = 0;
         }
+        // Read into the thread's piece and kept as long as it is: a request of a few hundred
+        // bytes costs the connection no 16 KB block filled with zeros.
+        thread_local char piece[kReadPiece];
         while (
             !holdsHeaderSection(m_in, m_pos) && int64_t(m_in.size() - m_pos) <= m_limits.maxHeaderSection) {
-            const size_t old = m_in.size();
-            m_in.resize(old + kReadPiece);
             ssize_t n;
             if (ssl) {
-                const int r = SSL_read(ssl, &m_in[old], int(kReadPiece));
+                const int r = SSL_read(ssl, piece, int(kReadPiece));
                 n = r;
                 if (r <= 0) {
-                    m_in.resize(old);
                     if (SSL_get_error(ssl, r) == SSL_ERROR_ZERO_RETURN)
                         return Arrival::Closed;
                     return retryLater(ssl, r) ? Arrival::Some : Arrival::Failed;
                 }
             } else {
-                n = ::recv(m_connection.fd, &m_in[old], kReadPiece, MSG_DONTWAIT);
+                n = ::recv(m_connection.fd, piece, kReadPiece, MSG_DONTWAIT);
                 if (n <= 0) {
-                    m_in.resize(old);
                     if (n == 0)
                         return Arrival::Closed;
                     if (errno == EINTR)
@@ -121,7 +148,7 @@ public:
                     return errno == EAGAIN || errno == EWOULDBLOCK ? Arrival::Some : Arrival::Failed;
                 }
             }
-            m_in.resize(old + size_t(n));
+            m_in.append(piece, size_t(n));
         }
         return Arrival::Some;
     }
@@ -147,6 +174,29 @@ public:
         m_inHeader = true;
         m_lineLength = 0;
         m_sawLine = false;
+    }
+
+    // Takes every Range header line too long to be answered out of the complete header
+    // section about to be parsed; true when there was one.
+    bool dropLongRangeHeaders()
+    {
+        size_t end = headerSectionEnd(m_in, m_pos);
+        if (end == std::string::npos)
+            return false;
+        bool dropped = false;
+        // From the end of the request line to the empty line that ends the section.
+        for (size_t feed = m_in.find('\n', m_pos); feed + 1 < end;) {
+            const size_t begin = feed + 1;
+            const size_t next = m_in.find('\n', begin);
+            if (isLongRangeLine(m_in, begin, next)) {
+                m_in.erase(begin, next + 1 - begin);
+                end -= next + 1 - begin;
+                dropped = true;
+            } else {
+                feed = next;
+            }
+        }
+        return dropped;
     }
 
     // Keeps the bytes not yet taken in the connection, for its next request.
@@ -227,11 +277,17 @@ public:
 
     void get_remote_ip_and_port(std::string &ip, int &port) const override
     {
-        addressOf(m_connection.fd, true, ip, port);
+        if (m_connection.remotePort < 0)
+            addressOf(m_connection.fd, true, m_connection.remoteIp, m_connection.remotePort);
+        ip = m_connection.remoteIp;
+        port = m_connection.remotePort;
     }
     void get_local_ip_and_port(std::string &ip, int &port) const override
     {
-        addressOf(m_connection.fd, false, ip, port);
+        if (m_connection.localPort < 0)
+            addressOf(m_connection.fd, false, m_connection.localIp, m_connection.localPort);
+        ip = m_connection.localIp;
+        port = m_connection.localPort;
     }
     socket_t socket() const override { return m_connection.fd; }
 
@@ -332,6 +388,11 @@ void closeConnectionAfterResponse()
     t_closeAfterResponse = true;
 }
 
+bool requestHadLongRangeHeader()
+{
+    return t_longRangeHeader;
+}
+
 template<class Base> LimitedServer<Base>::~LimitedServer()
 {
     stopServing();
@@ -390,6 +451,7 @@ template<class Base> void LimitedServer<Base>::serveConnection(ClientConnection 
         connection->requestBegan = 0;
         stream.startRequest();
         t_closeAfterResponse = false;
+        t_longRangeHeader = stream.dropLongRangeHeaders();
         const bool last = ++connection->served >= std::max<size_t>(1, limits.keepAliveMaxCount)
             || arrival == LimitedStream::Arrival::Closed;
         bool closed = false;

@@ -17,6 +17,12 @@
 // called on the connection's thread (the error handler does it for protocol errors).
 void closeConnectionAfterResponse();
 
+// True while the request now being answered on this thread came with a Range header longer
+// than ByteRangePlan::MaxHeaderLength. Such a header is taken out before the library reads
+// the request (its parser would recurse through the thread's stack for every byte), so the
+// request itself shows none; the listener answers it as a range it cannot satisfy.
+bool requestHadLongRangeHeader();
+
 // What the listener starts and stops, whatever the server's kind.
 class ConnectionServer
 {

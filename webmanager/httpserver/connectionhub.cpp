@@ -6,6 +6,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -24,6 +25,26 @@ std::string addressOf(const sockaddr_storage &address)
     else if (address.ss_family == AF_INET6)
         ::inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6 &>(address).sin6_addr, text, sizeof(text));
     return text;
+}
+
+// How long accepting pauses when the process has no descriptor left and no connection that
+// could give one up.
+constexpr int64_t kAcceptPauseMs = 100;
+
+// The connections that fit below the process's descriptor limit, leaving room for the
+// program's own files and one open file per worker.
+size_t connectionsWithinDescriptorLimit(size_t workers)
+{
+    rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return 65536;
+    const size_t descriptors = size_t(limit.rlim_cur);
+    return std::max<size_t>(1, descriptors - std::min(descriptors / 2, workers + 64));
+}
+
+bool outOfDescriptors(int error)
+{
+    return error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM;
 }
 
 } // namespace
@@ -55,6 +76,9 @@ bool ConnectionHub::start(int listenFd)
     if (m_wakeFd < 0)
         return false;
     m_listenFd = listenFd;
+    m_maxConnections
+        = m_limits.maxConnections ? m_limits.maxConnections : connectionsWithinDescriptorLimit(m_workerCount);
+    m_acceptPausedUntil = 0;
     // Connections arriving together wait in the kernel's queue until the hub takes them.
     ::listen(m_listenFd, SOMAXCONN);
     const int flags = ::fcntl(m_listenFd, F_GETFL);
@@ -162,26 +186,63 @@ void ConnectionHub::takeReturned()
     m_waiting.insert(m_waiting.end(), parked.begin(), parked.end());
 }
 
+bool ConnectionHub::closeLongestWaiting()
+{
+    if (m_waiting.empty())
+        return false;
+    // Since the first byte of a request still incomplete, or else since it last waited.
+    const auto since = [](const ClientConnection *connection) {
+        return connection->requestBegan != 0 ? connection->requestBegan : connection->waitingSince;
+    };
+    const auto longest = std::min_element(m_waiting.begin(), m_waiting.end(),
+        [&since](const ClientConnection *a, const ClientConnection *b) { return since(a) < since(b); });
+    ClientConnection *connection = *longest;
+    m_waiting.erase(longest);
+    close(connection);
+    return true;
+}
+
+// Whether the listening socket is polled: not while every connection allowed is being
+// served (one handed back wakes the hub), nor for a moment after the descriptors ran out.
+bool ConnectionHub::acceptsNow(int64_t now) const
+{
+    return now >= m_acceptPausedUntil && (m_open < m_maxConnections || !m_waiting.empty());
+}
+
 void ConnectionHub::acceptAll()
 {
+    bool madeRoom = false; // a waiting connection was closed for the descriptor of the next one
     for (;;) {
+        if (!acceptsNow(nowMs()))
+            return;
         sockaddr_storage address {};
         socklen_t length = sizeof(address);
         const int fd = ::accept4(
             m_listenFd, reinterpret_cast<sockaddr *>(&address), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) {
-            if (errno == EINTR || errno == ECONNABORTED)
+            const int error = errno;
+            if (error == EINTR || error == ECONNABORTED)
                 continue;
-            return; // none waiting, or out of descriptors until one closes
+            if (!outOfDescriptors(error))
+                return; // none waiting
+            // Out of descriptors: one waiting connection makes room, or else (or when that was
+            // not enough) the client waits in the kernel's queue a while.
+            if (!madeRoom && closeLongestWaiting()) {
+                madeRoom = true;
+                continue;
+            }
+            m_acceptPausedUntil = nowMs() + kAcceptPauseMs;
+            return;
         }
+        madeRoom = false;
         std::string peer = addressOf(address);
-        int &count = m_perAddress[peer];
-        if (count >= m_limits.maxConnectionsPerAddress) {
-            if (count == 0)
-                m_perAddress.erase(peer);
+        const auto counted = m_perAddress.find(peer);
+        if (counted != m_perAddress.end() && counted->second >= m_limits.maxConnectionsPerAddress) {
             ::close(fd);
             continue;
         }
+        if (m_open >= m_maxConnections)
+            closeLongestWaiting(); // there is one: acceptsNow() said so
         // An answer leaves in one send; Nagle's algorithm would hold back its last segment
         // until the client's delayed acknowledgement.
         int noDelay = 1;
@@ -196,7 +257,8 @@ void ConnectionHub::acceptAll()
             }
             SSL_set_accept_state(ssl);
         }
-        ++count;
+        ++m_perAddress[peer];
+        ++m_open;
         auto *connection = new ClientConnection;
         connection->fd = fd;
         connection->ssl = ssl;
@@ -224,6 +286,7 @@ void ConnectionHub::close(ClientConnection *connection)
         SSL_free(connection->ssl);
     }
     ::close(connection->fd);
+    --m_open;
     const auto it = m_perAddress.find(connection->peer);
     if (it != m_perAddress.end() && --it->second <= 0)
         m_perAddress.erase(it);
@@ -243,8 +306,10 @@ void ConnectionHub::run()
 
         polled.clear();
         polled.push_back({ m_wakeFd, POLLIN, 0 });
-        polled.push_back({ m_listenFd, POLLIN, 0 });
-        int64_t nearest = INT64_MAX;
+        const int64_t before = nowMs();
+        const bool accepting = acceptsNow(before);
+        polled.push_back({ accepting ? m_listenFd : -1, POLLIN, 0 });
+        int64_t nearest = accepting || before >= m_acceptPausedUntil ? INT64_MAX : m_acceptPausedUntil;
         for (const ClientConnection *connection : m_waiting) {
             const short events = connection->wantsWrite ? POLLOUT : POLLIN;
             polled.push_back({ connection->fd, events, 0 });

@@ -5,7 +5,9 @@
 // handshake or still sending its header section. Only a connection with bytes to work on
 // goes to a worker thread, which reads what has arrived without waiting, answers a request
 // once its header section is complete and hands the connection back afterwards. So idle and
-// slow clients hold no worker, however many there are.
+// slow clients hold no worker, however many there are. The connections open at once are
+// bounded below the descriptor limit, and a new client takes the place of the one that has
+// waited longest; with no descriptor left, accepting pauses instead of retrying at once.
 
 #include <openssl/ssl.h>
 
@@ -32,6 +34,10 @@ struct ConnectionLimits
     int headerDeadlineMs = 10000; // a header section must be complete this long after its first byte
     size_t keepAliveMaxCount = 1000; // requests answered on one connection
     int maxConnectionsPerAddress = 32;
+    // Connections open at once; 0: below the process's descriptor limit, leaving room for
+    // the workers' own files. At the limit the connection that has waited longest without a
+    // request ready (idle, or still sending its header section) is closed to make room.
+    size_t maxConnections = 0;
 };
 
 // One client connection. Belongs to the hub while it waits and to one worker while it is
@@ -47,6 +53,11 @@ struct ClientConnection
     int64_t waitingSince = 0; // ms: handed to the hub, or bytes last arrived
     int64_t requestBegan = 0; // ms of the first byte of an incomplete request (or of the handshake)
     size_t served = 0; // requests answered
+    // The two ends as the requests show them, looked up once for the connection's first request.
+    std::string remoteIp;
+    std::string localIp;
+    int remotePort = -1; // -1: not looked up yet
+    int localPort = -1;
 };
 
 class ConnectionHub
@@ -78,6 +89,9 @@ public:
 private:
     void run();
     void acceptAll();
+    // Closes the waiting connection that has waited longest; false when none waits.
+    bool closeLongestWaiting();
+    bool acceptsNow(int64_t now) const;
     void dispatch(ClientConnection *connection);
     void takeReturned();
     int64_t deadlineOf(const ClientConnection &connection) const;
@@ -98,6 +112,9 @@ private:
     std::thread m_thread;
     std::vector<ClientConnection *> m_waiting;
     std::map<std::string, int> m_perAddress;
+    size_t m_maxConnections = 0;
+    size_t m_open = 0; // connections accepted and not closed, waiting or served
+    int64_t m_acceptPausedUntil = 0; // ms: out of descriptors, with none to close
 
     // Shared with the workers, under m_mutex.
     std::mutex m_mutex;

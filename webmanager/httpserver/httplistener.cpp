@@ -49,15 +49,19 @@ void refuseTooLarge(httplib::Response &res)
 }
 
 // Answers a Range header from the whole answer in res. The library's own range handling is
-// kept out (the connection loop clears its parsed ranges): it builds any number of parts in
-// memory, overlapping ones included.
+// kept out (the connection loop clears its parsed ranges, and takes out headers too long to
+// parse): it builds any number of parts in memory, overlapping ones included.
 void answerRanges(const httplib::Request &req, httplib::Response &res)
 {
     // Without validators of its own an answer cannot match an If-Range: the whole answer goes.
     if (res.status != 200 || (req.method != "GET" && req.method != "HEAD") || req.has_header("If-Range"))
         return;
     const int64_t size = int64_t(res.body.size());
-    const ByteRangePlan plan = ByteRangePlan::forHeader(req.get_header_value("Range"), size);
+    ByteRangePlan plan;
+    if (requestHadLongRangeHeader())
+        plan.kind = ByteRangePlan::Unsatisfiable;
+    else
+        plan = ByteRangePlan::forHeader(req.get_header_value("Range"), size);
     if (plan.kind == ByteRangePlan::Whole)
         return;
     if (plan.kind == ByteRangePlan::Unsatisfiable) {
@@ -171,7 +175,7 @@ struct HttpListener::Private
         for (const HttpCookie &cookie : response.getCookies())
             res.set_header("Set-Cookie", cookie.toByteArray().toStdString());
         res.body = response.getBody().toStdString();
-        if (req.has_header("Range"))
+        if (req.has_header("Range") || requestHadLongRangeHeader())
             answerRanges(req, res);
     }
 };

@@ -24,7 +24,8 @@
 //                     set switch the port to TLS
 // The port is bound by the constructor; connections are accepted once the event loop runs.
 // One client address holds at most MaxConnectionsPerAddress connections at a time; further
-// ones are closed at once.
+// ones are closed at once. All connections together stay below the process's descriptor
+// limit (ConnectionLimits::maxConnections).
 class HttpListener : public QObject
 {
     Q_OBJECT

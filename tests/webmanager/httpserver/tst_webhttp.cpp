@@ -27,6 +27,17 @@
 #include <QTest>
 #include <QTimer>
 
+#include <QDeadlineTimer>
+#include <QScopeGuard>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
 
 namespace {
@@ -143,6 +154,7 @@ private slots:
     void stalledClientIsDroppedAfterReadTimeout();
     void rangeRequests_data();
     void rangeRequests();
+    void runningOutOfDescriptorsLeavesTheClientWaitingIdle();
     void headerSectionHasATotalDeadline();
     void connectionsPerClientAddressAreCapped();
     void keepAliveIsAdvertisedAsKept();
@@ -408,6 +420,10 @@ void TestWebHttp::rangeRequests_data()
         flood += ",0-";
     QTest::newRow("2500 ranges refused") << flood << none << 416 << QByteArray("bytes */1000")
                                          << QByteArray("416 range not satisfiable") << noParts;
+    // Two ranges, but a header longer than the server reads.
+    QTest::newRow("a header over 512 bytes refused")
+        << "bytes=0-9," + QByteArray(520, ' ') + "20-29" << none << 416 << QByteArray("bytes */1000")
+        << QByteArray("416 range not satisfiable") << noParts;
     QByteArray seventeen = "bytes=0-0";
     for (int i = 1; i < 17; ++i)
         seventeen += ',' + QByteArray::number(i * 10) + '-' + QByteArray::number(i * 10);
@@ -460,6 +476,73 @@ void TestWebHttp::rangeRequests()
     }
     expected += boundary + "--\r\n";
     QCOMPARE(reply.body, expected);
+}
+
+// With every descriptor of the process taken, a new client waits in the kernel's queue: the
+// listener spends no CPU time meanwhile, and answers the client once descriptors are free.
+void TestWebHttp::runningOutOfDescriptorsLeavesTheClientWaitingIdle()
+{
+    rlimit own {};
+    QCOMPARE(::getrlimit(RLIMIT_NOFILE, &own), 0);
+    int highest = 0;
+    const QStringList open = QDir(QStringLiteral("/proc/self/fd"))
+                                 .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
+    for (const QString &fd : open)
+        highest = std::max(highest, fd.toInt());
+    rlimit low = own;
+    low.rlim_cur = rlim_t(highest + 200);
+    QVERIFY(low.rlim_cur <= own.rlim_max);
+    QCOMPARE(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    const auto restoreLimit = qScopeGuard([&own] { ::setrlimit(RLIMIT_NOFILE, &own); });
+
+    Config config;
+    RecordingHandler handler;
+    HttpListener listener(config.group(QStringLiteral("listener"), listenerValues()), &handler);
+    waitServing(listener);
+
+    const int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    QVERIFY(client >= 0);
+    const auto closeClient = qScopeGuard([client] { ::close(client); });
+    std::vector<int> taken;
+    const auto release = [&taken] {
+        for (const int fd : taken)
+            ::close(fd);
+        taken.clear();
+    };
+    const auto releaseAtEnd = qScopeGuard(release);
+    for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
+        taken.push_back(fd);
+    QCOMPARE(errno, EMFILE);
+
+    sockaddr_in server {};
+    server.sin_family = AF_INET;
+    server.sin_port = htons(listener.serverPort());
+    server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    QCOMPARE(::connect(client, reinterpret_cast<sockaddr *>(&server), sizeof(server)), 0);
+    const QByteArray request = rawHttpRequest("GET", "/waited");
+    QCOMPARE(
+        ::send(client, request.constData(), size_t(request.size()), MSG_NOSIGNAL), ssize_t(request.size()));
+
+    const auto cpuMs = [] {
+        rusage usage {};
+        ::getrusage(RUSAGE_SELF, &usage);
+        return qint64(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000
+            + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000;
+    };
+    const qint64 cpuBefore = cpuMs();
+    const QDeadlineTimer window(1000);
+    while (!window.hasExpired()) {
+        QVERIFY2(cpuMs() - cpuBefore < 300, "the listener keeps spending CPU time");
+        QTest::qWait(100); // the length of the look, not a wait for the listener
+    }
+
+    release();
+    pollfd answer { client, POLLIN, 0 };
+    QCOMPARE(::poll(&answer, 1, 5000), 1);
+    char head[64] = {};
+    QVERIFY(::recv(client, head, sizeof(head) - 1, 0) > 0);
+    QVERIFY2(QByteArray(head).startsWith("HTTP/1.1 200"), head);
+    QCOMPARE(handler.last.getPath(), QByteArray("/waited"));
 }
 
 // A client that sends its header section a line at a time, each within the read time-out,
