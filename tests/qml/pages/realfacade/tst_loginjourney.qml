@@ -286,8 +286,8 @@ Item {
             Pen.tap(item(app, "lockButton"))
             verify(lockPage().visible)
             var steps = [
-                { restart: false, label: "alice", text: "There are 2 attemts left to lock down device,\nplease remember correct PIN or ask your manager to unlock." },
-                { restart: false, label: "alice", text: "There is 1 attemt left to lock down device,\nplease do not try until you remember or get correct PIN." },
+                { restart: true, label: "alice", text: "There are 2 attemts left to lock down device,\nplease remember correct PIN or ask your manager to unlock." },
+                { restart: true, label: "alice", text: "There is 1 attemt left to lock down device,\nplease do not try until you remember or get correct PIN." },
                 { restart: false, label: "Reset", text: lockedDownText }
             ]
             for (var attempt = 0; attempt < steps.length; ++attempt) {
