@@ -251,6 +251,13 @@ WelcomeWireFrame {
             y: body.height * 0.85 - logoHeight / 2
         }
 
+        // Under the dialog: taps beside it reach neither the page nor its frame.
+        RMMouseArea {
+            objectName: "forgetPasswordTapCatcher"
+            anchors.fill: parent
+            visible: page.forgetPasswordMode
+        }
+
         ForgetPasswordDialog {
             id: forgetDialog
             objectName: "forgetPasswordDialog"
