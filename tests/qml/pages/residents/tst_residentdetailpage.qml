@@ -311,6 +311,25 @@ Item {
             verify(!shell.window.loadingIndicatorVisible)
         }
 
+        // A page asked for by the editor's arrow that the server cannot give is reported, and
+        // nothing waits for it any longer.
+        function test_editor_arrow_to_a_page_that_fails() {
+            tabletAdapter.accessRoles = { PRESCRIPTION: "X" }
+            openResident(patient({}), Rows.orders(3))
+            Pen.tap(tile(1))
+            tabletAdapter.renderedImageReady("")
+            var editor = harness.find(shell.window, "prescriptionEditor")
+            verify(editor.visible)
+            mouseClick(harness.find(editor, "nextButton"))
+            verify(shell.window.loadingIndicatorVisible)
+            tabletAdapter.apiResponseReceived(true, false, "PATIENT_ORDER_DETAILS_PRESCRIPTION", 4, "Page not found")
+            verify(!shell.window.loadingIndicatorVisible)
+            var bubble = harness.find(shell.window, "notificationBubble")
+            verify(bubble.visible)
+            compare(bubble.notificationBody, "Page not found")
+            verify(!listPage.awaitingEditor)
+        }
+
         function test_failed_page_details_data() {
             return [
                 { tag: "tile tapped: the server's message", write: false, notice: true },
