@@ -116,6 +116,7 @@ TabletAdapter::TabletAdapter(QObject *parent, TransactionManager *orders, Proces
     qRegisterMetaType<QList<QPersistentModelIndex>>("QList<QPersistentModelIndex>");
     qRegisterMetaType<QAbstractItemModel::LayoutChangeHint>("QAbstractItemModel::LayoutChangeHint");
     qRegisterMetaType<RestartTarget>("RestartTarget");
+    qRegisterMetaType<AccessPermission>("AccessPermission");
     qRegisterMetaType<Priority>("Priority");
     qRegisterMetaType<APIPROCESS>("APIPROCESS");
     qRegisterMetaType<ActivitySwitcher>("ActivitySwitcher");
@@ -1382,12 +1383,12 @@ void TabletAdapter::onNotifyDeviceReconfigure(ReconfigureTarget reconfiure_targe
         qWarning() << "Unknown reconfigure command";
         return;
     }
-    // Every writer stops before anything is deleted, so none writes a deleted file again.
-    emit deviceRestarting(kRestartingMessage);
+    // Every writer stops before anything is deleted, so none writes a deleted file again: the
+    // restart announces itself at once and ends the program only after its pause.
+    restart(then, kRestartingMessage);
     if (then == Device && epaper_stats)
         epaper_stats->stopWriting();
     reset.removeFiles(reconfiure_target);
-    finishRestartLater(then);
 }
 
 void TabletAdapter::onOrderResponseHasError(bool hasError)

@@ -37,6 +37,9 @@ class ResidentList;
 class RMBackEnd;
 class TransactionManager;
 
+// A role group's permission for one feature, the text the server sends ("X", "N").
+using AccessPermission = QString;
+
 // The one application object of the tablet application, seen by the pages as "tabletAdapter":
 // the server half (CloudApiEngine) and the facade half in one object. This class holds the
 // pages' properties, signals and operations; what an operation does lives in the small classes

@@ -86,9 +86,13 @@ void TransactionManager::sendAdmissionBook(QString draft, bool forceSend, bool p
     }
     m_bookCover[QStringLiteral("draft_cnt")] = QString::number(m_bookPages.size());
     // The merged book is on the disk before anything else happens: pages of the stored copy
-    // that the open book lacked stay in the file whatever stops the sending.
-    if (!path.isEmpty() && !AdmissionBook::save(path, m_bookCover, m_bookPages))
-        qWarning() << "the admission book file can not be written:" << path;
+    // that the open book lacked stay in the file whatever stops the sending. A book that cannot
+    // be written stays open in the editor, with its ink, for another try.
+    if (!path.isEmpty() && !AdmissionBook::save(path, m_bookCover, m_bookPages)) {
+        qWarning() << "the admission book file can not be written, the book stays open:" << path;
+        emit admissionOrderNotSaved(false);
+        return;
+    }
 
     startSendingAdmissionBook(m_bookCover, m_bookPages, false, printAdmissionEnabled);
 
@@ -168,7 +172,7 @@ void TransactionManager::startSendingAdmissionBook(
     if (!AdmissionBook::save(bookPath, cover, kept)) {
         qWarning() << "the admission book file can not be written, the book is not sent:" << bookPath;
         if (!resend)
-            emit admissionOrderResponseHasError(true);
+            emit admissionOrderNotSaved(false);
         return;
     }
 

@@ -69,7 +69,8 @@ signals:
     // The page open in the editor was not saved: nothing was written (nothingToSend), or its
     // ink could not be committed or no page is open. The page stays as it was.
     void prescriptionOrderNotSaved(bool nothingToSend);
-    // The admission book had no page with ink or known to the server: nothing was sent.
+    // The admission book had no page with ink or known to the server (nothingToSend), or its
+    // file could not be written: nothing was sent, and a book not written stays open.
     void admissionOrderNotSaved(bool nothingToSend);
     void transactionSuccess(QString orderUniqueId);
     void printTestFile(QString ip, QString port);

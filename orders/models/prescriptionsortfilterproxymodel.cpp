@@ -8,6 +8,8 @@ enum Column {
     PatientNameColumn = 0,
     PageAddressColumn = 3,
     UnitColumn = 6,
+    BookNoColumn = 12,
+    BookIdColumn = 13,
     AdmissionColumn = 16,
     SyncColumn = 18
 };
@@ -53,10 +55,14 @@ bool PrescriptionSortFilterProxyModel::filterAcceptsRow(int sourceRow, const QMo
     using namespace ProxyFilters;
     const QAbstractItemModel *source = sourceModel();
     const QRegExp filter = filterRegExp();
-    const bool textPasses
-        = textMatches(filter, cell(source, sourceRow, PatientNameColumn, sourceParent).toString())
-        || textMatches(filter, cell(source, sourceRow, PageAddressColumn, sourceParent).toString());
+    const bool admission = cell(source, sourceRow, AdmissionColumn, sourceParent).toBool();
+    const auto matches = [&](int column) {
+        return textMatches(filter, cell(source, sourceRow, column, sourceParent).toString());
+    };
+    // An admission page is also found by its book's number or id.
+    const bool textPasses = matches(PatientNameColumn) || matches(PageAddressColumn)
+        || (admission && (matches(BookNoColumn) || matches(BookIdColumn)));
     return textPasses && checkUnitAvailable(cell(source, sourceRow, UnitColumn, sourceParent).toString())
-        && checkOrderCatAvailable(cell(source, sourceRow, AdmissionColumn, sourceParent).toBool())
+        && checkOrderCatAvailable(admission)
         && syncMatches(m_desyncedOnly, cell(source, sourceRow, SyncColumn, sourceParent).toBool());
 }

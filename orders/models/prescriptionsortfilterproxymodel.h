@@ -2,11 +2,11 @@
 
 #include <QSortFilterProxyModel>
 
-// Filters prescription and viewer pages by the search text (patient name or page address), the
-// unit, the order category and the desynced-only switch. It reads fixed columns of ViewerModel.
-// Over PrescriptionModel the unit column is the metadata text (which carries the unit name) and
-// the admission and sync columns do not exist, so every row reads as neither an admission nor
-// synchronised. Never sorts.
+// Filters prescription and viewer pages by the search text (patient name or page address, and
+// for an admission page its book's number or id), the unit, the order category and the
+// desynced-only switch. It reads fixed columns of ViewerModel. Over PrescriptionModel the unit
+// column is the metadata text (which carries the unit name) and the admission and sync columns
+// do not exist, so every row reads as neither an admission nor synchronised. Never sorts.
 class PrescriptionSortFilterProxyModel : public QSortFilterProxyModel
 {
     Q_OBJECT

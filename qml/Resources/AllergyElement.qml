@@ -1,19 +1,23 @@
 import QtQuick 2.11
 
-// One allergy: a small grey rounded square on the first text line, then the word-wrapped text.
+// One allergy: a small rounded square (grey unless told) on the first text line, then the
+// word-wrapped text.
 Item {
     id: element
 
     property string text: ""
     property int fontSize: 25
+    property color headerColor: "grey"
+    property color bodyColor: "black"
 
     height: label.implicitHeight
 
     Rectangle {
+        objectName: "allergyNotch"
         width: 10
         height: 10
         radius: 5
-        color: "grey"
+        color: element.headerColor
         y: label.font.pixelSize * 0.6 - height / 2
     }
     Text {
@@ -24,6 +28,7 @@ Item {
         text: element.text
         textFormat: Text.PlainText
         wrapMode: Text.WordWrap
+        color: element.bodyColor
         font.pixelSize: element.fontSize
     }
 }

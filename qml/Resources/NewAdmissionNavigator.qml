@@ -20,6 +20,7 @@ Item {
     property bool admissionFromBinder: false
 
     property bool awaitingOutcome: false
+    readonly property string notSavedText: "The admission could not be saved on the device. Your writing is still on the pages, please try again."
 
     readonly property bool printAllowed: tabletAdapter.accessRoles["PRESCRIPLOCALPRINT"] === "X"
     readonly property var pageRecord: {
@@ -147,6 +148,15 @@ Item {
         tabletAdapter.sendAdmissionBook("0", tabletWindowProperties.orderWasDraft, !!(print && printAllowed))
     }
 
+    // The book could not be stored: it stays open with everything written on it.
+    function takeFailure(text) {
+        if (!visible || !awaitingOutcome)
+            return
+        awaitingOutcome = false
+        tabletWindow.loadingIndicatorVisible = false
+        showSingle(text)
+    }
+
     function takeOutcome(text) {
         if (!visible || !awaitingOutcome)
             return
@@ -180,7 +190,12 @@ Item {
                 root.takeOutcome(root.orderIsDraft ? "Your order is sent successfully as draft"
                                                    : "Your order is sent successfully for approval")
         }
-        onAdmissionOrderNotSaved: root.takeOutcome(root.orderIsDraft ? "Nothing to save as draft" : "Nothing to save & send")
+        onAdmissionOrderNotSaved: {
+            if (nothingToSend)
+                root.takeOutcome(root.orderIsDraft ? "Nothing to save as draft" : "Nothing to save & send")
+            else
+                root.takeFailure(root.notSavedText)
+        }
         onShowWritingUtilButtons: {
             if (root.visible)
                 root.showUtils = ShowUtil

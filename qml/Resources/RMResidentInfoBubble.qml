@@ -78,28 +78,12 @@ Rectangle {
         spacing: 10
         model: tabletAdapter.operatingOrderAllergies
 
-        delegate: Rectangle {
+        delegate: AllergyElement {
             width: allergies.width
-            height: allergyText.implicitHeight + 20
-            radius: 5
-            color: "black"
-            border.color: "white"
-            border.width: 1
-
-            Text {
-                id: allergyText
-                objectName: "allergyText"
-                anchors.verticalCenter: parent.verticalCenter
-                anchors.left: parent.left
-                anchors.right: parent.right
-                anchors.leftMargin: 20
-                anchors.rightMargin: 10
-                text: modelData
-                textFormat: Text.PlainText
-                color: "white"
-                font.pixelSize: 35
-                wrapMode: Text.WordWrap
-            }
+            text: modelData
+            fontSize: 35
+            headerColor: "white"
+            bodyColor: "white"
         }
     }
 

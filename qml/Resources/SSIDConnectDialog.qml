@@ -19,6 +19,7 @@ Rectangle {
     property int columsItemsSpacing: (height - columnCount * 80) / columnCount
 
     readonly property string invalidInputMessage: "Please enter valid ssid/password."
+    readonly property string unusableNameMessage: "The name of this network cannot be used on this device."
 
     signal closeClicked()
     signal requestSent()
@@ -42,6 +43,12 @@ Rectangle {
         return encoded.replace(/%[0-9A-F]{2}/g, "x").length <= 32
     }
 
+    // A name from the scan list is the network's own, whatever it holds; it is refused only
+    // where it could not name the network's saved file on the device.
+    function usableListedSsid(ssid) {
+        return ssid !== "" && ssid !== "." && ssid !== ".." && ssid.indexOf("/") < 0 && ssid.indexOf("\u0000") < 0
+    }
+
     function showMessage(text) {
         messagePopup.popupBody = text
         messagePopup.visible = true
@@ -50,7 +57,14 @@ Rectangle {
     function connectToSSID() {
         var ssid = ssidField.text
         var passwordAsked = !ssidSaved
-        if (popupAccepted && validSsid(ssid) && (!passwordAsked || passwordField.text !== "")) {
+        // Only a typed name is checked as typed input.
+        var listed = !ssidField.editable
+        if (listed && !usableListedSsid(ssid)) {
+            showMessage(unusableNameMessage)
+            return
+        }
+        var nameAccepted = listed || validSsid(ssid)
+        if (popupAccepted && nameAccepted && (!passwordAsked || passwordField.text !== "")) {
             popupAccepted(ssid, passwordField.text, hiddenBox.checked ? 1 : 0, defaultBox.checked ? 1 : 0,
                           ssidSaved, ssidEncrypted)
             requestSent()

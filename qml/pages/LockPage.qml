@@ -130,7 +130,7 @@ Rectangle {
         onClicked: page.confirm(page.lockedDown ? "reset" : "switch")
     }
 
-    // Once an attempt has failed, a restart would only look like a way round the count.
+    // Gone once the device is locked down; the failed attempts survive a restart.
     RMButtonNew {
         objectName: "lockRestartButton"
         anchors.right: userButton.right
@@ -138,7 +138,7 @@ Rectangle {
         anchors.topMargin: 50
         width: userButton.width
         height: 80
-        visible: page.attempts === 0
+        visible: !page.lockedDown
         text: "Restart"
         fontSize: 28
         textColor: "white"

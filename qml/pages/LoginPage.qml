@@ -12,6 +12,8 @@ WelcomeWireFrame {
     readonly property string noInternetText: "There seems to be no internet connectivity, please refresh the pages once internet is back to get the updated data"
     property bool forgetPasswordMode: false
     readonly property bool userChosen: userList.currentIndex >= 0
+    // The facade's answer to the last submitted entry has arrived.
+    property bool answered: false
 
     anchors.fill: parent
 
@@ -28,7 +30,9 @@ WelcomeWireFrame {
         }
         showMessage("Please wait, validating password.")
         tabletWindow.blockingAreaEnabled = true
-        if (!tabletAdapter.checkValidUser_api(userList.currentText, passwordField.text)) {
+        answered = false
+        // A refusal the facade explained while checking (a throttled user name) keeps its text.
+        if (!tabletAdapter.checkValidUser_api(userList.currentText, passwordField.text) && !answered) {
             showMessage("The Username or Password you entered is wrong.")
             // The refusal needs no waiting: the message can be closed at once.
             tabletWindow.blockingAreaEnabled = false
@@ -54,6 +58,7 @@ WelcomeWireFrame {
     Connections {
         target: tabletAdapter
         onPasswordValidationSuccess: {
+            page.answered = true
             tabletWindow.loadingIndicatorVisible = false
             tabletWindow.blockingAreaEnabled = false
             page.showMessage(message)
@@ -244,6 +249,13 @@ WelcomeWireFrame {
         VersionLogo {
             anchors.horizontalCenter: parent.horizontalCenter
             y: body.height * 0.85 - logoHeight / 2
+        }
+
+        // Under the dialog: taps beside it reach neither the page nor its frame.
+        RMMouseArea {
+            objectName: "forgetPasswordTapCatcher"
+            anchors.fill: parent
+            visible: page.forgetPasswordMode
         }
 
         ForgetPasswordDialog {

@@ -64,7 +64,8 @@ Item {
         }
         onFileDownloaded: ordersViewer.downloaded(fileUniqueKey)
         onApiResponseReceived: {
-            if (!detailPage.visible)
+            // Hidden under the editor, the page still hears about the page it asked for.
+            if (!detailPage.visible && !detailPage.listPage.awaitingEditor)
                 return
             if (apiType !== "PATIENT_DETAILS" && apiType !== "PATIENT_NEXT_PREV_PAGE_INFO"
                     && apiType !== "PATIENT_ORDER_DETAILS_PRESCRIPTION")
@@ -86,8 +87,9 @@ Item {
 
     Connections {
         target: tabletWindowProperties
+        // Also while hidden: the editor's arrows ask for the open resident's pages.
         onNavigateResidentDetailsGridToIndex: {
-            if (!detailPage.visible)
+            if (!detailPage.listPage || !detailPage.listPage.residentOpen)
                 return
             if (tabletAdapter.patientOrders.length === 0)
                 tabletWindowProperties.writeNewPrescription()

@@ -1,22 +1,37 @@
 import QtQuick 2.11
 
 // The status line of the main window and of the framed pages: the store name, the Wi-Fi and
-// cloud icons, the address text, the battery icon and the battery level.
+// cloud icons, the address text, the battery icon and the battery level. The framed pages show
+// the address text first, before the store name.
 Rectangle {
     id: bar
 
     property string storeName: "N/A"
     // Read the store name from the settings when built (the framed pages set it themselves).
     property bool readStoreName: true
+    property bool toggleTextFirst: false
 
     color: "white"
     border.color: "black"
     border.width: 1
 
     Text {
-        objectName: "statusStoreName"
+        id: leadingToggleText
+        objectName: "statusLeadingToggleText"
         anchors.left: parent.left
         anchors.leftMargin: 20
+        anchors.verticalCenter: parent.verticalCenter
+        width: bar.toggleTextFirst ? implicitWidth : 0
+        visible: bar.toggleTextFirst
+        text: tabletAdapter.toggleText
+        textFormat: Text.PlainText
+        font.pixelSize: 26
+    }
+
+    Text {
+        objectName: "statusStoreName"
+        anchors.left: leadingToggleText.right
+        anchors.leftMargin: bar.toggleTextFirst && leadingToggleText.text !== "" ? 20 : 0
         anchors.right: icons.left
         anchors.verticalCenter: parent.verticalCenter
         text: bar.storeName
@@ -33,6 +48,7 @@ Rectangle {
         spacing: 20
 
         Image {
+            objectName: "statusWiFiIcon"
             width: 40
             height: 40
             anchors.verticalCenter: parent.verticalCenter
@@ -41,6 +57,7 @@ Rectangle {
             sourceSize.height: height
         }
         Image {
+            objectName: "statusCloudIcon"
             width: 40
             height: 40
             anchors.verticalCenter: parent.verticalCenter
@@ -51,11 +68,13 @@ Rectangle {
         Text {
             objectName: "statusToggleText"
             anchors.verticalCenter: parent.verticalCenter
+            visible: !bar.toggleTextFirst
             text: tabletAdapter.toggleText
             textFormat: Text.PlainText
             font.pixelSize: 26
         }
         Image {
+            objectName: "statusBatteryIcon"
             width: 60
             height: 40
             anchors.verticalCenter: parent.verticalCenter

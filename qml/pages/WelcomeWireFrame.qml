@@ -129,6 +129,7 @@ Rectangle {
         height: 60
         readStoreName: false
         storeName: frame.storeName
+        toggleTextFirst: true
     }
 
     Loader {

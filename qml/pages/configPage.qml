@@ -76,9 +76,13 @@ WelcomeWireFrame {
         tabletAdapter.getFacilities_api(storeList.currentText)
     }
 
+    // The same facility asked again keeps its offered list and the unit chosen from it.
     function askUnits() {
-        unitsAskedFor = chosen(facilityList)
-        unitsReady = false
+        var facility = chosen(facilityList)
+        if (facility !== unitsAskedFor) {
+            unitsAskedFor = facility
+            unitsReady = false
+        }
         tabletAdapter.getunits_api(facilityList.currentText)
     }
 
@@ -105,6 +109,13 @@ WelcomeWireFrame {
                 page.unitsReady = true
         }
         onApiResponseReceived: {
+            // A unit list equal to the one before is announced by its answer alone.
+            if (apiType === "UNITS") {
+                if (apiSuccess && serverResponseSuccess && page.unitsAskedFor !== ""
+                        && page.unitsAskedFor === page.chosen(facilityList))
+                    page.unitsReady = true
+                return
+            }
             if (apiType !== "CONFIGURE_DEVICE" || !page.visible)
                 return
             page.configuring = false

@@ -3,6 +3,7 @@
 #include "facadefixture.h"
 #include "fakecareserver.h"
 #include "filebytes.h"
+#include "logcapture.h"
 #include "sessionfiles.h"
 
 #include <QDir>
@@ -282,9 +283,13 @@ void TestFacadeDevice::resets_data()
     QTest::addColumn<int>("target");
     QTest::addColumn<QString>("then");
     QTest::addColumn<bool>("settingsFileKept");
-    QTest::newRow("reconfigure") << int(Reconfigure) << "exit 2" << true;
-    QTest::newRow("factory reset") << int(FactoryReset) << "reboot" << false;
-    QTest::newRow("erase all data") << int(EraseAllData) << "reboot" << false;
+    QTest::addColumn<QString>("logLine");
+    const QString application
+        = QStringLiteral("TabletAdapter::restart, target=Application, message=is restarting...");
+    const QString device = QStringLiteral("TabletAdapter::restart, target=Device, message=is restarting...");
+    QTest::newRow("reconfigure") << int(Reconfigure) << "exit 2" << true << application;
+    QTest::newRow("factory reset") << int(FactoryReset) << "reboot" << false << device;
+    QTest::newRow("erase all data") << int(EraseAllData) << "reboot" << false << device;
 }
 
 void TestFacadeDevice::resets()
@@ -292,7 +297,9 @@ void TestFacadeDevice::resets()
     QFETCH(int, target);
     QFETCH(QString, then);
     QFETCH(bool, settingsFileKept);
+    QFETCH(QString, logLine);
     TestAdapter *f = startFacade();
+    LogCapture log;
     const QString data = m_fixture->dataDir();
     for (const char *file :
         { "users.jbin", "prescriptionOrders/a.sbin", "admissionOrders/1.ajbin", "forms/f.jbin",
@@ -333,6 +340,8 @@ void TestFacadeDevice::resets()
     QVERIFY(m_fixture->control.calls.isEmpty());
     QTRY_COMPARE(m_fixture->control.calls, QStringList { then });
     QVERIFY(m_fixture->control.at.first() >= 1900);
+    // The restart is logged as every restart is, once.
+    QCOMPARE(log.count(QtInfoMsg, logLine), 1);
 }
 
 void TestFacadeDevice::resetsNeedAGrant_data()

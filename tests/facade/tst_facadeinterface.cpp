@@ -461,6 +461,8 @@ private slots:
     void signalsAndOperations_data();
     void signalsAndOperations();
     void startValues();
+    void queuedTypesKnownByName_data();
+    void queuedTypesKnownByName();
     void settingsReadByPages_data();
     void settingsReadByPages();
     void openingAPageForgetsTheHistory_data();
@@ -588,6 +590,42 @@ void TestFacadeInterface::signalsAndOperations()
         QVERIFY(method.access() != QMetaMethod::Public);
     else
         QCOMPARE(int(method.access()), access);
+}
+
+// The values that travel through queued connections to the back end's thread are known to
+// the meta-type system by these names once the facade is built.
+void TestFacadeInterface::queuedTypesKnownByName_data()
+{
+    QTest::addColumn<QString>("name");
+    // The type the name stands for, where it is another name of a Qt type.
+    QTest::addColumn<QString>("typeName");
+    QTest::newRow("tablet event type") << "QTabletEvent::Type"
+                                       << "QEvent::Type";
+    QTest::newRow("cloud state") << "CloudState"
+                                 << "CloudState";
+    QTest::newRow("model indexes") << "QList<QPersistentModelIndex>"
+                                   << "QList<QPersistentModelIndex>";
+    QTest::newRow("layout hint") << "QAbstractItemModel::LayoutChangeHint"
+                                 << "QAbstractItemModel::LayoutChangeHint";
+    QTest::newRow("restart target") << "RestartTarget"
+                                    << "RestartTarget";
+    QTest::newRow("access permission") << "AccessPermission"
+                                       << "QString";
+    QTest::newRow("priority") << "Priority"
+                              << "Priority";
+    QTest::newRow("process") << "APIPROCESS"
+                             << "APIPROCESS";
+    QTest::newRow("activity switch") << "ActivitySwitcher"
+                                     << "ActivitySwitcher";
+}
+
+void TestFacadeInterface::queuedTypesKnownByName()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, typeName);
+    const int type = QMetaType::type(name.toLatin1().constData());
+    QVERIFY2(type != QMetaType::UnknownType, qPrintable(name));
+    QCOMPARE(QString::fromLatin1(QMetaType::typeName(type)), typeName);
 }
 
 void TestFacadeInterface::startValues()

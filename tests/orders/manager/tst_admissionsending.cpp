@@ -72,6 +72,7 @@ private slots:
     void endOfABookLeavesOpenBookAlone();
     void bookWithNothingToSend();
     void bookSavedWithoutServerAddress();
+    void bookThatCannotBeWrittenStaysOpen();
     void bookWhoseInkWasNotCommittedIsSentLater();
     void printCopyOnJpegForm();
     void unsafeBookNumbers_data();
@@ -633,6 +634,39 @@ void TestAdmissionSending::bookSavedWithoutServerAddress()
     QCOMPARE(bodyValues(m_server->requests(), QStringLiteral("file_data")),
         (QStringList { QString::fromUtf8(ink.at(0).mid(1)), QString::fromUtf8(ink.at(1).mid(1)) }));
     QTRY_VERIFY(!QFile::exists(bookFile(number)));
+}
+
+void TestAdmissionSending::bookThatCannotBeWrittenStaysOpen()
+{
+    QSignalSpy editor(m_manager, &TransactionManager::admissionOrderResponseHasError);
+    QSignalSpy notSaved(m_manager, &TransactionManager::admissionOrderNotSaved);
+    QSignalSpy archivedSpy(m_manager, &TransactionManager::admissionOrderArchived);
+    const QList<QByteArray> ink = newBook({ true, true });
+    const QString number = bookNo();
+    const QJsonArray pages = m_manager->admissionBookPages();
+    // A folder where the book file should go: the book cannot be written.
+    QVERIFY(QDir().mkpath(bookFile(number)));
+    m_manager->sendAdmissionBook(QStringLiteral("0"), false, false);
+    // Told as not saved, never as saved on the device; the book and its ink stay open.
+    QVERIFY(editor.isEmpty());
+    QVERIFY(archivedSpy.isEmpty());
+    QCOMPARE(notSaved.size(), 1);
+    QCOMPARE(notSaved.first().first().toBool(), false);
+    QCOMPARE(m_manager->admissionBookPages().size(), 2);
+    QCOMPARE(bookNo(), number);
+    for (int i = 0; i < 2; ++i) {
+        const QString working = pages.at(i).toObject().value(QStringLiteral("operating_ink_File")).toString();
+        QCOMPARE(readFileBytes(working), ink.at(i));
+    }
+    QCOMPARE(m_server->requestCount(), 0);
+
+    // Once the file can be written, the same book goes out whole.
+    QVERIFY(QDir(bookFile(number)).removeRecursively());
+    m_manager->sendAdmissionBook(QStringLiteral("0"), false, false);
+    QVERIFY(waitForReplies(2));
+    QCOMPARE(bodyValues(m_server->requests(), QStringLiteral("file_data")),
+        (QStringList { QString::fromUtf8(ink.at(0).mid(1)), QString::fromUtf8(ink.at(1).mid(1)) }));
+    QCOMPARE(notSaved.size(), 1);
 }
 
 void TestAdmissionSending::bookWhoseInkWasNotCommittedIsSentLater()

@@ -375,6 +375,10 @@ private slots:
         row("archived prescriptions", "viewer", "", "", "PRESCRIPTION", true,
             { QStringLiteral("v3"), QStringLiteral("v5") });
         row("everything together", "viewer", "bob", "Unit 1", "PRESCRIPTION", true, { QStringLiteral("v3") });
+        // The admission tab searches by book: its number or its id finds the book's pages; the book
+        // fields of a prescription page are not searched.
+        row("book number", "viewer", "42", "", "ADMISSION", true, { QStringLiteral("v4") });
+        row("book id", "viewer", "bk-77", "", "", false, { QStringLiteral("v2") });
         // Over the binder prescription list the proxy's columns name other fields or none.
         row("nothing set", "binder", "", "", "", false, { QStringLiteral("p1"), QStringLiteral("p2") });
         row("ADMISSION hides every page", "binder", "", "", "ADMISSION", false, {});
@@ -384,6 +388,7 @@ private slots:
             { QStringLiteral("p1"), QStringLiteral("p2") });
         row("unit found in the metadata", "binder", "", "West", "", false, { QStringLiteral("p2") });
         row("search", "binder", "BOB", "", "", false, { QStringLiteral("p2") });
+        row("no book fields over the binder list", "binder", "true", "", "", false, {});
     }
 
     void prescriptionProxy()
@@ -394,9 +399,8 @@ private slots:
         QFETCH(QString, category);
         QFETCH(bool, desyncedOnly);
         QFETCH(QStringList, pages);
-        ViewerModel viewer;
-        viewer.appendRows({ viewerPage(QStringLiteral("v1"), QStringLiteral("Ann Smith"),
-                                QStringLiteral("1-1"), QStringLiteral("Unit 1"), false, true),
+        QVector<ViewerModelItem> rows { viewerPage(QStringLiteral("v1"), QStringLiteral("Ann Smith"),
+                                            QStringLiteral("1-1"), QStringLiteral("Unit 1"), false, true),
             viewerPage(QStringLiteral("v2"), QStringLiteral(""), QStringLiteral("5-2"), QStringLiteral(""),
                 true, true),
             viewerPage(QStringLiteral("v3"), QStringLiteral("Bob Jones"), QStringLiteral("1-3"),
@@ -404,7 +408,14 @@ private slots:
             viewerPage(QStringLiteral("v4"), QStringLiteral(""), QStringLiteral("7-1"), QStringLiteral(""),
                 true, false),
             viewerPage(QStringLiteral("v5"), QStringLiteral("Cy Ames"), QStringLiteral("2-4"),
-                QStringLiteral("unit 1"), false, false) });
+                QStringLiteral("unit 1"), false, false) };
+        rows[1].bookNo = QStringLiteral("41");
+        rows[1].bookId = QStringLiteral("BK-7731");
+        rows[2].bookId = QStringLiteral("BK-7700");
+        rows[3].bookNo = QStringLiteral("42");
+        rows[3].bookId = QStringLiteral("BK-9120");
+        ViewerModel viewer;
+        viewer.appendRows(rows);
         // Binder pages come from the server; their unit field is not what the proxy reads.
         PrescriptionModel binder;
         PrescriptionModelItem ann;

@@ -239,6 +239,33 @@ Item {
                 verify(!editor.visible)
         }
 
+        // A book the device could not store is not reported as saved: the editor stays open with
+        // the book, and the next save is answered again.
+        function test_book_not_stored_stays_open_data() {
+            return [
+                { tag: "draft", button: "saveDraftButton" },
+                { tag: "send", button: "saveSendButton" }
+            ]
+        }
+
+        function test_book_not_stored_stays_open(data) {
+            openBook(true)
+            tabletAdapter.writingStarted = true
+            Pen.tap(find(data.button))
+            tabletAdapter.admissionOrderNotSaved(false)
+            compare(bubbleText(), "The admission could not be saved on the device. Your writing is still on the pages, please try again.")
+            verify(!shell.window.loadingIndicatorVisible)
+            tapBubble("bubbleSingleButton")
+            verify(!shell.window.blockingAreaEnabled)
+            verify(editor.visible)
+            compare(tabletAdapter.callCount("resetAdmissionBook"), 0)
+            compare(tabletAdapter.callCount("discardAdmissionOrder"), 0)
+            Pen.tap(find(data.button))
+            compare(tabletAdapter.callCount("sendAdmissionBook"), 2)
+            tabletAdapter.showAdmissionNoInternetNotification(true)
+            compare(bubbleText(), "Your Admission is saved in the device and will be synced once internet is connected.")
+        }
+
         function test_nothing_sent_is_not_success() {
             openBook(true)
             tabletAdapter.writingStarted = true

@@ -66,6 +66,25 @@ Item {
             compare(find("frameMachineNo").textFormat, Text.PlainText)
         }
 
+        // Left to right: the address text, the store name, the Wi-Fi and cloud icons, the
+        // battery icon and its level.
+        function test_frame_bottom_bar_order() {
+            settings({ "STORE_NAME": "Maple" })
+            shell.start()
+            shell.showPage(Qt.resolvedUrl("data/FramedPage.qml"))
+            var toggles = ["statusLeadingToggleText", "statusToggleText"].map(find).filter(function(item) {
+                return item.visible
+            })
+            compare(toggles.length, 1)
+            compare(toggles[0].text, "10.0.0.7")
+            var order = [toggles[0], find("statusStoreName"), find("statusWiFiIcon"), find("statusCloudIcon"),
+                         find("statusBatteryIcon"), find("statusBatteryPercentage")]
+            var lefts = order.map(function(item) { return item.mapToItem(null, 0, 0).x })
+            for (var i = 1; i < order.length; ++i)
+                verify(lefts[i - 1] + order[i - 1].width <= lefts[i], order[i].objectName + " after " + order[i - 1].objectName)
+            compare(find("statusStoreName").text, "Maple")
+        }
+
         function test_settings_icon_opens_and_closes_the_wifi_page() {
             shell.start()
             var page = shell.showPage(Qt.resolvedUrl("data/FramedPage.qml"))

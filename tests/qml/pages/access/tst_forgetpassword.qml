@@ -213,6 +213,33 @@ Item {
             verify(!dialog.resetSuccess)
         }
 
+        // While the dialog is open, taps on the page's back arrow and the frame's settings icon
+        // do nothing; once it is closed they work again.
+        function test_taps_beside_the_dialog_data() {
+            return [
+                { tag: "back arrow", name: "backArrow" },
+                { tag: "settings icon", name: "frameSettingsIcon" }
+            ]
+        }
+
+        function test_taps_beside_the_dialog(data) {
+            var target = harness.find(page, data.name)
+            verify(target.visible)
+            tabletAdapter.clearCalls()
+            Pen.tap(target)
+            mouseClick(target)
+            verify(dialog.visible)
+            compare(tabletAdapter.callCount("appBackFromLoginToConfig"), 0)
+            verify(!page.supportPageLoaded)
+            compare(harness.find(page, "frameSupportLoader").source.toString(), "")
+
+            Pen.tap(item("forgotCloseIcon"))
+            verify(!dialog.visible)
+            Pen.tap(target)
+            compare(tabletAdapter.callCount("appBackFromLoginToConfig"), data.name === "backArrow" ? 1 : 0)
+            compare(page.supportPageLoaded, data.name === "frameSettingsIcon")
+        }
+
         function test_screenshot() {
             toStep2()
             item("forgotInputField").text = "Abcdefg1"

@@ -115,14 +115,14 @@ Item {
             compare(item("lockPlaceText").text, "N/A - N/A - N/A")
         }
 
-        // The restart is offered only before any failure; from the third failure the user
-        // button reads "Reset" and offers the wipe.
+        // The restart is offered until the third failure; from then on the user button reads
+        // "Reset" and offers the wipe.
         function test_corner_buttons_data() {
             var wipe = "Proceeding with this option will Erase all the data from the device & factory reset the device, please contact support before proceeding.\n\nDo you still want to continue?"
             return [
                 { tag: "no failure", attempts: 0, restart: true, label: "Ann Lee", question: "Do you want to switch to a different user?", call: "changeUser" },
-                { tag: "one failure", attempts: 1, restart: false, label: "Ann Lee", question: "Do you want to switch to a different user?", call: "changeUser" },
-                { tag: "two failures", attempts: 2, restart: false, label: "Ann Lee", question: "Do you want to switch to a different user?", call: "changeUser" },
+                { tag: "one failure", attempts: 1, restart: true, label: "Ann Lee", question: "Do you want to switch to a different user?", call: "changeUser" },
+                { tag: "two failures", attempts: 2, restart: true, label: "Ann Lee", question: "Do you want to switch to a different user?", call: "changeUser" },
                 { tag: "three failures", attempts: 3, restart: false, label: "Reset", question: wipe, call: "eraseAllData" },
                 { tag: "five failures", attempts: 5, restart: false, label: "Reset", question: wipe, call: "eraseAllData" }
             ]

@@ -291,6 +291,40 @@ Item {
             }
         }
 
+        // A network from the scan list is joined under its own name, whatever the name holds,
+        // unless the name could not name its saved file; then the dialog says so.
+        function test_listed_names_data() {
+            return [
+                { tag: "longer than a typed name may be", ssid: longText("\u00e9", 20), sent: true },
+                { tag: "tab", ssid: "Ward\t2", sent: true },
+                { tag: "markup", ssid: "<b>Ward", sent: true },
+                { tag: "three dots", ssid: "...", sent: true },
+                { tag: "slash", ssid: "../victim", sent: false },
+                { tag: "dot", ssid: ".", sent: false },
+                { tag: "dot dot", ssid: "..", sent: false }
+            ]
+        }
+
+        function test_listed_names(data) {
+            tabletAdapter.availableSSIDs = [{ "SSID": data.ssid, "icon": "qrc:/Resources/icons/wifi_medium.png", "level": 60,
+                                              "encrypted": true, "saved": false, "Default": false }]
+            harness.settle(page)
+            openDialog(0)
+            compare(harness.find(dialog, "ssidField").text, data.ssid)
+            typeAndConnect(undefined, "pw")
+            var message = harness.find(dialog, "ssidDialogMessage")
+            if (data.sent) {
+                compare(tabletAdapter.callArgs("connectToSSID"), [data.ssid, "pw", 0, 0, false, true])
+                verify(!message.visible)
+                verify(!dialogShown())
+            } else {
+                compare(tabletAdapter.callCount("connectToSSID"), 0)
+                verify(message.visible)
+                compare(message.popupBody, "The name of this network cannot be used on this device.")
+                verify(dialogShown())
+            }
+        }
+
         function test_listed_network_request_carries_its_flags() {
             openDialog(0)
             Pen.tap(harness.find(dialog, "ssidConnectButton"))

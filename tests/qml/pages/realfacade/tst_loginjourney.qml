@@ -12,6 +12,13 @@ Item {
     width: 1404
     height: 1872
 
+    // The facade's answers to the server calls.
+    SignalSpy {
+        id: answers
+        target: journey.facade
+        signalName: "apiResponseReceived"
+    }
+
     TestCase {
         id: journey
         name: "LoginJourney"
@@ -180,6 +187,59 @@ Item {
             waitForPage(data.page)
         }
 
+        // The unit list stays offered when the server answers with the units the page already
+        // shows: the facility list opened and closed without a change keeps the unit chosen, and
+        // another facility whose units have the same names offers them for a new choice.
+        function test_unit_list_after_an_unchanged_answer() {
+            start()
+            var config = configure()
+            var units = item(config, "unitList")
+            answers.clear()
+            pick(item(config, "facilityList"), 0)
+            compare(waitForRequests("getDrpUnit", 2).facility_code, "F1")
+            tryVerify(function() {
+                return answers.signalArguments.some(function(args) { return args[2] === "UNITS" })
+            }, 20000, "the answer to the second unit request")
+            compare(units.count, 2)
+            compare(units.displayText, "West")
+
+            pick(item(config, "facilityList"), 1)
+            compare(waitForRequests("getDrpUnit", 3).facility_code, "F2")
+            tryCompare(units, "count", 2, 20000)
+            pick(units, 0)
+            Pen.tap(item(config, "finishButton"))
+            var configuration = waitForRequests("configureDevice", 1)
+            compare([configuration.store_code, configuration.facility_code, configuration.unit_code], ["S2", "F2", "U1"])
+            waitForPage("qrc:/pages/LoginPage.qml")
+        }
+
+        // A user name refused for too many failed logins is told so, also with the right password.
+        function test_throttled_login_says_why() {
+            start()
+            Pen.tap(item(configure(), "finishButton"))
+            var login = waitForPage("qrc:/pages/LoginPage.qml")
+            tryCompare(item(login, "userList"), "count", 2, 20000)
+            pick(item(login, "userList"), 0)
+            var popup = item(login, "loginMessagePopup")
+            function submit(password) {
+                var field = item(login, "passwordField")
+                Pen.tap(field)
+                for (var i = 0; i < password.length; ++i)
+                    keyClick(password.charAt(i))
+                keyClick(Qt.Key_Enter)
+                verify(popup.visible)
+                var shown = popup.popupBody
+                Pen.tap(item(popup, "popupCloseButton"))
+                verify(!popup.visible)
+                return shown
+            }
+            for (var attempt = 0; attempt < 5; ++attempt)
+                compare(submit("Wrong9z"), "The Username or Password you entered is wrong.")
+            var refusal = submit("Secret1x")
+            verify(/^Too many failed logins for this user\. Please try again in (59|60) seconds\.$/.test(refusal), refusal)
+            compare(requestCount("loginUser"), 0)
+        }
+
         function test_new_device_to_a_lock_down_that_survives_a_restart() {
             start()
             var config = configure()
@@ -229,8 +289,8 @@ Item {
             Pen.tap(item(app, "lockButton"))
             verify(lockPage().visible)
             var steps = [
-                { restart: false, label: "alice", text: "There are 2 attemts left to lock down device,\nplease remember correct PIN or ask your manager to unlock." },
-                { restart: false, label: "alice", text: "There is 1 attemt left to lock down device,\nplease do not try until you remember or get correct PIN." },
+                { restart: true, label: "alice", text: "There are 2 attemts left to lock down device,\nplease remember correct PIN or ask your manager to unlock." },
+                { restart: true, label: "alice", text: "There is 1 attemt left to lock down device,\nplease do not try until you remember or get correct PIN." },
                 { restart: false, label: "Reset", text: lockedDownText }
             ]
             for (var attempt = 0; attempt < steps.length; ++attempt) {

@@ -281,6 +281,55 @@ Item {
             verify(!page.lastUserClickIsNewPrescription)
         }
 
+        // The editor's arrows, with the resident's page open in it, open the page before or after
+        // it in the resident's grid, and the editor shows that page once it is rendered.
+        function test_editor_arrows_open_the_neighbour_page_data() {
+            return [
+                { tag: "previous", button: "previousButton", index: 0, code: "PI1" },
+                { tag: "next", button: "nextButton", index: 2, code: "PI3" }
+            ]
+        }
+
+        function test_editor_arrows_open_the_neighbour_page(data) {
+            tabletAdapter.accessRoles = { PRESCRIPTION: "X" }
+            openResident(patient({}), Rows.orders(3))
+            Pen.tap(tile(1))
+            tabletAdapter.renderedImageReady("")
+            var editor = harness.find(shell.window, "prescriptionEditor")
+            verify(editor.visible)
+            verify(!page.visible)
+            tabletAdapter.clearCalls()
+            mouseClick(harness.find(editor, data.button))
+            compare(tabletAdapter.callCount("discardCurrectPrescriptionOrder"), 1)
+            compare(tabletAdapter.callArgs("onSyncPrescriptionViewed"),
+                    ["P01", data.code, "file:///" + harness.dataDir + "forms/Prescription/V1.png"])
+            compare(shell.windowProperties.selectedPrescriptionIndex, data.index)
+            compare(shell.windowProperties.selectedPageInfoCode, data.code)
+            tabletAdapter.renderedImageReady("")
+            verify(editor.visible)
+            compare(editor.totalPrescriptions, 3)
+            verify(!shell.window.loadingIndicatorVisible)
+        }
+
+        // A page asked for by the editor's arrow that the server cannot give is reported, and
+        // nothing waits for it any longer.
+        function test_editor_arrow_to_a_page_that_fails() {
+            tabletAdapter.accessRoles = { PRESCRIPTION: "X" }
+            openResident(patient({}), Rows.orders(3))
+            Pen.tap(tile(1))
+            tabletAdapter.renderedImageReady("")
+            var editor = harness.find(shell.window, "prescriptionEditor")
+            verify(editor.visible)
+            mouseClick(harness.find(editor, "nextButton"))
+            verify(shell.window.loadingIndicatorVisible)
+            tabletAdapter.apiResponseReceived(true, false, "PATIENT_ORDER_DETAILS_PRESCRIPTION", 4, "Page not found")
+            verify(!shell.window.loadingIndicatorVisible)
+            var bubble = harness.find(shell.window, "notificationBubble")
+            verify(bubble.visible)
+            compare(bubble.notificationBody, "Page not found")
+            verify(!listPage.awaitingEditor)
+        }
+
         function test_failed_page_details_data() {
             return [
                 { tag: "tile tapped: the server's message", write: false, notice: true },
