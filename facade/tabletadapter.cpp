@@ -24,6 +24,7 @@
 #include "residentorders.h"
 #include "residentrecords.h"
 #include "residentsortfilterproxymodel.h"
+#include "restartnotifier.h"
 #include "rmbackend.h"
 #include "rmusersettings.h"
 #include "safefilename.h"
@@ -1025,6 +1026,8 @@ void TabletAdapter::restart(RestartTarget target, QString message)
     qInfo().noquote() << QStringLiteral("TabletAdapter::restart, target=%1, message=%2")
                              .arg(RESTART_TARGET_FIELD_TO_STR.value(target), message);
     emit deviceRestarting(message);
+    if (target == Application)
+        RestartNotifier::instance()->setRestartMessage(message);
     finishRestartLater(target);
 }
 

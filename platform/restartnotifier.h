@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 
 // Tells the objects that outlive an in-process restart (the order manager, the log writer)
 // when an application object comes and goes. Timers and network managers belong to the
@@ -13,6 +14,11 @@ class RestartNotifier : public QObject
 public:
     static RestartNotifier *instance();
 
+    // The message of the in-process restart under way ("is Logging you out..."), which the next
+    // start shows while it is being built; taking it clears it.
+    void setRestartMessage(const QString &message) { m_restartMessage = message; }
+    QString takeRestartMessage();
+
 signals:
     // A new application object stands; its event loop is about to run.
     void applicationStarted();
@@ -21,4 +27,6 @@ signals:
 
 private:
     RestartNotifier() = default;
+
+    QString m_restartMessage;
 };

@@ -26,6 +26,7 @@ fi
 # are built by scripts/test.sh).
 bash "$here/scripts/build.sh" Vardeon VardeonWebManager demo-care-server
 source "$here/scripts/demo-care-server.sh"
+source "$here/scripts/webmanager-listener.sh"
 
 device="$run/device"
 mkdir -p "$device/dev" "$device/tmp" "$device/etc/dbus-1/system.d" "$device/bin" "$run/bus" \
@@ -43,15 +44,11 @@ if [[ ! -f "$webconf" ]]; then
   install -d -m 700 "$(dirname "$webconf")"
   install -m 600 "$here/webmanager/etc/VardeonWebManager.ini" "$webconf"
 fi
-# The value of key $2 in group [$1] of the web manager's configuration, without a trailing comment.
-webconf_value() {
-  sed -n "/^\[$1\]/,/^\[/s/^$2[[:space:]]*=[[:space:]]*\([^;]*\).*/\1/p" "$webconf" | head -n 1 | tr -d '[:space:]'
-}
-port="$(webconf_value listener port)"
-host="$(webconf_value listener host)"
+# This machine only, on a port that no other run holds.
+webmanager_listener "$webconf"
 scheme=http
-[[ -z "$(webconf_value listener sslCertFile)" ]] || scheme=https
-url="$scheme://${host:-127.0.0.1}:${port:-8080}/"
+[[ -z "$(webmanager_value "$webconf" listener sslCertFile)" ]] || scheme=https
+url="$scheme://$WEBMANAGER_HOST:$WEBMANAGER_PORT/"
 
 socket="$run/bus/system_bus_socket"
 sed -e "s|@SOCKET@|$socket|" -e "s|@POLICY_DIR@|$device/etc/dbus-1/system.d|" \
@@ -59,7 +56,9 @@ sed -e "s|@SOCKET@|$socket|" -e "s|@POLICY_DIR@|$device/etc/dbus-1/system.d|" \
 exec 3< <(dbus-daemon --config-file="$run/bus/system.conf" --nofork --nopidfile --print-address=1 --print-pid=1)
 read -r address <&3
 read -r buspid <&3
-"$run/VardeonWebManager/bin/VardeonWebManager" 2>>"$run/VardeonWebManager/webmanager.log" &
+weblog="$run/VardeonWebManager/webmanager.log"
+weblog_offset="$(stat -c %s "$weblog" 2>/dev/null || echo 0)"
+"$run/VardeonWebManager/bin/VardeonWebManager" 2>>"$weblog" &
 webpid=$!
 pids=("$buspid" "$webpid")
 # Whatever ends this script (Ctrl-C, kill, the end of the tablet application) stops what it started.
@@ -81,11 +80,15 @@ else
   export VARDEON_EXTRA_CA_FILE="$demo/tls/ca.pem"
 fi
 
-echo "run: web manager on $url"
-echo "run:   log in as SUPER_USER with the PIN set as superUserPin in the group [login] of"
-echo "run:   $webconf"
-if [[ -z "$(webconf_value login superUserPin)" ]]; then
-  echo "run:   (no PIN is set there yet: add one, then start scripts/run.sh again)"
+if webmanager_wait "$webpid" "$weblog" "$weblog_offset" "$WEBMANAGER_HOST" "$WEBMANAGER_PORT"; then
+  echo "run: web manager on $url"
+  echo "run:   log in as SUPER_USER with the PIN set as superUserPin in the group [login] of"
+  echo "run:   $webconf"
+  if [[ -z "$(webmanager_value "$webconf" login superUserPin)" ]]; then
+    echo "run:   (no PIN is set there yet: add one, then start scripts/run.sh again)"
+  fi
+else
+  echo "run: the web manager could not listen on $WEBMANAGER_HOST port $WEBMANAGER_PORT: it serves nothing in this run (see $weblog)"
 fi
 echo "run: demo care server on $DEMO_URL"
 echo "run:   the demo users and their PINs and passwords are in README.md"

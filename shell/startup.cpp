@@ -8,6 +8,7 @@
 #include "platformpaths.h"
 #include "qtenvironment.h"
 #include "restartnotifier.h"
+#include "restartsplash.h"
 #include "rmusersettings.h"
 #include "snapshot.h"
 #include "tabletadapter.h"
@@ -118,6 +119,13 @@ int runPass(int &argc, char **argv, const StartupOptions &options)
     QCoreApplication::setApplicationVersion(QStringLiteral("1.0.198 MVP"));
     initResources();
 
+    // After an in-process restart its message stays on the panel while this start is built.
+    std::unique_ptr<RestartSplash> splash;
+    const QString restartMessage = RestartNotifier::instance()->takeRestartMessage();
+    if (!restartMessage.isEmpty())
+        splash
+            = std::make_unique<RestartSplash>(restartMessage, QGuiApplication::primaryScreen()->geometry());
+
     if (!installBusPolicy(options.policyResource))
         return StartupFailure;
 
@@ -164,8 +172,12 @@ int runPass(int &argc, char **argv, const StartupOptions &options)
     struct FacadeRelease
     {
         std::unique_ptr<TabletAdapter> &facade;
+        Pass &pass;
         ~FacadeRelease()
         {
+            // The pages go before the facade they are bound to.
+            pass.view.reset();
+            pass.engine.reset();
             // The facade goes first; pool tasks of the surviving order manager may still use
             // the stores, so they finish before the stores are deleted. The next pass's
             // facade creates new ones.
@@ -177,7 +189,7 @@ int runPass(int &argc, char **argv, const StartupOptions &options)
             delete epaper_stats;
             epaper_stats = nullptr;
         }
-    } facadeRelease { facade };
+    } facadeRelease { facade, pass };
 
     installAppDefaultFont();
 
@@ -226,9 +238,10 @@ int runPass(int &argc, char **argv, const StartupOptions &options)
     qDebug() << "Files open: " << get_num_fds();
 
     View *view = pass.view.get();
-    QTimer::singleShot(ShowWindowDelayMs, view, [view] {
+    QTimer::singleShot(ShowWindowDelayMs, view, [view, &splash] {
         qDebug() << "Showing main window";
         view->show();
+        splash.reset();
     });
 
     emit RestartNotifier::instance()->applicationStarted();

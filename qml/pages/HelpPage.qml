@@ -58,11 +58,16 @@ RMPage {
 
     Connections {
         target: tabletAdapter
+        // While the page is hidden its image waits for the page to be shown: a guide file may
+        // still be on its way.
         onUserGuideChanged: {
             helpPage.keepIndexInGuide()
-            helpPage.showCurrentPage()
+            if (helpPage.visible)
+                helpPage.showCurrentPage()
         }
         onFileDownloaded: {
+            if (!helpPage.visible)
+                return
             var document = helpPage.guideDocument(helpPage.currentIndex)
             if (document === "")
                 return

@@ -12,29 +12,8 @@ WelcomeWireFrame {
 
     Component.onCompleted: updateWireFrameInfo("")
 
-    Rectangle {
+    RestartingMessage {
         anchors.fill: parent
-        color: "white"
-
-        Image {
-            id: logo
-            width: 400
-            height: 200
-            anchors.centerIn: parent
-            source: "qrc:/Resources/icons/logobig.svg"
-            sourceSize.width: width
-            sourceSize.height: height
-        }
-
-        Text {
-            objectName: "restartingMessage"
-            anchors.top: logo.bottom
-            anchors.topMargin: 30
-            anchors.horizontalCenter: parent.horizontalCenter
-            text: page.message
-            textFormat: Text.PlainText
-            color: "black"
-            font.pixelSize: 35
-        }
+        message: page.message
     }
 }

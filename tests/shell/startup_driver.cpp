@@ -12,6 +12,8 @@
 //   --drop-policy    each restart first deletes the installed bus policy file
 //   --order-manager  creates the process-wide order manager in the first pass and logs
 //                    "order manager tick N" at its first idle queue tick of pass N
+// As the event loop of each pass starts it logs what the panel shows ("shown at the start of
+// the loop: ...").
 #include "buspolicy.h"
 #include "epaperstats.h"
 #include "platformpaths.h"
@@ -23,6 +25,9 @@
 
 #include <QDebug>
 #include <QFile>
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QSemaphore>
 #include <QThreadPool>
 #include <QTimer>
@@ -112,6 +117,21 @@ int main(int argc, char *argv[])
                     tablet_adapter->restart();
             });
         });
+
+    // What the panel shows as the event loop of a pass starts, before the main window is shown.
+    QObject windowWatcher;
+    QObject::connect(RestartNotifier::instance(), &RestartNotifier::applicationStarted, &windowWatcher, [] {
+        QStringList shown;
+        for (QWindow *window : QGuiApplication::topLevelWindows()) {
+            auto *quick = qobject_cast<QQuickWindow *>(window);
+            if (!quick || !quick->isVisible())
+                continue;
+            auto *text = quick->contentItem()->findChild<QQuickItem *>(QStringLiteral("restartingMessage"));
+            shown << (text ? text->property("text").toString() : QStringLiteral("a window"));
+        }
+        qInfo().noquote() << "shown at the start of the loop:"
+                          << (shown.isEmpty() ? QStringLiteral("nothing") : shown.join(QStringLiteral(", ")));
+    });
 
     // The real order manager outlives the restarts like in the application: its queue timer
     // must tick in every pass.

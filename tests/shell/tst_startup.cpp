@@ -139,6 +139,12 @@ void TestStartup::startsRestartsAndQuits()
     QTRY_VERIFY_WITH_TIMEOUT(logText(app).count(QStringLiteral("Showing main window")) == 3, 60000);
     const QString log = logText(app);
     QCOMPARE(logFileCount(app), 1);
+    // The first start shows nothing before its main window; each start after a restart shows
+    // the restarting message from its beginning, so the panel never goes blank in between.
+    QCOMPARE(log.count(QStringLiteral("shown at the start of the loop: nothing\n")), 1);
+    QCOMPARE(log.count(QStringLiteral("shown at the start of the loop: is restarting...\n")), 2);
+    // The pages go before the facade they are bound to: no page reads a facade that is gone.
+    QVERIFY2(!log.contains(QStringLiteral("TypeError")), qPrintable(log));
     QCOMPARE(log.count(QStringLiteral("[INFO] Starting Vardeon")), 3);
     QCOMPARE(log.count(QStringLiteral("PID:  %1\n").arg(pid)), 3);
     QCOMPARE(log.count(QStringLiteral("Starting main event loop")), 3);

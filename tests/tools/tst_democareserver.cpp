@@ -1,7 +1,8 @@
 // The demo care server against the real facade and order manager: a tablet configured with the
 // demo store, logged in with each demo user (PIN, password, doctor), loading the 120 residents,
 // opening a resident and an order page, and sending a page that then lies in the orders folder
-// with exactly its ink. Besides, what the server refuses, and the orders folder's numbering.
+// with exactly its ink; the supervisor's PIN opening a tablet locked down by wrong PINs; the user
+// guide's pages. Besides, what the server refuses, and the orders folder's numbering.
 #include "democareserver.h"
 #include "facadefixture.h"
 #include "fakedevice.h"
@@ -15,6 +16,7 @@
 #include "view.h"
 
 #include <QDir>
+#include <QImage>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -43,6 +45,8 @@ private slots:
     void configureAndLogIn_data();
     void configureAndLogIn();
     void residentsPagesAndAnOrder();
+    void supervisorUnlocksLockDown();
+    void userGuide();
     void refusals_data();
     void refusals();
     void orderFolderNumbering();
@@ -116,8 +120,8 @@ void TestDemoCareServer::configure(TabletAdapter *facade, const QString &unit)
     facade->configureDevice_api(
         QStringLiteral("Vardeon Demo Pharmacy"), QStringLiteral("Maple Court Care Home"), unit);
     QTRY_COMPARE_WITH_TIMEOUT(facade->property("users").toStringList(),
-        (QStringList {
-            QStringLiteral("nurse.anna"), QStringLiteral("nurse.ben"), QStringLiteral("dr.clark") }),
+        (QStringList { QStringLiteral("nurse.anna"), QStringLiteral("nurse.ben"), QStringLiteral("dr.clark"),
+            QStringLiteral("sup.dana") }),
         30000);
     QCOMPARE(FacadeFixture::setting(STORE_CODE), QStringLiteral("ST-DEMO"));
     QCOMPARE(FacadeFixture::setting(MACHINE_NO), QStringLiteral("DEMO-TAB-01"));
@@ -148,6 +152,9 @@ void TestDemoCareServer::configureAndLogIn_data()
     QTest::newRow("doctor") << "dr.clark"
                             << "Doctor-Visit1"
                             << "2468" << true;
+    QTest::newRow("supervisor") << "sup.dana"
+                                << "Maple-Lead1"
+                                << "8642" << false;
 }
 
 void TestDemoCareServer::configureAndLogIn()
@@ -257,6 +264,54 @@ void TestDemoCareServer::residentsPagesAndAnOrder()
     QCOMPARE(items.value(QStringLiteral("user_code")).toString(), QStringLiteral("USR-0001"));
     QCOMPARE(items.value(QStringLiteral("unit_code")).toString(), QStringLiteral("U-EAST"));
     QVERIFY(!items.contains(QStringLiteral("file_data")));
+}
+
+void TestDemoCareServer::supervisorUnlocksLockDown()
+{
+    TabletAdapter *facade = m_fixture->start();
+    configure(facade, QStringLiteral("East Wing"));
+    logIn(facade, QStringLiteral("nurse.anna"), QStringLiteral("1234"));
+    facade->allowScreenLock();
+
+    // Twice, the second time after a device report rewrote the master data.
+    for (int round = 1; round <= 2; ++round) {
+        facade->lockScreen();
+        QVERIFY(facade->property("screenLocked").toBool());
+        for (int wrong = 0; wrong < 3; ++wrong)
+            facade->unlockScreen(QStringLiteral("0000"));
+        facade->unlockScreen(QStringLiteral("1234"));
+        QVERIFY2(
+            facade->property("screenLocked").toBool(), "the nurse's own PIN opened a locked-down tablet");
+        facade->unlockScreen(QStringLiteral("8642"));
+        QVERIFY2(!facade->property("screenLocked").toBool(), "the supervisor's PIN did not open it");
+        QCOMPARE(FacadeFixture::setting(RESET_PASSCODE_ROLE), QStringLiteral("DON"));
+        // The device report that the unlock queued names the supervisor; its reply clears the name.
+        QTRY_COMPARE_WITH_TIMEOUT(FacadeFixture::setting(RESET_PASSCODE_ROLE), QString(), 30000);
+    }
+    // Still the nurse's session, now with the supervisor's role group.
+    QCOMPARE(FacadeFixture::setting(USER_NAME), QStringLiteral("nurse.anna"));
+    QCOMPARE(FacadeFixture::setting(ROLE_GROUP_CODE), QStringLiteral("SUPERVISOR"));
+    QCOMPARE(facade->property("accessRoles").toJsonObject().value(QStringLiteral("PRESCRIPWRITE")).toString(),
+        QStringLiteral("X"));
+}
+
+void TestDemoCareServer::userGuide()
+{
+    TabletAdapter *facade = m_fixture->start();
+    configure(facade, QStringLiteral("East Wing"));
+    logIn(facade, QStringLiteral("nurse.anna"), QStringLiteral("1234"));
+    // What the main window's arrival asks for (without the loading page's wait).
+    facade->prepareAuxilaryData();
+
+    // The help page shows the last entry first: it is the guide's first page.
+    QTRY_COMPARE_WITH_TIMEOUT(facade->property("userGuide").toJsonArray().size(), 4, 30000);
+    const QJsonArray guide = facade->property("userGuide").toJsonArray();
+    for (int i = 0; i < guide.size(); ++i) {
+        const QString document = guide.at(i).toObject().value(QStringLiteral("user_guide_doc")).toString();
+        QCOMPARE(document, QStringLiteral("UserGuide/guide-page%1.png").arg(guide.size() - i));
+        const QString file = m_fixture->dataDir() + document;
+        QTRY_VERIFY_WITH_TIMEOUT(QImage(file).size() == QSize(1000, 1300), 30000);
+    }
 }
 
 QNetworkReply *TestDemoCareServer::rawRequest(const QByteArray &method, const QUrlQuery &query,

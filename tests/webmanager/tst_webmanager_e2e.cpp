@@ -12,9 +12,12 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTcpSocket>
 #include <QTest>
 #include <QThread>
+#include <QUrl>
 
 #include <sys/resource.h>
 
@@ -42,6 +45,7 @@ private slots:
     void initTestCase();
     void firstStartWritesTheDefaultConfiguration();
     void servesPagesAndLogins();
+    void servesEveryFileThePagesReference();
     void badInputLeavesTheServerServing_data();
     void badInputLeavesTheServerServing();
     void repeatedWrongPinsLockTheClientOut();
@@ -167,6 +171,73 @@ void TestWebManagerEndToEnd::servesPagesAndLogins()
     const QByteArray diagnostics = program->standardError();
     QVERIFY(!diagnostics.contains(kPin) && !diagnostics.contains("2468") && !diagnostics.contains("97531"));
     QCOMPARE(QFileInfo(layout.webManagerDir() + QStringLiteral("/logs/VardeonWebManager.log")).size(), 0);
+}
+
+namespace {
+
+// The local files a page or a stylesheet names (src and href of a page, url(...) and @import of
+// a stylesheet), resolved against the address it was served at, without query and fragment.
+QStringList referencedPaths(const QByteArray &body, const QByteArray &servedAt)
+{
+    static const QRegularExpression pageReference(
+        QStringLiteral("\\b(?:src|href)\\s*=\\s*[\"']([^\"']*)[\"']"));
+    static const QRegularExpression styleReference(
+        QStringLiteral("(?:url\\(\\s*[\"']?([^\"')]+)[\"']?\\s*\\)|@import\\s+[\"']([^\"']+)[\"'])"));
+    const bool stylesheet = servedAt.endsWith(".css");
+    const QUrl base(QStringLiteral("http://127.0.0.1") + QString::fromUtf8(servedAt));
+    QStringList paths;
+    auto it = (stylesheet ? styleReference : pageReference).globalMatch(QString::fromUtf8(body));
+    while (it.hasNext()) {
+        const QRegularExpressionMatch match = it.next();
+        const QString reference = match.captured(1).isEmpty() ? match.captured(2) : match.captured(1);
+        if (reference.isEmpty() || reference.startsWith(QLatin1Char('#')))
+            continue;
+        const QUrl url = base.resolved(QUrl(reference));
+        if (url.host() != base.host() || url.scheme() != base.scheme())
+            continue; // another site's file, or javascript:, data:, mailto:
+        paths << url.path(QUrl::FullyEncoded);
+    }
+    return paths;
+}
+
+} // namespace
+
+void TestWebManagerEndToEnd::servesEveryFileThePagesReference()
+{
+    const auto program = startProgram();
+    QVERIFY(program);
+    const RawHttpReply login = program->post("/login", form("SUPER_USER", kPin));
+    QVERIFY(login.body.contains(kDashboardMarker));
+    const QByteArray session = WebManagerProcess::sessionIdOf(login);
+
+    // The pages as a browser meets them: the login form at its own address and again at /login
+    // (shown there after a wrong PIN), the dashboard after the login.
+    QList<QPair<QByteArray, QByteArray>> pending; // served at, body
+    pending.append({ "/pages/loginForm.html", program->get("/pages/loginForm.html").body });
+    const RawHttpReply refused = program->post("/login", form("SUPER_USER", "0000"));
+    QVERIFY(refused.body.contains(kLoginFormMarker));
+    pending.append({ "/login", refused.body });
+    pending.append({ "/login", login.body });
+    QSet<QString> requested;
+    while (!pending.isEmpty()) {
+        const QPair<QByteArray, QByteArray> page = pending.takeFirst();
+        for (const QString &path : referencedPaths(page.second, page.first)) {
+            if (requested.contains(path))
+                continue;
+            requested.insert(path);
+            const RawHttpReply reply = program->get(path.toUtf8(), session);
+            QVERIFY2(reply.status == 200 && !reply.body.isEmpty(),
+                qPrintable(QStringLiteral("%1 (named by %2) answered %3")
+                               .arg(path, QString::fromUtf8(page.first))
+                               .arg(reply.status)));
+            if (path.endsWith(QLatin1String(".css")))
+                pending.append({ path.toUtf8(), reply.body });
+        }
+    }
+    // Both stylesheets' icon fonts were among them.
+    for (const char *font : { "/pages/fonts/fontawesome-webfont.woff2",
+             "/pages/fonts/glyphicons-halflings-regular.woff2", "/pages/resources/img_avatar2.png" })
+        QVERIFY2(requested.contains(QLatin1String(font)), font);
 }
 
 void TestWebManagerEndToEnd::badInputLeavesTheServerServing_data()

@@ -2,6 +2,7 @@
 
 #include "cipher.h"
 #include "formimages.h"
+#include "guideimages.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -68,9 +69,14 @@ bool DemoCareServer::startDemo(const QSslCertificate &certificate, const QSslKey
     m_fixture = std::make_unique<DemoFixture>(QDate::currentDate(), base);
     m_syncTime = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
     for (const QString &version : DemoFixture::formVersionCodes())
-        m_forms.insert(QStringLiteral("/forms/") + version + QStringLiteral(".png"),
+        m_images.insert(QStringLiteral("/forms/") + version + QStringLiteral(".png"),
             FormImages::draw(
                 version, DemoFixture::formTitle(version), QStringLiteral("Maple Court Care Home")));
+    for (const GuideImages::Page &page : GuideImages::draw()) {
+        const QString path = QStringLiteral("/guide/") + page.name + QStringLiteral(".png");
+        m_images.insert(path, page.png);
+        m_guidePaths.append(path);
+    }
     return true;
 }
 
@@ -78,10 +84,11 @@ FakeCareServer::Response DemoCareServer::responseFor(const Request &request)
 {
     if (!m_fixture)
         return Response::httpError(503);
-    if (request.path.startsWith(QLatin1String("/forms/"))) {
-        if (request.method != "GET" || !m_forms.contains(request.path))
+    if (request.path.startsWith(QLatin1String("/forms/"))
+        || request.path.startsWith(QLatin1String("/guide/"))) {
+        if (request.method != "GET" || !m_images.contains(request.path))
             return Response::httpError(404);
-        Response image = Response::file(m_forms.value(request.path));
+        Response image = Response::file(m_images.value(request.path));
         image.contentType = "image/png";
         return image;
     }
@@ -138,7 +145,7 @@ FakeCareServer::Response DemoCareServer::apiAnswer(const Request &request)
     if (action == QLatin1String("getViewerBinder"))
         return viewer(request);
     if (action == QLatin1String("unitHealthStatus"))
-        return deviceReport();
+        return deviceReport(request);
     if (action == QLatin1String("getPatientNextPrevPageInfo"))
         return list(QStringLiteral("pageInfoData"), QJsonArray());
     if (action == QLatin1String("getLocalPrintServices"))
@@ -156,7 +163,7 @@ FakeCareServer::Response DemoCareServer::apiAnswer(const Request &request)
     if (action == QLatin1String("getLucode"))
         return list(QStringLiteral("luCodeData"), data.luCodes());
     if (action == QLatin1String("getEpaperUserGuide"))
-        return list(QStringLiteral("userGuideData"), QJsonArray());
+        return userGuide();
     if (action == QLatin1String("getDashboard"))
         return dashboard();
     if (action == QLatin1String("reconfigDevice"))
@@ -182,23 +189,42 @@ FakeCareServer::Response DemoCareServer::login(const Request &request)
     return Response::accepted(QJsonObject(), QStringLiteral("Welcome, %1").arg(user->name));
 }
 
+namespace {
+
+// The tablet keeps PINs and master data in the encrypted form under its own device key, which
+// is made of the two identity headers of the request.
+QString forDevice(const FakeCareServer::Request &request, const QByteArray &plain)
+{
+    return QString::fromLatin1(Cipher::data_double_encrypt(QString::fromUtf8(request.header("machinecode")),
+        QString::fromUtf8(request.header("macaddress")), plain));
+}
+
+} // namespace
+
+QString DemoCareServer::masterData(const Request &request) const
+{
+    QJsonArray records;
+    for (const QJsonValue &value : m_fixture->masterPins()) {
+        QJsonObject record = value.toObject();
+        record.insert(QStringLiteral("pin"),
+            forDevice(request, record.value(QStringLiteral("pin")).toString().toUtf8()));
+        records.append(record);
+    }
+    return forDevice(request, QJsonDocument(records).toJson(QJsonDocument::Compact));
+}
+
 FakeCareServer::Response DemoCareServer::users(const Request &request)
 {
-    // The tablet compares PINs in the encrypted form under its own device key, which is made
-    // of the two identity headers of the request.
-    const QString uuid = QString::fromUtf8(request.header("machinecode"));
-    const QString mac = QString::fromUtf8(request.header("macaddress"));
     QJsonArray records;
     for (const DemoFixture::User &user : m_fixture->users()) {
         records.append(QJsonObject { { QStringLiteral("username"), user.userName },
             { QStringLiteral("user_code"), user.userCode }, { QStringLiteral("role_code"), user.roleCode },
             { QStringLiteral("role_type"), user.roleCode },
-            { QStringLiteral("role_group_code"), QStringLiteral("APP_USER") },
+            { QStringLiteral("role_group_code"), user.roleGroup },
             { QStringLiteral("password"),
                 user.password.isEmpty() ? QString()
                                         : QString::fromLatin1(Cipher::cipher_md5_encrypt(user.password)) },
-            { QStringLiteral("pin"),
-                QString::fromLatin1(Cipher::data_double_encrypt(uuid, mac, user.pin.toUtf8())) },
+            { QStringLiteral("pin"), forDevice(request, user.pin.toUtf8()) },
             { QStringLiteral("name"), user.name }, { QStringLiteral("phone"), user.phone },
             { QStringLiteral("user_email"), user.email } });
     }
@@ -216,7 +242,7 @@ FakeCareServer::Response DemoCareServer::configureDevice(const Request &request)
         { QStringLiteral("machineData"), data.machineData() },
         { QStringLiteral("home_timezone"), QStringLiteral("UTC") },
         { QStringLiteral("appData"), QJsonArray() }, { QStringLiteral("accessData"), data.accessData() },
-        { QStringLiteral("masterData"), QString() },
+        { QStringLiteral("masterData"), masterData(request) },
         { QStringLiteral("printServiceData"), data.printServices() } });
 }
 
@@ -229,12 +255,22 @@ QJsonObject DemoCareServer::counters() const
         { QStringLiteral("book_counter"), QString::number(m_fixture->bookCount()) } };
 }
 
+FakeCareServer::Response DemoCareServer::userGuide() const
+{
+    // The help page starts on the last entry and leafs towards the first: the last page comes first.
+    QJsonArray entries;
+    for (auto path = m_guidePaths.crbegin(); path != m_guidePaths.crend(); ++path) {
+        entries.append(QJsonObject { { QStringLiteral("user_guide_doc"), url(*path).toString() } });
+    }
+    return list(QStringLiteral("userGuideData"), entries);
+}
+
 FakeCareServer::Response DemoCareServer::dashboard() const
 {
     return Response::accepted(counters());
 }
 
-FakeCareServer::Response DemoCareServer::deviceReport()
+FakeCareServer::Response DemoCareServer::deviceReport(const Request &request)
 {
     // Every domain changed when the server started: a tablet new to this server reads the
     // facilities and units again; the residents come with the first list page.
@@ -249,14 +285,16 @@ FakeCareServer::Response DemoCareServer::deviceReport()
     plan.insert(QStringLiteral("residentData"), QJsonArray());
     plan.insert(QStringLiteral("orderData"), QJsonArray());
     plan.insert(QStringLiteral("bookData"), QJsonArray());
-    plan.insert(QStringLiteral("masterData"), QString());
+    plan.insert(QStringLiteral("masterData"), masterData(request));
     plan.insert(QStringLiteral("appData"), QJsonArray());
     plan.insert(QStringLiteral("broadcast_msg"), QStringLiteral("Welcome to the Vardeon demo care server"));
     plan.insert(QStringLiteral("info_title"), QStringLiteral("Demo facility"));
     plan.insert(QStringLiteral("info_msg"),
         QStringLiteral("Maple Court Care Home is made-up data. Every page you send lands in the demo "
                        "server's orders folder."));
-    plan.insert(QStringLiteral("local_print_flag"), QStringLiteral("0"));
+    // The tablet keeps the print services only from their own request: it is asked to fetch
+    // them, so that its printer set-up outlasts a logout and a restart.
+    plan.insert(QStringLiteral("local_print_flag"), QStringLiteral("1"));
     plan.insert(QStringLiteral("paper_type_flag"), QStringLiteral("0"));
     plan.insert(QStringLiteral("machineData"), m_fixture->machineData());
     plan.insert(QStringLiteral("home_timezone"), QStringLiteral("UTC"));

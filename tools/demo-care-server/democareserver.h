@@ -10,7 +10,8 @@
 #include <memory>
 
 // The demo care server: the stand-in care server answering every action of the tablet's
-// request table, the order upload included, from the demo facility's data. Received orders go
+// request table, the order upload included, from the demo facility's data. It serves the paper
+// forms at /forms/ and the pages of a short user guide at /guide/. Received orders go
 // to <dataDir>/orders (see OrderFolder); the one-time codes of the forgotten-password exchange
 // are "mailed" to <dataDir>/outbox/<e-mail address>.txt. Password and profile changes last as
 // long as the process.
@@ -38,8 +39,9 @@ private:
     Response login(const Request &request);
     Response users(const Request &request);
     Response configureDevice(const Request &request);
-    Response deviceReport();
+    Response deviceReport(const Request &request);
     Response dashboard() const;
+    Response userGuide() const;
     Response prescriptionBinder(const Request &request);
     Response viewer(const Request &request);
     Response forgotPassword(const Request &request);
@@ -49,12 +51,15 @@ private:
     Response updateUser(const Request &request);
     Response createOrder(const Request &request);
     QJsonObject counters() const;
+    // The master-PIN records, encrypted under the requesting tablet's key.
+    QString masterData(const Request &request) const;
     bool passwordMatches(const DemoFixture::User &user, const QString &password) const;
 
     QString m_dataDir;
     OrderFolder m_orders;
     std::unique_ptr<DemoFixture> m_fixture;
-    QMap<QString, QByteArray> m_forms; // path to PNG
+    QMap<QString, QByteArray> m_images; // path to PNG: the forms and the user guide's pages
+    QStringList m_guidePaths; // the user guide's pages in reading order
     QHash<QString, QString> m_oneTimeCodes; // e-mail address to code
     QString m_syncTime;
 };

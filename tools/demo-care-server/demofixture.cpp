@@ -8,6 +8,7 @@
 
 const QString DemoFixture::kStoreCode = QStringLiteral("ST-DEMO");
 const QString DemoFixture::kFacilityCode = QStringLiteral("FAC-MAPLE");
+const QString DemoFixture::kSupervisorGroup = QStringLiteral("SUPERVISOR");
 
 namespace {
 
@@ -122,6 +123,10 @@ DemoFixture::DemoFixture(const QDate &today, const QUrl &formBase)
         { QStringLiteral("dr.clark"), QStringLiteral("USR-0003"), QStringLiteral("NURDOC"),
             QStringLiteral("Dr. Helen Clark"), QStringLiteral("clark@maplecourt.example"),
             QStringLiteral("+15550103"), QStringLiteral("2468"), QStringLiteral("Doctor-Visit1") },
+        { QStringLiteral("sup.dana"), QStringLiteral("USR-0004"), QStringLiteral("DON"),
+            QStringLiteral("Dana Whitfield"), QStringLiteral("dana@maplecourt.example"),
+            QStringLiteral("+15550104"), QStringLiteral("8642"), QStringLiteral("Maple-Lead1"),
+            kSupervisorGroup },
     };
 
     // Prescription pages: residents have none to three, written over the last ten days.
@@ -220,8 +225,21 @@ QJsonArray DemoFixture::accessData() const
     for (const char *feature : kFeatures)
         features.append(QJsonObject { { QStringLiteral("feature_code"), QLatin1String(feature) },
             { QStringLiteral("permission"), QStringLiteral("X") } });
-    return { QJsonObject { { QStringLiteral("role_group_code"), QStringLiteral("APP_USER") },
-        { QStringLiteral("feature_list"), features } } };
+    QJsonArray groups;
+    for (const QString &group : { QStringLiteral("APP_USER"), kSupervisorGroup })
+        groups.append(QJsonObject {
+            { QStringLiteral("role_group_code"), group }, { QStringLiteral("feature_list"), features } });
+    return groups;
+}
+
+QJsonArray DemoFixture::masterPins() const
+{
+    QJsonArray records;
+    for (const User &user : m_users)
+        if (user.roleGroup != QLatin1String("APP_USER"))
+            records.append(QJsonObject { { QStringLiteral("role_group_code"), user.roleGroup },
+                { QStringLiteral("role_code"), user.roleCode }, { QStringLiteral("pin"), user.pin } });
+    return records;
 }
 
 QJsonArray DemoFixture::supportContacts() const

@@ -7,10 +7,11 @@
 #include <QString>
 #include <QUrl>
 
-// The demo facility, made in code: one store with one care home of two units, three staff
-// users, 120 residents with allergies, metadata and order pages, the paper forms, admission
-// books, LU codes and the print service. Everything follows from the resident's number and the
-// day the fixture is made for, so two fixtures of one day hold the same data.
+// The demo facility, made in code: one store with one care home of two units, four staff
+// users (three of the ordinary role group, a supervisor of another one), 120 residents with allergies,
+// metadata and order pages, the paper forms, admission books, LU codes and the print service. Everything
+// follows from the resident's number and the day the fixture is made for, so two fixtures of one day hold the
+// same data.
 class DemoFixture
 {
 public:
@@ -24,9 +25,11 @@ public:
         QString phone;
         QString pin; // four digits; also unlocks the lock page
         QString password; // empty: the user logs in with the PIN only
+        QString roleGroup = QStringLiteral("APP_USER");
     };
 
     static constexpr int kResidentCount = 120;
+    static const QString kSupervisorGroup;
     static const QString kStoreCode;
     static const QString kFacilityCode;
 
@@ -46,6 +49,9 @@ public:
     QJsonArray units(const QString &facilityCode) const;
     bool knownUnit(const QString &unitCode) const;
     QJsonArray accessData() const;
+    // The master-PIN records {role_group_code, role_code, pin} of the users outside the ordinary
+    // role group: their PINs unlock a tablet locked down by wrong PINs. The PINs are plain here.
+    QJsonArray masterPins() const;
     QJsonArray supportContacts() const;
     QJsonArray machineData() const;
     QJsonArray printServices() const;

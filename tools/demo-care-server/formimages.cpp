@@ -83,7 +83,11 @@ QByteArray draw(const QString &versionCode, const QString &title, const QString 
     label(painter, 30, 892, QStringLiteral("Date / time"));
     label(painter, 600, 920, versionCode);
     painter.end();
+    return pngBytes(image);
+}
 
+QByteArray pngBytes(const QImage &image)
+{
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);

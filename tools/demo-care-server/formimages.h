@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QImage>
 #include <QString>
 
 // The paper forms of the demo facility, drawn here as PNG images of the page size
@@ -10,5 +11,8 @@ namespace FormImages {
 
 // The PNG bytes of the form with this version code and title.
 QByteArray draw(const QString &versionCode, const QString &title, const QString &facilityName);
+
+// An image's PNG bytes.
+QByteArray pngBytes(const QImage &image);
 
 } // namespace FormImages

@@ -59,7 +59,7 @@ Item {
             facade.getunits_api(careHome)
             tryCompare(facade, "units", ["East Wing", "West Wing"], 30000)
             facade.configureDevice_api(store, careHome, "East Wing")
-            tryCompare(facade, "users", ["nurse.anna", "nurse.ben", "dr.clark"], 30000)
+            tryCompare(facade, "users", ["nurse.anna", "nurse.ben", "dr.clark", "sup.dana"], 30000)
             return waitForPage("qrc:/pages/LoginPage.qml")
         }
 
