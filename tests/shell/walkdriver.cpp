@@ -97,8 +97,7 @@ QByteArray strokeInk(const QList<QPoint> &points, const QPoint &origin)
 class Person : public QObject
 {
 public:
-    explicit Person(const Options &options)
-        : m_options(options)
+    Person()
     {
         m_poll.setInterval(20);
         connect(&m_poll, &QTimer::timeout, this, [this] { poll(); });
@@ -235,7 +234,6 @@ private:
         say(QStringLiteral("STEP ") + done.what);
     }
 
-    Options m_options;
     View *m_view = nullptr;
     QTimer m_poll;
     QElapsedTimer m_clock;
@@ -514,7 +512,7 @@ int main(int argc, char *argv[])
             options.part = value;
     }
 
-    Person person(options);
+    Person person;
     // The window has the keyboard's focus, as the desktop gives it to the window shown.
     person.then(
         QStringLiteral("the window has the focus"),
