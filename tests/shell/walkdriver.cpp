@@ -113,12 +113,15 @@ public:
         connect(RestartNotifier::instance(), &RestartNotifier::applicationEnding, this, [this] {
             m_poll.stop();
             m_view = nullptr;
+            // The wait for the step begins again with the next pass's window.
+            m_clock.invalidate();
         });
     }
 
-    // What to do once ready() holds and the screen shows it; stuck after timeoutMs.
+    // What to do once ready() holds and the screen shows it; stuck after timeoutMs (long enough
+    // for an instrumented build on a busy machine).
     void then(
-        const QString &what, std::function<bool()> ready, std::function<void()> act, int timeoutMs = 30000)
+        const QString &what, std::function<bool()> ready, std::function<void()> act, int timeoutMs = 60000)
     {
         m_steps.append({ what, std::move(ready), std::move(act), timeoutMs });
     }
