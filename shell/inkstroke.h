@@ -50,10 +50,21 @@ private:
 // portrait coordinates, given the window's geometry.
 QPoint penScreenPoint(const QRect &windowGeometry, const QPointF &globalPos);
 
+// What the pen handler keeps from one pen event to the next.
+struct PenState
+{
+    // Started at each refresh of the stroke.
+    QElapsedTimer drawDelay;
+    // The pen touched down while no page was open for writing (a tap that may open one): nothing
+    // it does until it is lifted is ink.
+    bool downOffPage = false;
+};
+
 // The pen handler shared by the main window and TabletWindow. Window offers minPoint(),
 // inkEnabled(), stroke() and the signals penClick(QPoint), penEvent (presses and releases) and
 // penMoved (moves), the last two relative to minPoint(); the start-up connects them to the facade.
+// Ink is only what the pen draws from a press on a page open for writing.
 template<typename Window>
-void processPenEvent(Window *window, QEvent::Type type, const QPoint &p, QElapsedTimer &drawDelay);
+void processPenEvent(Window *window, QEvent::Type type, const QPoint &p, PenState &state);
 
 #include "inkstroke_impl.h"

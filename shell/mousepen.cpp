@@ -25,7 +25,11 @@ MousePen::MousePen(QWindow *window)
     : QObject(window)
     , m_window(window)
 {
-    window->installEventFilter(this);
+    // The application's filters see an event before the window's own filters do: popups, lists
+    // and drawers filter the window's events themselves, and the mouse must be the pen or the
+    // finger for them too (a press taken by them first would leave its release to this filter,
+    // and Qt Quick would wait for that release for good).
+    QCoreApplication::instance()->installEventFilter(this);
     // Every move is a point of the ink. The X11 platform has Qt merge the moves that come faster
     // than the window takes them, and the ink would lose those points.
     QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, false);

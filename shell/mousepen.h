@@ -18,7 +18,8 @@ class MousePen : public QObject
     Q_OBJECT
 
 public:
-    // Filters window's events from now on; window owns the filter. Mouse moves are no longer
+    // Filters window's events from now on, ahead of every filter of the window itself; window owns
+    // the filter, which needs the application to exist. Mouse moves are no longer
     // merged by Qt when they come faster than the window takes them.
     explicit MousePen(QWindow *window);
 

@@ -37,7 +37,7 @@ void TabletWindow::draw()
 
 void TabletWindow::tabletEvent(QTabletEvent *event)
 {
-    static QElapsedTimer draw_delay;
-    processPenEvent(this, event->type(), penScreenPoint(geometry(), event->globalPosF()), draw_delay);
+    static PenState pen;
+    processPenEvent(this, event->type(), penScreenPoint(geometry(), event->globalPosF()), pen);
     event->accept();
 }

@@ -53,8 +53,8 @@ QPoint View::event_position(const QTabletEvent *event) const
 void View::processTabletEvent(QTabletEvent *event)
 {
     // One refresh clock for the whole process, as the pen only ever writes in one place.
-    static QElapsedTimer draw_delay;
-    processPenEvent(this, event->type(), event_position(event), draw_delay);
+    static PenState pen;
+    processPenEvent(this, event->type(), event_position(event), pen);
 }
 
 void View::draw()

@@ -48,6 +48,84 @@ Rectangle {
 
 const QPoint OnTheButton(700, 1050);
 
+// The same page with a drop-down list, a modal dialog and a drawer, each of which filters the
+// window's input while it is open. chosen names what a finger chose in them.
+const QByteArray PopupScene = R"(import QtQuick 2.11
+import QtQuick.Controls 2.4
+Rectangle {
+    width: 1404
+    height: 1872
+    color: "#808080"
+    property int touchClicks: 0
+    property string chosen: ""
+    MouseArea {
+        objectName: "touchButton"
+        x: 600
+        y: 1000
+        width: 200
+        height: 100
+        onClicked: parent.touchClicks++
+    }
+    ComboBox {
+        objectName: "list"
+        x: 100
+        y: 100
+        width: 400
+        height: 80
+        model: ["North", "South", "East"]
+        onActivated: chosen = textAt(index)
+    }
+    Popup {
+        id: dialog
+        objectName: "dialog"
+        modal: true
+        x: 400
+        y: 300
+        width: 600
+        height: 400
+        Button {
+            x: 100
+            y: 100
+            width: 200
+            height: 100
+            text: "Confirm"
+            onClicked: { chosen = text; dialog.close() }
+        }
+    }
+    Drawer {
+        id: drawer
+        objectName: "drawer"
+        width: 500
+        height: 1872
+        Button {
+            x: 100
+            y: 800
+            width: 300
+            height: 100
+            text: "Settings"
+            onClicked: { chosen = text; drawer.close() }
+        }
+    }
+}
+)";
+
+// The visible item under root whose text is text, in the scene's item tree (popups included).
+QQuickItem *itemWithText(QQuickItem *root, const QString &text)
+{
+    if (root->isVisible() && root->property("text").toString() == text)
+        return root;
+    for (QQuickItem *child : root->childItems()) {
+        if (QQuickItem *found = itemWithText(child, text))
+            return found;
+    }
+    return nullptr;
+}
+
+QPoint centreOf(const QQuickItem *item)
+{
+    return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+}
+
 // What the window handed on from the pen, in order: facade events, ink-area moves and pen clicks.
 class PenRecorder : public QObject
 {
@@ -109,6 +187,8 @@ private slots:
     void cleanup();
 
     void mouseStrokeWritesThePensInk();
+    void penTapOpeningAPageIsNoInk_data();
+    void penTapOpeningAPageIsNoInk();
     void leftClicksArePenTaps_data();
     void leftClicksArePenTaps();
     void otherMouseInputIsNoPen_data();
@@ -116,6 +196,8 @@ private slots:
     void touchTapClicksOnceWithoutPen();
     void rightButtonIsTheFinger_data();
     void rightButtonIsTheFinger();
+    void popupsTakeTheMouseAsPenAndFinger_data();
+    void popupsTakeTheMouseAsPenAndFinger();
     void overlayShowsInkUntilThePageIsDrawnAgain();
     void noMouseMoveIsMerged();
 
@@ -196,6 +278,65 @@ void TestDesktopPen::mouseStrokeWritesThePensInk()
     QCOMPARE(mouseEvents, byPen.events);
     // The window's QML saw no mouse press.
     QCOMPARE(touchClicks(), 0);
+}
+
+void TestDesktopPen::penTapOpeningAPageIsNoInk_data()
+{
+    QTest::addColumn<QList<QPoint>>("tap");
+    QTest::newRow("tap") << QList<QPoint> { QPoint(320, 410) };
+    QTest::newRow("tap that slides on")
+        << QList<QPoint> { QPoint(320, 410), QPoint(340, 420), QPoint(380, 430) };
+}
+
+// A pen tap that opens a page for writing ("Write Prescription") is no ink on that page, even
+// when the pen slides on before it is lifted: the page's ink is only what the pen draws from a
+// press on the open page, through the real facade and order manager.
+void TestDesktopPen::penTapOpeningAPageIsNoInk()
+{
+    QFETCH(QList<QPoint>, tap);
+    FacadeFixture fixture;
+    QDir().mkpath(fixture.app.filePath(QStringLiteral("conf")));
+    QVERIFY(writeFileBytes(fixture.app.filePath(QStringLiteral("conf/Vardeon.cbin")),
+        "UUID_CODE::4f1c2a7e-test\nWIFI_MAC_ADDRESS::02:00:00:00:00:01\nSTORE_CODE::S1\n"
+        "FACILITY_CODE::F1\nUNIT_CODE::U1\nUSER_CODE::U7\n"));
+    TabletAdapter *facade = fixture.start();
+    connectViewToFacade(*m_view, *facade);
+    const QString meta = QStringLiteral("{\"patient_code\":\"P7\",\"patient_name\":\"Ann "
+                                        "Lee\",\"unit_name\":\"North\",\"patient_birth_dt\":\"\"}");
+    const QDir pages(fixture.dataDir() + QStringLiteral("prescriptionOrders"));
+    const QList<QPoint> points = strokePoints();
+
+    // What the stroke leaves on a page opened beforehand.
+    m_view->setInkEnabled(true);
+    emit facade->blankPrescriptionViewed(meta, QStringLiteral("RX"));
+    QStringList working = pages.entryList({ QStringLiteral("*.swbin") }, QDir::Files);
+    QCOMPARE(working.size(), 1);
+    mouseStroke(*m_view, points);
+    const QByteArray strokeInk = readFileBytes(pages.filePath(working.first()));
+    QVERIFY(!strokeInk.isEmpty());
+    facade->discardCurrectPrescriptionOrder();
+    m_view->setInkEnabled(false);
+
+    // The tap opens the page as its button does, at once; the panel shows no ink of it.
+    const int refreshes = EPFrameBuffer::instance()->updates().size();
+    QMetaObject::Connection opener = connect(m_view.get(), &View::penClick, this, [&] {
+        emit facade->blankPrescriptionViewed(meta, QStringLiteral("RX"));
+        m_view->setInkEnabled(true);
+    });
+    QTest::mousePress(m_view.get(), Qt::LeftButton, Qt::NoModifier, tap.first());
+    disconnect(opener);
+    QVERIFY(m_view->inkEnabled());
+    for (int i = 1; i < tap.size(); ++i)
+        QTest::mouseMove(m_view.get(), tap.at(i));
+    QTest::mouseRelease(m_view.get(), Qt::LeftButton, Qt::NoModifier, tap.last());
+    working = pages.entryList({ QStringLiteral("*.swbin") }, QDir::Files);
+    QCOMPARE(working.size(), 1);
+    QCOMPARE(readFileBytes(pages.filePath(working.first())), QByteArray());
+    QCOMPARE(EPFrameBuffer::instance()->updates().size(), refreshes);
+
+    // What the pen then draws on the page is its ink, exactly.
+    mouseStroke(*m_view, points);
+    QCOMPARE(readFileBytes(pages.filePath(working.first())), strokeInk);
 }
 
 void TestDesktopPen::leftClicksArePenTaps_data()
@@ -314,6 +455,66 @@ void TestDesktopPen::rightButtonIsTheFinger()
     QCOMPARE(m_view->rootObject()->property("doubleClicks").toInt(), doubleClicks);
     QCOMPARE(recorder.events, QStringList());
     QCOMPARE(EPFrameBuffer::instance()->updates().size(), 0);
+}
+
+void TestDesktopPen::popupsTakeTheMouseAsPenAndFinger_data()
+{
+    QTest::addColumn<QString>("popup");
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<bool>("penTapFirst");
+    for (const bool pen : { false, true }) {
+        const char *how = pen ? ", after a pen tap on the page" : "";
+        QTest::addRow("drop-down list%s", how) << QStringLiteral("list") << QStringLiteral("South") << pen;
+        QTest::addRow("dialog%s", how) << QStringLiteral("dialog") << QStringLiteral("Confirm") << pen;
+        QTest::addRow("drawer%s", how) << QStringLiteral("drawer") << QStringLiteral("Settings") << pen;
+    }
+}
+
+// While a popup is open the left button is still the pen and the right one the finger: the
+// finger chooses in the popup, a pen tap is the pen's and nothing else, and once the popup is
+// closed the page takes the finger again.
+void TestDesktopPen::popupsTakeTheMouseAsPenAndFinger()
+{
+    QFETCH(QString, popup);
+    QFETCH(QString, entry);
+    QFETCH(bool, penTapFirst);
+    const QString scene = m_dir.filePath(QStringLiteral("popups.qml"));
+    QVERIFY(writeFileBytes(scene, PopupScene));
+    m_view->setSource(QUrl::fromLocalFile(scene));
+    QQuickItem *root = m_view->rootObject();
+    QVERIFY(root);
+    QObject *opened = nullptr;
+    if (popup == QLatin1String("list")) {
+        // The list opens with a finger's tap.
+        auto *list = root->findChild<QQuickItem *>(popup);
+        QVERIFY(list);
+        QTest::mouseClick(m_view.get(), Qt::RightButton, Qt::NoModifier, centreOf(list));
+        opened = list->property("popup").value<QObject *>();
+    } else {
+        opened = root->findChild<QObject *>(popup);
+        QVERIFY(opened);
+        QMetaObject::invokeMethod(opened, "open");
+    }
+    QVERIFY(opened);
+    QTRY_VERIFY(opened->property("opened").toBool());
+
+    PenRecorder recorder(*m_view);
+    if (penTapFirst) {
+        // Beside the popup, where a mouse press would close it.
+        QTest::mouseClick(m_view.get(), Qt::LeftButton, Qt::NoModifier, QPoint(1200, 1700));
+        QCOMPARE(recorder.events,
+            QStringList({ QStringLiteral("pen 1200,1700 92"), QStringLiteral("click 1200,1700 0") }));
+        QVERIFY(opened->property("visible").toBool());
+    }
+    QQuickItem *choice = itemWithText(m_view->contentItem(), entry);
+    QVERIFY(choice);
+    QTest::mouseClick(m_view.get(), Qt::RightButton, Qt::NoModifier, centreOf(choice));
+    QTRY_COMPARE(root->property("chosen").toString(), entry);
+    QTRY_VERIFY(!opened->property("visible").toBool());
+
+    QTest::mouseClick(m_view.get(), Qt::RightButton, Qt::NoModifier, OnTheButton);
+    QTRY_COMPARE(touchClicks(), 1);
+    QCOMPARE(recorder.events.size(), penTapFirst ? 2 : 0);
 }
 
 void TestDesktopPen::overlayShowsInkUntilThePageIsDrawnAgain()
