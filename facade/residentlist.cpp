@@ -6,11 +6,18 @@
 #include "residentrecords.h"
 #include "residentsortfilterproxymodel.h"
 
+#include <QDir>
 #include <QtDebug>
 
 namespace {
 const QString kFirstPage = QStringLiteral("1");
 const QString kPagePrefix = QStringLiteral("residentList_");
+const QString kPageSuffix = QStringLiteral(".jbin");
+
+QString pageFile(const QString &page_no)
+{
+    return kPagePrefix + page_no + kPageSuffix;
+}
 } // namespace
 
 ResidentList::ResidentList(const QString &dataDir, ResidentModel *model, ResidentSortFilterProxyModel *proxy,
@@ -22,13 +29,19 @@ ResidentList::ResidentList(const QString &dataDir, ResidentModel *model, Residen
     , m_queue(std::move(queue))
     , m_openDetails(std::move(openDetails))
     , m_merged(std::move(merged))
+    , m_context(std::make_unique<QObject>())
 {
+}
+
+ResidentList::~ResidentList()
+{
+    m_writes.waitForAll();
 }
 
 void ResidentList::load()
 {
     qInfo() << "getting resident list";
-    if (FileManager::file_exists(m_dataDir + kPagePrefix + QStringLiteral("1.jbin"))) {
+    if (FileManager::file_exists(m_dataDir + pageFile(kFirstPage))) {
         qInfo() << "residentList exist no need to call api";
         merge(kFirstPage, false);
         return;
@@ -39,14 +52,103 @@ void ResidentList::load()
 void ResidentList::merge(const QString &page_no, bool update)
 {
     qInfo() << "TabletAdapter::prepareResidentList";
-    QJsonArray summaries;
+    const QString arrived = pageFile(page_no);
+    if (!update || !readArrivedPage(arrived))
+        readAllPages();
+    publish();
+    const auto page = m_pages.find(arrived);
+    if (!update || page == m_pages.end() || page->second.records.isEmpty()) {
+        m_merged();
+        return;
+    }
+    saveRecords(page->second.records, page_no == kFirstPage);
+}
+
+QStringList ResidentList::pageFiles() const
+{
+    return QDir(m_dataDir).entryList({ kPagePrefix + QLatin1Char('*') + kPageSuffix }, QDir::Files);
+}
+
+ResidentList::Page ResidentList::readPage(const QString &name) const
+{
+    Page page;
+    const QJsonDocument document = FileManager::loadJson(m_dataDir + name, true);
+    for (const QJsonValue &value : ResidentRecords::responseArray(document, QStringLiteral("patientData"))) {
+        const QJsonObject record = value.toObject();
+        page.rows.append(ResidentRecords::residentRow(record));
+        page.summaries.append(ResidentRecords::residentSummary(record));
+        page.records.append(record);
+    }
+    return page;
+}
+
+bool ResidentList::readArrivedPage(const QString &name)
+{
+    if (!m_read)
+        return false;
+    const QStringList files = pageFiles();
+    if (!files.contains(name))
+        return false;
+    for (const QString &file : files) {
+        if (file != name && m_pages.find(file) == m_pages.end())
+            return false;
+    }
+    const int expected = int(m_pages.size()) + (m_pages.find(name) == m_pages.end() ? 1 : 0);
+    if (files.size() != expected)
+        return false;
+    m_pages[name] = readPage(name);
+    return true;
+}
+
+void ResidentList::readAllPages()
+{
+    m_pages.clear();
+    for (const QString &name : pageFiles())
+        m_pages[name] = readPage(name);
+    m_read = true;
+}
+
+void ResidentList::publish()
+{
     QVector<ResidentModelItem> rows;
-    CachePages::forEach(m_dataDir, kPagePrefix + QStringLiteral("*.jbin"),
-        [&](const QJsonDocument &page) { rows += parsePage(page, summaries, page_no, update); });
+    QJsonArray summaries;
+    for (const auto &entry : m_pages) {
+        rows += entry.second.rows;
+        for (const QJsonValue &summary : entry.second.summaries)
+            summaries.append(summary);
+    }
     m_summaries = summaries;
     m_model->updateModel(rows);
-    m_proxy->setSourceModel(m_model);
-    m_merged();
+    if (m_proxy->sourceModel() != m_model)
+        m_proxy->setSourceModel(m_model);
+}
+
+void ResidentList::saveRecords(const QVector<QJsonObject> &records, bool openDetails)
+{
+    const QString dataDir = m_dataDir;
+    m_writes.post(
+        m_context.get(),
+        [dataDir, records] {
+            QStringList saved;
+            for (const QJsonObject &record : records) {
+                const QString code = ResidentRecords::residentRow(record).code;
+                const QString file = ResidentRecords::residentFile(code);
+                if (file.isEmpty()) {
+                    qWarning() << "resident record not saved: its code cannot be a file name";
+                    continue;
+                }
+                FileManager::saveJson(QJsonDocument(record), dataDir + file, true);
+                saved << code;
+            }
+            return saved;
+        },
+        [this, openDetails](const QStringList &saved) {
+            if (openDetails) {
+                for (const QString &code : saved)
+                    m_openDetails(code, TotalSync);
+            }
+            m_merged();
+        });
 }
 
 QVector<ResidentModelItem> ResidentList::parsePage(
@@ -87,7 +189,6 @@ void ResidentList::nextPage(int lastPageDownloaded, const QString &residentsCoun
     if (counted && CachePages::removeAfter(m_dataDir, kPagePrefix, lastPageDownloaded) > 0)
         merge(QString::number(lastPageDownloaded), false);
 }
-
 void ResidentList::refresh()
 {
     m_queue(High, PATIENT_LIST, kFirstPage, QString(), QString());

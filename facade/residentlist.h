@@ -1,14 +1,20 @@
 #pragma once
 
 #include "listitems.h"
+#include "pooltasks.h"
 #include "queuecall.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
+#include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 #include <functional>
+#include <map>
+#include <memory>
 
 class ResidentModel;
 class ResidentSortFilterProxyModel;
@@ -18,24 +24,33 @@ class ResidentSortFilterProxyModel;
 // summaries the requests look residents up in, each resident's record saved for the detail
 // page, and the next page asked for until the resident count is covered. When the list is
 // complete, pages beyond it (residents who left) are deleted.
+//
+// The cached pages are read once and kept parsed: a page that arrives is read and merged alone,
+// so a sync costs the same for every page however long the list already is, and the residents'
+// records of the page are written on the thread pool, away from the GUI thread.
 class ResidentList
 {
 public:
     // Asks for a resident's details at a priority (the facade's getPatientDetails_api).
     using OpenDetails = std::function<bool(const QString &, Priority)>;
 
-    // merged runs after every merge (the facade announces the new list).
+    // merged runs after every merge (the facade announces the new list); after a page that
+    // arrived, once its residents' records are written.
     ResidentList(const QString &dataDir, ResidentModel *model, ResidentSortFilterProxyModel *proxy,
         QJsonArray &summaries, QueueCall queue, OpenDetails openDetails, std::function<void()> merged);
+    ~ResidentList();
 
     static constexpr int kPageSize = 50;
 
     // Shows the cached list, or asks for page 1 when there is none.
     void load();
-    // Rebuilds the model and the summaries from every cached page. With update, each record of
-    // the pages is saved as its resident's detail file, and the residents of page page_no "1"
-    // get their details and order pages prefetched.
+    // Rebuilds the model and the summaries from the cached pages. With update, page page_no has
+    // just arrived: it alone is read again, each record of it is saved as its resident's detail
+    // file, and when it is page "1" its residents get their details and order pages prefetched.
     void merge(const QString &page_no, bool update);
+    // The rows of one page, its summaries appended to summaries. With update, each record is
+    // saved as its resident's detail file at once, and with page_no "1" the resident's details
+    // are asked for.
     QVector<ResidentModelItem> parsePage(
         const QJsonDocument &page, QJsonArray &summaries, const QString &page_no, bool update);
     // After page lastPageDownloaded arrived: asks for the next page while residentsCount is not
@@ -49,6 +64,32 @@ public:
     void totalSync(int page_no);
 
 private:
+    struct Page
+    {
+        QVector<ResidentModelItem> rows;
+        QJsonArray summaries;
+        QVector<QJsonObject> records;
+    };
+    // Page files by name, in the order the list shows them (file-name order ignoring case, so
+    // page 10 comes between pages 1 and 2).
+    struct ByName
+    {
+        bool operator()(const QString &a, const QString &b) const
+        {
+            return QString::compare(a, b, Qt::CaseInsensitive) < 0;
+        }
+    };
+    using Pages = std::map<QString, Page, ByName>;
+
+    QStringList pageFiles() const;
+    Page readPage(const QString &name) const;
+    // Reads the one page that arrived when the folder holds exactly the pages already read and
+    // that one; false when the folder changed otherwise and every page has to be read again.
+    bool readArrivedPage(const QString &name);
+    void readAllPages();
+    void publish();
+    void saveRecords(const QVector<QJsonObject> &records, bool openDetails);
+
     QString m_dataDir;
     ResidentModel *m_model;
     ResidentSortFilterProxyModel *m_proxy;
@@ -56,4 +97,9 @@ private:
     QueueCall m_queue;
     OpenDetails m_openDetails;
     std::function<void()> m_merged;
+    Pages m_pages;
+    bool m_read = false;
+    // Receives the end of each page's record writes; the writes end before it goes.
+    std::unique_ptr<QObject> m_context;
+    PoolTasks m_writes;
 };

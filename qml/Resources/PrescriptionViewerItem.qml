@@ -48,7 +48,11 @@ Rectangle {
         anchors.leftMargin: 15
         anchors.rightMargin: 15
         fillMode: Image.PreserveAspectFit
-        asynchronous: false
+        // Decoded off the GUI thread, at the size the tile shows it: a full page would hold
+        // 10 MB of pixels for every tile.
+        asynchronous: true
+        sourceSize.width: width
+        sourceSize.height: height
         cache: false
         visible: status === Image.Ready
         source: tile.imageSource

@@ -11,6 +11,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 using namespace ResidentFiles;
 using Response = FakeCareServer::Response;
 
@@ -50,6 +52,8 @@ private slots:
     void pagesUntilTheCountIsCovered();
     void pagesOfResidentsWhoLeftAreDropped_data();
     void pagesOfResidentsWhoLeftAreDropped();
+    void eachRecordWrittenOncePerSync();
+    void onlyTheFirstPagesResidentsArePrefetched();
     void cachedListIsShownWithoutARequest();
     void unusableCodesWriteNoFile();
     void firstResidentOfAnEmptyList();
@@ -178,6 +182,67 @@ void TestResidents::pagesOfResidentsWhoLeftAreDropped()
     for (int row = 0; row < model->rowCount(); ++row)
         oldFourthPageShown |= model->index(row, 5).data().toString() == QLatin1String("OLD-151");
     QCOMPARE(oldFourthPageShown, fourthPageKept);
+}
+
+// A record file is replaced by a new file (a new inode) each time it is written.
+static ino_t inodeOf(const QString &path)
+{
+    struct stat info;
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
+}
+
+// Each page's residents are written when their page arrives, and not again when later pages
+// of the same sync arrive: a sync writes every record once, however long the list.
+void TestResidents::eachRecordWrittenOncePerSync()
+{
+    m_facade->setProperty("residentsCount", QStringLiteral("150"));
+    answerPages(3, 150, QStringLiteral("R"));
+    QSignalSpy merged(m_facade, &TabletAdapter::residentListModelUpdated);
+    ino_t firstPageRecord = 0;
+    QObject::connect(m_facade, &TabletAdapter::residentListModelUpdated, m_facade, [&] {
+        if (merged.count() == 1) // the spy, connected first, has counted this one
+            firstPageRecord = inodeOf(data(QStringLiteral("residents/R-1.jbin")));
+    });
+    m_facade->getResidentList_api();
+    while (merged.count() < 3)
+        QVERIFY(merged.wait(15000));
+    QVERIFY(firstPageRecord != 0);
+    QCOMPARE(inodeOf(data(QStringLiteral("residents/R-1.jbin"))), firstPageRecord);
+    QCOMPARE(m_facade->property("residentModel").value<ResidentModel *>()->rowCount(), 150);
+    for (int n = 1; n <= 150; ++n)
+        QVERIFY2(QFile::exists(data(QStringLiteral("residents/R-%1.jbin").arg(n))),
+            qPrintable(QString::number(n)));
+}
+
+// A sync over a list cached from earlier prefetches the details of the first page's residents
+// only, not of every resident in the cache.
+void TestResidents::onlyTheFirstPagesResidentsArePrefetched()
+{
+    for (int page = 1; page <= 4; ++page)
+        QVERIFY(saveEncrypted(data(QStringLiteral("residentList_%1.jbin").arg(page)),
+            envelope(QStringLiteral("patientData"), residentsOfPage(page, 200, QStringLiteral("OLD")))));
+    m_facade->setProperty("residentsCount", QStringLiteral("200"));
+    answerPages(4, 200, QStringLiteral("NEW"));
+    QSignalSpy merged(m_facade, &TabletAdapter::residentListModelUpdated);
+    m_facade->onResidentListRefreshClicked();
+    while (merged.count() < 4)
+        QVERIFY(merged.wait(15000));
+    // Their order pages are what the prefetch asks the server for; wait until it is all asked.
+    const auto prefetching = [this] {
+        for (const auto &item : m_facade->queuedItems()) {
+            if (item.value.process == PATIENT_DETAILS
+                || item.value.process == PATIENT_ORDER_DETAILS_PRESCRIPTION)
+                return true;
+        }
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(m_server->requestsFor(kOrderAction).size() >= 50 && !prefetching(), 20000);
+    QCOMPARE(m_server->requestsFor(kOrderAction).size(), 50);
+    for (const auto &request : m_server->requestsFor(kOrderAction)) {
+        const QString page = itemOf(request, QStringLiteral("page_info_code"));
+        QVERIFY2(page.startsWith(QLatin1String("PG-NEW-")) && page.section(QLatin1Char('-'), 2).toInt() <= 50,
+            qPrintable(page));
+    }
 }
 
 void TestResidents::cachedListIsShownWithoutARequest()

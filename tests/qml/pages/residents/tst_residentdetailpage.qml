@@ -359,7 +359,7 @@ Item {
             orders[0].imagePath = "Prescription/V2.png" // not downloaded yet
             openResident(patient({}), orders)
             var image = harness.find(tile(0), "tilePageImage")
-            compare(image.status, Image.Error)
+            tryCompare(image, "status", Image.Error)
             compare(harness.takeQmlWarnings().length, 1) // the missing file
             verify(harness.find(tile(0), "tileLoadingImage").visible)
             compare(String(tile(0).color), "#ffffff")
