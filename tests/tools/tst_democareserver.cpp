@@ -8,6 +8,7 @@
 #include "fakedevice.h"
 #include "filebytes.h"
 #include "inkpoints.h"
+#include "loginthrottle.h"
 #include "penevents.h"
 #include "residentmodel.h"
 #include "startup.h"
@@ -21,6 +22,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QQmlEngine>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTabletEvent>
 #include <QTemporaryDir>
@@ -268,6 +270,11 @@ void TestDemoCareServer::residentsPagesAndAnOrder()
 
 void TestDemoCareServer::supervisorUnlocksLockDown()
 {
+    // The lock page's clock: each PIN is tried after the wait that the failures before it earned.
+    qint64 now = qint64(1765000000) * 1000;
+    LoginThrottle::setClockForTesting([&now] { return now; });
+    const auto realClock = qScopeGuard([] { LoginThrottle::setClockForTesting({}); });
+    const auto afterTheWait = [&now] { now += qint64(3600) * 1000; };
     TabletAdapter *facade = m_fixture->start();
     configure(facade, QStringLiteral("East Wing"));
     logIn(facade, QStringLiteral("nurse.anna"), QStringLiteral("1234"));
@@ -277,11 +284,15 @@ void TestDemoCareServer::supervisorUnlocksLockDown()
     for (int round = 1; round <= 2; ++round) {
         facade->lockScreen();
         QVERIFY(facade->property("screenLocked").toBool());
-        for (int wrong = 0; wrong < 3; ++wrong)
+        for (int wrong = 0; wrong < 3; ++wrong) {
+            afterTheWait();
             facade->unlockScreen(QStringLiteral("0000"));
+        }
+        afterTheWait();
         facade->unlockScreen(QStringLiteral("1234"));
         QVERIFY2(
             facade->property("screenLocked").toBool(), "the nurse's own PIN opened a locked-down tablet");
+        afterTheWait();
         facade->unlockScreen(QStringLiteral("8642"));
         QVERIFY2(!facade->property("screenLocked").toBool(), "the supervisor's PIN did not open it");
         QCOMPARE(FacadeFixture::setting(RESET_PASSCODE_ROLE), QStringLiteral("DON"));
