@@ -3,6 +3,10 @@
 #include <QHostAddress>
 #include <QTcpSocket>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
 CannedHttpServer::CannedHttpServer()
 {
     if (!listen(QHostAddress::LocalHost, 0))
@@ -28,6 +32,10 @@ void CannedHttpServer::incomingConnection(qintptr handle)
 
 void CannedHttpServer::readRequests(QTcpSocket *socket)
 {
+    // Acknowledged at once: a client that sends its headers and body in two writes waits for
+    // the acknowledgement of the first (Nagle), which a delayed one would hold back 40 ms.
+    const int quick = 1;
+    setsockopt(int(socket->socketDescriptor()), IPPROTO_TCP, TCP_QUICKACK, &quick, sizeof quick);
     QByteArray &buffer = m_buffers[socket];
     buffer += socket->readAll();
     for (;;) {
