@@ -15,7 +15,7 @@ CannedHttpServer::CannedHttpServer()
 
 void CannedHttpServer::setAnswer(int status, const QByteArray &body)
 {
-    m_status = status;
+    m_status = status > 0 && status < 200 ? 200 : status;
     m_body = body;
 }
 

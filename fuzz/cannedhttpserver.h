@@ -18,7 +18,8 @@ public:
     quint16 serverPort() const { return QTcpServer::serverPort(); }
 
     // What every request from now on is answered with; a status of 0 closes the connection
-    // without an answer.
+    // without an answer. An informational status (1..199) is no final answer, after which a
+    // client waits for one until its time-out: it is answered as 200.
     void setAnswer(int status, const QByteArray &body);
     int answered() const { return m_answered; }
 
