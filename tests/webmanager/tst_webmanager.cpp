@@ -440,8 +440,9 @@ void TestWebManager::throttleScenarios_data()
     QTest::newRow("another name's login leaves a locked-out name locked out")
         << QStringList { QStringLiteral("a1 SUPER_USER f"), QStringLiteral("a2 SUPER_USER f"),
                QStringLiteral("a3 SUPER_USER f"), QStringLiteral("a4 SUPER_USER f"),
-               QStringLiteral("a5 SUPER_USER f"), QStringLiteral("a6 SUPER_USER U"), QStringLiteral("a6 Nurse f"),
-               QStringLiteral("a6 Nurse s"), QStringLiteral("a7 SUPER_USER U") };
+               QStringLiteral("a5 SUPER_USER f"), QStringLiteral("a6 SUPER_USER U"),
+               QStringLiteral("a6 Nurse f"), QStringLiteral("a6 Nurse s"),
+               QStringLiteral("a7 SUPER_USER U") };
     QTest::newRow("a success clears its name's failures")
         << QStringList { QStringLiteral("a1 Nurse f"), QStringLiteral("a2 Nurse f"),
                QStringLiteral("a3 Nurse f"), QStringLiteral("a4 Nurse f"), QStringLiteral("a5 Nurse s"),
