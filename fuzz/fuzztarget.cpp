@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QImage>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -40,6 +41,19 @@ QString scratchDir()
 {
     static QTemporaryDir dir;
     return dir.path();
+}
+
+QString onePixelForm()
+{
+    static const QString path = [] {
+        const QString file = scratchDir() + QStringLiteral("/form.png");
+        QImage form(1, 1, QImage::Format_RGB32);
+        form.fill(Qt::white);
+        if (!form.save(file))
+            qFatal("cannot write the form image");
+        return file;
+    }();
+    return path;
 }
 
 } // namespace FuzzTarget

@@ -22,4 +22,8 @@ void startApplication(int *argc, char ***argv, bool gui = false);
 // and removed at exit; every target keeps its files there.
 QString scratchDir();
 
+// A white form image of one pixel in the scratch folder, written at the first call: the ink of
+// a render is drawn over it without a page of memory to fill for every input.
+QString onePixelForm();
+
 } // namespace FuzzTarget

@@ -7,7 +7,6 @@
 #include "fuzztarget.h"
 #include "inkrenderer.h"
 
-#include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
 
@@ -19,12 +18,8 @@ QString g_outPath;
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     FuzzTarget::startApplication(argc, argv, true);
-    g_form = FuzzTarget::scratchDir() + QStringLiteral("/form.png");
+    g_form = FuzzTarget::onePixelForm();
     g_outPath = FuzzTarget::scratchDir() + QStringLiteral("/missing/page.png");
-    QImage form(1, 1, QImage::Format_RGB32);
-    form.fill(Qt::white);
-    if (!form.save(g_form))
-        qFatal("cannot write the form image");
     return 0;
 }
 

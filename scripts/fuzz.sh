@@ -16,7 +16,8 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${VARDEON_FUZZ_BUILD_DIR:-$here/build-fuzz}"
 seconds="${FUZZ_SECONDS:-60}"
 jobs="${FUZZ_JOBS:-2}"
-all=(inkpoints replies settings httprequest template)
+all=(inkpoints replies settings httprequest template status wifi commandarchive commandqueue orderreplies
+  printreply pageink encryptedfile)
 targets=("$@")
 ((${#targets[@]})) || targets=("${all[@]}")
 for t in "${targets[@]}"; do
@@ -58,10 +59,12 @@ options_for() {
     # Qt's JSON parser leaks on some replies (see fuzz/lsan.supp), and its frames can only be told
     # apart with the slow unwinder: leaks are looked for in a second pass over the corpus.
     replies) echo "-max_len=65536 -detect_leaks=0" ;; # and ASAN_OPTIONS detect_leaks=0, below
+    commandqueue | orderreplies | printreply | pageink | encryptedfile) echo "-max_len=16384 -detect_leaks=0" ;;
+    status | wifi | commandarchive) echo "-max_len=8192" ;;
     *) echo "-max_len=65536" ;;
   esac
 }
-leak_pass_targets=" replies "
+leak_pass_targets=" replies commandqueue orderreplies printreply pageink encryptedfile "
 
 run_target() {
   local t="$1"

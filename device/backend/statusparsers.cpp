@@ -29,7 +29,8 @@ PingResult parsePing(const QString &output)
         --start;
     bool ok = false;
     const double loss = output.mid(start, percent - start).toDouble(&ok);
-    if (!ok)
+    // A share above the whole tells nothing either.
+    if (!ok || loss > 100.0)
         return result;
     result.loss = static_cast<int>(std::ceil(loss));
     result.gotThrough = loss == 0.0;

@@ -16,14 +16,6 @@ namespace {
 constexpr int kTarWaitMs = 5000;
 constexpr int kChmodWaitMs = 3000;
 
-QStringList lines(const QString &text)
-{
-    QStringList result = text.split(QLatin1Char('\n'));
-    while (!result.isEmpty() && result.constLast().isEmpty())
-        result.removeLast();
-    return result;
-}
-
 // Folders become 0700 and files 0600: nothing of the archive's modes survives.
 void resetPermissions(const QString &folder)
 {
@@ -53,6 +45,14 @@ QString chooseScript(const QString &folder)
 }
 
 } // namespace
+
+QStringList listingLines(const QString &listing)
+{
+    QStringList result = listing.split(QLatin1Char('\n'));
+    while (!result.isEmpty() && result.constLast().isEmpty())
+        result.removeLast();
+    return result;
+}
 
 QString refusal(const QStringList &names, const QStringList &verbose)
 {
@@ -88,8 +88,8 @@ bool unpack(QString &fileName, QString &error)
     QString names, verbose, err, verboseErr;
     excuteShellCommand(tar, { QStringLiteral("-tf"), archive }, names, err, kTarWaitMs);
     excuteShellCommand(tar, { QStringLiteral("-tvf"), archive }, verbose, verboseErr, kTarWaitMs);
-    const QStringList members = lines(names);
-    QString refused = refusal(members, lines(verbose));
+    const QStringList members = listingLines(names);
+    QString refused = refusal(members, listingLines(verbose));
     if (!(err + verboseErr).isEmpty() && (refused.isEmpty() || members.isEmpty()))
         refused = QStringLiteral("the archive could not be listed\n") + err + verboseErr;
     if (!refused.isEmpty()) {

@@ -18,6 +18,10 @@ namespace CommandArchive {
 // first character is the member's type.
 QString refusal(const QStringList &names, const QStringList &verbose);
 
+// The lines of a tar listing as refusal() takes them: split at line feeds, the empty lines
+// at its end dropped.
+QStringList listingLines(const QString &listing);
+
 // fileName: the archive's path on entry, the script's absolute path on return (empty when
 // none matched). False, with error set, when the archive was refused or tar reported an error.
 bool unpack(QString &fileName, QString &error);

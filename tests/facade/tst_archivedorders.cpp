@@ -20,7 +20,8 @@ private slots:
     void init();
     void cleanup();
     void residentOrdersMergeTheIndex();
-    void archivingAgainReplacesTheEntry();
+    void archivingAgainKeepsOneEntryButAddsAViewerRowForAPageWithoutCode();
+    void twoPagesWithoutCodeAreBothListed();
     void indexGoesWithItsLastEntry();
     void viewerShowsArchivedOrdersOnTop();
     void bookOpenedFromABinder();
@@ -113,7 +114,9 @@ void TestArchivedOrders::residentOrdersMergeTheIndex()
     QCOMPARE(list.at(3).toObject().value(QStringLiteral("sync")).toString(), QStringLiteral("1"));
 }
 
-void TestArchivedOrders::archivingAgainReplacesTheEntry()
+// The viewer's rows are keyed by page info code: a page without one has no row to replace, so
+// archiving it again adds a second row until the viewer is next refreshed.
+void TestArchivedOrders::archivingAgainKeepsOneEntryButAddsAViewerRowForAPageWithoutCode()
 {
     QVERIFY(saveEncrypted(
         data(QStringLiteral("residents/P1.jbin")), QJsonDocument(resident(QStringLiteral("P1")))));
@@ -126,6 +129,31 @@ void TestArchivedOrders::archivingAgainReplacesTheEntry()
     // The viewer got the page once as well.
     auto *viewer = m_facade->property("binderViewerModel").value<ViewerModel *>();
     QCOMPARE(viewer->rowCount(), 2); // no page info code: no key to replace by
+}
+
+void TestArchivedOrders::twoPagesWithoutCodeAreBothListed()
+{
+    QVERIFY(saveEncrypted(
+        data(QStringLiteral("residents/P1.jbin")), QJsonDocument(resident(QStringLiteral("P1")))));
+    QVERIFY(m_facade->getPatientDetails_api(QStringLiteral("P1"), High));
+    const QString first = archivedPage(QStringLiteral("P1_RX_1"), QStringLiteral("P1"), QJsonObject());
+    const QString second = archivedPage(QStringLiteral("P1_RX_2"), QStringLiteral("P1"), QJsonObject());
+    QVERIFY(!first.isEmpty() && !second.isEmpty());
+    emit m_fixture->orders()->prescriptionOrderArchived(first);
+    emit m_fixture->orders()->prescriptionOrderArchived(second);
+
+    const auto inkFiles = [](const QJsonArray &orders) {
+        QStringList files;
+        for (const QJsonValue &order : orders)
+            files << order.toObject().value(QStringLiteral("vdfFile")).toString();
+        return files;
+    };
+    QCOMPARE(inkFiles(m_facade->patientOrders()), (QStringList { second, first }));
+    auto *viewer = m_facade->property("binderViewerModel").value<ViewerModel *>();
+    QCOMPARE(viewer->rowCount(), 2);
+    // Opened again, the resident lists both from its order index.
+    QVERIFY(m_facade->getPatientDetails_api(QStringLiteral("P1"), High));
+    QCOMPARE(inkFiles(m_facade->patientOrders()), (QStringList { second, first }));
 }
 
 void TestArchivedOrders::indexGoesWithItsLastEntry()

@@ -41,6 +41,7 @@ private slots:
     void login_data();
     void login();
     void failedLoginsPerUserName();
+    void anotherUsersLoginLeavesALockOutInPlace();
     void unlockSequenceAcrossARestart();
     void unlockDuringAReportIsReportedNext();
     void unlockWaitsAfterRepeatedFailures();
@@ -327,6 +328,24 @@ void TestFacadeLogin::failedLoginsPerUserName()
     QVERIFY(!again->checkValidUser_api(QStringLiteral("alice"), QStringLiteral("1234")));
     QCOMPARE(validationAgain.count(), 1);
     QVERIFY(validationAgain.at(0).at(1).toString().startsWith(QStringLiteral("Too many failed logins")));
+}
+
+// Someone with an account of their own must not lift the lock-out of a name they are guessing.
+void TestFacadeLogin::anotherUsersLoginLeavesALockOutInPlace()
+{
+    TabletAdapter *f = start();
+    f->setProperty("lastInternetDown", QStringLiteral("2026-01-02 10:00:00"));
+    for (int i = 0; i < 5; ++i)
+        QVERIFY(!f->checkValidUser_api(QStringLiteral("alice"), QStringLiteral("Guess#%1").arg(i)));
+    QVERIFY(!f->checkValidUser_api(QStringLiteral("dora"), QStringLiteral("Typo#1")));
+    QVERIFY(f->checkValidUser_api(QStringLiteral("dora"), QStringLiteral("4321")));
+    QCOMPARE(FacadeFixture::setting(USER_NAME), QStringLiteral("dora"));
+
+    QSignalSpy validation(f, &TabletAdapter::passwordValidationSuccess);
+    QVERIFY(!f->checkValidUser_api(QStringLiteral("alice"), QStringLiteral("1234")));
+    QCOMPARE(validation.count(), 1);
+    QVERIFY(validation.at(0).at(1).toString().startsWith(QStringLiteral("Too many failed logins")));
+    QCOMPARE(FacadeFixture::setting(USER_NAME), QStringLiteral("dora"));
 }
 
 void TestFacadeLogin::unlockSequenceAcrossARestart()

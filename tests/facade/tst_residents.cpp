@@ -350,10 +350,12 @@ void TestResidents::anotherResidentsRecordChangesNothing()
 
 void TestResidents::orderPageAskedForWhenItsCacheIsMissingOrEmpty_data()
 {
-    QTest::addColumn<QString>("cache"); // "missing", "empty", "page"
+    QTest::addColumn<QString>("cache"); // "missing", "empty", "{}", "[]", "page"
     QTest::addColumn<bool>("asked");
     QTest::newRow("missing") << "missing" << true;
     QTest::newRow("empty file") << "empty" << true;
+    QTest::newRow("empty object") << "{}" << true;
+    QTest::newRow("empty array") << "[]" << true;
     QTest::newRow("cached page") << "page" << false;
 }
 
@@ -364,6 +366,10 @@ void TestResidents::orderPageAskedForWhenItsCacheIsMissingOrEmpty()
     const QString file = data(QStringLiteral("forms/PG4.jbin"));
     if (cache == QLatin1String("empty"))
         QVERIFY(writeFileBytes(file, QByteArray()));
+    else if (cache == QLatin1String("{}"))
+        QVERIFY(saveEncrypted(file, QJsonDocument(QJsonObject())));
+    else if (cache == QLatin1String("[]"))
+        QVERIFY(saveEncrypted(file, QJsonDocument(QJsonArray())));
     else if (cache == QLatin1String("page"))
         QVERIFY(saveEncrypted(file, orderPage({}, QString(), QStringLiteral("{}"))));
     m_server->setResponse(

@@ -172,6 +172,14 @@ void TestSession::unlock_data()
                                             << "NUR" << false;
     QTest::newRow("wrong PIN") << none << "0001" << 0 << false << ""
                                << "" << false;
+    // Each secret differs from a right one in its last digit only.
+    QTest::newRow("own PIN, last digit wrong") << none << "1235" << 0 << false << ""
+                                               << "" << false;
+    QTest::newRow("master PIN, last digit wrong") << none << "9998" << 0 << false << ""
+                                                  << "" << false;
+    QTest::newRow("super-user PIN, last digit wrong") << "4321"
+                                                      << "4320" << 0 << false << ""
+                                                      << "" << false;
     QTest::newRow("super user") << "4321"
                                 << "4321" << 0 << true << "SUPER_USER"
                                 << "VDADM" << false;

@@ -19,6 +19,8 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <chrono>
+
 namespace {
 const QByteArray kLoginFormMarker = "<title>Login Form</title>";
 const QByteArray kDashboardMarker = "<title>Vardeon Device Dashboard</title>";
@@ -137,6 +139,7 @@ private slots:
     void routing();
     void loginIssuesFreshSessionAndDashboardFollowsIt();
     void sessionExpiryEndsTheDashboard();
+    void expiredSessionIsRefusedBeforeTheSweep();
     void repeatedFailuresRefuseEvenTheRightPin();
     void dumpMasksTheSessionCookie();
     void dashboardShowsStoreValues_data();
@@ -434,6 +437,12 @@ void TestWebManager::throttleScenarios_data()
                QStringLiteral("a1 SUPER_USER f"), QStringLiteral("a1 SUPER_USER f"),
                QStringLiteral("a1 Nurse s"), QStringLiteral("a1 SUPER_USER f"), QStringLiteral("a1 Nurse A"),
                QStringLiteral("a2 SUPER_USER U") };
+    QTest::newRow("another name's login leaves a locked-out name locked out")
+        << QStringList { QStringLiteral("a1 SUPER_USER f"), QStringLiteral("a2 SUPER_USER f"),
+               QStringLiteral("a3 SUPER_USER f"), QStringLiteral("a4 SUPER_USER f"),
+               QStringLiteral("a5 SUPER_USER f"), QStringLiteral("a6 SUPER_USER U"),
+               QStringLiteral("a6 Nurse f"), QStringLiteral("a6 Nurse s"),
+               QStringLiteral("a7 SUPER_USER U") };
     QTest::newRow("a success clears its name's failures")
         << QStringList { QStringLiteral("a1 Nurse f"), QStringLiteral("a2 Nurse f"),
                QStringLiteral("a3 Nurse f"), QStringLiteral("a4 Nurse f"), QStringLiteral("a5 Nurse s"),
@@ -618,6 +627,29 @@ void TestWebManager::sessionExpiryEndsTheDashboard()
     QVERIFY(program.request("GET", "/login", { { "Cookie", "sessionid=" + id } })
                 .getBody()
                 .contains(kLoginFormMarker));
+}
+
+// The sweep runs once a minute: an expired session is refused by the lookup itself.
+void TestWebManager::expiredSessionIsRefusedBeforeTheSweep()
+{
+    const int expiryMs = 200;
+    Program program("[login]\r\nsuperUserPin=4321\r\n", expiryMs);
+    const QByteArray id = sessionCookieOf(program.request("POST", "/login", {}, "uname=SUPER_USER&psw=4321"));
+    QVERIFY(!id.isEmpty());
+    // Read without a lookup, which would count as use.
+    const HttpSession session = sessionStore->getSession(id);
+    QVERIFY(!session.isNull());
+    const auto idleMs = [&session] {
+        using namespace std::chrono;
+        return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count()
+            - session.getLastAccess();
+    };
+    QTRY_VERIFY(idleMs() > expiryMs + 50);
+    QCOMPARE(sessionStore->sessionCount(), 1); // not swept yet
+    QVERIFY(program.request("GET", "/login", { { "Cookie", "sessionid=" + id } })
+                .getBody()
+                .contains(kLoginFormMarker));
+    QVERIFY(sessionStore->getSession(id).isNull());
 }
 
 void TestWebManager::repeatedFailuresRefuseEvenTheRightPin()

@@ -87,6 +87,9 @@ void TestBackEndParsers::ping_data()
     QTest::newRow("loss ending in zero")
         << QStringLiteral("10 packets transmitted, 9 received, 10.0% packet loss\n") << false << 10;
     QTest::newRow("percent without a number") << QStringLiteral("progress: %\n") << false << 100;
+    QTest::newRow("loss beyond any count") << QStringLiteral(
+        "1 packets transmitted, 0 received, 66666666666666666666666666666666666666666% packet loss\n")
+                                           << false << 100;
 }
 
 void TestBackEndParsers::ping()

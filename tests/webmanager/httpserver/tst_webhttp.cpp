@@ -404,6 +404,8 @@ void TestWebHttp::rangeRequests_data()
                               << all.right(10) << noParts;
     QTest::newRow("suffix") << QByteArray("bytes=-5") << none << 206 << QByteArray("bytes 995-999/1000")
                             << all.right(5) << noParts;
+    QTest::newRow("suffix longer than the body")
+        << QByteArray("bytes=-5000") << none << 206 << QByteArray("bytes 0-999/1000") << all << noParts;
     QTest::newRow("end beyond the body") << QByteArray("bytes=995-5000") << none << 206
                                          << QByteArray("bytes 995-999/1000") << all.right(5) << noParts;
     QTest::newRow("overlapping ranges joined") << QByteArray("bytes=50-149, 0-99,150-199") << none << 206
