@@ -72,8 +72,8 @@ bool LoopDisk::format(const QString &image, int megabytes, QString *error)
     }
     file.close();
     // Default options, as on the tablet: ordered data, delayed allocation, 5 s journal commits.
-    return run(QStringLiteral("mkfs.ext4"), { QStringLiteral("-q"), QStringLiteral("-F"), image }, nullptr,
-        error);
+    return run(
+        QStringLiteral("mkfs.ext4"), { QStringLiteral("-q"), QStringLiteral("-F"), image }, nullptr, error);
 }
 
 bool LoopDisk::copyImage(const QString &from, const QString &to, QString *error)
@@ -112,8 +112,8 @@ bool LoopDisk::mount(const QString &image, const QString &mountPoint, const QStr
 {
     unmount();
     QString device;
-    if (!run(QStringLiteral("losetup"), { QStringLiteral("--find"), QStringLiteral("--show"), image }, &device,
-            &m_error))
+    if (!run(QStringLiteral("losetup"), { QStringLiteral("--find"), QStringLiteral("--show"), image },
+            &device, &m_error))
         return false;
     m_device = device;
     QStringList arguments { QStringLiteral("-t"), QStringLiteral("ext4") };

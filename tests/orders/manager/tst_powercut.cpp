@@ -70,7 +70,8 @@ private:
     // disk, and nothing that sending makes the program write can put the last save on the
     // disk by chance before the cut). It stops itself right after its `reports`-th line of tag,
     // and the disk image is copied then. The pages it reported are added to saved.
-    void cutAfterReports(const QString &mode, int run, const QByteArray &tag, int reports, QStringList *saved);
+    void cutAfterReports(
+        const QString &mode, int run, const QByteArray &tag, int reports, QStringList *saved);
     // Mounts the copy of the disk and starts the program on it, which sends what it finds; the
     // pages of saved that did not reach the server with exactly their ink.
     QSet<QString> lostOnCopy(const QString &mode, const QStringList &saved);
@@ -123,7 +124,8 @@ void TestPowerCut::cutAfterReports(
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(childPath(),
-        { m_mount + QStringLiteral("/app"), QString(), mode, QString::number(run), QString::number(reports) });
+        { m_mount + QStringLiteral("/app"), QString(), mode, QString::number(run),
+            QString::number(reports) });
     QVERIFY(child.waitForStarted());
     // An instrumented child on a busy machine may take seconds to start.
     QTRY_VERIFY_WITH_TIMEOUT(isStopped(child.processId()) || child.state() == QProcess::NotRunning, 60000);
