@@ -90,8 +90,8 @@ int main(int argc, char **argv)
     };
     save(); // the first page makes the folders
     saves.clear();
-    const Bench::PairedRatio result
-        = Bench::measurePairs(Pairs, [&] { return durableWrite(folder, lastInk); }, save);
+    const Bench::PairedRatio result = Bench::measurePairs(
+        Pairs, [&] { return durableWrite(folder, lastInk); }, save);
     std::printf("pen release to saved page, %d saves in %s\n", Pairs, qPrintable(root));
     std::printf("  median %.1f ms, worst %.1f ms (target: worst under 1000 ms)\n", Bench::median(saves),
         *std::max_element(saves.cbegin(), saves.cend()));
