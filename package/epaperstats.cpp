@@ -1,5 +1,6 @@
 #include "epaperstats.h"
 
+#include "durablefile.h"
 #include "rmusersettings.h"
 #include "vocabulary.h"
 
@@ -61,7 +62,10 @@ void EPaperStats::writeFile()
     const bool created = !QFileInfo::exists(path);
     if (created)
         makePrivateDirectory(QFileInfo(path).path());
+    // QSettings replaces the file through a temporary one whose data it syncs; the rename is on
+    // the disk once the folder is synced.
     m_settings.sync();
     if (created)
         QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    DurableFile::syncFolder(QFileInfo(path).absolutePath());
 }

@@ -1,6 +1,7 @@
 #include "filemanager.h"
 
 #include "cipher.h"
+#include "durablefile.h"
 #include "rmusersettings.h"
 #include "vocabulary.h"
 
@@ -10,14 +11,11 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QMutexLocker>
-#include <QSaveFile>
 #include <QTextStream>
 
 FileManager *FileManager::_instance = nullptr;
 
 namespace {
-
-constexpr QFileDevice::Permissions PrivateFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
 struct DeviceKey
 {
@@ -52,21 +50,16 @@ QByteArray decrypt(const QByteArray &sealed)
 }
 
 // Replaces target with bytes through a temporary file and a rename, so the old file stays
-// whole until the new one is complete. shownPath names the file in the warnings.
+// whole until the new one is complete, and the new one is on the disk when this returns true.
+// shownPath names the file in the warnings.
 bool writeAtomically(const QString &target, const QByteArray &bytes, const QString &shownPath)
 {
-    QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly)) {
+    const DurableFile::Result result = DurableFile::write(target, bytes, 0600);
+    if (result == DurableFile::NotCreated)
         qWarning().noquote() << shownPath + QStringLiteral(" file can not be created");
-        return false;
-    }
-    file.setPermissions(PrivateFile);
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
-        qWarning().noquote() << shownPath + QStringLiteral(" file can not be written:") << file.errorString();
-        file.cancelWriting();
-        return false;
-    }
-    return true;
+    else if (result == DurableFile::NotWritten)
+        qWarning().noquote() << shownPath + QStringLiteral(" file can not be written:") << qt_error_string();
+    return result == DurableFile::Written;
 }
 
 QJsonArray loadArray(const QString &path, bool encrypted)
@@ -281,13 +274,11 @@ bool TransactionLock::tryLock(const QString &path)
     const QString marker = path + QStringLiteral(".lock");
     if (FileManager::file_exists(marker))
         return true;
-    QFile file(marker);
-    if (!file.open(QIODevice::WriteOnly)) {
+    // On the disk before the transfer it marks starts.
+    if (!DurableFile::createEmpty(marker, 0600)) {
         qWarning().noquote() << "Unable to create transaction lock for file:" << marker;
         return false;
     }
-    file.setPermissions(PrivateFile);
-    file.close();
     qInfo().noquote() << "Transaction locked successfully:" << marker;
     return true;
 }

@@ -8,7 +8,8 @@
 // Class operations only; they keep no state and may run on any thread. Nothing serialises
 // two writers of one file: each file belongs to one component. Every write goes to a
 // temporary file that replaces the target only when all of it was written, so a power loss
-// or a full disk leaves the old file intact; new files are readable by the owner only.
+// or a full disk leaves the old file intact, and a write that returned true is on the disk
+// (data, rename and folder synced); new files are readable by the owner only.
 
 #include <QByteArray>
 #include <QJsonDocument>

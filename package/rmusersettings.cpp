@@ -1,5 +1,6 @@
 #include "rmusersettings.h"
 
+#include "durablefile.h"
 #include "platformpaths.h"
 #include "vocabulary.h"
 
@@ -7,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QMutexLocker>
-#include <QSaveFile>
 
 RMUserSettings *epaper_settings = nullptr;
 bool RMUserSettings::requestNewObj = false;
@@ -232,11 +232,8 @@ void RMUserSettings::writeSettings()
         return;
     // Written beside the old file and renamed over it: a power loss leaves either the old or
     // the new settings, never an empty or half-written file (an empty one would make the
-    // application mint a new device identity and lose every encrypted file).
-    QSaveFile file(m_filePath);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
-        return;
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    // application mint a new device identity and lose every encrypted file), and the new
+    // settings once the write returned.
     QByteArray bytes;
     for (auto it = m_values.cbegin(); it != m_values.cend(); ++it) {
         if (it.value().isEmpty())
@@ -248,7 +245,7 @@ void RMUserSettings::writeSettings()
     // one keeps it behind a mark of its own.
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes.prepend("\xEF\xBB\xBF");
-    // A short write is not committed: the old file stays as it was.
-    if (file.write(bytes) == bytes.size())
-        file.commit();
+    // A failed write leaves the old file as it was.
+    if (DurableFile::write(m_filePath, bytes, 0600) != DurableFile::Written)
+        qWarning() << "the settings file can not be written:" << m_filePath;
 }

@@ -32,6 +32,8 @@ packages=(
   dbus-daemon
   dbus-bin
   strace
+  e2fsprogs
+  mount
   xvfb
   xauth
   nodejs

@@ -36,8 +36,9 @@ QJsonObject load(const QString &path);
 bool save(const QString &path, const QJsonObject &cover, const QJsonArray &pages);
 
 // Appends the working ink to the committed ink ("," in between unless the working ink
-// begins with one) and only then deletes the working file. The committed file is
-// replaced in one step, so a crash leaves the ink in one file or the other.
+// begins with one) and only then deletes the working file. The working ink is synced first
+// and the committed file is replaced in one step on the disk, so a crash or a power cut
+// leaves the ink in one file or the other.
 bool commitInk(const QString &working, const QString &committed);
 
 } // namespace AdmissionBook

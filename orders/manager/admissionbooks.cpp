@@ -3,6 +3,7 @@
 #include "transactionmanager.h"
 
 #include "admissionbook.h"
+#include "durablefile.h"
 #include "filemanager.h"
 #include "orderfiles.h"
 #include "storeaccess.h"
@@ -74,6 +75,8 @@ bool save(const QString &path, const QJsonObject &cover, const QJsonArray &pages
 
 bool commitInk(const QString &working, const QString &committed)
 {
+    if (QFile::exists(working) && !DurableFile::syncFile(working))
+        return false;
     const QString ink = FileManager::readFile(working, false, false);
     if (!ink.isEmpty()) {
         QFile committedFile(committed);
@@ -87,7 +90,9 @@ bool commitInk(const QString &working, const QString &committed)
         if (!OrderFiles::replaceFile(committed, content))
             return false;
     }
-    deleteFile(working);
+    // The ink is in the committed file on the disk: a working file left by a failed removal is
+    // taken for committed at the next start.
+    DurableFile::remove(working);
     return true;
 }
 
@@ -183,25 +188,29 @@ void TransactionManager::setUpAdmissionBooks()
             QFile::remove(copy);
     });
 
-    // Nothing is open at start. What a crash can leave of a save: temporary files and ink
-    // copies go; a working ink file whose ink already is at the end of the committed file
-    // was committed, and an empty one holds nothing: both go, so that the book is not taken
-    // for one open in the editor and is sent again.
+    // Nothing is open at start. What a crash or a power cut can leave of a save: ink copies
+    // go, an interrupted replacement of committed ink is finished; a working ink file whose
+    // ink already is at the end of the committed file was committed, and an empty one holds
+    // nothing: both go (once the committed file beside them is known to be on the disk), so
+    // that the book is not taken for one open in the editor and is sent again.
     QDir folder(admissionFolder());
     if (!folder.exists())
         return;
-    const QStringList leftovers { QStringLiteral("*") + OrderFiles::tempSuffix(),
-        QStringLiteral("*") + AdmissionBook::inkCopySuffix() };
-    for (const QFileInfo &info : folder.entryInfoList(leftovers, QDir::Files))
+    for (const QFileInfo &info :
+        folder.entryInfoList({ QStringLiteral("*") + AdmissionBook::inkCopySuffix() }, QDir::Files))
         QFile::remove(info.absoluteFilePath());
+    OrderFiles::finishInterruptedReplacements(folder.path());
     for (const QFileInfo &info : folder.entryInfoList({ QStringLiteral("*.swbin") }, QDir::Files)) {
         const QString working = info.absoluteFilePath();
         const QString ink = FileManager::readFile(working, false, false);
-        const QString committed
-            = FileManager::readFile(OrderFiles::basePath(working) + QStringLiteral(".sbin"), false, false);
+        const QString committedPath = OrderFiles::basePath(working) + QStringLiteral(".sbin");
+        const QString committed = FileManager::readFile(committedPath, false, false);
         if (ink.isEmpty() || (!committed.isEmpty() && committed.endsWith(ink))) {
             qInfo() << "removing working ink file of an interrupted admission session:" << info.fileName();
-            QFile::remove(working);
+            if (QFile::exists(committedPath))
+                OrderFiles::removeCommittedWorkingInk(working, committedPath);
+            else
+                DurableFile::remove(working);
         }
     }
 }

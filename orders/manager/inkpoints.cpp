@@ -1,5 +1,7 @@
 #include "inkpoints.h"
 
+#include <QList>
+
 #include <cmath>
 #include <cstdint>
 
@@ -117,6 +119,26 @@ QString uploadText(const QString &committed)
     if (ink.startsWith(QLatin1Char(',')))
         ink.remove(0, 1);
     return ink;
+}
+
+bool isWhole(const QByteArray &ink)
+{
+    int points = 0;
+    for (const QByteArray &element : ink.trimmed().split(',')) {
+        if (element.isEmpty())
+            continue;
+        const QList<QByteArray> numbers = element.split(' ');
+        bool xValid = false;
+        bool yValid = false;
+        if (numbers.size() != 2)
+            return false;
+        numbers.at(0).toDouble(&xValid);
+        numbers.at(1).toDouble(&yValid);
+        if (!xValid || !yValid)
+            return false;
+        ++points;
+    }
+    return points > 0 && points % 2 == 0;
 }
 
 } // namespace InkPoints

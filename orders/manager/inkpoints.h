@@ -25,4 +25,8 @@ QString join(const QString &first, const QString &second);
 // The ink as uploaded: trimmed, with one leading comma removed.
 QString uploadText(const QString &committed);
 
+// True when ink is non-empty ink text that was not cut short: points "x y" of two numbers
+// between commas, and an even number of them (every segment brings both of its end points).
+bool isWhole(const QByteArray &ink);
+
 } // namespace InkPoints

@@ -1,13 +1,13 @@
 #include "orderfiles.h"
 
+#include "durablefile.h"
+#include "inkpoints.h"
 #include "safefilename.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-
-#include <cstdio>
-#include <unistd.h>
+#include <QtDebug>
 
 namespace OrderFiles {
 
@@ -34,42 +34,58 @@ bool isInsideFolder(const QString &path, const QString &folder)
     return info.absolutePath() == dir && !info.fileName().isEmpty();
 }
 
-namespace {
-
-bool flushToDisk(QFile &file)
-{
-    return file.flush() && ::fsync(file.handle()) == 0;
-}
-
-bool renameOver(const QString &from, const QString &to)
-{
-    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
-}
-
-} // namespace
-
 bool replaceFile(const QString &path, const QByteArray &data)
 {
-    const QString temp = path + tempSuffix();
-    QFile file(temp);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    const bool written = file.write(data) == data.size() && flushToDisk(file);
-    file.close();
-    if (!written || !renameOver(temp, path)) {
-        QFile::remove(temp);
-        return false;
-    }
-    return true;
+    return DurableFile::write(path, data, 0600, path + tempSuffix()) == DurableFile::Written;
 }
 
 bool createEmpty(const QString &path)
 {
+    return DurableFile::createEmpty(path);
+}
+
+namespace {
+
+QByteArray contentOf(const QString &path)
+{
     QFile file(path);
-    if (!file.open(QIODevice::ReadWrite | QIODevice::Truncate | QIODevice::Text))
-        return false;
-    file.close();
-    return true;
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// True when temp holds a whole committed ink file whose target is missing: then it was the
+// committed file's first version, the ink of the working file beside it.
+bool isWholeFirstCommit(const QString &temp, const QString &target)
+{
+    const QByteArray content = contentOf(temp);
+    const QByteArray working = contentOf(basePath(target) + QStringLiteral(".swbin"));
+    if (!working.isEmpty())
+        return content == (working.startsWith(',') ? working : ',' + working);
+    return InkPoints::isWhole(content);
+}
+
+} // namespace
+
+void finishInterruptedReplacements(const QString &folder)
+{
+    const QDir dir(folder);
+    for (const QFileInfo &info : dir.entryInfoList({ QStringLiteral("*") + tempSuffix() }, QDir::Files)) {
+        const QString temp = info.absoluteFilePath();
+        const QString target = temp.left(temp.size() - tempSuffix().size());
+        if (!QFile::exists(target) && target.endsWith(QLatin1String(".sbin"))
+            && isWholeFirstCommit(temp, target)) {
+            qInfo() << "putting the ink of an interrupted save in place:" << QFileInfo(target).fileName();
+            if (!DurableFile::rename(temp, target))
+                qWarning() << "the ink of an interrupted save can not be put in place:" << temp;
+            continue;
+        }
+        DurableFile::remove(temp);
+    }
+}
+
+bool removeCommittedWorkingInk(const QString &working, const QString &committed)
+{
+    return DurableFile::syncFile(committed) && DurableFile::syncFolder(QFileInfo(committed).absolutePath())
+        && DurableFile::remove(working);
 }
 
 bool anyPageFile(const QString &base)

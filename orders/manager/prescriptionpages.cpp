@@ -3,6 +3,7 @@
 #include "transactionmanager.h"
 
 #include "admissionbook.h"
+#include "durablefile.h"
 #include "filemanager.h"
 #include "inkpoints.h"
 #include "orderfiles.h"
@@ -198,14 +199,20 @@ void TransactionManager::closeOpenPrescriptionPage()
 void TransactionManager::removeWorkingInk(const QString &path)
 {
     m_inkFile.closeIfAt(path);
-    deleteFile(path);
+    if (QFile::exists(path) && !DurableFile::remove(path))
+        qWarning() << "The working ink file can not be removed:" << path;
 }
 
-// Moves the ink written since the page was opened into the committed ink file. The new
-// committed file replaces the old one in one step, and the working file is removed only
-// once that is on the disk: a crash or a full disk leaves the ink in one of the two.
+// Moves the ink written since the page was opened into the committed ink file. The working
+// ink is on the disk first, the new committed file replaces the old one in one step, and the
+// working file is removed only once that is on the disk: a crash, a power cut or a full disk
+// leaves the ink in one of the two.
 bool TransactionManager::commitWorkingInk()
 {
+    if (QFile::exists(m_vdfwFile) && !DurableFile::syncFile(m_vdfwFile)) {
+        qWarning() << "The working ink file can not be synced to the disk";
+        return false;
+    }
     const QString working = FileManager::readFile(m_vdfwFile, false, false);
     if (working.isEmpty()) {
         // Nothing new; an existing committed file stays as it is, a missing one is not

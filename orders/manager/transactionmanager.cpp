@@ -114,10 +114,11 @@ QString TransactionManager::prescriptionFolder() const
     return m_dataDir + QStringLiteral("prescriptionOrders");
 }
 
-// A crash can interrupt a save between its steps; at start nothing is open, so finish
-// what the steps leave behind: temporary files are dropped (the file they were to
-// replace is intact), and a working ink file whose ink already went into the committed
-// file is removed, so that the order is not taken for a page open for editing.
+// A crash or a power cut can interrupt a save between its steps; at start nothing is open,
+// so finish what the steps leave behind: an interrupted replacement of the committed ink is
+// finished (never losing its newest whole copy), and a working ink file whose ink already
+// went into the committed file is removed, so that the order is not taken for a page open
+// for editing.
 void TransactionManager::recoverInterruptedSaves()
 {
     // Page images are drawn beside themselves and then put in place: a render cut short
@@ -128,9 +129,7 @@ void TransactionManager::recoverInterruptedSaves()
     QDir folder(prescriptionFolder());
     if (!folder.exists())
         return;
-    for (const QFileInfo &info :
-        folder.entryInfoList({ QStringLiteral("*") + OrderFiles::tempSuffix() }, QDir::Files))
-        QFile::remove(info.absoluteFilePath());
+    OrderFiles::finishInterruptedReplacements(folder.path());
     for (const QFileInfo &info : folder.entryInfoList({ QStringLiteral("*.swbin") }, QDir::Files)) {
         const QString working = info.absoluteFilePath();
         const QString committed = OrderFiles::basePath(working) + QStringLiteral(".sbin");
@@ -139,7 +138,7 @@ void TransactionManager::recoverInterruptedSaves()
         const QString ink = FileManager::readFile(working, false, false);
         if (ink.isEmpty() || FileManager::readFile(committed, false, false).endsWith(ink)) {
             qInfo() << "removing working ink file of an interrupted session:" << info.fileName();
-            QFile::remove(working);
+            OrderFiles::removeCommittedWorkingInk(working, committed);
         }
     }
 }

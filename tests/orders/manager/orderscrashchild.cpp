@@ -1,15 +1,20 @@
 // A tablet application reduced to its order manager, for the crash test: it writes and
 // saves pages one after another until it is killed, or sends what is left and exits.
 //
-//   orderscrashchild <app folder> <server url> write <run>
+//   orderscrashchild <app folder> <server url> write <run> [<stop after>]
 //       prints "SAVED <code> <ink>" after each save returned
 //   orderscrashchild <app folder> <server url> drain
 //       exits 0 once nothing is left to send
-//   orderscrashchild <app folder> <server url> books <run>
+//   orderscrashchild <app folder> <server url> books <run> [<stop after>]
 //       saves three-page admission books one after another; prints "BOOK <book_no> <page_no> <ink>"
 //       for each page once the save returned
+//
+// With <stop after>, the program stops itself (SIGSTOP) once it printed that many lines: the
+// moment a power cut would hurt most, right after a save was reported.
 //   orderscrashchild <app folder> <server url> resume
 //       sends archived orders again, every 300 ms, until killed
+//   orderscrashchild <app folder> <server url> once <run>
+//       writes and saves one page, prints "SAVED <code> <ink>" and exits
 #include "platformpaths.h"
 #include "rmusersettings.h"
 #include "transactionmanager.h"
@@ -23,6 +28,7 @@
 #include <QJsonObject>
 #include <QTimer>
 
+#include <csignal>
 #include <cstdio>
 
 namespace {
@@ -45,8 +51,21 @@ QString readText(const QString &path)
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
+// Prints the lines of a report at once, and stops the process once stopAfter lines were
+// printed (0: never).
+void report(const QStringList &lines, int stopAfter)
+{
+    static int printed = 0;
+    for (const QString &line : lines)
+        std::printf("%s\n", qPrintable(line));
+    std::fflush(stdout);
+    printed += lines.size();
+    if (stopAfter > 0 && printed >= stopAfter)
+        std::raise(SIGSTOP);
+}
+
 // Writes and saves admission books of three pages, one after another, until killed.
-int writeBooks(TransactionManager &manager)
+int writeBooks(TransactionManager &manager, int stopAfter)
 {
     for (int book = 0;; ++book) {
         QList<QString> inks;
@@ -65,9 +84,10 @@ int writeBooks(TransactionManager &manager)
         }
         const QString bookNo = manager.admissionBookCover().value(QStringLiteral("book_no")).toString();
         manager.sendAdmissionBook(QStringLiteral("0"), false, false);
+        QStringList lines;
         for (int page = 0; page < 3; ++page)
-            std::printf("BOOK %s %d %s\n", qPrintable(bookNo), page, qPrintable(inks.at(page).mid(1)));
-        std::fflush(stdout);
+            lines << QStringLiteral("BOOK %1 %2 %3").arg(bookNo).arg(page).arg(inks.at(page).mid(1));
+        report(lines, stopAfter);
         spin(100); // some pages go out while the next book is written
     }
 }
@@ -105,8 +125,9 @@ int main(int argc, char **argv)
         return 1;
     }
 
+    const int stopAfter = args.value(5).toInt();
     if (args.at(3) == QLatin1String("books"))
-        return writeBooks(manager);
+        return writeBooks(manager, stopAfter);
     if (args.at(3) == QLatin1String("resume")) {
         for (;;) {
             spin(300);
@@ -115,6 +136,7 @@ int main(int argc, char **argv)
     }
 
     const QString run = args.value(4);
+    const bool once = args.at(3) == QLatin1String("once");
     for (int page = 0;; ++page) {
         const QString code = QStringLiteral("R%1P%2").arg(run).arg(page);
         manager.onSyncPrescriptionViewed(QStringLiteral("{\"patient_code\":\"C%1\"}").arg(page), code,
@@ -127,8 +149,9 @@ int main(int argc, char **argv)
         }
         const QString ink = readText(folder + code + QStringLiteral(".swbin"));
         manager.onSendPrescriptionOrder();
-        std::printf("SAVED %s %s\n", qPrintable(code), qPrintable(ink.mid(1)));
-        std::fflush(stdout);
+        report({ QStringLiteral("SAVED %1 %2").arg(code, ink.mid(1)) }, stopAfter);
+        if (once)
+            return 0;
         spin(30);
     }
 }

@@ -53,6 +53,8 @@ private slots:
     void saveThatCannotCommitKeepsInk_data();
     void saveThatCannotCommitKeepsInk();
     void startupFinishesInterruptedSave();
+    void startupKeepsTheNewestWholeInk_data();
+    void startupKeepsTheNewestWholeInk();
     void startupDropsUnfinishedPageImages();
     void staleOverlayNeverShown();
 
@@ -549,6 +551,71 @@ void TestOrderPages::startupFinishesInterruptedSave()
     QCOMPARE(files(),
         (QStringList { QStringLiteral("A.sbin"), QStringLiteral("B.sbin"), QStringLiteral("C.sbin"),
             QStringLiteral("C.swbin") }));
+}
+
+void TestOrderPages::startupKeepsTheNewestWholeInk_data()
+{
+    // The files of page A left by a save that a power cut interrupted (a null column: no such
+    // file), and what is there after the start: the committed ink (null: none) and whether the
+    // working file is still there.
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QByteArray>("committed");
+    QTest::addColumn<QByteArray>("temporary");
+    QTest::addColumn<QByteArray>("working");
+    QTest::addColumn<QByteArray>("committedAfter");
+    QTest::addColumn<bool>("workingStays");
+    const QByteArray none;
+    for (const char *folder : { "prescriptionOrders", "admissionOrders" }) {
+        const QString name = QLatin1String(folder);
+        // The first commit was synced but its rename never reached the disk, nor the working
+        // ink's data: the copy is the only one.
+        QTest::addRow("%s: whole copy, empty working file", folder)
+            << name << none << QByteArray(",1 1,2 2,3 3,4 4") << QByteArray("")
+            << QByteArray(",1 1,2 2,3 3,4 4") << false;
+        QTest::addRow("%s: whole copy, no working file", folder)
+            << name << none << QByteArray(",1 1,2 2") << none << QByteArray(",1 1,2 2") << false;
+        QTest::addRow("%s: whole copy of the working ink", folder)
+            << name << none << QByteArray(",3 3,4 4") << QByteArray(",3 3,4 4") << QByteArray(",3 3,4 4")
+            << false;
+        // Cut short: the working file still holds the ink.
+        QTest::addRow("%s: copy cut short", folder)
+            << name << none << QByteArray(",3 3") << QByteArray(",3 3,4 4") << none << true;
+        QTest::addRow("%s: copy cut short at a point", folder)
+            << name << none << QByteArray(",3 3,4 4,5 5") << QByteArray(",3 3,4 4,5 5,6 6") << none << true;
+        // Never renamed over the committed file: that one and the working ink stay.
+        QTest::addRow("%s: copy beside its target", folder)
+            << name << QByteArray(",1 1,2 2") << QByteArray(",1 1,2 2,5 5,6 6") << QByteArray(",5 5,6 6")
+            << QByteArray(",1 1,2 2") << true;
+    }
+}
+
+void TestOrderPages::startupKeepsTheNewestWholeInk()
+{
+    QFETCH(QString, folder);
+    QFETCH(QByteArray, committed);
+    QFETCH(QByteArray, temporary);
+    QFETCH(QByteArray, working);
+    QFETCH(QByteArray, committedAfter);
+    QFETCH(bool, workingStays);
+    delete m_manager;
+    m_manager = nullptr;
+    const QString dir = m_env->dataDir() + folder;
+    QVERIFY(QDir().mkpath(dir));
+    const QString page = dir + QStringLiteral("/A");
+    if (!committed.isNull())
+        QVERIFY(writeFileBytes(page + QStringLiteral(".sbin"), committed));
+    QVERIFY(writeFileBytes(page + QStringLiteral(".sbin.part"), temporary));
+    if (!working.isNull())
+        QVERIFY(writeFileBytes(page + QStringLiteral(".swbin"), working));
+
+    m_manager = new TransactionManager(m_env->dataDir());
+    QVERIFY(!QFile::exists(page + QStringLiteral(".sbin.part")));
+    QCOMPARE(QFile::exists(page + QStringLiteral(".sbin")), !committedAfter.isNull());
+    if (!committedAfter.isNull())
+        QCOMPARE(readFileBytes(page + QStringLiteral(".sbin")), committedAfter);
+    QCOMPARE(QFile::exists(page + QStringLiteral(".swbin")), workingStays);
+    if (workingStays)
+        QCOMPARE(readFileBytes(page + QStringLiteral(".swbin")), working);
 }
 
 void TestOrderPages::startupDropsUnfinishedPageImages()

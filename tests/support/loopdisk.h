@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+
+// A small ext4 file system in an image file, attached to a loop device and mounted on a
+// folder: a disk whose state a test can copy at any moment. A copy of the image holds only
+// what the file system has written to its device, not what still waits in the page cache:
+// the disk as a power cut leaves it.
+//
+// Loop devices and mount points belong to the whole machine: the device is the one the
+// kernel hands out, the mount point a folder of the test's own, and both are let go in
+// the destructor, whatever happened before.
+class LoopDisk
+{
+public:
+    LoopDisk() = default;
+    ~LoopDisk();
+    LoopDisk(const LoopDisk &) = delete;
+    LoopDisk &operator=(const LoopDisk &) = delete;
+
+    // Why loop devices cannot be had here (not root, no loop control device), or empty.
+    static QString unavailableReason();
+
+    // Makes an empty ext4 file system of megabytes in the image file.
+    static bool format(const QString &image, int megabytes, QString *error);
+    // Copies the image file as it is now (holes stay holes).
+    static bool copyImage(const QString &from, const QString &to, QString *error);
+
+    // Attaches image to a free loop device and mounts it on mountPoint (an existing folder)
+    // with the mount options given ("-o" list, none when empty). Mounting replays the file
+    // system's journal, as a start after a power cut does.
+    bool mount(const QString &image, const QString &mountPoint, const QString &options = QString());
+    // Unmounts and detaches; true when both went well (or nothing was mounted).
+    bool unmount();
+
+    QString mountPoint() const { return m_mountPoint; }
+    QString device() const { return m_device; }
+    QString error() const { return m_error; }
+
+private:
+    QString m_device;
+    QString m_mountPoint;
+    bool m_mounted = false;
+    QString m_error;
+};
