@@ -1,12 +1,19 @@
-// Rendering a dense print page: parseInkPoints of 20,000 ink points over a form image,
-// against QImage::save of a PNG with the same content, in interleaved pairs. Meant to run
-// pinned to one CPU (taskset -c N), where no other core decodes the form meanwhile; the
-// number of CPUs the run may use is printed. Costs are the process's CPU time. Target: at
-// most 1.35x. The run also checks that both halves wrote the same image (pixel format, size,
-// pixels and file size), so the ratio compares like with like.
+// Rendering a dense print page: parseInkPoints of 20,000 ink points over a form image, in
+// interleaved pairs against the bare image work it cannot avoid:
+//   first render (the form not decoded yet): against decoding the same form and saving the
+//   rendered page as PNG; two copies of the form take turns, so every render finds the other
+//   one kept and decodes its form anew;
+//   re-render (the form kept from the render before): against QImage::save of the same page.
+// Meant to run pinned to one CPU (taskset -c N), where no other core decodes the form
+// meanwhile; the number of CPUs the run may use is printed. Costs are the process's CPU time.
+// Target: at most 1.35x for both. The run also checks that both halves wrote the same image
+// (pixel format, size, pixels and file size), so the ratio compares like with like. The very
+// first render of the process is printed alone: it also pays for starting the thread pool and
+// for memory the process touches for the first time.
 #include "inkrenderer.h"
 #include "pairedratio.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
@@ -77,6 +84,16 @@ double renderMs(const QString &out, const QString &ink, const QString &formPath)
     return cpuMs() - start;
 }
 
+// Decoding the form and saving the page: what a first render cannot do without.
+double decodeAndSaveMs(const QString &formPath, const QImage &image, const QString &path)
+{
+    const double start = cpuMs();
+    const QImage form(formPath);
+    image.save(path, "PNG");
+    const double spent = cpuMs() - start;
+    return form.isNull() ? -1 : spent;
+}
+
 double saveMs(const QImage &image, const QString &path)
 {
     const double start = cpuMs();
@@ -107,6 +124,15 @@ int main(int argc, char **argv)
     // The first render of a page decodes its form; later renders of the page reuse it.
     std::printf("first render of the page: %.1f ms\n", renderMs(out, ink, formPath));
     const QImage same(out); // the same content, written by QImage::save alone
+    const QString otherForm = dir.filePath(QStringLiteral("form-copy.png"));
+    QFile::copy(formPath, otherForm);
+    int turn = 0;
+    const Bench::PairedRatio first = Bench::measurePairs(
+        7, [&] { return decodeAndSaveMs(formPath, same, baseline); },
+        [&] { return renderMs(out, ink, ++turn % 2 ? otherForm : formPath); });
+    const bool firstMet
+        = first.report("first render: parseInkPoints vs decoding the form and QImage::save", "ms CPU", 1.35);
+    renderMs(out, ink, formPath); // keeps formPath's form for the re-renders
     const Bench::PairedRatio result = Bench::measurePairs(
         7, [&] { return saveMs(same, baseline); }, [&] { return renderMs(out, ink, formPath); });
     // Both halves encode the same pixels: same format and size, the same file.
@@ -116,6 +142,7 @@ int main(int argc, char **argv)
     std::printf("page: format %d, %d x %d, %lld bytes; baseline: format %d, %d x %d, %lld bytes%s\n",
         int(written.format()), written.width(), written.height(), QFileInfo(out).size(), int(same.format()),
         same.width(), same.height(), QFileInfo(baseline).size(), identical ? "" : " (NOT THE SAME IMAGE)");
-    const bool met = result.report("parseInkPoints vs QImage::save of the same page", "ms CPU", 1.35);
-    return met && identical ? 0 : 1;
+    const bool met
+        = result.report("re-render: parseInkPoints vs QImage::save of the same page", "ms CPU", 1.35);
+    return met && firstMet && identical ? 0 : 1;
 }
