@@ -73,6 +73,25 @@ const std::array<signed char, 256> &base64Values()
     return values;
 }
 
+// The value of each character in each place of a group of four, shifted to where its six bits
+// go in the group's 24; ShiftedBad for a character outside the alphabet.
+constexpr quint32 ShiftedBad = 0x80000000u;
+using ShiftedTables = std::array<std::array<quint32, 256>, 4>;
+const ShiftedTables &base64Shifted()
+{
+    static const ShiftedTables tables = [] {
+        ShiftedTables result;
+        for (size_t place = 0; place < 4; ++place) {
+            for (size_t c = 0; c < 256; ++c) {
+                const int value = base64Values()[c];
+                result[place][c] = value < 0 ? ShiftedBad : quint32(value) << (18 - 6 * place);
+            }
+        }
+        return result;
+    }();
+    return tables;
+}
+
 // The number of "=" that end length characters of Base64 text (0, 1 or 2).
 int base64Padding(const unsigned char *in, int length)
 {
@@ -90,14 +109,18 @@ int decodeBase64(const unsigned char *in, int length, unsigned char *out, bool l
     unsigned char *const begin = out;
     int bad = 0;
     int i = 0;
+    const auto &shifted = base64Shifted();
+    quint32 badGroups = 0;
     for (; i < full; i += 4, out += 3) {
-        const int a = values[in[i]], b = values[in[i + 1]], c = values[in[i + 2]], d = values[in[i + 3]];
-        bad |= a | b | c | d;
-        const unsigned v = unsigned(a) << 18 | unsigned(b) << 12 | unsigned(c) << 6 | unsigned(d);
+        const quint32 v
+            = shifted[0][in[i]] | shifted[1][in[i + 1]] | shifted[2][in[i + 2]] | shifted[3][in[i + 3]];
+        badGroups |= v;
         out[0] = static_cast<unsigned char>(v >> 16);
         out[1] = static_cast<unsigned char>(v >> 8);
         out[2] = static_cast<unsigned char>(v);
     }
+    if (badGroups & ShiftedBad)
+        return -1;
     if (padding) {
         const int a = values[in[i]], b = values[in[i + 1]], c = padding == 1 ? values[in[i + 2]] : 0;
         bad |= a | b | c;
