@@ -1,15 +1,20 @@
 // Cost of the local-file cipher against the bare cryptography it is built on.
 //
-// For JSON documents of 1 MiB and 3 MiB, measures in one run:
-//   baseline: one plain OpenSSL AES-256-CTR pass plus one HMAC-SHA256 pass over the bytes;
-//   encrypt:  Cipher::data_double_encrypt (key derivation, IV, AES, HMAC, Base64, copies);
-//   decrypt:  Cipher::data_double_decrypt (Base64, key derivation, HMAC check, AES, copies).
-// Each encryption or decryption makes one AES and one HMAC pass, so each is compared with one
-// baseline pass; the round trip (encrypt + decrypt) with two. Target: at most 2.0x. The last
-// column, for the record, sets the whole round trip against a single baseline pass.
-// Times are the median of several repetitions.
+// For JSON documents of 64 B, 1 KiB, 16 KiB, 1 MiB and 3 MiB, measures in interleaved pairs:
+//   baseline: the strongest raw OpenSSL form of the same work: one AES-256-CTR pass and one
+//             HMAC-SHA256 pass over the bytes, with the algorithms fetched once and both
+//             contexts made once and only re-initialised for each message;
+//   encrypt:  Cipher::data_double_encrypt (keys, IV, AES, HMAC, Base64, copies);
+//   decrypt:  Cipher::data_double_decrypt (Base64, keys, HMAC check, AES, copies).
+// Each encryption or decryption makes one AES and one HMAC pass, so each is set against one
+// baseline pass. Every half of a pair repeats its work until it has handled about 1 MiB, so a
+// 64-byte call is timed over many calls. Target: at most 2.0x at every size. Each line gives the
+// median of the pairs' ratios and all the pairs (the spread).
+//
+// Run on one core for steady figures: taskset -c 2 build/bench/cipher/bench_cipher
 
 #include "cipher.h"
+#include "pairedratio.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -20,10 +25,8 @@
 #include <openssl/core_names.h>
 #include <openssl/evp.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <functional>
-#include <vector>
 
 namespace {
 
@@ -48,44 +51,66 @@ QByteArray jsonOfSize(int bytes)
     return QJsonDocument(residents).toJson(QJsonDocument::Compact).left(bytes);
 }
 
-double medianMs(int repetitions, const std::function<void()> &work)
+// AES-256-CTR then HMAC-SHA256 over IV and ciphertext, with everything OpenSSL lets one prepare
+// in advance prepared once.
+class RawBaseline
 {
-    std::vector<double> times;
-    for (int i = 0; i < repetitions; ++i) {
+public:
+    RawBaseline()
+    {
+        m_aes = EVP_CIPHER_fetch(nullptr, "AES-256-CTR", nullptr);
+        m_hmac = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
+        m_aesContext = EVP_CIPHER_CTX_new();
+        m_macContext = EVP_MAC_CTX_new(m_hmac);
+        char digest[] = "SHA256";
+        const OSSL_PARAM params[] = { OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0),
+            OSSL_PARAM_construct_end() };
+        EVP_CipherInit_ex2(m_aesContext, m_aes, m_key, m_iv, 1, nullptr);
+        EVP_MAC_init(m_macContext, m_key, sizeof m_key, params);
+    }
+    ~RawBaseline()
+    {
+        EVP_MAC_CTX_free(m_macContext);
+        EVP_CIPHER_CTX_free(m_aesContext);
+        EVP_MAC_free(m_hmac);
+        EVP_CIPHER_free(m_aes);
+    }
+
+    void pass(const QByteArray &data, QByteArray &out)
+    {
+        int written = 0;
+        EVP_CipherInit_ex2(m_aesContext, nullptr, m_key, m_iv, 1, nullptr);
+        EVP_CipherUpdate(m_aesContext, reinterpret_cast<unsigned char *>(out.data()), &written,
+            reinterpret_cast<const unsigned char *>(data.constData()), data.size());
+        unsigned char tag[32];
+        size_t tagLength = 0;
+        EVP_MAC_init(m_macContext, nullptr, 0, nullptr);
+        EVP_MAC_update(m_macContext, m_iv, sizeof m_iv);
+        EVP_MAC_update(
+            m_macContext, reinterpret_cast<const unsigned char *>(out.constData()), size_t(written));
+        EVP_MAC_final(m_macContext, tag, &tagLength, sizeof tag);
+        out[0] = char(out[0] ^ tag[0]); // keep the result alive
+    }
+
+private:
+    const unsigned char m_key[32] = { 1, 2, 3 };
+    const unsigned char m_iv[16] = { 4, 5, 6 };
+    EVP_CIPHER *m_aes = nullptr;
+    EVP_MAC *m_hmac = nullptr;
+    EVP_CIPHER_CTX *m_aesContext = nullptr;
+    EVP_MAC_CTX *m_macContext = nullptr;
+};
+
+// Microseconds per call of work, repeated calls times.
+std::function<double()> perCall(int calls, std::function<void()> work)
+{
+    return [calls, work] {
         QElapsedTimer timer;
         timer.start();
-        work();
-        times.push_back(double(timer.nsecsElapsed()) / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
-// One plain AES-256-CTR pass and one HMAC-SHA256 pass, nothing else.
-void baselinePass(const QByteArray &data, QByteArray &out)
-{
-    static const unsigned char key[32] = { 1, 2, 3 };
-    static const unsigned char iv[16] = { 4, 5, 6 };
-    EVP_CIPHER_CTX *context = EVP_CIPHER_CTX_new();
-    int written = 0;
-    EVP_EncryptInit_ex2(context, EVP_aes_256_ctr(), key, iv, nullptr);
-    EVP_EncryptUpdate(context, reinterpret_cast<unsigned char *>(out.data()), &written,
-        reinterpret_cast<const unsigned char *>(data.constData()), data.size());
-    EVP_CIPHER_CTX_free(context);
-
-    EVP_MAC *mac = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
-    EVP_MAC_CTX *macContext = EVP_MAC_CTX_new(mac);
-    char digest[] = "SHA256";
-    const OSSL_PARAM params[]
-        = { OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0), OSSL_PARAM_construct_end() };
-    unsigned char tag[32];
-    size_t tagLength = 0;
-    EVP_MAC_init(macContext, key, sizeof key, params);
-    EVP_MAC_update(macContext, reinterpret_cast<const unsigned char *>(out.constData()), size_t(out.size()));
-    EVP_MAC_final(macContext, tag, &tagLength, sizeof tag);
-    EVP_MAC_CTX_free(macContext);
-    EVP_MAC_free(mac);
-    out[0] = char(out[0] ^ tag[0]); // keep the result alive
+        for (int i = 0; i < calls; ++i)
+            work();
+        return double(timer.nsecsElapsed()) / 1e3 / calls;
+    };
 }
 
 } // namespace
@@ -93,35 +118,37 @@ void baselinePass(const QByteArray &data, QByteArray &out)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const int repetitions = 15;
+    const int pairs = 11;
+    const double target = 2.0;
     bool withinTarget = true;
-    std::printf("%-6s %12s %12s %12s %10s %10s %12s %10s\n", "size", "baseline ms", "encrypt ms",
-        "decrypt ms", "enc ratio", "dec ratio", "round trip", "vs 1 pass");
-    for (const int mib : { 1, 3 }) {
-        const QByteArray json = jsonOfSize(mib * 1024 * 1024);
+    RawBaseline raw;
+    for (const int size : { 64, 1024, 16 * 1024, 1024 * 1024, 3 * 1024 * 1024 }) {
+        const QByteArray json = jsonOfSize(size);
         QByteArray scratch(json.size(), Qt::Uninitialized);
         QByteArray sealed = Cipher::data_double_encrypt(Uuid, Mac, json);
         if (Cipher::data_double_decrypt(Uuid, Mac, sealed) != json) {
             std::fprintf(stderr, "round trip failed\n");
             return 1;
         }
-        // Warm up caches and OpenSSL's algorithm objects before measuring.
-        baselinePass(json, scratch);
-
-        const double baseline = medianMs(repetitions, [&] { baselinePass(json, scratch); });
-        const double encrypt
-            = medianMs(repetitions, [&] { sealed = Cipher::data_double_encrypt(Uuid, Mac, json); });
+        const int calls = qMax(1, 1024 * 1024 / size);
+        const auto baseline = perCall(calls, [&] { raw.pass(json, scratch); });
+        const auto encrypt = perCall(calls, [&] { sealed = Cipher::data_double_encrypt(Uuid, Mac, json); });
         QByteArray plain;
-        const double decrypt
-            = medianMs(repetitions, [&] { plain = Cipher::data_double_decrypt(Uuid, Mac, sealed); });
-        const double encRatio = encrypt / baseline;
-        const double decRatio = decrypt / baseline;
-        const double roundTrip = (encrypt + decrypt) / (2 * baseline);
-        std::printf("%3d MiB %12.3f %12.3f %12.3f %9.2fx %9.2fx %11.2fx %9.2fx\n", mib, baseline, encrypt,
-            decrypt, encRatio, decRatio, roundTrip, (encrypt + decrypt) / baseline);
-        withinTarget = withinTarget && roundTrip <= 2.0 && plain == json;
+        const auto decrypt = perCall(calls, [&] { plain = Cipher::data_double_decrypt(Uuid, Mac, sealed); });
+        baseline(); // warm up caches and OpenSSL's algorithm objects
+        encrypt();
+        decrypt();
+
+        const QByteArray label = size >= 1024 * 1024 ? QByteArray::number(size / (1024 * 1024)) + " MiB"
+            : size >= 1024                           ? QByteArray::number(size / 1024) + " KiB"
+                                                     : QByteArray::number(size) + " B";
+        const Bench::PairedRatio enc = Bench::measurePairs(pairs, baseline, encrypt);
+        const Bench::PairedRatio dec = Bench::measurePairs(pairs, baseline, decrypt);
+        withinTarget = enc.report(("encrypt " + label).constData(), "us/call", target) && withinTarget;
+        withinTarget = dec.report(("decrypt " + label).constData(), "us/call", target) && withinTarget;
+        withinTarget = withinTarget && plain == json;
     }
-    std::printf(
-        "target: round trip at most 2.00x of two baseline passes: %s\n", withinTarget ? "met" : "MISSED");
+    std::printf("target: every size at most %.2fx of the raw baseline: %s\n", target,
+        withinTarget ? "met" : "MISSED");
     return 0;
 }

@@ -1,18 +1,28 @@
-// Rendering a dense print page: parseInkPoints of 20,000 ink points over a form image,
-// against QImage::save of a PNG with the same content, in interleaved pairs. Meant to run
-// pinned to one CPU (taskset -c N), where no other core decodes the form meanwhile; the
-// number of CPUs the run may use is printed. Costs are the process's CPU time. Target: at
-// most 1.35x. The run also checks that both halves wrote the same image (pixel format, size,
-// pixels and file size), so the ratio compares like with like.
+// Rendering a dense print page: parseInkPoints of 20,000 ink points over a form image, in
+// interleaved pairs against the bare image work it cannot avoid:
+//   first render (the form not decoded yet): against decoding the same form and saving the
+//   rendered page as PNG; two copies of the form take turns, so every render finds the other
+//   one kept and decodes its form anew;
+//   re-render (the form kept from the render before): against QImage::save of the same page.
+// Meant to run pinned to one CPU (taskset -c N), where no other core decodes the form
+// meanwhile; the number of CPUs the run may use is printed. Costs are the process's CPU time.
+// Target: at most 1.35x for both. The run also checks that both halves wrote the same image
+// (pixel format, size, pixels and file size), so the ratio compares like with like. The very
+// first render of a process also pays for starting the thread pool and for memory the process
+// touches for the first time: fresh processes, started in turns, measure it against a fresh
+// process's first decoding of the form and saving of the page.
 #include "inkrenderer.h"
 #include "pairedratio.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QPainter>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtMath>
@@ -77,6 +87,16 @@ double renderMs(const QString &out, const QString &ink, const QString &formPath)
     return cpuMs() - start;
 }
 
+// Decoding the form and saving the page: what a first render cannot do without.
+double decodeAndSaveMs(const QString &formPath, const QImage &image, const QString &path)
+{
+    const double start = cpuMs();
+    const QImage form(formPath);
+    image.save(path, "PNG");
+    const double spent = cpuMs() - start;
+    return form.isNull() ? -1 : spent;
+}
+
 double saveMs(const QImage &image, const QString &path)
 {
     const double start = cpuMs();
@@ -86,11 +106,42 @@ double saveMs(const QImage &image, const QString &path)
 
 } // namespace
 
+// A fresh process's first render, or its first decoding of the form and saving of the page:
+// "bench_render --first <render|decode-and-save> <folder>" prints the CPU time in ms. Both set
+// up alike (the ink made, the page read) before the one measured step.
+int firstInProcess(const QString &what, const QString &folder)
+{
+    const QDir dir(folder);
+    const QString ink = denseInk(20000);
+    const QImage same(dir.filePath(QStringLiteral("page.png")));
+    const double spent = what == QLatin1String("render")
+        ? renderMs(
+            dir.filePath(QStringLiteral("cold-page.png")), ink, dir.filePath(QStringLiteral("form.png")))
+        : decodeAndSaveMs(dir.filePath(QStringLiteral("form.png")), same,
+            dir.filePath(QStringLiteral("cold-baseline.png")));
+    std::printf("%.3f\n", spent);
+    return 0;
+}
+
+double firstInChild(const QString &what, const QString &folder)
+{
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), { QStringLiteral("--first"), what, folder });
+    if (!child.waitForFinished(60000))
+        return -1;
+    bool ok = false;
+    const double spent = child.readAllStandardOutput().trimmed().toDouble(&ok);
+    return ok ? spent : -1;
+}
+
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+    const QStringList arguments = app.arguments();
+    if (arguments.size() == 4 && arguments.at(1) == QLatin1String("--first"))
+        return firstInProcess(arguments.at(2), arguments.at(3));
     QTemporaryDir dir;
     const QString formPath = dir.filePath(QStringLiteral("form.png"));
     formImage().save(formPath, "PNG");
@@ -107,6 +158,20 @@ int main(int argc, char **argv)
     // The first render of a page decodes its form; later renders of the page reuse it.
     std::printf("first render of the page: %.1f ms\n", renderMs(out, ink, formPath));
     const QImage same(out); // the same content, written by QImage::save alone
+    const QString otherForm = dir.filePath(QStringLiteral("form-copy.png"));
+    QFile::copy(formPath, otherForm);
+    int turn = 0;
+    const Bench::PairedRatio first = Bench::measurePairs(
+        7, [&] { return decodeAndSaveMs(formPath, same, baseline); },
+        [&] { return renderMs(out, ink, ++turn % 2 ? otherForm : formPath); });
+    const bool firstMet
+        = first.report("first render: parseInkPoints vs decoding the form and QImage::save", "ms CPU", 1.35);
+    const Bench::PairedRatio cold = Bench::measurePairs(
+        7, [&] { return firstInChild(QStringLiteral("decode-and-save"), dir.path()); },
+        [&] { return firstInChild(QStringLiteral("render"), dir.path()); });
+    const bool coldMet = cold.report(
+        "first render of a new process vs its first decoding of the form and QImage::save", "ms CPU", 1.35);
+    renderMs(out, ink, formPath); // keeps formPath's form for the re-renders
     const Bench::PairedRatio result = Bench::measurePairs(
         7, [&] { return saveMs(same, baseline); }, [&] { return renderMs(out, ink, formPath); });
     // Both halves encode the same pixels: same format and size, the same file.
@@ -116,6 +181,7 @@ int main(int argc, char **argv)
     std::printf("page: format %d, %d x %d, %lld bytes; baseline: format %d, %d x %d, %lld bytes%s\n",
         int(written.format()), written.width(), written.height(), QFileInfo(out).size(), int(same.format()),
         same.width(), same.height(), QFileInfo(baseline).size(), identical ? "" : " (NOT THE SAME IMAGE)");
-    const bool met = result.report("parseInkPoints vs QImage::save of the same page", "ms CPU", 1.35);
-    return met && identical ? 0 : 1;
+    const bool met
+        = result.report("re-render: parseInkPoints vs QImage::save of the same page", "ms CPU", 1.35);
+    return met && firstMet && coldMet && identical ? 0 : 1;
 }

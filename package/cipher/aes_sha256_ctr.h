@@ -3,6 +3,11 @@
 // AES-256 in counter mode over OpenSSL's EVP interface. The 16-byte IV is the initial
 // counter block, taken as one big-endian 128-bit number incremented per block; there is no
 // padding, so the output is exactly as long as the input.
+//
+// Each thread keeps one cipher context and re-initialises it for every message, so any
+// thread may call these at any time.
+
+struct evp_cipher_ctx_st;
 
 class aes_sha256_ctr
 {
@@ -13,5 +18,9 @@ public:
         const unsigned char *iv, unsigned char *out);
     static int decrypt(const unsigned char *ciphertext, int length, const unsigned char *key,
         const unsigned char *iv, unsigned char *out);
+    // The calling thread's context, initialised with key and IV, for a message given in pieces
+    // with EVP_CipherUpdate (in and out may be the same buffer); nullptr after a failure
+    // (logged). Valid until the thread's next call of this class.
+    static evp_cipher_ctx_st *start(const unsigned char *key, const unsigned char *iv);
     static void handleErrors();
 };

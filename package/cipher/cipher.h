@@ -7,13 +7,15 @@
 //   IV  (16 bytes)  initial counter block of AES-256-CTR, fresh for every encryption
 //   ciphertext      AES-256-CTR of the plaintext under the encryption key (same length)
 //
-// Keys are derived anew on every call from the device's UUID and Wi-Fi MAC texts:
+// Keys are derived from the device's UUID and Wi-Fi MAC texts:
 //   device key     = ASCII of Base64(UTF-8(trimmed(uuid + mac)))
 //   authentication = HMAC-SHA256(device key, VARDEON_CIPHER_AUTH_LABEL)
 //   encryption     = HMAC-SHA256(device key, VARDEON_CIPHER_ENC_LABEL)
 // The two labels are build constants (cipherlabels.h), the same for both programs.
 //
-// No operation keeps state; every call may run on any thread.
+// Each thread keeps the keys of the (uuid, mac) pair it last used and its own OpenSSL contexts,
+// so repeated calls do not derive keys or build contexts again; every call may run on any
+// thread, and no call waits for another.
 
 #include <QByteArray>
 #include <QObject>

@@ -276,6 +276,95 @@ private slots:
         QCOMPARE(aesCtr(sealed.mid(48), encKey, sealed.mid(32, 16)), plain);
     }
 
+    // Long documents go through encryption and decryption in steps; whatever the length, the
+    // stored form is plain padded Base64 of tag | IV | ciphertext, checked with independent code.
+    void layoutAtEverySize_data()
+    {
+        QTest::addColumn<int>("length");
+        for (const int length : { 1, 16, 17, 12287, 12288, 12289, 2 * 12288 + 1, 2 * 12288 + 2, 100000 })
+            QTest::newRow(qPrintable(QString::number(length))) << length;
+    }
+
+    void layoutAtEverySize()
+    {
+        QFETCH(int, length);
+        QByteArray plain(length, Qt::Uninitialized);
+        for (int i = 0; i < length; ++i)
+            plain[i] = char(i * 7 + i / 251);
+        const QByteArray text = Cipher::data_double_encrypt(Uuid, Mac, plain);
+        const QByteArray sealed = QByteArray::fromBase64(text);
+        QCOMPARE(sealed.toBase64(), text);
+        QCOMPARE(sealed.size(), 48 + length);
+
+        const QByteArray deviceKey = (Uuid + Mac).toUtf8().toBase64();
+        QCOMPARE(
+            sealed.left(32).toHex(), qtHmac(qtHmac(deviceKey, EXPECTED_AUTH_LABEL), sealed.mid(32)).toHex());
+        QVERIFY(aesCtr(sealed.mid(48), qtHmac(deviceKey, EXPECTED_ENC_LABEL), sealed.mid(32, 16)) == plain);
+
+        QVERIFY(Cipher::data_double_decrypt(Uuid, Mac, text) == plain);
+        QVERIFY(Cipher::data_double_decrypt(Uuid, Mac, sealed, true) == plain);
+        const QByteArray raw = Cipher::data_double_encrypt(Uuid, Mac, plain, true);
+        QCOMPARE(raw.size(), 48 + length);
+        QVERIFY(Cipher::data_double_decrypt(Uuid, Mac, raw.toBase64()) == plain);
+    }
+
+    // Text that is not plain Base64 somewhere far into a long document: Qt's decoder decides,
+    // which skips characters outside the alphabet.
+    void irregularBase64LateInLongText_data()
+    {
+        QTest::addColumn<QByteArray>("inserted");
+        QTest::addColumn<bool>("decrypts");
+        QTest::newRow("line breaks") << QByteArray("\n\r\n\n") << true;
+        QTest::newRow("spaces") << QByteArray("    ") << true;
+        QTest::newRow("stray padding") << QByteArray("====") << true;
+        QTest::newRow("foreign character") << QByteArray("*") << false;
+    }
+
+    void irregularBase64LateInLongText()
+    {
+        QFETCH(QByteArray, inserted);
+        QFETCH(bool, decrypts);
+        const QByteArray plain = QByteArray("resident notes ").repeated(4000);
+        QByteArray text = Cipher::data_double_encrypt(Uuid, Mac, plain);
+        if (inserted == "*")
+            text[40000] = '*'; // replaces a character: every later byte shifts
+        else
+            text.insert(40000, inserted);
+        LogCapture log;
+        QVERIFY(Cipher::data_double_decrypt(Uuid, Mac, text) == (decrypts ? plain : QByteArray()));
+        QCOMPARE(
+            log.count(QtWarningMsg, QStringLiteral("Decryption authentication failed")), decrypts ? 0 : 1);
+    }
+
+    // Each thread keeps the keys of the device it last worked for: forms made on one thread open
+    // on another, and a thread that alternates between devices never uses the other's keys.
+    void devicesAlternatingAcrossThreads()
+    {
+        const QStringList macs { QStringLiteral("b8:27:eb:00:00:01"), QStringLiteral("b8:27:eb:00:00:02") };
+        std::vector<QByteArray> sealed(4 * 40);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t) {
+            threads.emplace_back([t, &sealed, &macs] {
+                for (int i = 0; i < 40; ++i) {
+                    const QByteArray plain = QByteArray::number(t * 100 + i).repeated(50 + i);
+                    sealed[size_t(t * 40 + i)] = Cipher::data_double_encrypt(Uuid, macs.at(i % 2), plain);
+                }
+            });
+        }
+        for (std::thread &thread : threads)
+            thread.join();
+        LogCapture log;
+        for (int t = 0; t < 4; ++t) {
+            for (int i = 0; i < 40; ++i) {
+                const QByteArray plain = QByteArray::number(t * 100 + i).repeated(50 + i);
+                const QByteArray &form = sealed[size_t(t * 40 + i)];
+                QVERIFY(Cipher::data_double_decrypt(Uuid, macs.at(i % 2), form) == plain);
+                QVERIFY(Cipher::data_double_decrypt(Uuid, macs.at(1 - i % 2), form).isEmpty());
+            }
+        }
+        QCOMPARE(log.count(QtWarningMsg, QStringLiteral("Decryption authentication failed")), 160);
+    }
+
     void roundTrips_data()
     {
         QTest::addColumn<QByteArray>("plain");
