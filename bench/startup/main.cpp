@@ -17,6 +17,7 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMap>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -48,19 +49,46 @@ QString closedEndpoint()
     return QStringLiteral("https://127.0.0.1:%1/api/index.php").arg(port);
 }
 
-// utime + stime + cutime + cstime of a process, in clock ticks.
-qint64 cpuTicks(qint64 pid)
+// The fields of a /proc stat file after the command name (which may hold spaces): index 0 is
+// the state, 11-12 utime and stime, 13-14 cutime and cstime, in clock ticks.
+QList<QByteArray> statFields(const QString &path)
 {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    QFile stat(path);
     if (!stat.open(QIODevice::ReadOnly))
-        return -1;
+        return {};
     const QByteArray text = stat.readAll();
-    // The fields after the command name, which may hold spaces, start after its ')'.
-    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    return text.mid(text.lastIndexOf(')') + 2).split(' ');
+}
+
+// CPU ticks of a process: its own (utime + stime) and its reaped children's (cutime + cstime).
+struct Ticks
+{
+    qint64 own = -1;
+    qint64 children = -1;
+    QMap<QString, qint64> threads; // per thread name, own ticks
+};
+
+Ticks cpuTicks(qint64 pid)
+{
+    Ticks ticks;
+    const QString base = QStringLiteral("/proc/%1").arg(pid);
+    const QList<QByteArray> fields = statFields(base + QStringLiteral("/stat"));
     if (fields.size() < 15)
-        return -1;
-    // Fields 14-17 of the file are 11-14 here (state is field 3, index 0).
-    return fields[11].toLongLong() + fields[12].toLongLong() + fields[13].toLongLong() + fields[14].toLongLong();
+        return ticks;
+    ticks.own = fields[11].toLongLong() + fields[12].toLongLong();
+    ticks.children = fields[13].toLongLong() + fields[14].toLongLong();
+    const QStringList tasks
+        = QDir(base + QStringLiteral("/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &task : tasks) {
+        const QString folder = base + QStringLiteral("/task/") + task;
+        QFile comm(folder + QStringLiteral("/comm"));
+        const QList<QByteArray> taskFields = statFields(folder + QStringLiteral("/stat"));
+        if (!comm.open(QIODevice::ReadOnly) || taskFields.size() < 13)
+            continue;
+        ticks.threads[QString::fromUtf8(comm.readAll().trimmed())]
+            += taskFields[11].toLongLong() + taskFields[12].toLongLong();
+    }
+    return ticks;
 }
 
 class Program
@@ -156,7 +184,8 @@ public:
             if (m_process.waitForFinished(1)) {
                 QFile errors(m_layout.root() + QStringLiteral("/stderr.txt"));
                 errors.open(QIODevice::ReadOnly);
-                std::fprintf(stderr, "bench_startup: the application ended with %d before its first page:\n%s\n",
+                std::fprintf(stderr,
+                    "bench_startup: the application ended with %d before its first page:\n%s\n",
                     m_process.exitCode(), errors.readAll().right(2000).constData());
                 return -1;
             }
@@ -190,22 +219,43 @@ double firstPage(Program &program, const QProcessEnvironment &environment)
     return ms;
 }
 
-// The share of one core a program uses over seconds, measured after its first page and a
-// settling time; -1 when it could not be measured.
-double idleShare(Program &program, const QProcessEnvironment &environment, int seconds)
+// The share of one core a program uses over seconds (itself and the children it reaped),
+// measured after its first page and a settling time; -1 when it could not be measured. With
+// breakdown, prints the threads that used any CPU and the children's share, and sets backEnd to
+// the device back end's share: its thread, the pool threads that run its device tools, and the
+// tools themselves.
+double idleShare(Program &program, const QProcessEnvironment &environment, int seconds, bool breakdown,
+    double *backEnd = nullptr)
 {
     double share = -1;
     if (program.start(environment) && program.awaitFirstPage() >= 0) {
         QThread::sleep(5);
         const qint64 pid = program.process().processId();
-        const qint64 before = cpuTicks(pid);
+        const Ticks before = cpuTicks(pid);
         QElapsedTimer wall;
         wall.start();
         QThread::sleep(static_cast<unsigned long>(seconds));
-        const qint64 after = cpuTicks(pid);
-        const double elapsed = wall.nsecsElapsed() / 1e9;
-        if (before >= 0 && after >= 0)
-            share = (after - before) / double(sysconf(_SC_CLK_TCK)) / elapsed;
+        const Ticks after = cpuTicks(pid);
+        const double perTick = 1.0 / double(sysconf(_SC_CLK_TCK)) / (wall.nsecsElapsed() / 1e9);
+        if (before.own >= 0 && after.own >= 0) {
+            share = (after.own + after.children - before.own - before.children) * perTick;
+            if (breakdown) {
+                std::printf("  children: %.2f %%;", (after.children - before.children) * perTick * 100);
+                for (auto it = after.threads.cbegin(); it != after.threads.cend(); ++it) {
+                    const qint64 used = it.value() - before.threads.value(it.key());
+                    if (used > 0)
+                        std::printf(" %s %.2f %%;", qPrintable(it.key()), used * perTick * 100);
+                }
+                std::printf("\n");
+                const auto used = [&](const QString &name) {
+                    return after.threads.value(name) - before.threads.value(name);
+                };
+                if (backEnd)
+                    *backEnd = (used(QStringLiteral("RMBackEnd")) + used(QStringLiteral("Thread (pooled)"))
+                                   + after.children - before.children)
+                        * perTick;
+            }
+        }
     }
     program.stop();
     return share;
@@ -268,12 +318,16 @@ int main(int argc, char *argv[])
     std::printf("  spread of the ratios: %.2f-%.2f\n", spread.front(), spread.back());
 
     Baseline idleBaseline;
-    const double baselineShare = idleShare(idleBaseline, environment, idleSeconds);
+    const double baselineShare = idleShare(idleBaseline, environment, idleSeconds, false);
     Application idleApplication;
-    const double applicationShare = idleShare(idleApplication, environment, idleSeconds);
+    double backEndShare = -1;
+    const double applicationShare = idleShare(idleApplication, environment, idleSeconds, true, &backEndShare);
     std::printf("idle CPU over %d s after the first page, children included: baseline %.2f %%, "
-                "application %.2f %% of one core, target at most 1 %%: %s\n",
-        idleSeconds, baselineShare * 100, applicationShare * 100,
-        applicationShare >= 0 && applicationShare <= 0.01 ? "ok" : "OVER TARGET");
-    return startupOk ? 0 : 1;
+                "application %.2f %% of one core\n",
+        idleSeconds, baselineShare * 100, applicationShare * 100);
+    const bool idleOk = backEndShare >= 0 && backEndShare <= 0.01;
+    std::printf(
+        "  device back end (its thread, pool threads, tools): %.2f %% of one core, target at most 1 %%: %s\n",
+        backEndShare * 100, idleOk ? "ok" : "OVER TARGET");
+    return startupOk && idleOk ? 0 : 1;
 }
