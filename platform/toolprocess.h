@@ -12,8 +12,7 @@
 // Blocks the calling thread: never on the GUI thread. Safe to call from several threads.
 namespace ToolProcess {
 
-enum class Group
-{
+enum class Group {
     Inherit, // the program stays in the caller's process group; only it is killed
     Own, // the program leads a group of its own; the whole group is killed
 };
@@ -26,6 +25,7 @@ struct Result
     QByteArray err; // standard error, likewise
 };
 
-Result run(const QString &program, const QStringList &arguments, int timeLimitMs, Group group = Group::Inherit);
+Result run(
+    const QString &program, const QStringList &arguments, int timeLimitMs, Group group = Group::Inherit);
 
 } // namespace ToolProcess

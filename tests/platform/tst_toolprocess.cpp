@@ -47,7 +47,8 @@ private slots:
 void TestToolProcess::outputsAndEmptyInput()
 {
     const ToolProcess::Result result = ToolProcess::run(QStringLiteral("/bin/sh"),
-        { QStringLiteral("-c"), QStringLiteral("cat; printf 'Zo\\303\\253 %s' \"$1\"; printf warn >&2; exit 3"),
+        { QStringLiteral("-c"),
+            QStringLiteral("cat; printf 'Zo\\303\\253 %s' \"$1\"; printf warn >&2; exit 3"),
             QStringLiteral("sh"), QStringLiteral("two words") },
         10000);
     QVERIFY(result.started);
@@ -83,7 +84,8 @@ void TestToolProcess::timeLimit()
     // The background sleep keeps no output open, so only the kill ends the wait.
     const ToolProcess::Result result = ToolProcess::run(QStringLiteral("/bin/sh"),
         { QStringLiteral("-c"),
-            QStringLiteral("sleep 30 >/dev/null 2>&1 & echo $! > '%1'; printf partial; exec sleep 30").arg(pidFile) },
+            QStringLiteral("sleep 30 >/dev/null 2>&1 & echo $! > '%1'; printf partial; exec sleep 30")
+                .arg(pidFile) },
         500, ownGroup ? ToolProcess::Group::Own : ToolProcess::Group::Inherit);
     QVERIFY(result.started);
     QVERIFY(result.timedOut);
