@@ -26,6 +26,9 @@
 #include <cstdio>
 #include <memory>
 
+#include <sys/ipc.h>
+#include <sys/sem.h>
+#include <sys/shm.h>
 #include <unistd.h>
 
 namespace {
@@ -193,7 +196,26 @@ public:
         return -1;
     }
 
-    QString logFolder() const { return m_layout.tabletDir() + QStringLiteral("/logs"); }
+    // The program has no handler for the stop signal, so its single-instance guard (System V
+    // objects keyed by files of its temporary folder) outlives it: removed here, as a later
+    // start in another folder may get the same key.
+    void removeGuard() const
+    {
+        QDirIterator files(
+            m_layout.root() + QStringLiteral("/tmp"), { QStringLiteral("qipc_*") }, QDir::Files);
+        while (files.hasNext()) {
+            const QByteArray path = QFile::encodeName(files.next());
+            const key_t key = ftok(path.constData(), 'Q');
+            if (key == -1)
+                continue;
+            const int memory = shmget(key, 0, 0);
+            if (memory != -1)
+                shmctl(memory, IPC_RMID, nullptr);
+            const int semaphore = semget(key, 0, 0);
+            if (semaphore != -1)
+                semctl(semaphore, 0, IPC_RMID);
+        }
+    }
 
 private:
     static bool logged(const QString &folder)
@@ -217,6 +239,21 @@ double firstPage(Program &program, const QProcessEnvironment &environment)
         ms = program.awaitFirstPage();
     program.stop();
     return ms;
+}
+
+// A start of the application in a fresh folder. The guard's key comes from a file's inode, so
+// the guard left behind by a killed instance elsewhere on the machine may hold it: such a start
+// ends at once and is made again in another folder.
+double applicationFirstPage(const QProcessEnvironment &environment)
+{
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        Application application;
+        const double ms = firstPage(application, environment);
+        application.removeGuard();
+        if (ms >= 0)
+            return ms;
+    }
+    return -1;
 }
 
 // The share of one core a program uses over seconds (itself and the children it reaped),
@@ -302,8 +339,7 @@ int main(int argc, char *argv[])
             return ms;
         },
         [&] {
-            Application application;
-            const double ms = firstPage(application, environment);
+            const double ms = applicationFirstPage(environment);
             failed = failed || ms < 0;
             return ms;
         });
