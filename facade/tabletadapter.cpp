@@ -522,6 +522,9 @@ void TabletAdapter::getStores_api()
     qInfo() << "getting stores";
     if (!checkUserRegisteration(m_settingsFilePath)) {
         addProcess(High, STORES, QString(), QString(), QString());
+        // The configuration page comes up at once with the stores known so far; the reply
+        // fills its list. Offline the queue may hold the call back for half a minute.
+        emit storesChanged();
         return;
     }
     qDebug() << "VARDEON_CONFIG exists";

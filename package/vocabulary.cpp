@@ -2,6 +2,7 @@
 
 #include "platformpaths.h"
 #include "rmusersettings.h"
+#include "toolprocess.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -10,7 +11,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
 
@@ -68,23 +68,11 @@ bool deleteDirectory(const QString &path)
 void excuteShellCommand(
     const QString &program, const QStringList &arguments, QString &out, QString &err, const int &waitMs)
 {
-    out.clear();
-    err.clear();
-    QProcess process;
-    process.setProgram(program);
-    process.setArguments(arguments);
-    process.start(QIODevice::ReadWrite);
-    // A program that cannot be started (missing, not executable) fails here at once.
-    if (!process.waitForStarted(qMax(waitMs, 0)))
-        return;
-    process.closeWriteChannel();
-    if (!process.waitForFinished(qMax(waitMs, 0))) {
-        // Still running at the time-out: kill it and reap it, so no zombie is left behind.
-        process.kill();
-        process.waitForFinished(-1);
-    }
-    out = QString::fromUtf8(process.readAllStandardOutput());
-    err = QString::fromUtf8(process.readAllStandardError());
+    // A program that cannot be started (missing, not executable) fails at once; one still
+    // running at the time-out is killed and reaped, so no zombie is left behind.
+    const ToolProcess::Result result = ToolProcess::run(program, arguments, waitMs);
+    out = QString::fromUtf8(result.out);
+    err = QString::fromUtf8(result.err);
 }
 
 void registerVocabularyMetaTypes()

@@ -65,6 +65,10 @@ int writePng(const char *program, FILE *file, const unsigned char *memory, const
     png_init_io(png, file);
     png_set_IHDR(png, info, layout.width, layout.height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
         PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    // The snapshot is written at every start and read back at once: the fastest compression,
+    // without row filters, which the panel's large flat areas do not need.
+    png_set_compression_level(png, 1);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
     png_write_info(png, info);
 
     row = static_cast<png_bytep>(malloc(size_t(layout.width) * 3));

@@ -371,6 +371,7 @@ Item {
         anchors.fill: parent
         z: 0
         visible: !prescriptionEditor.visible && !admissionEditor.visible
+        onLoaded: console.info("Page loaded:", source)
     }
 
     // While the keyboard is up, a tap anywhere above it only hides it.

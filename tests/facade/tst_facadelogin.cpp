@@ -132,24 +132,34 @@ void TestFacadeLogin::startDecision_data()
     QTest::addColumn<QString>("url");
     QTest::addColumn<bool>("configured");
     QTest::addColumn<bool>("loggedIn");
+    QTest::addColumn<bool>("online");
     QTest::addColumn<bool>("valid");
     QTest::addColumn<QString>("signal");
     QTest::addColumn<QString>("action");
-    QTest::newRow("no endpoint") << "" << true << true << false << ""
-                                 << "";
-    QTest::newRow("not configured") << "server" << false << false << true << ""
-                                    << "getDrpStores";
-    QTest::newRow("configured, nobody logged in") << "server" << true << false << true << "tabletUserChanged"
-                                                  << "getAllUser";
-    QTest::newRow("configured, logged in") << "server" << true << true << true << "residentlistReady"
-                                           << "getDrpPaperType";
+    for (const bool online : { true, false }) {
+        const char *state = online ? "online" : "offline";
+        QTest::addRow("no endpoint, %s", state) << "" << true << true << online << false << ""
+                                                << "";
+        QTest::addRow("not configured, %s", state)
+            << "server" << false << false << online << true << "storesChanged"
+            << "getDrpStores";
+        QTest::addRow("configured, nobody logged in, %s", state)
+            << "server" << true << false << online << true << "tabletUserChanged"
+            << "getAllUser";
+        QTest::addRow("configured, logged in, %s", state)
+            << "server" << true << true << online << true << "residentlistReady"
+            << "getDrpPaperType";
+    }
 }
 
+// The page a start shows is chosen before any server answer: offline the queue holds the first
+// call back, and the user must not look at an empty screen meanwhile.
 void TestFacadeLogin::startDecision()
 {
     QFETCH(QString, url);
     QFETCH(bool, configured);
     QFETCH(bool, loggedIn);
+    QFETCH(bool, online);
     QFETCH(bool, valid);
     QFETCH(QString, signal);
     QFETCH(QString, action);
@@ -158,16 +168,22 @@ void TestFacadeLogin::startDecision()
     if (!configured)
         FacadeFixture::setSetting(UNIT_CODE, QString());
     FacadeFixture::setSetting(USER_CODE, loggedIn ? QStringLiteral("U1") : QString());
-    f->setProperty("lastInternetDown", kOnline);
+    f->setProperty("lastInternetDown", online ? kOnline : QStringLiteral("2026-01-01 10:00:00"));
     QSignalSpy userChanged(f, &TabletAdapter::tabletUserChanged);
     QSignalSpy ready(f, &TabletAdapter::residentlistReady);
+    QSignalSpy stores(f, &TabletAdapter::storesChanged);
     m_server->clearRequests();
     const int before = f->queuedItems().size() + f->callsInFlight();
     QCOMPARE(f->validateMobileUrl(), valid);
     QCOMPARE(userChanged.count(), signal == QLatin1String("tabletUserChanged") ? 1 : 0);
     QCOMPARE(ready.count(), signal == QLatin1String("residentlistReady") ? 1 : 0);
+    QCOMPARE(stores.count(), signal == QLatin1String("storesChanged") ? 1 : 0);
     if (action.isEmpty()) {
         QCOMPARE(f->queuedItems().size() + f->callsInFlight(), before);
+        return;
+    }
+    if (!online) {
+        QVERIFY(f->queuedItems().size() + f->callsInFlight() > before);
         return;
     }
     QTRY_VERIFY(!m_server->requestsFor(action).isEmpty());

@@ -122,8 +122,9 @@ Item {
 
         // An unconfigured device through the configuration page: Oak, Birch House, West.
         function configure() {
+            // The page comes up at once; the stores request goes out beside it.
             var config = waitForPage("qrc:/pages/configPage.qml")
-            compare(requestCount("getDrpStores"), 1)
+            waitForRequests("getDrpStores", 1)
             compare(item(config, "storeList").displayText, "Select Store")
             tryCompare(item(config, "storeList"), "count", 2)
             pick(item(config, "storeList"), 1)
