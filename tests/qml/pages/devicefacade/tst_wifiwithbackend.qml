@@ -89,6 +89,11 @@ Item {
             harness.saveScreenshot(window, "wifi-page-back-end")
         }
 
+        // The joins the radio's scripts were asked for.
+        function joins() {
+            return DeviceDesk.scriptCalls("connectwifi.sh").concat(DeviceDesk.scriptCalls("connectStoreWifi.sh"))
+        }
+
         function openDialog(how) {
             tryVerify(function() { return !indicator().visible }, 20000)
             if (how === "link")
@@ -153,8 +158,20 @@ Item {
             if (data.disconnects)
                 tryVerify(function() { return DeviceDesk.scriptCalls("disconnectwifi.sh").length === 1 }, 20000)
             if (data.forgotten === "") {
-                tryVerify(function() { return facade.operatingWiFi.status === 2 }, 20000)
-                compare(find("wifiStatusHeading").text, "Disconnected:")
+                // Read when the page first shows the link as left: the radio's own reconnection
+                // joins another saved network some seconds later, however slowly this test runs.
+                var heading = ""
+                var joinsWhenLeft = null
+                tryVerify(function() {
+                    if (facade.operatingWiFi.status !== 2)
+                        return false
+                    heading = find("wifiStatusHeading").text
+                    joinsWhenLeft = joins()
+                    return true
+                }, 20000)
+                compare(heading, "Disconnected:")
+                compare(joinsWhenLeft, [])
+                return
             }
             if (data.forgotten === "Ward") {
                 // The scan after forgetting lists the network as no longer saved.
@@ -166,7 +183,7 @@ Item {
                 compare(DeviceDesk.scriptCalls("disconnectwifi.sh"), [])
             }
             if (data.forgotten !== "Home")
-                compare(DeviceDesk.scriptCalls("connectwifi.sh").concat(DeviceDesk.scriptCalls("connectStoreWifi.sh")), [])
+                compare(joins(), [])
         }
 
         // A typed name that could not be a network's name is refused on the page: the radio's
