@@ -149,6 +149,19 @@ Item {
         function test_disconnect_and_forget_reach_the_radio(data) {
             openDialog(data.open)
             DeviceDesk.clearCalls()
+            // What the page shows once the link is left, read when it shows it: the radio's next
+            // link check, and later its own reconnection, may change it again at any time.
+            var heading = find("wifiStatusHeading")
+            var shownWhenLeft = null
+            var joinsWhenLeft = null
+            var onHeading = function() {
+                if (shownWhenLeft !== null)
+                    return
+                shownWhenLeft = heading.text
+                joinsWhenLeft = joins()
+            }
+            if (data.forgotten === "")
+                heading.textChanged.connect(onHeading)
             tap(harness.find(dialog, data.button))
             verify(!dialog.visible)
             if (data.forgotten !== "") {
@@ -158,20 +171,10 @@ Item {
             if (data.disconnects)
                 tryVerify(function() { return DeviceDesk.scriptCalls("disconnectwifi.sh").length === 1 }, 20000)
             if (data.forgotten === "") {
-                // Read when the page first shows the link as left: the radio's own reconnection
-                // joins another saved network some seconds later, however slowly this test runs.
-                var heading = ""
-                var joinsWhenLeft = null
-                tryVerify(function() {
-                    if (facade.operatingWiFi.status !== 2)
-                        return false
-                    heading = find("wifiStatusHeading").text
-                    joinsWhenLeft = joins()
-                    return true
-                }, 20000)
-                compare(heading, "Disconnected:")
+                tryVerify(function() { return shownWhenLeft !== null }, 20000)
+                heading.textChanged.disconnect(onHeading)
+                compare(shownWhenLeft, "Disconnected:")
                 compare(joinsWhenLeft, [])
-                return
             }
             if (data.forgotten === "Ward") {
                 // The scan after forgetting lists the network as no longer saved.
@@ -181,9 +184,8 @@ Item {
                 }, 20000)
                 verify(DeviceDesk.networkSaved("Home"))
                 compare(DeviceDesk.scriptCalls("disconnectwifi.sh"), [])
-            }
-            if (data.forgotten !== "Home")
                 compare(joins(), [])
+            }
         }
 
         // A typed name that could not be a network's name is refused on the page: the radio's
