@@ -18,6 +18,9 @@ function(vardeon_add_qml_test)
     LIBS vardeon_quicktestmain vardeon_quicktestsupport ${T_LIBS}
     TIMEOUT ${T_TIMEOUT} ${sanitize}
     ENV "QT_QUICK_BACKEND=software;VARDEON_SCREENSHOT_DIR=${CMAKE_BINARY_DIR}/screenshots;${T_ENV}")
-  target_compile_definitions(${T_NAME} PRIVATE
-    QUICK_TEST_SOURCE_DIR="${qml_dir}" QUICK_TEST_NAME="${T_NAME}")
+  # Only the identity file carries the test's name and folder: the test's other files then compile
+  # the same in any clone, which the compiler cache finds from an earlier build in another folder.
+  set_target_properties(${T_NAME} PROPERTIES VARDEON_QUICK_TEST_DIR "${qml_dir}")
+  set_source_files_properties("${CMAKE_SOURCE_DIR}/tests/support/quick/quicktestidentity.cpp" PROPERTIES
+    COMPILE_DEFINITIONS "QUICK_TEST_SOURCE_DIR=\"$<TARGET_PROPERTY:VARDEON_QUICK_TEST_DIR>\";QUICK_TEST_NAME=\"$<TARGET_PROPERTY:NAME>\"")
 endfunction()
