@@ -1,8 +1,22 @@
-# vardeon_add_test(NAME <name> SOURCES <files...> [LIBS <targets...>] [ENV <VAR=value...>] [TIMEOUT <s>])
+# The sanitizer set: the tests of code that reads outside input or manages memory by hand, which
+# the sanitizer pass of scripts/test.sh builds (the target sanitize_tests, with the programs those
+# tests start) and runs (ctest -L sanitize). The other tests run in the normal pass only, unless
+# VARDEON_SANITIZE_ALL=1 asks for every test in both.
+add_custom_target(sanitize_tests)
+
+# vardeon_sanitize_set(<test> <target>): puts the CTest test <test>, built by <target>, in the set.
+function(vardeon_sanitize_set test target)
+  set_property(TEST ${test} APPEND PROPERTY LABELS sanitize)
+  add_dependencies(sanitize_tests ${target})
+endfunction()
+
+# vardeon_add_test(NAME <name> SOURCES <files...> [LIBS <targets...>] [ENV <VAR=value...>] [TIMEOUT <s>]
+#                  [SANITIZE])
 # One QtTest executable registered in CTest. Every test gets its own TMPDIR so that
-# parallel runs never share temporary files, shared memory keys or sockets.
+# parallel runs never share temporary files, shared memory keys or sockets. SANITIZE puts it in
+# the sanitizer set (above).
 function(vardeon_add_test)
-  cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(T "SANITIZE" "NAME;TIMEOUT" "SOURCES;LIBS;ENV" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   set_target_properties(${T_NAME} PROPERTIES AUTOMOC ON AUTORCC ON)
   target_link_libraries(${T_NAME} PRIVATE Qt5::Test vardeon_testsupport ${T_LIBS})
@@ -18,6 +32,9 @@ function(vardeon_add_test)
   set_tests_properties(${T_NAME} PROPERTIES
     TIMEOUT ${T_TIMEOUT}
     ENVIRONMENT "TMPDIR=${tmp};QT_QPA_PLATFORM=offscreen;VARDEON_TEST_SOURCE_DIR=${CMAKE_SOURCE_DIR};${T_ENV}")
+  if(T_SANITIZE)
+    vardeon_sanitize_set(${T_NAME} ${T_NAME})
+  endif()
 endfunction()
 
 # vardeon_add_bench(NAME <name> SOURCES <files...> [LIBS <targets...>])

@@ -381,11 +381,12 @@ private slots:
         QCOMPARE(out, QString::fromUtf8("Zo\xc3\xab\n"));
         QCOMPARE(err, QStringLiteral("warn"));
 
-        // A program that reads its standard input sees its end instead of waiting for ever.
+        // A program that reads its standard input sees its end instead of waiting for ever: it
+        // ends long before the time limit, however busy the machine.
         QElapsedTimer timer;
         timer.start();
-        excuteShellCommand(QStringLiteral("/bin/cat"), {}, out, err, 5000);
-        QVERIFY2(timer.elapsed() < 4000, "cat was left waiting for input");
+        excuteShellCommand(QStringLiteral("/bin/cat"), {}, out, err, 60000);
+        QVERIFY2(timer.elapsed() < 20000, "cat was left waiting for input");
         QCOMPARE(out, QString());
     }
 
@@ -396,8 +397,9 @@ private slots:
         QElapsedTimer timer;
         timer.start();
         excuteShellCommand(QStringLiteral("/bin/sh"),
-            { QStringLiteral("-c"), QStringLiteral("printf partial; exec sleep 30") }, out, err, 300);
-        QVERIFY2(timer.elapsed() < 1300, qPrintable(QString::number(timer.elapsed())));
+            { QStringLiteral("-c"), QStringLiteral("printf partial; exec sleep 60") }, out, err, 300);
+        // Cut at the limit, not run to its end, however busy the machine.
+        QVERIFY2(timer.elapsed() < 20000, qPrintable(QString::number(timer.elapsed())));
         QCOMPARE(out, QStringLiteral("partial"));
         // Killed and reaped: no child (and so no zombie) is left behind.
         QCOMPARE(childProcesses(), QStringList());
@@ -409,8 +411,9 @@ private slots:
         QString err = QStringLiteral("stale");
         QElapsedTimer timer;
         timer.start();
-        excuteShellCommand(QStringLiteral("/nonexistent/program"), { QStringLiteral("x") }, out, err, 20000);
-        QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
+        excuteShellCommand(QStringLiteral("/nonexistent/program"), { QStringLiteral("x") }, out, err, 60000);
+        // Reported at once, not after the time limit, however busy the machine.
+        QVERIFY2(timer.elapsed() < 20000, qPrintable(QString::number(timer.elapsed())));
         QCOMPARE(out, QString());
         QCOMPARE(err, QString());
     }

@@ -33,6 +33,8 @@ const QString kFetch = QStringLiteral("getCommandQueue");
 const QString kUpload = QStringLiteral("updateCommandQueue");
 const QString kMachineNo = QStringLiteral("VD-0042");
 constexpr int kFlowTimeoutMs = 20000;
+// The time limit of a fetch the server never answers.
+constexpr int kHangingTimeoutMs = 5000;
 
 QByteArray scriptArchive(const QByteArray &folder, const QByteArray &script, const QByteArray &content)
 {
@@ -560,20 +562,23 @@ void TestRemoteCommands::scriptOverTimeLimitIsKilledWithItsGroup()
 
 void TestRemoteCommands::hangingServerDoesNotBlockTheNextFetch()
 {
-    // One answered fetch first, so that the hanging answer is the only thing the timeout
-    // below cuts short. The timeout also covers each new connection, which an instrumented
-    // build on a busy machine takes well over a few hundred milliseconds to make.
+    // One answered fetch first: the hanging one then goes over the connection it left open, so
+    // its short time limit has only the server's silence to cut short.
     offer({});
     m_runner->getRemoteCommand();
-    QTRY_COMPARE(m_server->requestsFor(kFetch).size(), 1);
-    m_runner->setRequestTimeout(2000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->requestsFor(kFetch).size(), 1, kFlowTimeoutMs);
+    m_runner->setRequestTimeout(kHangingTimeoutMs);
     m_server->queueResponse(kFetch, Response::hanging());
     m_runner->getRemoteCommand();
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->requestsFor(kFetch).size(), 2, kFlowTimeoutMs);
+    // The next fetch waits behind the hanging one. It needs a new connection, which an
+    // instrumented build on a busy machine may take seconds to make: it gets the usual limit.
+    m_runner->setRequestTimeout(kFlowTimeoutMs);
     m_runner->getRemoteCommand();
-    QTRY_COMPARE_WITH_TIMEOUT(m_server->requestsFor(kFetch).size(), 3, 15000);
-    // The third one was answered, so the runner is free for a fourth.
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->requestsFor(kFetch).size(), 3, kHangingTimeoutMs + kFlowTimeoutMs);
+    // The third one is answered, so the runner is free for a fourth.
     m_runner->getRemoteCommand();
-    QTRY_COMPARE_WITH_TIMEOUT(m_server->requestsFor(kFetch).size(), 4, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->requestsFor(kFetch).size(), 4, kFlowTimeoutMs);
 }
 
 void TestRemoteCommands::recordLeftByRestartIsReported()

@@ -89,6 +89,11 @@ Item {
             harness.saveScreenshot(window, "wifi-page-back-end")
         }
 
+        // The joins the radio's scripts were asked for.
+        function joins() {
+            return DeviceDesk.scriptCalls("connectwifi.sh").concat(DeviceDesk.scriptCalls("connectStoreWifi.sh"))
+        }
+
         function openDialog(how) {
             tryVerify(function() { return !indicator().visible }, 20000)
             if (how === "link")
@@ -144,6 +149,19 @@ Item {
         function test_disconnect_and_forget_reach_the_radio(data) {
             openDialog(data.open)
             DeviceDesk.clearCalls()
+            // What the page shows once the link is left, read when it shows it: the radio's next
+            // link check, and later its own reconnection, may change it again at any time.
+            var heading = find("wifiStatusHeading")
+            var shownWhenLeft = null
+            var joinsWhenLeft = null
+            var onHeading = function() {
+                if (shownWhenLeft !== null)
+                    return
+                shownWhenLeft = heading.text
+                joinsWhenLeft = joins()
+            }
+            if (data.forgotten === "")
+                heading.textChanged.connect(onHeading)
             tap(harness.find(dialog, data.button))
             verify(!dialog.visible)
             if (data.forgotten !== "") {
@@ -153,8 +171,10 @@ Item {
             if (data.disconnects)
                 tryVerify(function() { return DeviceDesk.scriptCalls("disconnectwifi.sh").length === 1 }, 20000)
             if (data.forgotten === "") {
-                tryVerify(function() { return facade.operatingWiFi.status === 2 }, 20000)
-                compare(find("wifiStatusHeading").text, "Disconnected:")
+                tryVerify(function() { return shownWhenLeft !== null }, 20000)
+                heading.textChanged.disconnect(onHeading)
+                compare(shownWhenLeft, "Disconnected:")
+                compare(joinsWhenLeft, [])
             }
             if (data.forgotten === "Ward") {
                 // The scan after forgetting lists the network as no longer saved.
@@ -164,9 +184,8 @@ Item {
                 }, 20000)
                 verify(DeviceDesk.networkSaved("Home"))
                 compare(DeviceDesk.scriptCalls("disconnectwifi.sh"), [])
+                compare(joins(), [])
             }
-            if (data.forgotten !== "Home")
-                compare(DeviceDesk.scriptCalls("connectwifi.sh").concat(DeviceDesk.scriptCalls("connectStoreWifi.sh")), [])
         }
 
         // A typed name that could not be a network's name is refused on the page: the radio's
