@@ -18,6 +18,9 @@ ComboBox {
 
     currentIndex: -1
     font.pixelSize: 30
+    // The application's font, also after an in-process restart: the controls' own default is
+    // taken once per process and then falls back to the desktop's font.
+    font.family: Qt.application.font.family
     onModelChanged: currentIndex = -1
     onCountChanged: currentIndex = -1
 

@@ -16,6 +16,9 @@ CheckBox {
     padding: 12
     spacing: 12
     font.pixelSize: 30
+    // The application's font, also after an in-process restart: the controls' own default is
+    // taken once per process and then falls back to the desktop's font.
+    font.family: Qt.application.font.family
 
     indicator: Rectangle {
         implicitWidth: 56

@@ -19,6 +19,9 @@ AbstractButton {
     checked: current
     height: 96
     font.pixelSize: 25
+    // The application's font, also after an in-process restart: the controls' own default is
+    // taken once per process and then falls back to the desktop's font.
+    font.family: Qt.application.font.family
 
     contentItem: Item {
         Image {

@@ -30,6 +30,9 @@ TextField {
     leftPadding: inputFieldLeftPadding
     rightPadding: keyBoardFieldHasIcon ? icon.width + keyboardImageRightMargin + 10 : keyboardFieldDefaultMargin
     font.pixelSize: 30
+    // The application's font, also after an in-process restart: the controls' own default is
+    // taken once per process and then falls back to the desktop's font.
+    font.family: Qt.application.font.family
     color: "black"
     selectByMouse: false
     placeholderText: ""

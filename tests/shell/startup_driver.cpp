@@ -12,6 +12,8 @@
 //   --drop-policy    each restart first deletes the installed bus policy file
 //   --order-manager  creates the process-wide order manager in the first pass and logs
 //                    "order manager tick N" at its first idle queue tick of pass N
+//   --bold-font      logs "bold text font: FAMILY" as the event loop of each pass starts: the
+//                    family that a bold check box label of the pages is drawn in
 // As the event loop of each pass starts it logs what the panel shows ("shown at the start of
 // the loop: ...").
 #include "buspolicy.h"
@@ -22,10 +24,13 @@
 #include "startup.h"
 #include "tabletadapter.h"
 #include "transactionmanager.h"
+#include "view.h"
 
 #include <QDebug>
 #include <QFile>
+#include <QFontInfo>
 #include <QGuiApplication>
+#include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSemaphore>
@@ -67,6 +72,7 @@ int main(int argc, char *argv[])
     bool poolTask = false;
     bool dropPolicy = false;
     bool orderManager = false;
+    bool boldFont = false;
     for (int i = 1; i < argc; ++i) {
         const bool hasValue = i + 1 < argc;
         if (!std::strcmp(argv[i], "--app-dir") && hasValue)
@@ -85,6 +91,8 @@ int main(int argc, char *argv[])
             dropPolicy = true;
         else if (!std::strcmp(argv[i], "--order-manager"))
             orderManager = true;
+        else if (!std::strcmp(argv[i], "--bold-font"))
+            boldFont = true;
     }
 
     std::unique_ptr<Survivor> keeper;
@@ -132,6 +140,29 @@ int main(int argc, char *argv[])
         qInfo().noquote() << "shown at the start of the loop:"
                           << (shown.isEmpty() ? QStringLiteral("nothing") : shown.join(QStringLiteral(", ")));
     });
+
+    // A bold check box label like those of the print question, made by the engine of the pages.
+    QObject fontWatcher;
+    if (boldFont) {
+        QObject::connect(RestartNotifier::instance(), &RestartNotifier::applicationStarted, &fontWatcher, [] {
+            QString family = QStringLiteral("none");
+            for (QWindow *window : QGuiApplication::topLevelWindows()) {
+                auto *view = qobject_cast<View *>(window);
+                if (!view)
+                    continue;
+                QQmlComponent component(view->engine());
+                component.setData(
+                    "import QtQuick 2.11\nimport \"qrc:/Resources\"\n"
+                    "RMCheckBox { font.bold: true; font.pixelSize: 36; text: \"Print a copy\" }",
+                    QUrl(QStringLiteral("qrc:/boldprobe.qml")));
+                const std::unique_ptr<QObject> box(component.create());
+                const auto *label = box ? box->property("contentItem").value<QQuickItem *>() : nullptr;
+                if (label)
+                    family = QFontInfo(label->property("font").value<QFont>()).family();
+            }
+            qInfo().noquote() << "bold text font:" << family;
+        });
+    }
 
     // The real order manager outlives the restarts like in the application: its queue timer
     // must tick in every pass.

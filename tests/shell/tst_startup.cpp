@@ -114,6 +114,7 @@ class TestStartup : public QObject
 
 private slots:
     void startsRestartsAndQuits();
+    void restartKeepsTheApplicationFont();
     void existingPolicyIsKeptAndOthersMayNotCall();
     void startupFailures_data();
     void startupFailures();
@@ -211,6 +212,32 @@ void TestStartup::startsRestartsAndQuits()
     QCOMPARE(driver.process().exitCode(), 0);
     QTRY_COMPARE(listener.count, 1);
     QDBusConnection::disconnectFromBus(QStringLiteral("client"));
+}
+
+// The desktop's own font differs from the bundled one only on a real display: tst_startup_x runs
+// this under Xvfb.
+void TestStartup::restartKeepsTheApplicationFont()
+{
+    if (qgetenv("QT_QPA_PLATFORM") != "xcb")
+        QSKIP("needs the X platform and its desktop font; run by tst_startup_x");
+    TempAppDir app;
+    prepareDevice(app);
+    PrivateBus bus(app.deviceRoot());
+    QVERIFY2(bus.isValid(), qPrintable(bus.errorString()));
+
+    Driver driver(app, { QStringLiteral("--restarts"), QStringLiteral("2"), QStringLiteral("--bold-font") });
+    QVERIFY(driver.process().waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(logText(app).count(QStringLiteral("bold text font:")) == 3, 60000);
+    // A bold label is drawn in the bundled font in the first start and after each restart.
+    const QString marker = QStringLiteral("bold text font: ");
+    QStringList families;
+    for (const QString &line : logText(app).split(QLatin1Char('\n'))) {
+        const int at = line.indexOf(marker);
+        if (at >= 0)
+            families << line.mid(at + marker.size());
+    }
+    QCOMPARE(
+        families, QStringList({ QStringLiteral("Rubik"), QStringLiteral("Rubik"), QStringLiteral("Rubik") }));
 }
 
 void TestStartup::existingPolicyIsKeptAndOthersMayNotCall()
