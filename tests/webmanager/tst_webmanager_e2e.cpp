@@ -509,7 +509,13 @@ void TestWebManagerEndToEnd::longRangeHeadersLeaveMemoryAndServing()
     QCOMPARE(int(refused), addresses * clientsPerAddress * requestsPerClient);
 
     const qint64 growthKiB = program->residentKiB() - residentBefore;
+#ifndef __SANITIZE_ADDRESS__
     QVERIFY2(growthKiB <= 40 * 1024, (QByteArray::number(growthKiB / 1024) + " MB more").constData());
+#else
+    // AddressSanitizer keeps freed memory in quarantine and adds its shadow: the resident size of
+    // an instrumented program says nothing about ours. The normal build checks it.
+    qInfo() << "resident size grew by" << growthKiB / 1024 << "MB (not checked in an instrumented build)";
+#endif
     QCOMPARE(program->get("/pages/css/style.css").status, 200);
     QVERIFY(program->isRunning());
 }
