@@ -8,6 +8,7 @@
 //
 // VARDEON_BENCH_PAIRS (default 7) and VARDEON_BENCH_IDLE_SECONDS (default 20) change the run;
 // VARDEON_BENCH_PROGRAM names another build of the application.
+#include "closedendpoint.h"
 #include "pairedratio.h"
 #include "privatebus.h"
 #include "tabletlayout.h"
@@ -40,16 +41,6 @@ int envInt(const char *name, int fallback)
     bool ok = false;
     const int value = qEnvironmentVariableIntValue(name, &ok);
     return ok && value > 0 ? value : fallback;
-}
-
-// An address where nothing listens.
-QString closedEndpoint()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return QStringLiteral("https://127.0.0.1:%1/api/index.php").arg(port);
 }
 
 // The fields of a /proc stat file after the command name (which may hold spaces): index 0 is

@@ -1,6 +1,7 @@
 // Users, login and the screen lock through the real facade and the stand-in care server: the
 // start-up decision, the login table, failed logins per user name, the unlock sequence with its
 // lock-down across a restart, and the lock state of the device report.
+#include "closedendpoint.h"
 #include "facadefixture.h"
 #include "fakecareserver.h"
 #include "filebytes.h"
@@ -14,16 +15,6 @@
 using namespace SessionFiles;
 
 namespace {
-
-// An address where nothing listens: a request there fails before any answer.
-QString closedEndpoint()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return QStringLiteral("https://127.0.0.1:%1/api/index.php").arg(port);
-}
 
 const QString kOnline = QStringLiteral("Internet is Connected");
 
