@@ -14,7 +14,9 @@ endfunction()
 #                  [SANITIZE])
 # One QtTest executable registered in CTest. Every test gets its own TMPDIR so that
 # parallel runs never share temporary files, shared memory keys or sockets. SANITIZE puts it in
-# the sanitizer set (above).
+# the sanitizer set (above). A program the test starts is named in ENV
+# ("NAME=$<TARGET_FILE:program>"), not in a compile definition: a path of the build folder in the
+# flags would make every new clone compile the test anew instead of taking it from the compiler cache.
 function(vardeon_add_test)
   cmake_parse_arguments(T "SANITIZE" "NAME;TIMEOUT" "SOURCES;LIBS;ENV" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})

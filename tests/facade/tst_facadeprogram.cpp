@@ -48,7 +48,7 @@ public:
         QDir().mkpath(app.deviceRoot() + QStringLiteral("/tmp"));
         QFile panel(app.deviceRoot() + QStringLiteral("/dev/fb0"));
         panel.open(QIODevice::WriteOnly);
-        m_process.setProgram(QStringLiteral(STARTUP_DRIVER));
+        m_process.setProgram(qEnvironmentVariable("STARTUP_DRIVER"));
         m_process.setArguments({ QStringLiteral("--app-dir"), app.appDir() });
         m_process.start();
     }

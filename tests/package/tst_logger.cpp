@@ -126,10 +126,10 @@ private slots:
     {
         TempAppDir app;
         QProcess probe;
-        probe.start(QStringLiteral(LOG_PROBE_PATH), { app.appDir(), QStringLiteral("first run") });
+        probe.start(qEnvironmentVariable("LOG_PROBE_PATH"), { app.appDir(), QStringLiteral("first run") });
         QVERIFY(probe.waitForFinished());
         QCOMPARE(probe.exitCode(), 0);
-        probe.start(QStringLiteral(LOG_PROBE_PATH), { app.appDir(), QStringLiteral("second run") });
+        probe.start(qEnvironmentVariable("LOG_PROBE_PATH"), { app.appDir(), QStringLiteral("second run") });
         QVERIFY(probe.waitForFinished());
         const QStringList files = logFiles(app.appDir());
         QCOMPARE(files.size(), 1);
@@ -152,7 +152,8 @@ private slots:
         TempAppDir app;
         touch(app.appDir() + QStringLiteral("/logs")); // a file where the folder should be
         QProcess probe;
-        probe.start(QStringLiteral(LOG_PROBE_PATH), { app.appDir(), QStringLiteral("still visible") });
+        probe.start(
+            qEnvironmentVariable("LOG_PROBE_PATH"), { app.appDir(), QStringLiteral("still visible") });
         QVERIFY(probe.waitForFinished());
         const QByteArray err = probe.readAllStandardError();
         QVERIFY(err.contains(" Failed to open log file. "));

@@ -57,7 +57,7 @@ void TestIpcChannel::updaterMessageIsReadOnce_data()
 void TestIpcChannel::updaterMessageIsReadOnce()
 {
     QFETCH(bool, percentage);
-    LineProcess updater(QStringLiteral(FAKE_UPDATER));
+    LineProcess updater(qEnvironmentVariable("FAKE_UPDATER"));
     QVERIFY(updater.start());
     QCOMPARE(updater.ask(
                  percentage ? QStringLiteral("percent 42") : QStringLiteral("send UPDATE_AVAILABLE 1.0.199")),
@@ -85,7 +85,7 @@ void TestIpcChannel::lastWriteWins()
     channel.IPCWrite(QStringLiteral("first"));
     channel.IPCWrite(QStringLiteral("second"));
 
-    LineProcess updater(QStringLiteral(FAKE_UPDATER));
+    LineProcess updater(qEnvironmentVariable("FAKE_UPDATER"));
     QVERIFY(updater.start());
     QCOMPARE(updater.ask(QStringLiteral("read")), QStringLiteral("read:second"));
 
@@ -99,7 +99,7 @@ void TestIpcChannel::writeWhilePeerHoldsSegmentIsDropped()
     VardeonIPC channel(UpdaterSide, AppSide);
     channel.IPCWrite(QStringLiteral("first"));
 
-    LineProcess updater(QStringLiteral(FAKE_UPDATER));
+    LineProcess updater(qEnvironmentVariable("FAKE_UPDATER"));
     QVERIFY(updater.start());
     QCOMPARE(updater.ask(QStringLiteral("hold")), QStringLiteral("held"));
 

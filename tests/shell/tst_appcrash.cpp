@@ -43,7 +43,7 @@ class Driver
 public:
     explicit Driver(const QStringList &arguments)
     {
-        m_process.setProgram(QStringLiteral(APPCRASH_DRIVER));
+        m_process.setProgram(qEnvironmentVariable("APPCRASH_DRIVER"));
         m_process.setArguments(arguments);
         m_process.setProcessChannelMode(QProcess::SeparateChannels);
         // With AddressSanitizer: the program is always killed, so it never looks for leaks, and
@@ -176,7 +176,7 @@ private:
 
 void TestAppCrash::initTestCase()
 {
-    QVERIFY(QFile::exists(QStringLiteral(APPCRASH_DRIVER)));
+    QVERIFY(QFile::exists(qEnvironmentVariable("APPCRASH_DRIVER")));
     m_env = std::make_unique<OrdersTestEnv>();
     m_server = std::make_unique<FakeCareServer>();
     QVERIFY(m_server->start());

@@ -35,12 +35,12 @@ void TestGuard::secondGuardIsRefused()
 
 void TestGuard::secondApplicationExitsZero()
 {
-    LineProcess holder(QStringLiteral(GUARD_HOLDER));
+    LineProcess holder(qEnvironmentVariable("GUARD_HOLDER"));
     QVERIFY(holder.start());
     QCOMPARE(holder.readLine(), QStringLiteral("claimed"));
 
     QProcess second;
-    second.start(QStringLiteral(VARDEON_BINARY), QStringList());
+    second.start(qEnvironmentVariable("VARDEON_BINARY"), QStringList());
     QVERIFY(second.waitForFinished(30000));
     QCOMPARE(second.exitStatus(), QProcess::NormalExit);
     QCOMPARE(second.exitCode(), 0);
@@ -54,7 +54,7 @@ void TestGuard::secondApplicationExitsZero()
 void TestGuard::guardOfKilledProcessIsCleared()
 {
     {
-        LineProcess holder(QStringLiteral(GUARD_HOLDER));
+        LineProcess holder(qEnvironmentVariable("GUARD_HOLDER"));
         QVERIFY(holder.start());
         QCOMPARE(holder.readLine(), QStringLiteral("claimed"));
         ::kill(pid_t(holder.process().processId()), SIGKILL);

@@ -18,7 +18,8 @@ namespace {
 
 const QString Service = QStringLiteral("com.olvenra.vardeon");
 const QString KeyboardInterface = QStringLiteral("Pendrith.Vardeon.YomoKeyboard");
-const QString PolicySource = QStringLiteral(VARDEON_POLICY_SOURCE);
+const QString PolicySource
+    = qEnvironmentVariable("VARDEON_TEST_SOURCE_DIR") + QStringLiteral("/shell/com.olvenra.vardeon.conf");
 
 QString readAll(const QString &path)
 {
@@ -67,7 +68,7 @@ class Driver
 public:
     Driver(const TempAppDir &app, const QStringList &extra = {})
     {
-        m_process.setProgram(QStringLiteral(STARTUP_DRIVER));
+        m_process.setProgram(qEnvironmentVariable("STARTUP_DRIVER"));
         m_process.setArguments(QStringList { QStringLiteral("--app-dir"), app.appDir() } + extra);
         m_process.start();
     }

@@ -33,7 +33,7 @@ void TestBackEndUpdater::init()
 {
     m_fixture = std::make_unique<BackEndFixture>();
     m_backEnd = m_fixture->start();
-    m_updater = std::make_unique<LineProcess>(QStringLiteral(FAKE_UPDATER));
+    m_updater = std::make_unique<LineProcess>(qEnvironmentVariable("FAKE_UPDATER"));
     QVERIFY(m_updater->start());
 }
 
