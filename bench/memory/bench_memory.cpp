@@ -12,11 +12,10 @@
 #include "../../tests/facade/residentfiles.h"
 #include "closedendpoint.h"
 #include "filebytes.h"
+#include "loggedindevice.h"
 #include "orderstestenv.h"
 #include "privatebus.h"
-#include "rmusersettings.h"
 #include "sessionfiles.h"
-#include "vocabulary.h"
 
 #include <QCoreApplication>
 #include <QImage>
@@ -56,41 +55,19 @@ bool writeForm(const QString &path, int variant)
 // with their order pages, all as the program caches them.
 bool prepareDevice(OrdersTestEnv &env, QStringList &codes)
 {
-    const TempAppDir &app = env.app();
     const QString data = env.dataDir();
-    QDir().mkpath(app.deviceRoot() + QStringLiteral("/dev"));
-    QDir().mkpath(app.deviceRoot() + QStringLiteral("/tmp"));
-    if (!writeFileBytes(app.deviceRoot() + QStringLiteral("/dev/fb0"), QByteArray())
-        || !app.installSwitchablePing()
-        || !writeFileBytes(app.deviceRoot() + QStringLiteral("/bin/ping.down"), QByteArray()))
+    // Logged in with the network down.
+    if (!prepareLoggedInDevice(env, closedEndpoint(), kRoleGroup, kPin)
+        || !writeFileBytes(env.app().deviceRoot() + QStringLiteral("/bin/ping.down"), QByteArray()))
         return false;
-
-    const QList<QPair<SettingsKeys, QString>> settings {
-        { MOBILE_URL, closedEndpoint() },
-        { MACHINE_NO, QStringLiteral("7") },
-        { STORE_CODE, QStringLiteral("S1") },
-        { FACILITY_CODE, QStringLiteral("F1") },
-        { UNIT_CODE, QStringLiteral("U1") },
-        { USER_CODE, QStringLiteral("U7") },
-        { USER_NAME, QStringLiteral("nurse") },
-        { ROLE_CODE, QStringLiteral("NUR") },
-        { ROLE_GROUP_CODE, kRoleGroup },
-    };
-    for (const auto &setting : settings)
-        env.setSetting(SETTINGS_KEYS_TO_STR.value(setting.first), setting.second);
-    epaper_settings->store();
 
     if (!ResidentFiles::writePaperTypes(data))
         return false;
-    for (const char *version : { "RX-V1", "AD1-V1", "AD2-V1" }) {
-        if (!writeForm(data + QStringLiteral("forms/Prescription/") + QLatin1String(version)
-                    + QStringLiteral(".png"),
-                0))
-            return false;
-    }
-    for (int v = 1; v < kVersions.size(); ++v) {
-        if (!writeForm(
-                data + QStringLiteral("forms/Prescription/") + kVersions.at(v) + QStringLiteral(".png"), v))
+    // The prescription versions, and the admission forms of the paper types.
+    const QStringList forms = kVersions + QStringList { QStringLiteral("AD1-V1"), QStringLiteral("AD2-V1") };
+    for (int v = 0; v < forms.size(); ++v) {
+        if (!writeForm(data + QStringLiteral("forms/Prescription/") + forms.at(v) + QStringLiteral(".png"),
+                v % kVersions.size()))
             return false;
     }
 

@@ -13,6 +13,7 @@
 //   DONE                    after cycle N; the program then ends with exit code 0
 //   STUCK <what>            the application did not get where the user waited for it to go
 //                           (exit code 3)
+#include "framegate.h"
 #include "platformpaths.h"
 #include "restartnotifier.h"
 #include "startup.h"
@@ -99,12 +100,11 @@ class ResidentVisitor : public QObject
 {
 public:
     ResidentVisitor(View *view, Options options)
-        : m_view(view)
-        , m_options(std::move(options))
+        : m_options(std::move(options))
     {
         m_poll.setInterval(10);
         connect(&m_poll, &QTimer::timeout, this, [this] { poll(); });
-        connect(view, &QQuickWindow::frameSwapped, this, [this] { ++m_frames; });
+        m_gate.watch(view, this);
         m_root = view->rootObject();
         m_list = m_root->findChild<QQuickItem *>(QStringLiteral("residentList_page"));
         m_detail = m_root->findChild<QQuickItem *>(QStringLiteral("residentDetailPage"));
@@ -190,27 +190,20 @@ private:
         m_what = what;
         m_ready = std::move(ready);
         m_then = std::move(then);
-        m_shownAfter = -1;
+        m_gate.reset();
         m_waited.start();
         m_poll.start();
     }
 
     void poll()
     {
-        if (!m_ready()) {
-            m_shownAfter = -1;
-            if (m_waited.elapsed() > 60000)
+        // What the user waits for is on the screen: a frame drawn after ready() held.
+        const bool ready = m_ready();
+        if (!m_gate.passed(ready)) {
+            if (!ready && m_waited.elapsed() > 60000)
                 stuck(m_what);
             return;
         }
-        // What the user waits for is on the screen: a frame drawn after ready() held.
-        if (m_shownAfter < 0) {
-            m_shownAfter = m_frames;
-            m_view->update();
-            return;
-        }
-        if (m_frames <= m_shownAfter)
-            return;
         m_poll.stop();
         auto then = std::move(m_then);
         then();
@@ -231,7 +224,6 @@ private:
         std::_Exit(StuckExitCode);
     }
 
-    View *m_view;
     Options m_options;
     QQuickItem *m_root = nullptr;
     QQuickItem *m_list = nullptr;
@@ -242,8 +234,7 @@ private:
     QString m_what;
     std::function<bool()> m_ready;
     std::function<void()> m_then;
-    int m_frames = 0;
-    int m_shownAfter = -1;
+    FrameGate m_gate;
     int m_cycle = 0;
 };
 
