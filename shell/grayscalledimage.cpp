@@ -6,9 +6,6 @@
 
 namespace {
 
-constexpr int PanelWidth = 1404;
-constexpr int PanelHeight = 1872;
-
 // A plain path, or a file or resource URL turned into the path QImage reads.
 QString imagePath(const QString &source)
 {
@@ -24,15 +21,12 @@ QString imagePath(const QString &source)
 
 GrayScalledImage::GrayScalledImage(QQuickItem *parent)
     : QQuickPaintedItem(parent)
+    , m_decoder(QSize(ThumbnailWidth, ThumbnailHeight))
 {
-    QImage placeholder(PanelWidth, PanelHeight, QImage::Format_RGB32);
-    placeholder.fill(Qt::red);
-    // A new item has no size yet, so this is empty until a source is loaded.
-    const QSize size = QSizeF(width(), height()).toSize();
-    if (!size.isEmpty())
-        m_image = placeholder.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation)
-                      .convertToFormat(QImage::Format_Grayscale8);
+    // Empty until a source is loaded.
     connect(this, &GrayScalledImage::sourceChanged, this, &GrayScalledImage::load);
+    connect(&m_decoder, &ThumbnailDecoder::decoded, this,
+        [this](const QString &, const QImage &thumbnail, bool loaded) { show(thumbnail, loaded); });
 }
 
 void GrayScalledImage::setSource(const QString &source)
@@ -47,19 +41,17 @@ void GrayScalledImage::load()
 {
     if (m_source.isEmpty())
         return;
-    // A file that cannot be read leaves nothing to show: the thumbnail is emptied rather than
-    // scaled from an unfilled picture.
-    QImage picture;
-    const bool loaded = picture.load(imagePath(m_source));
+    m_decoder.decode(imagePath(m_source));
+}
+
+void GrayScalledImage::show(const QImage &thumbnail, bool loaded)
+{
+    // A file that cannot be read leaves nothing to show: the thumbnail is emptied.
     qInfo() << "GrayScalledImage::load success original=" << loaded << width() << height();
-    if (loaded)
-        m_image
-            = picture.scaled(ThumbnailWidth, ThumbnailHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                  .convertToFormat(QImage::Format_Grayscale8);
-    else
-        m_image = QImage();
+    m_image = thumbnail;
     qInfo() << "GrayScalledImage::load success updated=" << loaded << m_image.width() << m_image.height();
     update();
+    emit thumbnailChanged();
 }
 
 void GrayScalledImage::paint(QPainter *painter)

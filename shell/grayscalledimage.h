@@ -1,5 +1,7 @@
 #pragma once
 
+#include "thumbnaildecoder.h"
+
 #include <QImage>
 #include <QQuickPaintedItem>
 #include <QString>
@@ -7,7 +9,9 @@
 class QPainter;
 
 // Shows an image file scaled down to a fixed thumbnail size in 8-bit grey (the pages of the
-// print queue). QML type "GrayScalledImage" 1.0 of the module of the same name.
+// print queue). The file is decoded off the GUI thread (ThumbnailDecoder); thumbnailChanged()
+// tells that the thumbnail of the newest source is in place. QML type "GrayScalledImage" 1.0 of
+// the module of the same name.
 class GrayScalledImage : public QQuickPaintedItem
 {
     Q_OBJECT
@@ -27,10 +31,13 @@ public:
 
 signals:
     void sourceChanged();
+    void thumbnailChanged();
 
 private:
     void load();
+    void show(const QImage &thumbnail, bool loaded);
 
     QString m_source;
     QImage m_image;
+    ThumbnailDecoder m_decoder;
 };

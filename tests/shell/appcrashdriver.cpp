@@ -21,6 +21,7 @@
 //   BOOKSAVED              once the book's pages are listed
 //   NOTSAVED <message>     the editor reported that the page was not saved
 //   STUCK <what>           the application did not get where the user waited for it to go
+#include "framegate.h"
 #include "penevents.h"
 #include "platformpaths.h"
 #include "restartnotifier.h"
@@ -93,7 +94,7 @@ public:
     {
         m_poll.setInterval(10);
         connect(&m_poll, &QTimer::timeout, this, [this] { poll(); });
-        connect(view, &QQuickWindow::frameSwapped, this, [this] { ++m_frames; });
+        m_gate.watch(view, this);
         m_root = view->rootObject();
         m_window = m_root->findChild<QObject *>(QStringLiteral("tabletWindowProperties"));
         m_prescription = m_root->findChild<QQuickItem *>(QStringLiteral("prescriptionEditor"));
@@ -129,7 +130,7 @@ private:
         m_then = std::move(then);
         m_waited.start();
         m_timeout = timeoutMs;
-        m_shownAfter = -1;
+        m_gate.reset();
         m_onScreen = false;
         m_poll.start();
     }
@@ -144,19 +145,12 @@ private:
 
     void poll()
     {
-        if (!m_ready()) {
-            m_shownAfter = -1;
-        } else {
-            if (m_onScreen && m_shownAfter < 0) {
-                m_shownAfter = m_frames;
-                m_view->update();
-            }
-            if (!m_onScreen || m_frames > m_shownAfter) {
-                m_poll.stop();
-                auto then = std::move(m_then);
-                then();
-                return;
-            }
+        const bool ready = m_ready();
+        if (m_onScreen ? m_gate.passed(ready) : ready) {
+            m_poll.stop();
+            auto then = std::move(m_then);
+            then();
+            return;
         }
         if (m_waited.elapsed() > m_timeout) {
             m_poll.stop();
@@ -388,8 +382,7 @@ private:
     QElapsedTimer m_waited;
     int m_timeout = 0;
     bool m_onScreen = false;
-    int m_frames = 0; // frames drawn since this user began
-    int m_shownAfter = -1; // the frames drawn when ready() first held
+    FrameGate m_gate;
     QString m_what;
     std::function<bool()> m_ready;
     std::function<void()> m_then;

@@ -11,6 +11,7 @@
 #include "filebytes.h"
 #include "filemanager.h"
 #include "inktext.h"
+#include "loggedindevice.h"
 #include "orderstestenv.h"
 #include "privatebus.h"
 #include "rmusersettings.h"
@@ -193,27 +194,8 @@ void TestAppCrash::initTestCase()
 // them (encrypted under the device key of its settings).
 void TestAppCrash::prepareDevice()
 {
-    const TempAppDir &app = m_env->app();
     const QString data = m_env->dataDir();
-    QDir().mkpath(app.deviceRoot() + QStringLiteral("/dev"));
-    QDir().mkpath(app.deviceRoot() + QStringLiteral("/tmp"));
-    QVERIFY(writeFileBytes(app.deviceRoot() + QStringLiteral("/dev/fb0"), QByteArray()));
-    QVERIFY(app.installSwitchablePing());
-
-    const QList<QPair<SettingsKeys, QString>> settings {
-        { MOBILE_URL, m_server->url().toString() },
-        { MACHINE_NO, QStringLiteral("7") },
-        { STORE_CODE, QStringLiteral("S1") },
-        { FACILITY_CODE, QStringLiteral("F1") },
-        { UNIT_CODE, QStringLiteral("U1") },
-        { USER_CODE, QStringLiteral("U7") },
-        { USER_NAME, QStringLiteral("nurse") },
-        { ROLE_CODE, QStringLiteral("NUR") },
-        { ROLE_GROUP_CODE, kRoleGroup },
-    };
-    for (const auto &setting : settings)
-        m_env->setSetting(SETTINGS_KEYS_TO_STR.value(setting.first), setting.second);
-    epaper_settings->store();
+    QVERIFY(prepareLoggedInDevice(*m_env, m_server->url().toString(), kRoleGroup, kPin));
 
     QVERIFY(ResidentFiles::writePaperTypes(data));
     for (const char *version : { "RX-V1", "AD1-V1", "AD2-V1" }) {
@@ -226,9 +208,6 @@ void TestAppCrash::prepareDevice()
         data + QStringLiteral("residents/") + kResident + QStringLiteral(".jbin"),
         QJsonDocument(
             ResidentFiles::resident(kResident, QStringLiteral("Ada"), { QStringLiteral("Latex") }))));
-    QVERIFY(SessionFiles::writeUsers(data,
-        { SessionFiles::user(QStringLiteral("nurse"), QStringLiteral("U7"), kRoleGroup, QStringLiteral("NUR"),
-            kPin, QString()) }));
     QVERIFY(SessionFiles::writeMenuAccess(data,
         { { kRoleGroup,
             QJsonObject { { QStringLiteral("PRESCRIPWRITE"), QStringLiteral("X") },

@@ -27,6 +27,14 @@ private:
         return path;
     }
 
+    // Sets the source and waits until its thumbnail is in place (decoded off this thread).
+    static bool showSource(GrayScalledImage &item, const QString &source)
+    {
+        QSignalSpy shown(&item, &GrayScalledImage::thumbnailChanged);
+        item.setSource(source);
+        return shown.wait(10000);
+    }
+
     static QImage paintOnto(GrayScalledImage &item, QColor background)
     {
         QImage canvas(600, 800, QImage::Format_RGB32);
@@ -58,7 +66,7 @@ private slots:
     {
         QFETCH(QString, source);
         GrayScalledImage item;
-        item.setSource(source);
+        QVERIFY(showSource(item, source));
         const QImage &image = item.image();
         QCOMPARE(image.format(), QImage::Format_Grayscale8);
         QCOMPARE(image.size(), QSize(GrayScalledImage::ThumbnailWidth, GrayScalledImage::ThumbnailHeight));
@@ -81,14 +89,14 @@ private slots:
         GrayScalledImage item;
         item.setSize(QSizeF(300, 400));
         QSignalSpy changed(&item, &GrayScalledImage::sourceChanged);
-        item.setSource(first);
+        QVERIFY(showSource(item, first));
         item.setSource(first);
         QCOMPARE(changed.count(), 1);
         QCOMPARE(
             log.count(QtInfoMsg, QStringLiteral("GrayScalledImage::load success original= true 300 400")), 1);
         QCOMPARE(
             log.count(QtInfoMsg, QStringLiteral("GrayScalledImage::load success updated= true 467 725")), 1);
-        item.setSource(second);
+        QVERIFY(showSource(item, second));
         QCOMPARE(log.count(QtInfoMsg, QStringLiteral("GrayScalledImage::load success original=")), 2);
 
         // An empty source loads nothing and keeps the thumbnail.
@@ -96,6 +104,31 @@ private slots:
         QCOMPARE(changed.count(), 3);
         QCOMPARE(log.count(QtInfoMsg, QStringLiteral("GrayScalledImage::load success original=")), 2);
         QVERIFY(!item.image().isNull());
+    }
+
+    // The page is decoded off the GUI thread: setting a source returns before its thumbnail is
+    // there. Of two sources set in a row only the newest shows, whichever decodes first.
+    void decodesOffTheGuiThreadAndShowsTheNewestSource()
+    {
+        const QString first = writePage(QStringLiteral("older.png"));
+        LogCapture log;
+        GrayScalledImage item;
+        QSignalSpy shown(&item, &GrayScalledImage::thumbnailChanged);
+        item.setSource(first);
+        QVERIFY(item.image().isNull());
+        item.setSource(m_dir.filePath(QStringLiteral("missing.png")));
+        QVERIFY(shown.wait(10000));
+        QCOMPARE(shown.count(), 1);
+        QVERIFY(item.image().isNull());
+        QCOMPARE(log.count(QtInfoMsg, QStringLiteral("GrayScalledImage::load success original= true")), 0);
+
+        // The same again the other way round: the good page is the newest.
+        item.setSource(m_dir.filePath(QStringLiteral("missing.png")) + QStringLiteral(".again"));
+        item.setSource(first);
+        QVERIFY(shown.wait(10000));
+        QCOMPARE(shown.count(), 2);
+        QCOMPARE(
+            item.image().size(), QSize(GrayScalledImage::ThumbnailWidth, GrayScalledImage::ThumbnailHeight));
     }
 
     // A file that cannot be read leaves nothing painted, also after an earlier good page.
@@ -115,8 +148,8 @@ private slots:
         QFETCH(QString, source);
         LogCapture log;
         GrayScalledImage item;
-        item.setSource(writePage(QStringLiteral("good.png")));
-        item.setSource(source);
+        QVERIFY(showSource(item, writePage(QStringLiteral("good.png"))));
+        QVERIFY(showSource(item, source));
         QVERIFY(item.image().isNull());
         QCOMPARE(log.count(QtInfoMsg, QStringLiteral("GrayScalledImage::load success original= false")), 1);
         QCOMPARE(

@@ -13,6 +13,7 @@
 //
 // It prints one line per step as it is done ("STEP <what>"), then "WALKED" and ends with exit
 // code 0; or "STUCK <what>" with the names of the items on the screen, and exit code 3.
+#include "framegate.h"
 #include "inkpoints.h"
 #include "restartnotifier.h"
 #include "startup.h"
@@ -106,7 +107,7 @@ public:
             QTimer::singleShot(0, this, [this] {
                 m_view = mainWindow();
                 if (m_view)
-                    connect(m_view, &QQuickWindow::frameSwapped, this, [this] { ++m_frames; });
+                    m_gate.watch(m_view, this);
                 m_poll.start();
             });
         });
@@ -214,22 +215,15 @@ private:
         if (!m_clock.isValid())
             m_clock.start();
         Step &step = m_steps.first();
-        if (!step.ready()) {
-            m_shownAfter = -1;
-            if (m_clock.elapsed() > step.timeoutMs)
+        // What a person sees and taps is laid out: a frame drawn after ready() held is on the screen.
+        const bool ready = step.ready();
+        if (!m_gate.passed(ready)) {
+            if (!ready && m_clock.elapsed() > step.timeoutMs)
                 stuck(step.what);
             return;
         }
-        // What a person sees and taps is laid out: a frame drawn after ready() held is on the screen.
-        if (m_shownAfter < 0) {
-            m_shownAfter = m_frames;
-            m_view->update();
-            return;
-        }
-        if (m_frames <= m_shownAfter)
-            return;
         const Step done = m_steps.takeFirst();
-        m_shownAfter = -1;
+        m_gate.reset();
         m_clock.invalidate();
         m_busy = true;
         done.act();
@@ -241,8 +235,7 @@ private:
     QTimer m_poll;
     QElapsedTimer m_clock;
     QList<Step> m_steps;
-    int m_frames = 0;
-    int m_shownAfter = -1;
+    FrameGate m_gate;
     bool m_busy = false;
 };
 
