@@ -99,14 +99,14 @@ Item {
         tabletAdapter.interruptIdle()
         unitMenu.visible = false
         grid.pager.toFirst()
-        tabletAdapter.viewerSortEventHandler(searchField.text, unit)
+        tabletAdapter.viewerSortEventHandler(searchBar.searchText, unit)
     }
 
     function resetFilters() {
-        tabletAdapter.viewerSortEventHandler(searchField.text, "All Units")
+        tabletAdapter.viewerSortEventHandler(searchBar.searchText, "All Units")
         fromDate = ""
         toDate = ""
-        searchField.text = ""
+        searchBar.searchText = ""
         tabletAdapter.binderFromDate = ""
         tabletAdapter.binderToDate = ""
         tabletAdapter.viewerSearch("", "")
@@ -262,26 +262,28 @@ Item {
         width: parent.width
         height: 70
 
-        Row {
+        SearchSortBar {
+            id: searchBar
             anchors.fill: parent
-            anchors.leftMargin: 20
-            anchors.rightMargin: 20
             spacing: 15
-
-            RMTextField {
-                id: searchField
-                objectName: "binderSearchField"
-                width: 340
-                height: parent.height
-                label: "Search Order Page #"
-                keyBoardFieldHasIcon: true
-                closeIcon: text !== ""
-                keyboardImage: text === "" ? "qrc:/Resources/icons/search.svg" : "qrc:/Resources/icons/search_clearldpi.png"
-                onTextChanged: {
-                    grid.pager.toFirst()
-                    tabletAdapter.viewerSearchEventHandler(text)
-                }
+            searchWidth: 340
+            searchLabel: "Search Order Page #"
+            unitText: tabletAdapter.filteredBinderUnit
+            refreshEnabled: tabletAdapter.accessRoles["BINDERPRESCRIP"] === "X"
+            tapEnabled: !viewer.popupOpen
+            searchObjectName: "binderSearchField"
+            unitObjectName: "binderUnitFilter"
+            unitTextObjectName: "binderUnitText"
+            refreshObjectName: "binderRefreshIcon"
+            onSearchTextChanged: {
+                grid.pager.toFirst()
+                tabletAdapter.viewerSearchEventHandler(searchText)
             }
+            onUnitClicked: {
+                tabletAdapter.interruptIdle()
+                unitMenu.visible = true
+            }
+            onRefreshClicked: viewer.refresh()
 
             Repeater {
                 model: [
@@ -336,55 +338,6 @@ Item {
                     anchors.margins: -10
                     enabled: !viewer.popupOpen
                     onClicked: viewer.searchIconClicked()
-                }
-            }
-
-            Item {
-                objectName: "binderUnitFilter"
-                width: 110
-                height: parent.height
-                Image {
-                    width: 40
-                    height: 40
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    source: "qrc:/Resources/icons/unit.svg"
-                    sourceSize.width: width
-                    sourceSize.height: height
-                }
-                Text {
-                    objectName: "binderUnitText"
-                    anchors.bottom: parent.bottom
-                    width: parent.width
-                    horizontalAlignment: Text.AlignHCenter
-                    text: tabletAdapter.filteredBinderUnit
-                    textFormat: Text.PlainText
-                    font.pixelSize: 20
-                    elide: Text.ElideRight
-                }
-                RMMouseArea {
-                    anchors.fill: parent
-                    enabled: !viewer.popupOpen
-                    onClicked: {
-                        tabletAdapter.interruptIdle()
-                        unitMenu.visible = true
-                    }
-                }
-            }
-
-            Image {
-                objectName: "binderRefreshIcon"
-                width: 60
-                height: 60
-                anchors.verticalCenter: parent.verticalCenter
-                enabled: tabletAdapter.accessRoles["BINDERPRESCRIP"] === "X"
-                opacity: enabled ? 1.0 : 0.5
-                source: "qrc:/Resources/icons/refresh.svg"
-                sourceSize.width: width
-                sourceSize.height: height
-                RMMouseArea {
-                    anchors.fill: parent
-                    enabled: !viewer.popupOpen
-                    onClicked: viewer.refresh()
                 }
             }
         }

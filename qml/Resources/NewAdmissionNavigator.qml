@@ -2,27 +2,35 @@ import QtQuick 2.11
 
 // The admission editor: the pages of one admission book, each a form image with its rendered
 // ink, written on with the pen. It navigates between the pages, adds pages, saves the book as a
-// draft or sends it, prints it and discards it through the facade.
+// draft or sends it, prints it and discards it through the facade. It extends the order editors'
+// frame with the form and its ink, the close button, the page numbers and the bottom bar.
 //
 // Like the prescription editor it reacts only to the outcome of its own save: awaitingOutcome
 // is set by Save draft and Save & Send, and only the first outcome while it is set is shown.
-Item {
+OrderEditorFrame {
     id: root
 
     property int pageIndex: 0
     property int buttonWidth: 250
     property int buttonHeight: 75
     property var model: tabletAdapter.admissionBook
-    property bool showUtils: true
     property bool orderIsDraft: false
-    property int rightElementsSpacing: 10
     property bool writingEnabled: false
     property bool admissionFromBinder: false
 
     property bool awaitingOutcome: false
     readonly property string notSavedText: "The admission could not be saved on the device. Your writing is still on the pages, please try again."
 
-    readonly property bool printAllowed: tabletAdapter.accessRoles["PRESCRIPLOCALPRINT"] === "X"
+    printAllowed: tabletAdapter.accessRoles["PRESCRIPLOCALPRINT"] === "X"
+    printerEnabled: tabletAdapter.printerEnabled
+    screenLocked: tabletAdapter.screenLocked
+    cloudIcon: tabletAdapter.cloudIcon
+    // The side buttons lie over the ink; the right column starts under the close button.
+    sideButtonsZ: 5
+    sideColumnY: 90
+    navigationShown: !admissionFromBinder
+    canGoBack: pageIndex > 0
+    canGoForward: model && pageIndex < model.length - 1
     readonly property var pageRecord: {
         var pages = tabletWindowProperties.bookPagesData
         return pages && pageIndex < pages.length ? pages[pageIndex] : null
@@ -121,7 +129,7 @@ Item {
             showSingle("Nothing to save as draft")
             return
         }
-        printQuestion.visible = false
+        hidePrintQuestion()
         orderIsDraft = true
         startWaiting()
         tabletAdapter.sendAdmissionBook("1", false, false)
@@ -134,7 +142,7 @@ Item {
             return
         }
         if (tabletAdapter.printerEnabled && !tabletAdapter.showPrintOrderDialog && printAllowed) {
-            printQuestion.visible = true
+            askToPrint()
             return
         }
         send(tabletAdapter.printerEnabled && tabletAdapter.printPrescription && tabletAdapter.writingStarted
@@ -142,7 +150,7 @@ Item {
     }
 
     function send(print) {
-        printQuestion.visible = false
+        hidePrintQuestion()
         orderIsDraft = false
         startWaiting()
         tabletAdapter.sendAdmissionBook("0", tabletWindowProperties.orderWasDraft, !!(print && printAllowed))
@@ -170,13 +178,8 @@ Item {
 
     onVisibleChanged: {
         tabletWindow.openedPrescriptionOrAdmission = visible
-        if (!visible) {
-            printPopup.visible = false
-            printQuestion.visible = false
+        if (!visible)
             return
-        }
-        deviceLine.refresh()
-        showUtils = true
         tabletAdapter.switchActivityCheckInterval(true, 0)
         tabletWindowProperties.selectedPageLastUpdate = tabletAdapter.getCurrentTimeStamp()
     }
@@ -199,10 +202,6 @@ Item {
         onShowWritingUtilButtons: {
             if (root.visible)
                 root.showUtils = ShowUtil
-        }
-        onScreenLockedChanged: {
-            if (root.visible && tabletAdapter.screenLocked)
-                root.keepInkDataSilently()
         }
     }
 
@@ -228,11 +227,14 @@ Item {
         }
     }
 
-    clip: true
+    onKeepInkRequested: keepInkDataSilently()
+    onUserActed: tabletAdapter.interruptIdle()
+    onPreviousClicked: goToPage(pageIndex - 1)
+    onNextClicked: goToPage(pageIndex + 1)
+    onPrintAnswered: send(tabletAdapter.printPrescription)
+    onPrintAccepted: tabletAdapter.prepareCurrentAdmissionBookForPrint()
 
-    RMMouseArea {
-        anchors.fill: parent
-    }
+    clip: true
 
     Image {
         id: backGround
@@ -266,20 +268,6 @@ Item {
     Item {
         anchors.fill: parent
         z: 5
-
-        RMIconButton {
-            objectName: "toggleUtilsButton"
-            x: 10 - 20
-            y: 10 - 20
-            source: "qrc:/Resources/icons/circle_with_dot.svg"
-            onClicked: root.showUtils = !root.showUtils
-        }
-
-        EditorDeviceLine {
-            id: deviceLine
-            anchors.horizontalCenter: parent.horizontalCenter
-            y: 10
-        }
 
         Item {
             id: closeButton
@@ -328,38 +316,6 @@ Item {
             font.pixelSize: 23
         }
 
-        Column {
-            anchors.right: parent.right
-            anchors.top: closeButton.bottom
-            spacing: root.rightElementsSpacing
-
-            RMIconButton {
-                objectName: "printButton"
-                visible: tabletAdapter.printerEnabled && root.printAllowed
-                source: "qrc:/Resources/icons/printer.png"
-                onClicked: {
-                    tabletAdapter.interruptIdle()
-                    printPopup.visible = true
-                }
-            }
-
-            Item {
-                width: 90
-                height: 70
-
-                Image {
-                    objectName: "cloudIcon"
-                    anchors.centerIn: parent
-                    width: 70
-                    height: 70
-                    source: tabletAdapter.cloudIcon
-                    sourceSize.width: width
-                    sourceSize.height: height
-                    fillMode: Image.PreserveAspectFit
-                }
-            }
-        }
-
         Text {
             objectName: "pageAddress"
             x: parent.width - width / 2 - height / 2 - 10
@@ -381,26 +337,6 @@ Item {
             textFormat: Text.PlainText
             color: "black"
             font.pixelSize: 20
-        }
-
-        RMIconButton {
-            objectName: "previousButton"
-            visible: !root.admissionFromBinder
-            enabled: root.pageIndex > 0
-            x: 5 - 20
-            anchors.verticalCenter: parent.verticalCenter
-            source: "qrc:/Resources/icons/back2.svg"
-            onClicked: root.goToPage(root.pageIndex - 1)
-        }
-
-        RMIconButton {
-            objectName: "nextButton"
-            visible: !root.admissionFromBinder
-            enabled: root.model && root.pageIndex < root.model.length - 1
-            x: parent.width - width - 5 + 20
-            anchors.verticalCenter: parent.verticalCenter
-            source: "qrc:/Resources/icons/next2.svg"
-            onClicked: root.goToPage(root.pageIndex + 1)
         }
 
         Item {
@@ -443,44 +379,6 @@ Item {
                     onClicked: root.addPage()
                 }
             }
-        }
-    }
-
-    RMMouseArea {
-        objectName: "dialogGuard"
-        anchors.fill: parent
-        z: 8
-        visible: printQuestion.visible
-        onClicked: printQuestion.visible = false
-    }
-
-    RMPrintNotification {
-        id: printQuestion
-        objectName: "printQuestion"
-        z: 10
-        visible: false
-        onVisibleChanged: {
-            if (visible)
-                root.keepInkDataSilently()
-        }
-        onBubbleSubmitClicked: root.send(tabletAdapter.printPrescription)
-        onBubbleCancelClicked: visible = false
-    }
-
-    RMDoubleButtonPopup {
-        id: printPopup
-        objectName: "_printPopup"
-        anchors.fill: parent
-        z: 11
-        visible: false
-        popupBody: "Do you want to print your order locally?"
-        popupAccepted: function() {
-            if (root.printAllowed)
-                tabletAdapter.prepareCurrentAdmissionBookForPrint()
-        }
-        onVisibleChanged: {
-            if (visible)
-                root.keepInkDataSilently()
         }
     }
 }

@@ -5,20 +5,21 @@ import QtQuick 2.11
 // discards through the facade, and shows the page's history, the resident's information, the
 // abbreviation guidelines and the LU code list.
 //
+// It extends the order editors' frame with the form, its fields and the ink, the exit and history
+// buttons, its own dialogs and the bottom bar.
+//
 // An editor reacts only to the outcome of its own send: Save & Send sets awaitingOutcome and
 // the first outcome that arrives while it is set is the answer; any other outcome (an archived
 // order sent again, an earlier page) changes nothing on screen.
-Item {
+OrderEditorFrame {
     id: root
 
     property int totalPrescriptions: 0
-    property bool showUtils: true
     property bool isNewPrescription: false
     property bool localRender: false
     property double prescriptionImgFieldsFontSizeController: 2.7
     property string residentAge: ""
     property bool modelTypeBinder: false
-    property int rightElementsSpacing: 10
     property bool writingEnabled: false
     property bool pageLocked: false
 
@@ -29,9 +30,17 @@ Item {
     property string timeStampText: ""
     property var fieldList: []
 
-    readonly property bool printAllowed: tabletAdapter.accessRoles["PRESCRIPLOCALPRINT"] === "X"
-    readonly property bool dialogVisible: printPopup.visible || printQuestion.visible || historyBubble.visible
-                                          || residentInfo.visible || instructions.visible || luDialog.visible
+    printAllowed: tabletAdapter.accessRoles["PRESCRIPLOCALPRINT"] === "X"
+    printerEnabled: tabletAdapter.printerEnabled
+    screenLocked: tabletAdapter.screenLocked
+    cloudIcon: tabletAdapter.cloudIcon
+    // The side buttons lie over the form and under the ink.
+    sideButtonsZ: 1.5
+    sideColumnY: 100
+    navigationShown: showUtils && tabletWindowProperties.prescriptionOpenFromResident
+    canGoBack: tabletWindowProperties.selectedPrescriptionIndex > 0
+    canGoForward: tabletWindowProperties.selectedPrescriptionIndex < totalPrescriptions - 1
+    ownDialogsVisible: historyBubble.visible || residentInfo.visible || instructions.visible || luDialog.visible
     readonly property string unsentLeaveText: "Some data written on this page is not yet sent.\nAre you sure you want to leave without sending?"
     readonly property string unsentNavigateText: "Some data written on this page is not yet sent.\nAre you sure you want to navigate without sending?"
     readonly property string offlineText: "Your Prescription is saved in the device and will be synced once internet is connected."
@@ -70,8 +79,7 @@ Item {
     }
 
     function hideDialogs() {
-        printPopup.visible = false
-        printQuestion.visible = false
+        hidePrintDialogs()
         historyBubble.visible = false
         residentInfo.visible = false
         instructions.visible = false
@@ -166,7 +174,7 @@ Item {
     function saveAndSend() {
         if (tabletAdapter.printerEnabled && !tabletAdapter.showPrintOrderDialog && tabletAdapter.writingStarted
                 && printAllowed) {
-            printQuestion.visible = true
+            askToPrint()
             return
         }
         send(tabletAdapter.printerEnabled && tabletAdapter.printPrescription && tabletAdapter.writingStarted
@@ -175,7 +183,7 @@ Item {
 
     function send(print) {
         tabletAdapter.interruptIdle()
-        printQuestion.visible = false
+        hidePrintQuestion()
         if (!tabletAdapter.writingStarted) {
             tabletWindowProperties.showMessage(true, "Nothing to save & send", false, true)
             tabletWindowProperties.centerMiddle = true
@@ -213,9 +221,7 @@ Item {
             hideDialogs()
             return
         }
-        deviceLine.refresh()
         resolveTimeStampFormat()
-        showUtils = true
         tabletAdapter.switchActivityCheckInterval(true, 0)
         if (tabletAdapter.userIsDoctor) {
             residentInfo.isFirstTime = true
@@ -231,10 +237,6 @@ Item {
         onShowWritingUtilButtons: {
             if (root.visible)
                 root.showUtils = ShowUtil
-        }
-        onScreenLockedChanged: {
-            if (root.visible && tabletAdapter.screenLocked)
-                root.keepInkDataSilently()
         }
     }
 
@@ -261,9 +263,33 @@ Item {
         }
     }
 
-    // Takes every touch that nothing above takes.
-    RMMouseArea {
-        anchors.fill: parent
+    onKeepInkRequested: keepInkDataSilently()
+    onUserActed: tabletAdapter.interruptIdle()
+    onPreviousClicked: navigate(-1)
+    onNextClicked: navigate(1)
+    onPrintAnswered: send(tabletAdapter.printPrescription)
+    onPrintAccepted: tabletAdapter.prepareCurrentPrescriptionPageForPrint(tabletWindowProperties.selectedPaperTypeVersionCode,
+                                                                          tabletWindowProperties.selectedPageAddress,
+                                                                          tabletWindowProperties.selectedPageInfoCode,
+                                                                          background.source.toString())
+    onDialogsDismissed: hideDialogs()
+
+    buttonsAbovePrint: RMIconButton {
+        objectName: "instructionButton"
+        source: "qrc:/Resources/icons/metainfo.png"
+        onClicked: {
+            tabletAdapter.interruptIdle()
+            instructions.visible = true
+        }
+    }
+
+    buttonsBelowPrint: RMIconButton {
+        objectName: "luCodeButton"
+        source: "qrc:/Resources/icons/lucode.svg"
+        onClicked: {
+            tabletAdapter.interruptIdle()
+            luDialog.visible = true
+        }
     }
 
     Image {
@@ -296,26 +322,6 @@ Item {
             font.pixelSize: 20
         }
 
-        RMIconButton {
-            objectName: "previousButton"
-            visible: root.showUtils && tabletWindowProperties.prescriptionOpenFromResident
-            enabled: tabletWindowProperties.selectedPrescriptionIndex > 0
-            x: 5 - 20
-            anchors.verticalCenter: parent.verticalCenter
-            source: "qrc:/Resources/icons/back2.svg"
-            onClicked: root.navigate(-1)
-        }
-
-        RMIconButton {
-            objectName: "nextButton"
-            visible: root.showUtils && tabletWindowProperties.prescriptionOpenFromResident
-            enabled: tabletWindowProperties.selectedPrescriptionIndex < root.totalPrescriptions - 1
-            x: parent.width - width - 5 + 20
-            anchors.verticalCenter: parent.verticalCenter
-            source: "qrc:/Resources/icons/next2.svg"
-            onClicked: root.navigate(1)
-        }
-
         Repeater {
             objectName: "paperFields"
             model: root.localRender || root.isNewPrescription ? root.fieldList : []
@@ -334,14 +340,6 @@ Item {
             }
         }
 
-        RMIconButton {
-            objectName: "toggleUtilsButton"
-            x: 10 - 20
-            y: 10 - 20
-            source: "qrc:/Resources/icons/circle_with_dot.svg"
-            onClicked: root.showUtils = !root.showUtils
-        }
-
         Image {
             objectName: "padlock"
             visible: root.pageLocked
@@ -352,12 +350,6 @@ Item {
             source: "qrc:/Resources/icons/padlock.png"
             sourceSize.width: width
             sourceSize.height: height
-        }
-
-        EditorDeviceLine {
-            id: deviceLine
-            anchors.horizontalCenter: parent.horizontalCenter
-            y: 10
         }
 
         RMIconButton {
@@ -379,56 +371,6 @@ Item {
             onClicked: {
                 tabletAdapter.interruptIdle()
                 historyBubble.visible = true
-            }
-        }
-
-        Column {
-            anchors.right: parent.right
-            y: 100
-            spacing: root.rightElementsSpacing
-
-            RMIconButton {
-                objectName: "instructionButton"
-                source: "qrc:/Resources/icons/metainfo.png"
-                onClicked: {
-                    tabletAdapter.interruptIdle()
-                    instructions.visible = true
-                }
-            }
-
-            RMIconButton {
-                objectName: "printButton"
-                visible: tabletAdapter.printerEnabled && root.printAllowed
-                source: "qrc:/Resources/icons/printer.png"
-                onClicked: {
-                    tabletAdapter.interruptIdle()
-                    printPopup.visible = true
-                }
-            }
-
-            RMIconButton {
-                objectName: "luCodeButton"
-                source: "qrc:/Resources/icons/lucode.svg"
-                onClicked: {
-                    tabletAdapter.interruptIdle()
-                    luDialog.visible = true
-                }
-            }
-
-            Item {
-                width: 90
-                height: 70
-
-                Image {
-                    objectName: "cloudIcon"
-                    anchors.centerIn: parent
-                    width: 70
-                    height: 70
-                    source: tabletAdapter.cloudIcon
-                    sourceSize.width: width
-                    sourceSize.height: height
-                    fillMode: Image.PreserveAspectFit
-                }
             }
         }
     }
@@ -484,15 +426,6 @@ Item {
         }
     }
 
-    // Under the dialogs: a touch outside them closes them all.
-    RMMouseArea {
-        objectName: "dialogGuard"
-        anchors.fill: parent
-        z: 8
-        visible: root.dialogVisible
-        onClicked: root.hideDialogs()
-    }
-
     RMHistoryBubble {
         id: historyBubble
         objectName: "historyBubble"
@@ -534,39 +467,6 @@ Item {
         objectName: "luDialog"
         z: 10
         visible: false
-        onVisibleChanged: {
-            if (visible)
-                root.keepInkDataSilently()
-        }
-    }
-
-    RMPrintNotification {
-        id: printQuestion
-        objectName: "printQuestion"
-        z: 10
-        visible: false
-        onVisibleChanged: {
-            if (visible)
-                root.keepInkDataSilently()
-        }
-        onBubbleSubmitClicked: root.send(tabletAdapter.printPrescription)
-        onBubbleCancelClicked: visible = false
-    }
-
-    RMDoubleButtonPopup {
-        id: printPopup
-        objectName: "_printPopup"
-        anchors.fill: parent
-        z: 11
-        visible: false
-        popupBody: "Do you want to print your order locally?"
-        popupAccepted: function() {
-            if (root.printAllowed)
-                tabletAdapter.prepareCurrentPrescriptionPageForPrint(tabletWindowProperties.selectedPaperTypeVersionCode,
-                                                                     tabletWindowProperties.selectedPageAddress,
-                                                                     tabletWindowProperties.selectedPageInfoCode,
-                                                                     background.source.toString())
-        }
         onVisibleChanged: {
             if (visible)
                 root.keepInkDataSilently()

@@ -96,26 +96,19 @@ WelcomeWireFrame {
         width: page.width
         height: page.height
 
-        Image {
+        BackIcon {
             id: backArrow
             objectName: "backArrow"
             x: 30
             y: 130
             width: 60
             height: 60
-            source: "qrc:/Resources/icons/back2.svg"
-            sourceSize.width: width
-            sourceSize.height: height
-
-            RMMouseArea {
-                anchors.fill: parent
-                anchors.margins: -10
-                enabled: !messagePopup.visible
-                onClicked: {
-                    tabletAdapter.interruptIdle()
-                    console.log("back icon on login page clicked")
-                    tabletAdapter.appBackFromLoginToConfig()
-                }
+            touchMargin: 10
+            tapEnabled: !messagePopup.visible
+            onClicked: {
+                tabletAdapter.interruptIdle()
+                console.log("back icon on login page clicked")
+                tabletAdapter.appBackFromLoginToConfig()
             }
         }
 

@@ -82,21 +82,15 @@ Rectangle {
         anchors.fill: parent
     }
 
-    Image {
+    BackIcon {
         id: backArrow
         objectName: "pendingBackIcon"
         x: 100
         y: 10
         width: 70
         height: 70
-        source: "qrc:/Resources/icons/back2.svg"
-        sourceSize.width: width
-        sourceSize.height: height
-        RMMouseArea {
-            anchors.fill: parent
-            enabled: !pendingPage.dialogOpen
-            onClicked: pendingPage.close()
-        }
+        tapEnabled: !pendingPage.dialogOpen
+        onClicked: pendingPage.close()
     }
 
     Rectangle {

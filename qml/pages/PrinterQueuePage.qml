@@ -82,20 +82,14 @@ RMPage {
             width: parent.width
             height: 70
 
-            Image {
+            BackIcon {
                 id: backArrow
                 objectName: "queueBackIcon"
                 x: 30
                 width: 70
                 height: 70
-                source: "qrc:/Resources/icons/back2.svg"
-                sourceSize.width: width
-                sourceSize.height: height
-                RMMouseArea {
-                    anchors.fill: parent
-                    enabled: !queuePage.dialogOpen
-                    onClicked: queuePage.close()
-                }
+                tapEnabled: !queuePage.dialogOpen
+                onClicked: queuePage.close()
             }
 
             Text {

@@ -90,23 +90,17 @@ Rectangle {
         width: parent.width
         height: 70
 
-        Image {
+        BackIcon {
             objectName: "profileBack"
             x: 25
             width: 60
             height: 60
             anchors.verticalCenter: parent.verticalCenter
-            source: "qrc:/Resources/icons/back2.svg"
-            sourceSize.width: width
-            sourceSize.height: height
-            RMMouseArea {
-                anchors.fill: parent
-                anchors.margins: -10
-                enabled: !profilePage.dialogOpen
-                onClicked: {
-                    tabletAdapter.interruptIdle()
-                    supportPageLoaded = false
-                }
+            touchMargin: 10
+            tapEnabled: !profilePage.dialogOpen
+            onClicked: {
+                tabletAdapter.interruptIdle()
+                supportPageLoaded = false
             }
         }
         Text {

@@ -68,7 +68,7 @@ RMPage {
         tabletAdapter.interruptIdle()
         unitMenu.visible = false
         grid.pager.toFirst()
-        tabletAdapter.residentsSortEventHandler(searchField.text, unit)
+        tabletAdapter.residentsSortEventHandler(searchBar.searchText, unit)
     }
 
     // The detail page asks the list page to open an order page in the editor.
@@ -108,8 +108,8 @@ RMPage {
         } else if (wasShown) {
             if (!openingEditor) {
                 tabletAdapter.setResidentSortingCriteria("Default")
-                tabletAdapter.residentsSortEventHandler(searchField.text, "All Units")
-                searchField.text = ""
+                tabletAdapter.residentsSortEventHandler(searchBar.searchText, "All Units")
+                searchBar.searchText = ""
                 awaitingEditor = false
             }
             unitMenu.visible = false
@@ -168,78 +168,47 @@ RMPage {
             width: parent.width
             height: 70
 
-            Image {
+            BackIcon {
                 objectName: "residentBackIcon"
                 x: 20
                 width: 70
                 height: 70
                 visible: residentList.residentOpen
-                source: "qrc:/Resources/icons/back2.svg"
-                sourceSize.width: width
-                sourceSize.height: height
-                RMMouseArea {
-                    anchors.fill: parent
-                    enabled: !residentList.popupOpen
-                    onClicked: {
-                        tabletAdapter.interruptIdle()
-                        residentList.closeResident()
-                    }
+                tapEnabled: !residentList.popupOpen
+                onClicked: {
+                    tabletAdapter.interruptIdle()
+                    residentList.closeResident()
                 }
             }
 
-            Row {
+            SearchSortBar {
+                id: searchBar
                 anchors.fill: parent
-                anchors.leftMargin: 20
-                anchors.rightMargin: 20
-                spacing: 25
                 visible: !residentList.residentOpen
-
-                Item {
-                    objectName: "unitFilter"
-                    width: 110
-                    height: parent.height
-                    Image {
-                        width: 40
-                        height: 40
-                        anchors.horizontalCenter: parent.horizontalCenter
-                        source: "qrc:/Resources/icons/unit.svg"
-                        sourceSize.width: width
-                        sourceSize.height: height
-                    }
-                    Text {
-                        objectName: "unitFilterText"
-                        anchors.bottom: parent.bottom
-                        width: parent.width
-                        horizontalAlignment: Text.AlignHCenter
-                        text: tabletAdapter.filteredResidentUnit
-                        textFormat: Text.PlainText
-                        font.pixelSize: 20
-                        elide: Text.ElideRight
-                    }
-                    RMMouseArea {
-                        anchors.fill: parent
-                        enabled: !residentList.popupOpen
-                        onClicked: {
-                            tabletAdapter.interruptIdle()
-                            unitMenu.visible = true
-                        }
-                    }
+                spacing: 25
+                unitFirst: true
+                refreshAtEdge: true
+                searchWidth: 430
+                searchLabel: "Search by Name or Room"
+                unitText: tabletAdapter.filteredResidentUnit
+                refreshEnabled: tabletAdapter.accessRoles["RESIDTLREF"] === "X"
+                tapEnabled: !residentList.popupOpen
+                searchObjectName: "residentSearchField"
+                unitObjectName: "unitFilter"
+                unitTextObjectName: "unitFilterText"
+                refreshObjectName: "residentRefreshIcon"
+                onSearchTextChanged: {
+                    grid.pager.toFirst()
+                    tabletAdapter.residentsSearchEventHandler(searchText)
                 }
-
-                RMTextField {
-                    id: searchField
-                    objectName: "residentSearchField"
-                    width: 430
-                    height: parent.height
-                    label: "Search by Name or Room"
-                    keyBoardFieldHasIcon: true
-                    closeIcon: text !== ""
-                    keyboardImage: text === "" ? "qrc:/Resources/icons/search.svg"
-                                               : "qrc:/Resources/icons/search_clearldpi.png"
-                    onTextChanged: {
-                        grid.pager.toFirst()
-                        tabletAdapter.residentsSearchEventHandler(text)
-                    }
+                onUnitClicked: {
+                    tabletAdapter.interruptIdle()
+                    unitMenu.visible = true
+                }
+                onRefreshClicked: {
+                    tabletAdapter.interruptIdle()
+                    residentList.showLoading(true)
+                    tabletAdapter.onResidentListRefreshClicked()
                 }
 
                 Image {
@@ -268,30 +237,6 @@ RMPage {
                     total: grid.count
                     currentPage: residentList.currentPage
                     totalPages: residentList.totalPages
-                }
-            }
-
-            Image {
-                objectName: "residentRefreshIcon"
-                width: 60
-                height: 60
-                anchors.right: parent.right
-                anchors.rightMargin: 20
-                anchors.verticalCenter: parent.verticalCenter
-                visible: !residentList.residentOpen
-                enabled: tabletAdapter.accessRoles["RESIDTLREF"] === "X"
-                opacity: enabled ? 1.0 : 0.5
-                source: "qrc:/Resources/icons/refresh.svg"
-                sourceSize.width: width
-                sourceSize.height: height
-                RMMouseArea {
-                    anchors.fill: parent
-                    enabled: !residentList.popupOpen
-                    onClicked: {
-                        tabletAdapter.interruptIdle()
-                        residentList.showLoading(true)
-                        tabletAdapter.onResidentListRefreshClicked()
-                    }
                 }
             }
         }

@@ -101,19 +101,13 @@ Rectangle {
         width: parent.width
         height: 70
 
-        Image {
+        BackIcon {
             objectName: "wifiBackIcon"
             x: 25
             width: header.height
             height: header.height
-            source: "qrc:/Resources/icons/back2.svg"
-            sourceSize.width: width
-            sourceSize.height: height
-            RMMouseArea {
-                anchors.fill: parent
-                enabled: !page.dialogOpen
-                onClicked: supportPageLoaded = false
-            }
+            tapEnabled: !page.dialogOpen
+            onClicked: supportPageLoaded = false
         }
 
         Text {
