@@ -148,10 +148,7 @@ TabletAdapter::TabletAdapter(QObject *parent, TransactionManager *orders, Proces
     const QueueCall queue
         = [this](Priority priority, APIPROCESS process, const QString &arg1, const QString &arg2,
               const QString &arg3) { return addProcess(priority, process, arg1, arg2, arg3); };
-    m_residentDetails = std::make_unique<ResidentDetails>(dataDir,
-        OpenedResident { currentPatientCode, m_patientInfoObj, m_allergyList, m_patientOrders,
-            m_prescriptionMetaData, m_patientMetaData },
-        queue, downloader);
+    m_residentDetails = std::make_unique<ResidentDetails>(dataDir, queue, downloader);
     m_residentList = std::make_unique<ResidentList>(
         dataDir, m_residentModel, m_residentsProxyModel, m_patientsInfoList, queue,
         [this](const QString &code, Priority sync) { return getPatientDetails_api(code, sync); },
@@ -1705,7 +1702,8 @@ bool TabletAdapter::getPatientDetails_api(QString patientCode, Priority sync)
 
 void TabletAdapter::parseResidentDetailJsonDocument(QJsonDocument jsonDoc, Priority sync)
 {
-    if (!m_residentDetails->show(jsonDoc, sync)) {
+    const ResidentView view = m_residentDetails->show(jsonDoc, sync);
+    if (view.code.isEmpty() || view.code != currentPatientCode) {
         qInfo().noquote() << QStringLiteral(
             "bypass current resident synced, patient code missmatch, opened:%1, synced:%2")
                                  .arg(currentPatientCode,
@@ -1715,6 +1713,13 @@ void TabletAdapter::parseResidentDetailJsonDocument(QJsonDocument jsonDoc, Prior
                                          .value(QStringLiteral("patient_code"))
                                          .toString());
         return;
+    }
+    if (sync != TotalSync) {
+        m_patientInfoObj = view.card;
+        m_allergyList = view.allergies;
+        m_patientOrders = view.orders;
+        m_prescriptionMetaData = view.metaDataText;
+        m_patientMetaData = view.metaData;
     }
     parseAdditionalPrescriptionOrders();
     if (sync == HighDynamicSync || sync == TotalSync)
