@@ -150,7 +150,7 @@ TabletAdapter::TabletAdapter(QObject *parent, TransactionManager *orders, Proces
               const QString &arg3) { return addProcess(priority, process, arg1, arg2, arg3); };
     m_residentDetails = std::make_unique<ResidentDetails>(dataDir, queue, downloader);
     m_residentList = std::make_unique<ResidentList>(
-        dataDir, m_residentModel, m_residentsProxyModel, m_patientsInfoList, queue,
+        dataDir, m_residentModel, m_residentsProxyModel, queue,
         [this](const QString &code, Priority sync) { return getPatientDetails_api(code, sync); },
         [this] { emit residentListModelUpdated(); });
     m_binders = std::make_unique<BinderLists>(dataDir,
@@ -1644,23 +1644,31 @@ void TabletAdapter::insertAdditionalPrescriptionOrder(QJsonObject pageInfoDataFi
 
 void TabletAdapter::getResidentList_api()
 {
-    m_residentList->load();
+    if (m_residentList->load())
+        prepareResidentList(QStringLiteral("1"), false);
 }
 
 void TabletAdapter::prepareResidentList(QString page_no, bool update)
 {
-    m_residentList->merge(page_no, update);
+    const bool complete = m_residentList->merge(page_no, update);
+    m_patientsInfoList = m_residentList->summaries();
+    if (complete)
+        emit residentListModelUpdated();
 }
 
 QVector<ResidentModelItem> TabletAdapter::parseResidentListDoc(
     QJsonDocument jsonDoc, QJsonArray &patientsList, QString page_no, bool update)
 {
-    return m_residentList->parsePage(jsonDoc, patientsList, page_no, update);
+    const ResidentList::Page page = m_residentList->parsePage(jsonDoc, page_no, update);
+    for (const QJsonValue &summary : page.summaries)
+        patientsList.append(summary);
+    return page.rows;
 }
 
 void TabletAdapter::getResidentsPage(int lastPageDownloaded)
 {
-    m_residentList->nextPage(lastPageDownloaded, m_residentsCount);
+    if (m_residentList->nextPage(lastPageDownloaded, m_residentsCount))
+        prepareResidentList(QString::number(lastPageDownloaded), false);
 }
 
 void TabletAdapter::onResidentListRefreshClicked()
