@@ -1625,19 +1625,23 @@ void TabletAdapter::parseAdditionalPrescriptionOrders()
 {
     if (currentPatientCode.isEmpty())
         return;
-    if (ResidentOrders::mergeIndex(dataDir, currentPatientCode, m_patientOrders, m_blankPaperPath))
-        emit patientOrdersChanged(m_patientOrders);
+    const std::optional<QJsonArray> orders
+        = ResidentOrders::withIndex(dataDir, currentPatientCode, m_patientOrders, m_blankPaperPath);
+    if (!orders)
+        return;
+    m_patientOrders = *orders;
+    emit patientOrdersChanged(m_patientOrders);
 }
 
 void TabletAdapter::insertArchivedPrescriptionOrder(QString vdfFile)
 {
-    ResidentOrders::addArchivedPage(m_patientOrders, vdfFile, m_blankPaperPath);
+    m_patientOrders = ResidentOrders::withArchivedPage(std::move(m_patientOrders), vdfFile, m_blankPaperPath);
     emit patientOrdersChanged(m_patientOrders);
 }
 
 void TabletAdapter::insertAdditionalPrescriptionOrder(QJsonObject pageInfoDataFile)
 {
-    ResidentOrders::addServerPage(m_patientOrders, pageInfoDataFile);
+    m_patientOrders = ResidentOrders::withServerPage(std::move(m_patientOrders), pageInfoDataFile);
 }
 
 // ---- Residents ------------------------------------------------------------------------------
@@ -1799,8 +1803,8 @@ void TabletAdapter::loadMorePrescriptions(QString patient_code)
 
 void TabletAdapter::parsePatientNextPrevJsonDocument(QJsonDocument jsonDoc, QString patient_code)
 {
-    ResidentOrders::addFurtherPages(
-        dataDir, patient_code, jsonDoc, patient_code == currentPatientCode, m_patientOrders);
+    m_patientOrders = ResidentOrders::withFurtherPages(
+        dataDir, patient_code, jsonDoc, patient_code == currentPatientCode, std::move(m_patientOrders));
     emit patientOrdersChanged(m_patientOrders);
 }
 
