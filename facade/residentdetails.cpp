@@ -10,10 +10,8 @@
 
 using ResidentRecords::text;
 
-ResidentDetails::ResidentDetails(
-    const QString &dataDir, OpenedResident opened, QueueCall queue, AsyncDownloader &downloader)
+ResidentDetails::ResidentDetails(const QString &dataDir, QueueCall queue, AsyncDownloader &downloader)
     : m_dataDir(dataDir)
-    , m_opened(opened)
     , m_queue(std::move(queue))
     , m_downloader(downloader)
 {
@@ -34,19 +32,17 @@ QJsonDocument ResidentDetails::cachedRecord(const QString &patientCode, Priority
     return record;
 }
 
-bool ResidentDetails::show(const QJsonDocument &recordDocument, Priority sync)
+ResidentView ResidentDetails::show(const QJsonDocument &recordDocument, Priority sync) const
 {
     const QJsonObject record = recordDocument.object();
     const QJsonObject metadata = record.value(QStringLiteral("metadata")).toObject();
-    const QString code = text(metadata, QStringLiteral("patient_code"));
-    const bool opened = !code.isEmpty() && code == m_opened.code;
-
-    if (opened && sync != TotalSync) {
-        m_opened.card = ResidentRecords::residentCard(record);
-        m_opened.allergies = ResidentRecords::allergies(record);
-        m_opened.orders = QJsonArray();
-        m_opened.metaDataText = QString::fromUtf8(QJsonDocument(metadata).toJson(QJsonDocument::Compact));
-        m_opened.metaData = metadata;
+    ResidentView view;
+    view.code = text(metadata, QStringLiteral("patient_code"));
+    if (sync != TotalSync) {
+        view.card = ResidentRecords::residentCard(record);
+        view.allergies = ResidentRecords::allergies(record);
+        view.metaDataText = QString::fromUtf8(QJsonDocument(metadata).toJson(QJsonDocument::Compact));
+        view.metaData = metadata;
     }
     for (const QJsonValue &value : record.value(QStringLiteral("pageInfoData")).toArray()) {
         const QJsonObject page = value.toObject();
@@ -54,16 +50,15 @@ bool ResidentDetails::show(const QJsonDocument &recordDocument, Priority sync)
             const QString pageInfoCode = text(page, QStringLiteral("page_info_code"));
             const QString form = ResidentRecords::formFile(pageInfoCode);
             if (!form.isEmpty() && !QFile::exists(m_dataDir + form))
-                m_queue(TotalSync, PATIENT_ORDER_DETAILS_PRESCRIPTION, code, pageInfoCode, QString());
+                m_queue(TotalSync, PATIENT_ORDER_DETAILS_PRESCRIPTION, view.code, pageInfoCode, QString());
             fetchBackground(page);
             continue;
         }
-        if (opened)
-            m_opened.orders.append(ResidentRecords::serverOrderEntry(page));
+        view.orders.append(ResidentRecords::serverOrderEntry(page));
         if (sync == High)
             fetchBackground(page);
     }
-    return opened;
+    return view;
 }
 
 void ResidentDetails::fetchBackground(const QJsonObject &page) const

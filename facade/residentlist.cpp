@@ -21,14 +21,13 @@ QString pageFile(const QString &page_no)
 } // namespace
 
 ResidentList::ResidentList(const QString &dataDir, ResidentModel *model, ResidentSortFilterProxyModel *proxy,
-    QJsonArray &summaries, QueueCall queue, OpenDetails openDetails, std::function<void()> merged)
+    QueueCall queue, OpenDetails openDetails, std::function<void()> recordsSaved)
     : m_dataDir(dataDir)
     , m_model(model)
     , m_proxy(proxy)
-    , m_summaries(summaries)
     , m_queue(std::move(queue))
     , m_openDetails(std::move(openDetails))
-    , m_merged(std::move(merged))
+    , m_recordsSaved(std::move(recordsSaved))
     , m_context(std::make_unique<QObject>())
 {
 }
@@ -38,18 +37,18 @@ ResidentList::~ResidentList()
     m_writes.waitForAll();
 }
 
-void ResidentList::load()
+bool ResidentList::load()
 {
     qInfo() << "getting resident list";
     if (FileManager::file_exists(m_dataDir + pageFile(kFirstPage))) {
         qInfo() << "residentList exist no need to call api";
-        merge(kFirstPage, false);
-        return;
+        return true;
     }
     m_queue(MidHigh, PATIENT_LIST, kFirstPage, QString(), QString());
+    return false;
 }
 
-void ResidentList::merge(const QString &page_no, bool update)
+bool ResidentList::merge(const QString &page_no, bool update)
 {
     qInfo() << "TabletAdapter::prepareResidentList";
     const QString arrived = pageFile(page_no);
@@ -57,11 +56,10 @@ void ResidentList::merge(const QString &page_no, bool update)
         readAllPages();
     publish();
     const auto page = m_pages.find(arrived);
-    if (!update || page == m_pages.end() || page->second.records.isEmpty()) {
-        m_merged();
-        return;
-    }
+    if (!update || page == m_pages.end() || page->second.records.isEmpty())
+        return true;
     saveRecords(page->second.records, page_no == kFirstPage);
+    return false;
 }
 
 QStringList ResidentList::pageFiles() const
@@ -71,8 +69,12 @@ QStringList ResidentList::pageFiles() const
 
 ResidentList::Page ResidentList::readPage(const QString &name) const
 {
+    return pageOf(FileManager::loadJson(m_dataDir + name, true));
+}
+
+ResidentList::Page ResidentList::pageOf(const QJsonDocument &document)
+{
     Page page;
-    const QJsonDocument document = FileManager::loadJson(m_dataDir + name, true);
     for (const QJsonValue &value : ResidentRecords::responseArray(document, QStringLiteral("patientData"))) {
         const QJsonObject record = value.toObject();
         page.rows.append(ResidentRecords::residentRow(record));
@@ -147,34 +149,30 @@ void ResidentList::saveRecords(const QVector<QJsonObject> &records, bool openDet
                 for (const QString &code : saved)
                     m_openDetails(code, TotalSync);
             }
-            m_merged();
+            m_recordsSaved();
         });
 }
 
-QVector<ResidentModelItem> ResidentList::parsePage(
-    const QJsonDocument &page, QJsonArray &summaries, const QString &page_no, bool update)
+ResidentList::Page ResidentList::parsePage(const QJsonDocument &document, const QString &page_no, bool update)
 {
-    QVector<ResidentModelItem> rows;
-    for (const QJsonValue &value : ResidentRecords::responseArray(page, QStringLiteral("patientData"))) {
-        const QJsonObject record = value.toObject();
-        const ResidentModelItem row = ResidentRecords::residentRow(record);
-        summaries.append(ResidentRecords::residentSummary(record));
-        rows.append(row);
-        if (!update)
-            continue;
-        const QString file = ResidentRecords::residentFile(row.code);
+    const Page page = pageOf(document);
+    if (!update)
+        return page;
+    for (int i = 0; i < page.records.size(); ++i) {
+        const QString code = page.rows.at(i).code;
+        const QString file = ResidentRecords::residentFile(code);
         if (file.isEmpty()) {
             qWarning() << "resident record not saved: its code cannot be a file name";
             continue;
         }
-        FileManager::saveJson(QJsonDocument(record), m_dataDir + file, true);
+        FileManager::saveJson(QJsonDocument(page.records.at(i)), m_dataDir + file, true);
         if (page_no == kFirstPage)
-            m_openDetails(row.code, TotalSync);
+            m_openDetails(code, TotalSync);
     }
-    return rows;
+    return page;
 }
 
-void ResidentList::nextPage(int lastPageDownloaded, const QString &residentsCount)
+bool ResidentList::nextPage(int lastPageDownloaded, const QString &residentsCount)
 {
     qInfo() << "TabletAdapter::getResidentsPage next to" << lastPageDownloaded;
     bool counted = false;
@@ -182,12 +180,11 @@ void ResidentList::nextPage(int lastPageDownloaded, const QString &residentsCoun
     const int remaining = count - kPageSize * lastPageDownloaded;
     if (remaining >= 1) {
         m_queue(MidHigh, PATIENT_LIST, QString::number(lastPageDownloaded + 1), QString(), QString());
-        return;
+        return false;
     }
     // The list is complete. Without a known count the pages cached beyond it may still be
     // the facility's: they stay.
-    if (counted && CachePages::removeAfter(m_dataDir, kPagePrefix, lastPageDownloaded) > 0)
-        merge(QString::number(lastPageDownloaded), false);
+    return counted && CachePages::removeAfter(m_dataDir, kPagePrefix, lastPageDownloaded) > 0;
 }
 void ResidentList::refresh()
 {

@@ -21,9 +21,9 @@ class ResidentSortFilterProxyModel;
 
 // The facility's residents, fetched in pages of 50 and cached one file per page
 // ("residentList_<n>.jbin"): every cached page merged into the resident model and into the
-// summaries the requests look residents up in, each resident's record saved for the detail
-// page, and the next page asked for until the resident count is covered. When the list is
-// complete, pages beyond it (residents who left) are deleted.
+// summaries the requests look residents up in (kept here; the facade takes a copy), each
+// resident's record saved for the detail page, and the next page asked for until the resident
+// count is covered. When the list is complete, pages beyond it (residents who left) are deleted.
 //
 // The cached pages are read once and kept parsed: a page that arrives is read and merged alone,
 // so a sync costs the same for every page however long the list already is, and the residents'
@@ -34,28 +34,40 @@ public:
     // Asks for a resident's details at a priority (the facade's getPatientDetails_api).
     using OpenDetails = std::function<bool(const QString &, Priority)>;
 
-    // merged runs after every merge (the facade announces the new list); after a page that
-    // arrived, once its residents' records are written.
+    // The rows and summaries of one page, in the page's order.
+    struct Page
+    {
+        QVector<ResidentModelItem> rows;
+        QJsonArray summaries;
+        QVector<QJsonObject> records;
+    };
+
+    // recordsSaved runs once the records of a page that arrived are written (the facade then
+    // announces the new list).
     ResidentList(const QString &dataDir, ResidentModel *model, ResidentSortFilterProxyModel *proxy,
-        QJsonArray &summaries, QueueCall queue, OpenDetails openDetails, std::function<void()> merged);
+        QueueCall queue, OpenDetails openDetails, std::function<void()> recordsSaved);
     ~ResidentList();
 
     static constexpr int kPageSize = 50;
 
-    // Shows the cached list, or asks for page 1 when there is none.
-    void load();
+    // True when page 1 is cached (the list is then merged from the cache); otherwise asks for
+    // page 1.
+    bool load();
     // Rebuilds the model and the summaries from the cached pages. With update, page page_no has
     // just arrived: it alone is read again, each record of it is saved as its resident's detail
-    // file, and when it is page "1" its residents get their details and order pages prefetched.
-    void merge(const QString &page_no, bool update);
-    // The rows of one page, its summaries appended to summaries. With update, each record is
-    // saved as its resident's detail file at once, and with page_no "1" the resident's details
-    // are asked for.
-    QVector<ResidentModelItem> parsePage(
-        const QJsonDocument &page, QJsonArray &summaries, const QString &page_no, bool update);
+    // file (on the thread pool), and when it is page "1" its residents get their details and order
+    // pages prefetched. True when the list is complete now; false while the arrived page's records
+    // are being written (recordsSaved follows).
+    bool merge(const QString &page_no, bool update);
+    // Every resident of the merged pages: {patient_code, unit_code, ...} in the list's order.
+    const QJsonArray &summaries() const { return m_summaries; }
+    // The rows and summaries of one page. With update, each record is saved as its resident's
+    // detail file at once, and with page_no "1" the resident's details are asked for.
+    Page parsePage(const QJsonDocument &page, const QString &page_no, bool update);
     // After page lastPageDownloaded arrived: asks for the next page while residentsCount is not
-    // covered. Once it is, pages beyond it are deleted and the list merged again.
-    void nextPage(int lastPageDownloaded, const QString &residentsCount);
+    // covered. Once it is, pages beyond it are deleted; true when any was (the list must then
+    // be merged again).
+    bool nextPage(int lastPageDownloaded, const QString &residentsCount);
     // Page 1 again at High; the rest follows at MidHigh.
     void refresh();
     // The code of the first resident the list shows, with its details asked for at High.
@@ -64,12 +76,6 @@ public:
     void totalSync(int page_no);
 
 private:
-    struct Page
-    {
-        QVector<ResidentModelItem> rows;
-        QJsonArray summaries;
-        QVector<QJsonObject> records;
-    };
     // Page files by name, in the order the list shows them (file-name order ignoring case, so
     // page 10 comes between pages 1 and 2).
     struct ByName
@@ -83,6 +89,7 @@ private:
 
     QStringList pageFiles() const;
     Page readPage(const QString &name) const;
+    static Page pageOf(const QJsonDocument &document);
     // Reads the one page that arrived when the folder holds exactly the pages already read and
     // that one; false when the folder changed otherwise and every page has to be read again.
     bool readArrivedPage(const QString &name);
@@ -93,10 +100,10 @@ private:
     QString m_dataDir;
     ResidentModel *m_model;
     ResidentSortFilterProxyModel *m_proxy;
-    QJsonArray &m_summaries;
+    QJsonArray m_summaries;
     QueueCall m_queue;
     OpenDetails m_openDetails;
-    std::function<void()> m_merged;
+    std::function<void()> m_recordsSaved;
     Pages m_pages;
     bool m_read = false;
     // Receives the end of each page's record writes; the writes end before it goes.

@@ -10,6 +10,8 @@
 #include <QSet>
 #include <QtDebug>
 
+#include <utility>
+
 using ResidentRecords::text;
 
 namespace ResidentOrders {
@@ -40,15 +42,14 @@ int findEntry(const QJsonArray &orders, const QString &pageInfoCode, const QStri
 
 } // namespace
 
-bool addServerPage(QJsonArray &orders, const QJsonObject &page)
+QJsonArray withServerPage(QJsonArray orders, const QJsonObject &page)
 {
-    if (valueExistInsideObjectOfJsonArray(orders, kCode, text(page, kCode)))
-        return false;
-    orders.append(ResidentRecords::serverOrderEntry(page));
-    return true;
+    if (!valueExistInsideObjectOfJsonArray(orders, kCode, text(page, kCode)))
+        orders.append(ResidentRecords::serverOrderEntry(page));
+    return orders;
 }
 
-void addArchivedPage(QJsonArray &orders, const QString &vdfFile, const QString &blankPaperPath)
+QJsonArray withArchivedPage(QJsonArray orders, const QString &vdfFile, const QString &blankPaperPath)
 {
     const QJsonObject info = jsonObjectFromString(
         FileManager::readFile(ArchiveIndex::siblingFile(vdfFile, QStringLiteral(".bbin")), true).trimmed());
@@ -81,35 +82,36 @@ void addArchivedPage(QJsonArray &orders, const QString &vdfFile, const QString &
     entry.insert(QStringLiteral("sync"), QStringLiteral("0"));
     entry.insert(QStringLiteral("vdfFile"), vdfFile);
     orders.prepend(entry);
+    return orders;
 }
 
-bool mergeIndex(
-    const QString &dataDir, const QString &patientCode, QJsonArray &orders, const QString &blankPaperPath)
+std::optional<QJsonArray> withIndex(
+    const QString &dataDir, const QString &patientCode, QJsonArray orders, const QString &blankPaperPath)
 {
     const QString index = ArchiveIndex::residentIndexFile(dataDir, patientCode);
     if (index.isEmpty() || !QFile::exists(index))
-        return false;
+        return std::nullopt;
     qInfo().noquote() << "parsing additional prescriptions for patient:" << index;
     for (const QJsonValue &value : FileManager::loadJson(index, true).array()) {
         const QJsonObject element = value.toObject();
         const QString vdf = text(element, QStringLiteral("vdf"));
         if (vdf.isEmpty())
-            addServerPage(orders, element);
+            orders = withServerPage(std::move(orders), element);
         else
-            addArchivedPage(orders, vdf, blankPaperPath);
+            orders = withArchivedPage(std::move(orders), vdf, blankPaperPath);
     }
-    return true;
+    return orders;
 }
 
-void addFurtherPages(const QString &dataDir, const QString &patientCode, const QJsonDocument &reply,
-    bool opened, QJsonArray &orders)
+QJsonArray withFurtherPages(const QString &dataDir, const QString &patientCode, const QJsonDocument &reply,
+    bool opened, QJsonArray orders)
 {
     qInfo().noquote() << "parsePatientNextPrevJsonDocument for:" << patientCode;
     const QString record = ResidentRecords::residentFile(patientCode);
     const QString index = ArchiveIndex::residentIndexFile(dataDir, patientCode);
     if (record.isEmpty() || index.isEmpty()) {
         qWarning() << "further pages skipped: the patient code cannot be a file name";
-        return;
+        return orders;
     }
     const QSet<QString> known = codesOf(FileManager::loadJson(dataDir + record, true)
                                             .object()
@@ -125,8 +127,9 @@ void addFurtherPages(const QString &dataDir, const QString &patientCode, const Q
         if (!indexed.contains(text(page, kCode)))
             FileManager::insertObjIntoJsonArrayFile(index, page, true);
         if (opened)
-            addServerPage(orders, page);
+            orders = withServerPage(std::move(orders), page);
     }
+    return orders;
 }
 
 } // namespace ResidentOrders

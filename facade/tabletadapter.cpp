@@ -148,12 +148,9 @@ TabletAdapter::TabletAdapter(QObject *parent, TransactionManager *orders, Proces
     const QueueCall queue
         = [this](Priority priority, APIPROCESS process, const QString &arg1, const QString &arg2,
               const QString &arg3) { return addProcess(priority, process, arg1, arg2, arg3); };
-    m_residentDetails = std::make_unique<ResidentDetails>(dataDir,
-        OpenedResident { currentPatientCode, m_patientInfoObj, m_allergyList, m_patientOrders,
-            m_prescriptionMetaData, m_patientMetaData },
-        queue, downloader);
+    m_residentDetails = std::make_unique<ResidentDetails>(dataDir, queue, downloader);
     m_residentList = std::make_unique<ResidentList>(
-        dataDir, m_residentModel, m_residentsProxyModel, m_patientsInfoList, queue,
+        dataDir, m_residentModel, m_residentsProxyModel, queue,
         [this](const QString &code, Priority sync) { return getPatientDetails_api(code, sync); },
         [this] { emit residentListModelUpdated(); });
     m_binders = std::make_unique<BinderLists>(dataDir,
@@ -1628,42 +1625,54 @@ void TabletAdapter::parseAdditionalPrescriptionOrders()
 {
     if (currentPatientCode.isEmpty())
         return;
-    if (ResidentOrders::mergeIndex(dataDir, currentPatientCode, m_patientOrders, m_blankPaperPath))
-        emit patientOrdersChanged(m_patientOrders);
+    const std::optional<QJsonArray> orders
+        = ResidentOrders::withIndex(dataDir, currentPatientCode, m_patientOrders, m_blankPaperPath);
+    if (!orders)
+        return;
+    m_patientOrders = *orders;
+    emit patientOrdersChanged(m_patientOrders);
 }
 
 void TabletAdapter::insertArchivedPrescriptionOrder(QString vdfFile)
 {
-    ResidentOrders::addArchivedPage(m_patientOrders, vdfFile, m_blankPaperPath);
+    m_patientOrders = ResidentOrders::withArchivedPage(std::move(m_patientOrders), vdfFile, m_blankPaperPath);
     emit patientOrdersChanged(m_patientOrders);
 }
 
 void TabletAdapter::insertAdditionalPrescriptionOrder(QJsonObject pageInfoDataFile)
 {
-    ResidentOrders::addServerPage(m_patientOrders, pageInfoDataFile);
+    m_patientOrders = ResidentOrders::withServerPage(std::move(m_patientOrders), pageInfoDataFile);
 }
 
 // ---- Residents ------------------------------------------------------------------------------
 
 void TabletAdapter::getResidentList_api()
 {
-    m_residentList->load();
+    if (m_residentList->load())
+        prepareResidentList(QStringLiteral("1"), false);
 }
 
 void TabletAdapter::prepareResidentList(QString page_no, bool update)
 {
-    m_residentList->merge(page_no, update);
+    const bool complete = m_residentList->merge(page_no, update);
+    m_patientsInfoList = m_residentList->summaries();
+    if (complete)
+        emit residentListModelUpdated();
 }
 
 QVector<ResidentModelItem> TabletAdapter::parseResidentListDoc(
     QJsonDocument jsonDoc, QJsonArray &patientsList, QString page_no, bool update)
 {
-    return m_residentList->parsePage(jsonDoc, patientsList, page_no, update);
+    const ResidentList::Page page = m_residentList->parsePage(jsonDoc, page_no, update);
+    for (const QJsonValue &summary : page.summaries)
+        patientsList.append(summary);
+    return page.rows;
 }
 
 void TabletAdapter::getResidentsPage(int lastPageDownloaded)
 {
-    m_residentList->nextPage(lastPageDownloaded, m_residentsCount);
+    if (m_residentList->nextPage(lastPageDownloaded, m_residentsCount))
+        prepareResidentList(QString::number(lastPageDownloaded), false);
 }
 
 void TabletAdapter::onResidentListRefreshClicked()
@@ -1705,7 +1714,8 @@ bool TabletAdapter::getPatientDetails_api(QString patientCode, Priority sync)
 
 void TabletAdapter::parseResidentDetailJsonDocument(QJsonDocument jsonDoc, Priority sync)
 {
-    if (!m_residentDetails->show(jsonDoc, sync)) {
+    const ResidentView view = m_residentDetails->show(jsonDoc, sync);
+    if (view.code.isEmpty() || view.code != currentPatientCode) {
         qInfo().noquote() << QStringLiteral(
             "bypass current resident synced, patient code missmatch, opened:%1, synced:%2")
                                  .arg(currentPatientCode,
@@ -1715,6 +1725,13 @@ void TabletAdapter::parseResidentDetailJsonDocument(QJsonDocument jsonDoc, Prior
                                          .value(QStringLiteral("patient_code"))
                                          .toString());
         return;
+    }
+    if (sync != TotalSync) {
+        m_patientInfoObj = view.card;
+        m_allergyList = view.allergies;
+        m_patientOrders = view.orders;
+        m_prescriptionMetaData = view.metaDataText;
+        m_patientMetaData = view.metaData;
     }
     parseAdditionalPrescriptionOrders();
     if (sync == HighDynamicSync || sync == TotalSync)
@@ -1786,8 +1803,8 @@ void TabletAdapter::loadMorePrescriptions(QString patient_code)
 
 void TabletAdapter::parsePatientNextPrevJsonDocument(QJsonDocument jsonDoc, QString patient_code)
 {
-    ResidentOrders::addFurtherPages(
-        dataDir, patient_code, jsonDoc, patient_code == currentPatientCode, m_patientOrders);
+    m_patientOrders = ResidentOrders::withFurtherPages(
+        dataDir, patient_code, jsonDoc, patient_code == currentPatientCode, std::move(m_patientOrders));
     emit patientOrdersChanged(m_patientOrders);
 }
 

@@ -7,6 +7,7 @@
 #include "filebytes.h"
 #include "prescriptionmodel.h"
 #include "prescriptionsortfilterproxymodel.h"
+#include "queuerecorder.h"
 #include "residentfiles.h"
 #include "rmusersettings.h"
 #include "tempappdir.h"
@@ -17,13 +18,6 @@
 using namespace ResidentFiles;
 
 namespace {
-
-struct Call
-{
-    Priority priority;
-    APIPROCESS process;
-    QStringList args;
-};
 
 QJsonDocument orders(const QJsonArray &list)
 {
@@ -73,7 +67,7 @@ private:
     std::unique_ptr<AdmissionSortFilterProxyModel> m_admissionsProxy;
     std::unique_ptr<ViewerModel> m_viewer;
     std::unique_ptr<BinderLists> m_binders;
-    QList<Call> m_calls;
+    QueueRecorder m_queue;
 };
 
 void TestBinderLists::init()
@@ -88,15 +82,11 @@ void TestBinderLists::init()
     m_admissions = std::make_unique<AdmissionModel>();
     m_admissionsProxy = std::make_unique<AdmissionSortFilterProxyModel>();
     m_viewer = std::make_unique<ViewerModel>();
-    m_calls.clear();
+    m_queue.calls.clear();
     m_binders = std::make_unique<BinderLists>(data(QString()),
         BinderLists::Models { m_prescriptions.get(), m_prescriptionsProxy.get(), m_admissions.get(),
             m_admissionsProxy.get(), m_viewer.get() },
-        [this](
-            Priority priority, APIPROCESS process, const QString &a1, const QString &a2, const QString &a3) {
-            m_calls.append({ priority, process, { a1, a2, a3 } });
-            return true;
-        });
+        m_queue.queue());
 }
 
 void TestBinderLists::cleanup()
@@ -127,7 +117,7 @@ void TestBinderLists::searchAsksAgainForThePagesShown()
     m_binders->researchPrescriptions(
         HighDynamicSync, QStringLiteral("2024-03-01"), QStringLiteral("2024-03-04"));
     QStringList asked;
-    for (const Call &call : m_calls) {
+    for (const QueueRecorder::Call &call : m_queue.calls) {
         QCOMPARE(call.process, BINDER_PRESCRIPTION);
         QCOMPARE(call.priority, HighDynamicSync);
         QCOMPARE(call.args.mid(0, 2),
@@ -177,11 +167,11 @@ void TestBinderLists::viewMore()
         more = m_binders->viewMorePrescriptions(count, QString(), QString());
     }
     QCOMPARE(more, !page.isEmpty());
-    QCOMPARE(m_calls.size(), more ? 1 : 0);
+    QCOMPARE(m_queue.calls.size(), more ? 1 : 0);
     if (more) {
-        QCOMPARE(m_calls.first().priority, High);
-        QCOMPARE(m_calls.first().process, admissions ? BINDER_ADMISSION : BINDER_PRESCRIPTION);
-        QCOMPARE(m_calls.first().args.at(admissions ? 0 : 2), page);
+        QCOMPARE(m_queue.calls.first().priority, High);
+        QCOMPARE(m_queue.calls.first().process, admissions ? BINDER_ADMISSION : BINDER_PRESCRIPTION);
+        QCOMPARE(m_queue.calls.first().args.at(admissions ? 0 : 2), page);
     }
 }
 
@@ -265,15 +255,15 @@ void TestBinderLists::missingOrderPagesAreQueuedInTheBackground()
         orders({ prescriptionOrder(QStringLiteral("PG1")), prescriptionOrder(QStringLiteral("PG2")) }));
     m_binders->parseAdmissions(orders({ book }));
     m_binders->parseViewer(orders({ prescriptionOrder(QStringLiteral("PG5")) }));
-    QCOMPARE(m_calls.size(), 3);
+    QCOMPARE(m_queue.calls.size(), 3);
     const QList<QPair<APIPROCESS, QString>> expected { { PATIENT_ORDER_DETAILS_PRESCRIPTION,
                                                            QStringLiteral("PG2") },
         { PATIENT_ORDER_DETAILS_ADMISSION, QStringLiteral("AD2") },
         { PATIENT_ORDER_DETAILS_PRESCRIPTION, QStringLiteral("PG5") } };
     for (int i = 0; i < expected.size(); ++i) {
-        QCOMPARE(m_calls.at(i).priority, TotalSync);
-        QCOMPARE(m_calls.at(i).process, expected.at(i).first);
-        QCOMPARE(m_calls.at(i).args, (QStringList { QString(), expected.at(i).second, QString() }));
+        QCOMPARE(m_queue.calls.at(i).priority, TotalSync);
+        QCOMPARE(m_queue.calls.at(i).process, expected.at(i).first);
+        QCOMPARE(m_queue.calls.at(i).args, (QStringList { QString(), expected.at(i).second, QString() }));
     }
 }
 
@@ -285,19 +275,19 @@ void TestBinderLists::bookPagesMissingForTheEditor()
     QVERIFY(saveEncrypted(data(QStringLiteral("forms/B1.jbin")), orders({})));
     QVERIFY(saveEncrypted(data(QStringLiteral("forms/B3.jbin")), orders({})));
     QVERIFY(m_binders->queueMissingBookPages(pages));
-    QCOMPARE(m_calls.size(), 2);
-    for (const Call &call : m_calls) {
+    QCOMPARE(m_queue.calls.size(), 2);
+    for (const QueueRecorder::Call &call : m_queue.calls) {
         QCOMPARE(call.priority, High);
         QCOMPARE(call.process, PATIENT_ORDER_DETAILS_ADMISSION);
     }
-    QCOMPARE(m_calls.at(0).args.at(1), QStringLiteral("B2"));
-    QCOMPARE(m_calls.at(1).args.at(1), QStringLiteral("B4"));
+    QCOMPARE(m_queue.calls.at(0).args.at(1), QStringLiteral("B2"));
+    QCOMPARE(m_queue.calls.at(1).args.at(1), QStringLiteral("B4"));
     // Once the replies are cached, the book can be opened.
     QVERIFY(saveEncrypted(data(QStringLiteral("forms/B2.jbin")), orders({})));
     QVERIFY(saveEncrypted(data(QStringLiteral("forms/B4.jbin")), orders({})));
-    m_calls.clear();
+    m_queue.calls.clear();
     QVERIFY(!m_binders->queueMissingBookPages(pages));
-    QVERIFY(m_calls.isEmpty());
+    QVERIFY(m_queue.calls.isEmpty());
 }
 
 QTEST_MAIN(TestBinderLists)

@@ -1,0 +1,231 @@
+// The resident list helper alone, on its own models and a recorder in place of the request
+// queue: which page it asks for, the summaries it keeps for the requests, the records of an
+// arrived page written before the list is announced, and the details a total sync asks for.
+#include "orderstestenv.h"
+#include "queuerecorder.h"
+#include "residentfiles.h"
+#include "residentlist.h"
+#include "residentmodel.h"
+#include "residentsortfilterproxymodel.h"
+
+#include <QtTest>
+
+using namespace ResidentFiles;
+
+namespace {
+
+struct DetailsCall
+{
+    Priority priority;
+    QString code;
+};
+
+// Residents "<tag>-<first>" .. "<tag>-<last>" as one list page of the server.
+QJsonDocument listPage(const QString &tag, int first, int last)
+{
+    QJsonArray residents;
+    for (int n = first; n <= last; ++n)
+        residents.append(resident(QStringLiteral("%1-%2").arg(tag).arg(n)));
+    return envelope(QStringLiteral("patientData"), residents);
+}
+
+QStringList codesOf(const QJsonArray &summaries)
+{
+    QStringList codes;
+    for (const QJsonValue &summary : summaries)
+        codes << summary.toObject().value(QStringLiteral("patient_code")).toString();
+    return codes;
+}
+
+} // namespace
+
+class TestResidentList : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void firstPageAskedForOnlyWithoutACache();
+    void summariesFollowThePagesInListOrder();
+    void arrivedPageIsAnnouncedOnceItsRecordsAreWritten_data();
+    void arrivedPageIsAnnouncedOnceItsRecordsAreWritten();
+    void nextPageUntilTheCountIsCovered_data();
+    void nextPageUntilTheCountIsCovered();
+    void totalSyncAsksForOnePageOfDetails();
+
+private:
+    QString data(const QString &relative) const { return m_env->dataDir() + relative; }
+    bool cachePage(int page, const QJsonDocument &document) const
+    {
+        return saveEncrypted(data(QStringLiteral("residentList_%1.jbin").arg(page)), document);
+    }
+
+    std::unique_ptr<OrdersTestEnv> m_env;
+    std::unique_ptr<ResidentModel> m_model;
+    std::unique_ptr<ResidentSortFilterProxyModel> m_proxy;
+    std::unique_ptr<ResidentList> m_list;
+    QueueRecorder m_pagesAsked;
+    QVector<DetailsCall> m_detailsAsked;
+    int m_recordsSaved = 0;
+};
+
+void TestResidentList::init()
+{
+    m_env = std::make_unique<OrdersTestEnv>();
+    // The records' folder, as the program makes it at start.
+    QVERIFY(QDir().mkpath(data(QStringLiteral("residents"))));
+    m_model = std::make_unique<ResidentModel>();
+    m_proxy = std::make_unique<ResidentSortFilterProxyModel>();
+    m_pagesAsked.calls.clear();
+    m_detailsAsked.clear();
+    m_recordsSaved = 0;
+    m_list = std::make_unique<ResidentList>(
+        m_env->dataDir(), m_model.get(), m_proxy.get(), m_pagesAsked.queue(),
+        [this](const QString &code, Priority sync) {
+            m_detailsAsked.append({ sync, code });
+            return true;
+        },
+        [this] { ++m_recordsSaved; });
+}
+
+void TestResidentList::cleanup()
+{
+    m_list.reset();
+    m_proxy.reset();
+    m_model.reset();
+    m_env.reset();
+}
+
+void TestResidentList::firstPageAskedForOnlyWithoutACache()
+{
+    QVERIFY(!m_list->load());
+    QCOMPARE(m_pagesAsked.calls.size(), 1);
+    QCOMPARE(m_pagesAsked.calls.at(0).priority, MidHigh);
+    QCOMPARE(m_pagesAsked.calls.at(0).process, PATIENT_LIST);
+    QCOMPARE(m_pagesAsked.calls.at(0).args.at(0), QStringLiteral("1"));
+
+    QVERIFY(cachePage(1, listPage(QStringLiteral("R"), 1, 3)));
+    QVERIFY(m_list->load());
+    QCOMPARE(m_pagesAsked.calls.size(), 1);
+}
+
+void TestResidentList::summariesFollowThePagesInListOrder()
+{
+    // Page files in name order: residentList_1, residentList_10, residentList_2.
+    QVERIFY(cachePage(1, listPage(QStringLiteral("A"), 1, 2)));
+    QVERIFY(cachePage(2, listPage(QStringLiteral("B"), 1, 1)));
+    QVERIFY(cachePage(10, listPage(QStringLiteral("C"), 1, 1)));
+
+    QVERIFY(m_list->merge(QStringLiteral("1"), false));
+
+    const QStringList order { QStringLiteral("A-1"), QStringLiteral("A-2"), QStringLiteral("C-1"),
+        QStringLiteral("B-1") };
+    QCOMPARE(codesOf(m_list->summaries()), order);
+    const QJsonObject first = m_list->summaries().at(0).toObject();
+    QCOMPARE(first.value(QStringLiteral("unit_code")).toString(), QStringLiteral("U-E"));
+    QCOMPARE(first.value(QStringLiteral("patient_name")).toString(), QStringLiteral("Resident A-1"));
+    QCOMPARE(m_model->rowCount(), 4);
+    QCOMPARE(m_proxy->sourceModel(), m_model.get());
+    QVERIFY2(m_detailsAsked.isEmpty() && m_recordsSaved == 0, "a cached list writes and asks for nothing");
+
+    // A page that arrives replaces its cached version alone.
+    QVERIFY(cachePage(2, listPage(QStringLiteral("D"), 1, 2)));
+    QVERIFY(!m_list->merge(QStringLiteral("2"), true));
+    QCOMPARE(codesOf(m_list->summaries()),
+        QStringList({ QStringLiteral("A-1"), QStringLiteral("A-2"), QStringLiteral("C-1"),
+            QStringLiteral("D-1"), QStringLiteral("D-2") }));
+    QCOMPARE(m_model->rowCount(), 5);
+    QTRY_COMPARE(m_recordsSaved, 1);
+}
+
+void TestResidentList::arrivedPageIsAnnouncedOnceItsRecordsAreWritten_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<bool>("detailsAsked");
+    QTest::newRow("page 1: details prefetched") << 1 << true;
+    QTest::newRow("page 2") << 2 << false;
+}
+
+void TestResidentList::arrivedPageIsAnnouncedOnceItsRecordsAreWritten()
+{
+    QFETCH(int, page);
+    QFETCH(bool, detailsAsked);
+    QVERIFY(cachePage(page, listPage(QStringLiteral("R"), 1, 3)));
+
+    QVERIFY2(!m_list->merge(QString::number(page), true), "announced only once the records are written");
+    QCOMPARE(codesOf(m_list->summaries()),
+        QStringList({ QStringLiteral("R-1"), QStringLiteral("R-2"), QStringLiteral("R-3") }));
+
+    QTRY_COMPARE(m_recordsSaved, 1);
+    for (int n = 1; n <= 3; ++n) {
+        const QJsonDocument record
+            = FileManager::loadJson(data(QStringLiteral("residents/R-%1.jbin").arg(n)), true);
+        QCOMPARE(
+            record.object().value(QStringLiteral("patient_code")).toString(), QStringLiteral("R-%1").arg(n));
+    }
+    QCOMPARE(m_detailsAsked.size(), detailsAsked ? 3 : 0);
+    for (const DetailsCall &call : m_detailsAsked)
+        QCOMPARE(call.priority, TotalSync);
+}
+
+void TestResidentList::nextPageUntilTheCountIsCovered_data()
+{
+    QTest::addColumn<int>("lastPage");
+    QTest::addColumn<QString>("count");
+    QTest::addColumn<QString>("asked"); // the page asked for next; empty when none
+    QTest::addColumn<bool>("removed"); // the cached page 3 was deleted
+    QTest::newRow("count not covered") << 1 << "120"
+                                       << "2" << false;
+    QTest::newRow("covered: page beyond dropped") << 2 << "100"
+                                                  << "" << true;
+    QTest::newRow("covered exactly by the cache") << 3 << "101"
+                                                  << "" << false;
+    QTest::newRow("no count: pages kept") << 2 << ""
+                                          << "" << false;
+}
+
+void TestResidentList::nextPageUntilTheCountIsCovered()
+{
+    QFETCH(int, lastPage);
+    QFETCH(QString, count);
+    QFETCH(QString, asked);
+    QFETCH(bool, removed);
+    for (int page = 1; page <= 3; ++page)
+        QVERIFY(cachePage(page, listPage(QStringLiteral("P%1").arg(page), 1, page < 3 ? 50 : 1)));
+
+    QCOMPARE(m_list->nextPage(lastPage, count), removed);
+
+    QCOMPARE(m_pagesAsked.calls.size(), asked.isEmpty() ? 0 : 1);
+    if (!asked.isEmpty()) {
+        QCOMPARE(m_pagesAsked.calls.at(0).priority, MidHigh);
+        QCOMPARE(m_pagesAsked.calls.at(0).process, PATIENT_LIST);
+        QCOMPARE(m_pagesAsked.calls.at(0).args.at(0), asked);
+    }
+    QCOMPARE(QFile::exists(data(QStringLiteral("residentList_3.jbin"))), !removed);
+}
+
+void TestResidentList::totalSyncAsksForOnePageOfDetails()
+{
+    QVERIFY(cachePage(1, listPage(QStringLiteral("A"), 1, 50)));
+    QVERIFY(cachePage(2, listPage(QStringLiteral("B"), 1, 3)));
+    QVERIFY(m_list->merge(QStringLiteral("1"), false));
+
+    m_list->totalSync(2);
+    QCOMPARE(m_detailsAsked.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(m_detailsAsked.at(i).code, QStringLiteral("B-%1").arg(i + 1));
+        QCOMPARE(m_detailsAsked.at(i).priority, HighDynamicSync);
+    }
+
+    m_detailsAsked.clear();
+    m_list->totalSync(1);
+    QCOMPARE(m_detailsAsked.size(), 50);
+    QCOMPARE(m_detailsAsked.first().code, QStringLiteral("A-1"));
+    QCOMPARE(m_detailsAsked.last().code, QStringLiteral("A-50"));
+    for (const DetailsCall &call : m_detailsAsked)
+        QCOMPARE(call.priority, TotalSync);
+}
+
+QTEST_MAIN(TestResidentList)
+#include "tst_residentlist.moc"
