@@ -10,10 +10,14 @@ set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${VARDEON_BUILD_DIR:-$here/build}"
 jobs="${VARDEON_JOBS:-$(nproc)}"
+# Tests wait for the programs they start, for disks and for timers about half of their time (the
+# normal pass on two cores: 618 s of CPU in 657 s with two tests at a time), so twice as many tests
+# as cores run at once; VARDEON_TEST_JOBS sets another number.
+test_jobs="${VARDEON_TEST_JOBS:-$((2 * jobs))}"
 bash "$here/scripts/build.sh"
 cd "$build"
 status=0
-ctest --output-on-failure -j "$jobs" "$@" || status=$?
+ctest --output-on-failure -j "$test_jobs" "$@" || status=$?
 bash "$here/scripts/check-format.sh" || status=1
 
 if [[ "${VARDEON_SKIP_SANITIZERS:-0}" == 1 ]]; then
@@ -40,7 +44,7 @@ rm -rf "$reports"
 mkdir -p "$reports"
 cd "$sanitize"
 started=$SECONDS
-ctest --output-on-failure -j "$jobs" "${selection[@]}" "$@" || status=$?
+ctest --output-on-failure -j "$test_jobs" "${selection[@]}" "$@" || status=$?
 echo "test: sanitizer pass ran in $((SECONDS - started)) s"
 shopt -s nullglob
 found=("$reports"/*)
