@@ -1,34 +1,20 @@
 // The request of every server process: action word, method, items in order, headers, time-out.
 #include "cloudapiengine.h"
 
+#include "careserverrequest.h"
 #include "replytimeout.h"
-#include "tlsconfiguration.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
-#include <QUrl>
 
 namespace {
 
-using Items = QList<QPair<QString, QString>>;
+using Items = CareServerRequest::FormItems;
 
 // While online the Part's own time-outs are not armed; this bound keeps a stalled transfer from
 // holding one of the two request slots for good.
 constexpr int kOnlineTransferBoundMs = 60000;
-
-// Every reserved character is percent-encoded, "+" included: a form decoder reads a bare "+" as
-// a blank, so a password such as "p+ss" would otherwise arrive as "p ss".
-QByteArray encodeItems(const Items &items)
-{
-    QByteArray out;
-    for (const auto &item : items) {
-        if (!out.isEmpty())
-            out += '&';
-        out += QUrl::toPercentEncoding(item.first) + '=' + QUrl::toPercentEncoding(item.second);
-    }
-    return out;
-}
 
 // Two valid dates are sent as given; otherwise both are replaced by the default range ending today.
 QPair<QString, QString> dateRange(const QString &from, const QString &to, int defaultDays)
@@ -46,14 +32,6 @@ QString truthFlag(const QString &setting)
     const QString v = setting.trimmed().toLower();
     return (v.isEmpty() || v == QLatin1String("0") || v == QLatin1String("false")) ? QStringLiteral("0")
                                                                                    : QStringLiteral("1");
-}
-
-// A header value that is never null: QNetworkRequest drops a header whose value is a null byte
-// array, so an empty setting would otherwise take its header off the wire.
-QByteArray headerValue(const QString &value)
-{
-    const QByteArray bytes = value.toUtf8();
-    return bytes.isNull() ? QByteArray("") : bytes;
 }
 
 } // namespace
@@ -332,29 +310,16 @@ CloudApiEngine::BuiltRequest CloudApiEngine::buildRequest(const processItem &ite
         return built; // nothing is sent for these
     }
 
-    QUrl url(setting(MOBILE_URL), QUrl::TolerantMode);
+    // Every process names itself in the query; a GET adds its items there. RECONFIGURE_DEVICE is
+    // posted to the endpoint without a query, whatever query the setting carries.
+    Items query;
     if (item.process != RECONFIGURE_DEVICE) {
-        Items query = { { QStringLiteral("action"), action } };
+        query = { { QStringLiteral("action"), action } };
         if (!post)
             query += items;
-        url.setQuery(QString::fromLatin1(encodeItems(query)), QUrl::StrictMode);
-    } else {
-        // Posted to the endpoint without a query, whatever query the setting carries.
-        url.setQuery(QString());
     }
-    QNetworkRequest request(url);
-    if (contentType)
-        request.setHeader(
-            QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
-    request.setRawHeader("appver", kAppVersion.toUtf8());
-    request.setRawHeader("vertype", kAppVersionType.toUtf8());
-    request.setRawHeader("appname", "Vardeon");
-    request.setRawHeader("ostype", "Zediv");
-    request.setRawHeader("machinetime", getCurrentDateTime(TIME_STAMP_FORMAT).toUtf8());
-    request.setRawHeader("timezone", headerValue(setting(TIME_ZONE)));
-    request.setRawHeader("machinecode", headerValue(setting(UUID_CODE)));
-    request.setRawHeader("macaddress", headerValue(setting(WIFI_MAC_ADDRESS)));
-    request.setSslConfiguration(TlsConfiguration::forServer());
+    QNetworkRequest request = CareServerRequest::build(
+        CareServerRequest::HeaderOrder::ApiCall, CareServerRequest::endpoint(query), contentType);
     // The reply of a device report clears only the unlock this report told the server of.
     if (item.process == UPDATE_DEVICE_HEALTH)
         request.setAttribute(QNetworkRequest::User, setting(RESET_PASSCODE_ROLE));
@@ -363,7 +328,7 @@ CloudApiEngine::BuiltRequest CloudApiEngine::buildRequest(const processItem &ite
     built.request = request;
     built.method = post ? QByteArrayLiteral("POST") : QByteArrayLiteral("GET");
     if (post)
-        built.body = encodeItems(items);
+        built.body = CareServerRequest::encodeForm(items);
     built.timeoutMs = m_lastInternetDown == INTERNET_CONNECTED_TEXT ? kOnlineTransferBoundMs : timeoutMs;
     return built;
 }

@@ -1,5 +1,6 @@
 #include "localprintmanager.h"
 
+#include "careserverrequest.h"
 #include "filemanager.h"
 #include "replytimeout.h"
 #include "restartnotifier.h"
@@ -27,15 +28,6 @@ constexpr int kShortTimeoutMs = 10000;
 QString sizeText(qint64 bytes)
 {
     return QStringLiteral("%1kb").arg(bytes / 1000);
-}
-
-QHttpPart textPart(const QString &name, const QByteArray &value)
-{
-    QHttpPart part;
-    part.setHeader(
-        QNetworkRequest::ContentDispositionHeader, QStringLiteral("form-data; name=\"%1\"").arg(name));
-    part.setBody(value);
-    return part;
 }
 
 } // namespace
@@ -186,6 +178,9 @@ void LocalPrintManager::startNextProcess()
         filePart.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("image/png"));
         filePart.setBodyDevice(file);
         body->append(filePart);
+        // The text fields are the same form-data fields the care-server uploads use; the print
+        // request itself carries none of the care server's headers.
+        using CareServerRequest::textPart;
         body->append(textPart(QStringLiteral("printer_name"), "Pelmarex"));
         body->append(textPart(QStringLiteral("machine_code"), setting(UUID_CODE).toUtf8()));
         body->append(textPart(QStringLiteral("mac_address"), setting(WIFI_MAC_ADDRESS).toUtf8()));

@@ -1,49 +1,20 @@
 #include "commandqueuerequest.h"
 
+#include "careserverrequest.h"
 #include "storeaccess.h"
-#include "tlsconfiguration.h"
-#include "vocabulary.h"
 
 #include <QFile>
 #include <QHttpMultiPart>
-#include <QUrl>
 
 namespace CommandQueueRequest {
 
 namespace {
 
-using Items = QList<QPair<QString, QString>>;
-
-QNetworkRequest build(const Items &query)
+// Every header goes out, empty when its setting is.
+QNetworkRequest build(const CareServerRequest::FormItems &query)
 {
-    QByteArray encoded;
-    for (const auto &item : query) {
-        if (!encoded.isEmpty())
-            encoded += '&';
-        encoded += QUrl::toPercentEncoding(item.first) + '=' + QUrl::toPercentEncoding(item.second);
-    }
-    QUrl url(setting(MOBILE_URL), QUrl::TolerantMode);
-    url.setQuery(QString::fromLatin1(encoded), QUrl::StrictMode);
-
-    QNetworkRequest request(url);
-    request.setRawHeader("appver", QByteArrayLiteral("1.0.198 MVP"));
-    request.setRawHeader("vertype", QByteArrayLiteral("MVP"));
-    request.setRawHeader("timezone", setting(TIME_ZONE).toUtf8());
-    request.setRawHeader("machinecode", setting(UUID_CODE).toUtf8());
-    request.setRawHeader("macaddress", setting(WIFI_MAC_ADDRESS).toUtf8());
-    request.setRawHeader("appname", QByteArrayLiteral("Vardeon"));
-    request.setRawHeader("ostype", QByteArrayLiteral("Zediv"));
-    request.setSslConfiguration(TlsConfiguration::forServer());
-    return request;
-}
-
-QHttpPart formField(const QString &name, const QByteArray &value)
-{
-    QHttpPart part;
-    part.setHeader(
-        QNetworkRequest::ContentDispositionHeader, QStringLiteral("form-data; name=\"%1\"").arg(name));
-    part.setBody(value);
-    return part;
+    return CareServerRequest::build(
+        CareServerRequest::HeaderOrder::CommandQueue, CareServerRequest::endpoint(query), false);
 }
 
 } // namespace
@@ -78,8 +49,8 @@ QHttpMultiPart *logUpload(QFile *log, const QString &logFileName, const QString 
     file.setBodyDevice(log);
     log->setParent(body);
     body->append(file);
-    body->append(formField(QStringLiteral("machine_code"), setting(UUID_CODE).toUtf8()));
-    body->append(formField(QStringLiteral("command_queue_code"), queueCode.toUtf8()));
+    body->append(CareServerRequest::textPart(QStringLiteral("machine_code"), setting(UUID_CODE).toUtf8()));
+    body->append(CareServerRequest::textPart(QStringLiteral("command_queue_code"), queueCode.toUtf8()));
     return body;
 }
 

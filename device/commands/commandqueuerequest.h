@@ -7,8 +7,9 @@ class QFile;
 class QHttpMultiPart;
 
 // The two requests of the care server's command queue: the endpoint (setting MOBILE_URL) with
-// its query replaced, the seven identity headers in their fixed order (no "machinetime"), and
-// the platform's TLS configuration with peer verification.
+// its query replaced, the seven identity headers in their fixed order (no "machinetime"; an
+// empty setting sends its header empty), and the platform's TLS configuration with peer
+// verification.
 namespace CommandQueueRequest {
 
 // "getCommandQueue" with the unit, facility and machine of this device.

@@ -1,15 +1,13 @@
 #pragma once
 
-#include <QByteArray>
-#include <QList>
+#include "careserverrequest.h"
+
 #include <QNetworkRequest>
-#include <QPair>
-#include <QString>
 
 // The envelope every order page is sent with, and its form encoding.
 namespace OrderRequest {
 
-using FormItems = QList<QPair<QString, QString>>;
+using FormItems = CareServerRequest::FormItems;
 
 // URL (the setting MOBILE_URL with the single query item action=createOrder), the eight
 // raw headers in their order, the form content type and the TLS configuration (default
@@ -17,9 +15,7 @@ using FormItems = QList<QPair<QString, QString>>;
 // setting is.
 QNetworkRequest build();
 
-// "key=value" pairs joined by "&". Keys and values are percent-encoded except for the
-// unreserved characters, so "+", "&", "=" and every other reserved character arrive as
-// they were (a space is "%20", never "+").
-QByteArray encodeForm(const FormItems &items);
+// The form body of a page: see CareServerRequest::encodeForm (a space is "%20", never "+").
+using CareServerRequest::encodeForm;
 
 } // namespace OrderRequest

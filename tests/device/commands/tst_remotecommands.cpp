@@ -60,6 +60,7 @@ class TestRemoteCommands : public QObject
 private slots:
     void init();
     void cleanup();
+    void fetchSendsHeadersAndQueryInOrder_data();
     void fetchSendsHeadersAndQueryInOrder();
     void signedCommandRunsAndItsLogIsUploaded();
     void unverifiedArchiveNeverRuns_data();
@@ -224,8 +225,18 @@ void TestRemoteCommands::writeRecord(
     QVERIFY(FileManager::saveJson(QJsonDocument(record), queueDir() + code, true, QStringLiteral(".jbin")));
 }
 
+void TestRemoteCommands::fetchSendsHeadersAndQueryInOrder_data()
+{
+    QTest::addColumn<QString>("timeZone");
+    QTest::newRow("configured device") << QStringLiteral("+01:00");
+    // A device whose time zone was never set still names all seven headers, the empty one too.
+    QTest::newRow("time zone not set") << QString();
+}
+
 void TestRemoteCommands::fetchSendsHeadersAndQueryInOrder()
 {
+    QFETCH(QString, timeZone);
+    m_env->setSetting(SETTINGS_KEYS_TO_STR.value(TIME_ZONE), timeZone);
     m_runner->getRemoteCommand();
     QTRY_COMPARE(m_server->requestsFor(kFetch).size(), 1);
     const FakeCareServer::Request request = m_server->requestsFor(kFetch).first();
@@ -242,9 +253,9 @@ void TestRemoteCommands::fetchSendsHeadersAndQueryInOrder()
         if (names.contains(header.first.toLower()))
             identity.append({ header.first.toLower(), header.second });
     QCOMPARE(identity,
-        FakeCareServer::Headers({ { "appver", "1.0.198 MVP" }, { "vertype", "MVP" }, { "timezone", "+01:00" },
-            { "machinecode", "4f1c2a7e-test-device" }, { "macaddress", "02:00:00:00:00:01" },
-            { "appname", "Vardeon" }, { "ostype", "Zediv" } }));
+        FakeCareServer::Headers({ { "appver", "1.0.198 MVP" }, { "vertype", "MVP" },
+            { "timezone", timeZone.toUtf8() }, { "machinecode", "4f1c2a7e-test-device" },
+            { "macaddress", "02:00:00:00:00:01" }, { "appname", "Vardeon" }, { "ostype", "Zediv" } }));
 }
 
 void TestRemoteCommands::signedCommandRunsAndItsLogIsUploaded()
