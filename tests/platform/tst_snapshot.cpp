@@ -188,6 +188,25 @@ private slots:
         QVERIFY(!QFile::exists(png));
     }
 
+    // The start's snapshot of a host panel nothing was drawn on yet: a white page of its size.
+    void hostPanelSnapshotBeforeAnyInkIsWhite()
+    {
+        TempAppDir app;
+        const QString device = app.deviceRoot() + QStringLiteral("/dev/fb0");
+        QDir().mkpath(app.deviceRoot() + QStringLiteral("/dev"));
+        QFile node(device);
+        QVERIFY(node.open(QIODevice::WriteOnly));
+        node.close();
+        QVERIFY(!EPFrameBuffer::instance()->hasImage());
+        const QString png = app.deviceRoot() + QStringLiteral("/fb.png");
+        QCOMPARE(fb2png_exec("fb2png", device, png), 0);
+        QImage white(EPFrameBuffer::Width, EPFrameBuffer::Height, QImage::Format_RGB32);
+        white.fill(Qt::white);
+        QCOMPARE(QImage(png).convertToFormat(QImage::Format_RGB32), white);
+        // The panel drawn on later starts from the same white page.
+        QCOMPARE(*EPFrameBuffer::instance()->framebuffer(), white);
+    }
+
     void hostPanelSnapshotShowsInk()
     {
         TempAppDir app;
