@@ -2,10 +2,17 @@
 
 #include <QMutexLocker>
 
-EPFrameBuffer::EPFrameBuffer()
-    : m_image(Width, Height, QImage::Format_RGB32)
+EPFrameBuffer::EPFrameBuffer() = default;
+
+QImage *EPFrameBuffer::framebuffer()
 {
-    m_image.fill(Qt::white);
+    // Ten megabytes touched for the first time cost a start much: made for the first ink.
+    std::call_once(m_making, [this] {
+        m_image = QImage(Width, Height, QImage::Format_RGB32);
+        m_image.fill(Qt::white);
+        m_made.store(true, std::memory_order_release);
+    });
+    return &m_image;
 }
 
 EPFrameBuffer *EPFrameBuffer::instance()
@@ -39,5 +46,6 @@ void EPFrameBuffer::clearUpdates()
 void EPFrameBuffer::reset()
 {
     clearUpdates();
-    m_image.fill(Qt::white);
+    if (hasImage())
+        m_image.fill(Qt::white);
 }

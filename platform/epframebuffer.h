@@ -6,9 +6,12 @@
 #include <QRect>
 #include <QVector>
 
+#include <atomic>
+#include <mutex>
+
 // Host stand-in for the e-paper kit's frame buffer: an in-memory panel image (white at
-// start) that the ink is painted on, and a log of every refresh request so tests can see
-// which rectangles the panel was asked to redraw. The tablet build links the kit instead.
+// start, made when first asked for) that the ink is painted on, and a log of every refresh request so tests
+// can see which rectangles the panel was asked to redraw. The tablet build links the kit instead.
 class EPFrameBuffer : public QObject
 {
     Q_OBJECT
@@ -32,7 +35,9 @@ public:
 
     static EPFrameBuffer *instance();
 
-    QImage *framebuffer() { return &m_image; }
+    QImage *framebuffer();
+    // False until the panel image is first asked for (the panel is all white until then).
+    bool hasImage() const { return m_made.load(std::memory_order_acquire); }
 
     // Asks the panel to redraw rect from the frame-buffer image.
     static void sendUpdate(QRect rect, WaveformMode waveform, UpdateMode mode, bool sync = false);
@@ -51,6 +56,8 @@ private:
     EPFrameBuffer();
 
     QImage m_image;
+    std::once_flag m_making;
+    std::atomic<bool> m_made { false };
     mutable QMutex m_mutex;
     QVector<Update> m_updates;
 };

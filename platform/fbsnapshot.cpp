@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include <fcntl.h>
 #include <linux/fb.h>
@@ -31,13 +32,50 @@ bool supportedDepth(const char *program, uint32_t bitsPerPixel)
     return false;
 }
 
-uint8_t channelValue(uint32_t pixel, const FrameBufferChannel &channel)
+// A channel's 8-bit value for each value its bits can hold: the conversion looks values up
+// instead of dividing for every pixel.
+struct ChannelScale
 {
-    if (channel.length == 0 || channel.offset >= 32)
-        return 0;
-    const uint32_t mask = channel.length >= 32 ? 0xFFFFFFFFu : ((1u << channel.length) - 1u);
-    const uint64_t value = (pixel >> channel.offset) & (mask & 0xFFu);
-    return static_cast<uint8_t>(value * 255u / mask);
+    explicit ChannelScale(const FrameBufferChannel &channel)
+    {
+        if (channel.length == 0 || channel.offset >= 32)
+            return;
+        const uint32_t mask = channel.length >= 32 ? 0xFFFFFFFFu : ((1u << channel.length) - 1u);
+        shift = channel.offset;
+        bits = mask & 0xFFu;
+        for (uint32_t value = 0; value <= bits; ++value)
+            scaled[value] = static_cast<uint8_t>(uint64_t(value) * 255u / mask);
+    }
+
+    uint8_t operator()(uint32_t pixel) const { return scaled[(pixel >> shift) & bits]; }
+
+    uint32_t shift = 0;
+    uint32_t bits = 0; // an absent channel reads the entry 0, which stays 0
+    uint8_t scaled[256] = {};
+};
+
+void convertLine(const unsigned char *line, const FrameBufferLayout &layout, const ChannelScale &red,
+    const ChannelScale &green, const ChannelScale &blue, unsigned char *row)
+{
+    const uint32_t bytesPerPixel = layout.bitsPerPixel / 8;
+    for (uint32_t x = 0; x < layout.width; ++x) {
+        const unsigned char *p = line + size_t(x) * bytesPerPixel;
+        uint32_t pixel = 0;
+        switch (layout.bitsPerPixel) {
+        case 16:
+            pixel = uint32_t(p[0]) | uint32_t(p[1]) << 8;
+            break;
+        case 24:
+            pixel = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+            break;
+        default:
+            pixel = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+            break;
+        }
+        row[x * 3] = red(pixel);
+        row[x * 3 + 1] = green(pixel);
+        row[x * 3 + 2] = blue(pixel);
+    }
 }
 
 // libpng reports its errors by longjmp, so this part keeps to plain C objects.
@@ -78,27 +116,16 @@ int writePng(const char *program, FILE *file, const unsigned char *memory, const
         return 1;
     }
 
-    const uint32_t bytesPerPixel = layout.bitsPerPixel / 8;
+    const ChannelScale red(layout.red);
+    const ChannelScale green(layout.green);
+    const ChannelScale blue(layout.blue);
+    const unsigned char *converted = nullptr;
     for (uint32_t y = 0; y < layout.height; ++y) {
         const unsigned char *line = memory + size_t(y) * layout.lineLength;
-        for (uint32_t x = 0; x < layout.width; ++x) {
-            const unsigned char *p = line + size_t(x) * bytesPerPixel;
-            uint32_t pixel = 0;
-            switch (layout.bitsPerPixel) {
-            case 16:
-                pixel = uint32_t(p[0]) | uint32_t(p[1]) << 8;
-                break;
-            case 24:
-                pixel = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
-                break;
-            default:
-                pixel = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-                break;
-            }
-            row[x * 3] = channelValue(pixel, layout.red);
-            row[x * 3 + 1] = channelValue(pixel, layout.green);
-            row[x * 3 + 2] = channelValue(pixel, layout.blue);
-        }
+        // Lines of a zero line length all read the same memory: converted once.
+        if (line != converted)
+            convertLine(line, layout, red, green, blue, row);
+        converted = line;
         png_write_row(png, row);
     }
     png_write_end(png, nullptr);
@@ -110,15 +137,22 @@ int writePng(const char *program, FILE *file, const unsigned char *memory, const
 #ifndef VARDEON_DEVICE_BUILD
 int snapshotStandIn(const char *program, const QString &pngPath)
 {
-    const QImage *image = EPFrameBuffer::instance()->framebuffer();
     FrameBufferLayout layout;
-    layout.width = uint32_t(image->width());
-    layout.height = uint32_t(image->height());
-    layout.lineLength = uint32_t(image->bytesPerLine());
+    layout.width = EPFrameBuffer::Width;
+    layout.height = EPFrameBuffer::Height;
     layout.bitsPerPixel = 32;
     layout.red = { 16, 8 };
     layout.green = { 8, 8 };
     layout.blue = { 0, 8 };
+    EPFrameBuffer *panel = EPFrameBuffer::instance();
+    if (!panel->hasImage()) {
+        // Nothing was drawn yet: every line is the same white line.
+        const std::vector<uint32_t> white(layout.width, 0xFFFFFFFFu);
+        return framebufferToPng(program, reinterpret_cast<const unsigned char *>(white.data()),
+            white.size() * sizeof(uint32_t), layout, pngPath);
+    }
+    const QImage *image = panel->framebuffer();
+    layout.lineLength = uint32_t(image->bytesPerLine());
     return framebufferToPng(program, image->constBits(), size_t(image->sizeInBytes()), layout, pngPath);
 }
 #endif

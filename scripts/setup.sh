@@ -15,6 +15,7 @@ packages=(
   qtbase5-dev
   qtbase5-dev-tools
   qtdeclarative5-dev
+  qtdeclarative5-dev-tools
   qtquickcontrols2-5-dev
   libqt5svg5
   qml-module-qtquick2

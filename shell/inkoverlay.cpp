@@ -16,9 +16,10 @@ const QRgb Paper = qRgb(255, 255, 255);
 
 InkOverlay::InkOverlay(QQuickItem *parent)
     : QQuickPaintedItem(parent)
-    , m_ink(EPFrameBuffer::Width, EPFrameBuffer::Height, QImage::Format_ARGB32_Premultiplied)
 {
-    m_ink.fill(Qt::transparent);
+    // Nothing to draw before the first ink: no window-sized image to fill and no layer to
+    // render with every frame of the start.
+    setFlag(ItemHasContents, false);
     setZ(OverlayZ);
     // Input goes through to the items below.
     setAcceptedMouseButtons(Qt::NoButton);
@@ -42,9 +43,14 @@ QPoint InkOverlay::panelOrigin() const
 void InkOverlay::takeRefresh(QRect rect)
 {
     const QImage &panel = *EPFrameBuffer::instance()->framebuffer();
-    const QRect area = rect & panel.rect() & m_ink.rect();
+    const QRect area = rect & panel.rect();
     if (area.isEmpty())
         return;
+    if (m_ink.isNull()) {
+        m_ink = QImage(panel.size(), QImage::Format_ARGB32_Premultiplied);
+        m_ink.fill(Qt::transparent);
+        setFlag(ItemHasContents, true);
+    }
     for (int y = area.top(); y <= area.bottom(); ++y) {
         const auto *from = reinterpret_cast<const QRgb *>(panel.constScanLine(y));
         auto *to = reinterpret_cast<QRgb *>(m_ink.scanLine(y));
@@ -56,7 +62,8 @@ void InkOverlay::takeRefresh(QRect rect)
 
 void InkOverlay::clear()
 {
-    m_ink.fill(Qt::transparent);
+    if (!m_ink.isNull())
+        m_ink.fill(Qt::transparent);
     EPFrameBuffer::instance()->framebuffer()->fill(Qt::white);
     update();
 }

@@ -30,6 +30,7 @@ private:
     QPoint panelOrigin() const;
     void fitParent();
 
-    // The ink, in panel coordinates; transparent where the panel is white.
+    // The ink, in panel coordinates; transparent where the panel is white. Made with the first
+    // refresh: null before.
     QImage m_ink;
 };

@@ -4,7 +4,8 @@
 // starts as a new device whose care-server address is preset while the network is down (no
 // stand-in for the device's ping, nothing listening at the address): the first page must not
 // wait for the server. Then the CPU both programs use while idle after their first page (the
-// application's device back end runs its periodic checks meanwhile), children included.
+// application's device back end runs its periodic checks meanwhile), children included. The CPU
+// time each used until its first page is reported beside the wall time.
 //
 // VARDEON_BENCH_PAIRS (default 7) and VARDEON_BENCH_IDLE_SECONDS (default 20) change the run;
 // VARDEON_BENCH_PROGRAM names another build of the application.
@@ -223,11 +224,23 @@ private:
     TabletLayout m_layout;
 };
 
-double firstPage(Program &program, const QProcessEnvironment &environment)
+// The CPU time (user and system, all threads, children not included) a process used so far, in
+// milliseconds; -1 when it could not be read.
+double cpuMs(qint64 pid)
+{
+    const qint64 own = cpuTicks(pid).own;
+    return own < 0 ? -1 : own * 1000.0 / double(sysconf(_SC_CLK_TCK));
+}
+
+// The milliseconds from the start to the first page; cpu, when given, is set to the CPU time
+// the program used until then.
+double firstPage(Program &program, const QProcessEnvironment &environment, double *cpu = nullptr)
 {
     double ms = -1;
     if (program.start(environment))
         ms = program.awaitFirstPage();
+    if (cpu)
+        *cpu = ms < 0 ? -1 : cpuMs(program.process().processId());
     program.stop();
     return ms;
 }
@@ -235,11 +248,11 @@ double firstPage(Program &program, const QProcessEnvironment &environment)
 // A start of the application in a fresh folder. The guard's key comes from a file's inode, so
 // the guard left behind by a killed instance elsewhere on the machine may hold it: such a start
 // ends at once and is made again in another folder.
-double applicationFirstPage(const QProcessEnvironment &environment)
+double applicationFirstPage(const QProcessEnvironment &environment, double *cpu)
 {
     for (int attempt = 0; attempt < 3; ++attempt) {
         Application application;
-        const double ms = firstPage(application, environment);
+        const double ms = firstPage(application, environment, cpu);
         application.removeGuard();
         if (ms >= 0)
             return ms;
@@ -321,17 +334,23 @@ int main(int argc, char *argv[])
     environment.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
 
     bool failed = false;
+    // The CPU time of each half too: on a loaded machine the wall time is mostly waiting for a
+    // core, the CPU time what the program itself did.
+    Bench::PairedRatio cpu;
+    double baselineCpu = -1;
     const Bench::PairedRatio startup = Bench::measurePairs(
         pairs,
         [&] {
             Baseline baseline;
-            const double ms = firstPage(baseline, environment);
+            const double ms = firstPage(baseline, environment, &baselineCpu);
             failed = failed || ms < 0;
             return ms;
         },
         [&] {
-            const double ms = applicationFirstPage(environment);
+            double applicationCpu = -1;
+            const double ms = applicationFirstPage(environment, &applicationCpu);
             failed = failed || ms < 0;
+            cpu.add(baselineCpu, applicationCpu);
             return ms;
         });
     if (failed) {
@@ -343,6 +362,7 @@ int main(int argc, char *argv[])
     std::sort(spread.begin(), spread.end());
     const bool startupOk = startup.report("process start to first page loaded", "ms", 2.0);
     std::printf("  spread of the ratios: %.2f-%.2f\n", spread.front(), spread.back());
+    cpu.report("CPU time from start to first page (all threads, not children)", "ms", 2.0);
 
     Baseline idleBaseline;
     const double baselineShare = idleShare(idleBaseline, environment, idleSeconds, false);

@@ -66,6 +66,18 @@ Sample sample(uint32_t bpp)
     return s;
 }
 
+// A plain file as the panel device under app's device root, which stands for the in-memory
+// panel of a host build; its path.
+QString standInPanel(const TempAppDir &app)
+{
+    QDir().mkpath(app.deviceRoot() + QStringLiteral("/dev"));
+    const QString device = app.deviceRoot() + QStringLiteral("/dev/fb0");
+    QFile node(device);
+    if (node.open(QIODevice::WriteOnly))
+        node.close();
+    return device;
+}
+
 } // namespace
 
 class TestSnapshot : public QObject
@@ -188,14 +200,27 @@ private slots:
         QVERIFY(!QFile::exists(png));
     }
 
+    // The start's snapshot of a host panel nothing was drawn on yet: a white page of its size.
+    void hostPanelSnapshotBeforeAnyInkIsWhite()
+    {
+        TempAppDir app;
+        const QString device = standInPanel(app);
+        QVERIFY(QFile::exists(device));
+        QVERIFY(!EPFrameBuffer::instance()->hasImage());
+        const QString png = app.deviceRoot() + QStringLiteral("/fb.png");
+        QCOMPARE(fb2png_exec("fb2png", device, png), 0);
+        QImage white(EPFrameBuffer::Width, EPFrameBuffer::Height, QImage::Format_RGB32);
+        white.fill(Qt::white);
+        QCOMPARE(QImage(png).convertToFormat(QImage::Format_RGB32), white);
+        // The panel drawn on later starts from the same white page.
+        QCOMPARE(*EPFrameBuffer::instance()->framebuffer(), white);
+    }
+
     void hostPanelSnapshotShowsInk()
     {
         TempAppDir app;
-        const QString device = app.deviceRoot() + QStringLiteral("/dev/fb0");
-        QDir().mkpath(app.deviceRoot() + QStringLiteral("/dev"));
-        QFile node(device);
-        QVERIFY(node.open(QIODevice::WriteOnly));
-        node.close();
+        const QString device = standInPanel(app);
+        QVERIFY(QFile::exists(device));
         {
             QPainter painter(EPFrameBuffer::instance()->framebuffer());
             painter.fillRect(QRect(10, 20, 5, 5), Qt::black);
