@@ -23,8 +23,10 @@ thread_local bool t_closeAfterResponse = false;
 thread_local bool t_longRangeHeader = false;
 
 // How long a worker that has just answered waits for the connection's next request before
-// handing it to the hub: a client that sends request after request keeps its worker.
-constexpr int kLingerMs = 2;
+// handing it to the hub: a client that sends request after request keeps its worker. Long
+// enough for a busy machine's client: each hand-over through the hub costs its thread, the
+// hub's and the next worker's wake-ups, several times what the request itself costs.
+constexpr int kLingerMs = 10;
 constexpr size_t kReadPiece = 16384;
 
 bool waitFor(int fd, short events, int timeoutMs)
