@@ -1,14 +1,12 @@
 #include "webmanagerstartup.h"
 
+#include "diagnosticbatch.h"
 #include "platformpaths.h"
 #include "vocabulary.h"
 
 #include <QDir>
 #include <QFile>
 #include <QtDebug>
-
-#include <cerrno>
-#include <unistd.h>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -53,15 +51,5 @@ void writeDiagnosticToStandardError(QtMsgType type, const QMessageLogContext &co
 {
     QByteArray line = qFormatLogMessage(type, context, message).toLocal8Bit();
     line.append('\n');
-    const char *data = line.constData();
-    size_t left = size_t(line.size());
-    while (left > 0) {
-        const ssize_t n = ::write(STDERR_FILENO, data, left);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return;
-        data += n;
-        left -= size_t(n);
-    }
+    DiagnosticBatch::write(line, type != QtDebugMsg && type != QtInfoMsg);
 }

@@ -11,7 +11,7 @@
 //      the resident memory once the burst is over.
 //   5. CPU time per static request: a second nginx (two workers) and the web manager pinned
 //      to the same two cores, wrk on others; each server's CPU time (user and system, all its
-//      threads and processes) over a run divided by the requests answered, in 15 interleaved
+//      threads and processes) over a run divided by the requests answered, in 25 interleaved
 //      pairs of 2 s runs. On a loaded machine the rate favours the server with more threads;
 //      CPU time per request does not.
 // nginx is configured like for like: sendfile, open_file_cache, the same Cache-Control.
@@ -47,7 +47,7 @@
 namespace {
 
 constexpr int kPairs = 5;
-constexpr int kCpuPairs = 15;
+constexpr int kCpuPairs = 25;
 
 struct WrkResult
 {
@@ -419,6 +419,12 @@ bool reportCpu(const CpuFigures &cpu)
 {
     const bool met
         = cpu.perRequestUs.report("CPU time per static request, nginx (baseline) / web manager", "us", 2.0);
+    // Single pairs spread widely on a shared machine: the middle half of them shows how far.
+    std::vector<double> ratios = cpu.perRequestUs.ratios;
+    std::sort(ratios.begin(), ratios.end());
+    if (!ratios.empty())
+        std::printf("  middle half of the pairs: %.2fx to %.2fx\n", ratios[ratios.size() / 4],
+            ratios[(ratios.size() * 3) / 4]);
     if (!cpu.ok)
         std::printf("  CPU runs: not pinned, or SOME ERRORS\n");
     return met && cpu.ok;

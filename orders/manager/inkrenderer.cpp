@@ -17,6 +17,7 @@
 
 #include <array>
 #include <cmath>
+#include <memory>
 
 #include <sys/stat.h>
 
@@ -253,17 +254,29 @@ bool fileStamp(const QString &path, FileStamp *stamp)
 // The form decoded last, kept for the next render on the same form: a page is rendered
 // again for every print of it, and decoding the form is the larger part of a render after
 // the PNG encoding. One form only, so the memory held stays that of one page.
+//
+// A form's first render draws on the image it decoded, as nothing else needs that form yet:
+// keeping it untouched would mean copying all of it first, which in a new process is memory
+// touched for the first time and costs more than the render's drawing. The form is only noted
+// then; the next render of it decodes it again and keeps it.
 class FormCache
 {
 public:
-    // The canvas of the form at path when it is the one kept and the file is unchanged,
-    // else a null image.
-    QImage find(const QString &path, const FileStamp &stamp)
+    struct Entry
+    {
+        bool seen = false; // the form was rendered before, unchanged since
+        QImage canvas; // as decoded, when kept
+    };
+
+    Entry find(const QString &path, const FileStamp &stamp)
     {
         QMutexLocker locker(&m_mutex);
-        return path == m_path && stamp == m_stamp ? m_canvas : QImage();
+        if (path != m_path || !(stamp == m_stamp))
+            return Entry();
+        return Entry { true, m_canvas };
     }
 
+    // Keeps canvas for the form at path; a null canvas only notes that the form was rendered.
     void keep(const QString &path, const FileStamp &stamp, const QImage &canvas)
     {
         QMutexLocker locker(&m_mutex);
@@ -321,10 +334,14 @@ void parseInkPoints(const QString &outPath, const QString &inkPoints, const QStr
     // page): it is opaque and drawn without antialiasing.
     FileStamp stamp;
     const bool stamped = !background.isEmpty() && fileStamp(background, &stamp);
-    QImage canvas = stamped ? formCache().find(background, stamp) : QImage();
-    QFuture<QImage> form;
+    const FormCache::Entry cached = stamped ? formCache().find(background, stamp) : FormCache::Entry();
+    QImage canvas = cached.canvas;
+    // The decoded form is handed over through a holder of its own: a future's result would
+    // stay shared with the task until the pool deletes it, and drawing would copy it all.
+    const auto decoded = std::make_shared<QImage>();
+    QFuture<void> form;
     if (!background.isEmpty() && canvas.isNull())
-        form = QtConcurrent::run([background]() { return makeCanvas(background); });
+        form = QtConcurrent::run([background, decoded]() { *decoded = makeCanvas(background); });
 
     qInfo() << "start parsing ink points";
     bool drawn = false;
@@ -336,10 +353,10 @@ void parseInkPoints(const QString &outPath, const QString &inkPoints, const QStr
         canvas = QImage(kPageImageWidth, kPageImageHeight, QImage::Format_ARGB32_Premultiplied);
         canvas.fill(Qt::transparent);
     } else if (canvas.isNull()) {
-        canvas = form.result();
-        form = QFuture<QImage>();
+        form.waitForFinished();
+        canvas.swap(*decoded);
         if (stamped && !canvas.isNull())
-            formCache().keep(background, stamp, canvas);
+            formCache().keep(background, stamp, cached.seen ? canvas : QImage());
     }
     // Drawing detaches the canvas from the cache's copy, which stays as decoded.
     if (drawn && !canvas.isNull()) {

@@ -53,6 +53,7 @@ private slots:
     void sessionFloodKeepsTheLogins();
     void servesHttpsWithConfiguredKey();
     void diagnosticsReachStandardErrorInQtsFormat();
+    void diagnosticsOfAnOpenConnectionAreNotHeldBack();
     void idleConnectionsLeaveNewClientsServed_data();
     void idleConnectionsLeaveNewClientsServed();
     void longRangeHeadersLeaveMemoryAndServing();
@@ -420,6 +421,30 @@ void TestWebManagerEndToEnd::diagnosticsReachStandardErrorInQtsFormat()
         if (line.contains("RequestMapper"))
             QVERIFY2(line.startsWith("<debug> RequestMapper: "), line.constData());
     }
+}
+
+// A connection's lines are written together, yet none waits for the connection to close:
+// answered requests of a client that keeps its connection open show up in the log.
+void TestWebManagerEndToEnd::diagnosticsOfAnOpenConnectionAreNotHeldBack()
+{
+    qputenv("QT_MESSAGE_PATTERN", "<%{type}> %{message}");
+    const auto program = startProgram();
+    qunsetenv("QT_MESSAGE_PATTERN");
+    QVERIFY(program);
+
+    QTcpSocket socket;
+    socket.connectToHost(QStringLiteral("127.0.0.1"), program->port());
+    QVERIFY(socket.waitForConnected(5000));
+    const int requests = 40;
+    for (int i = 0; i < requests; ++i)
+        socket.write(rawHttpRequest("GET", "/pages/css/style.css"));
+    QByteArray answers;
+    QTRY_VERIFY_WITH_TIMEOUT((answers += socket.readAll()).count("HTTP/1.1 200") == requests, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        program->standardError().count("<debug> RequestMapper: finished request\n"), requests, 5000);
+    const QByteArray diagnostics = program->standardError();
+    QCOMPARE(diagnostics.count("<debug> RequestMapper: path=/pages/css/style.css\n"), requests);
+    QCOMPARE(socket.state(), QAbstractSocket::ConnectedState);
 }
 
 void TestWebManagerEndToEnd::idleConnectionsLeaveNewClientsServed_data()

@@ -1,6 +1,7 @@
 #include "connection.h"
 
 #include "byteranges.h"
+#include "diagnosticbatch.h"
 
 #include <arpa/inet.h>
 #include <netdb.h>
@@ -22,8 +23,10 @@ thread_local bool t_closeAfterResponse = false;
 thread_local bool t_longRangeHeader = false;
 
 // How long a worker that has just answered waits for the connection's next request before
-// handing it to the hub: a client that sends request after request keeps its worker.
-constexpr int kLingerMs = 2;
+// handing it to the hub: a client that sends request after request keeps its worker. Long
+// enough for a busy machine's client: each hand-over through the hub costs its thread, the
+// hub's and the next worker's wake-ups, several times what the request itself costs.
+constexpr int kLingerMs = 10;
 constexpr size_t kReadPiece = 16384;
 
 bool waitFor(int fd, short events, int timeoutMs)
@@ -210,8 +213,10 @@ public:
 
     bool is_readable() const override
     {
-        return hasBuffered() || (m_connection.ssl && SSL_pending(m_connection.ssl) > 0)
-            || waitFor(m_connection.fd, POLLIN, m_limits.readTimeoutMs);
+        if (hasBuffered() || (m_connection.ssl && SSL_pending(m_connection.ssl) > 0))
+            return true;
+        DiagnosticBatch::writeGathered(); // the client may keep us waiting
+        return waitFor(m_connection.fd, POLLIN, m_limits.readTimeoutMs);
     }
 
     // Sends are bounded by the write time-out in flush().
@@ -263,8 +268,10 @@ public:
                 }
                 if (n < 0 && errno == EINTR)
                     continue;
-                if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)
-                    || !waitFor(m_connection.fd, POLLOUT, m_limits.writeTimeoutMs))
+                if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
+                    break;
+                DiagnosticBatch::writeGathered(); // the client may keep us waiting
+                if (!waitFor(m_connection.fd, POLLOUT, m_limits.writeTimeoutMs))
                     break;
             }
         }
@@ -308,6 +315,7 @@ private:
             return false;
         const bool writing = m_connection.wantsWrite;
         m_connection.wantsWrite = false;
+        DiagnosticBatch::writeGathered(); // the client may keep us waiting
         return waitFor(m_connection.fd, writing ? POLLOUT : POLLIN, timeoutMs);
     }
 
@@ -336,8 +344,10 @@ private:
             }
             if (n < 0 && errno == EINTR)
                 continue;
-            if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)
-                || !waitFor(m_connection.fd, POLLIN, m_limits.readTimeoutMs))
+            if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
+                break;
+            DiagnosticBatch::writeGathered(); // the client may keep us waiting
+            if (!waitFor(m_connection.fd, POLLIN, m_limits.readTimeoutMs))
                 break;
         }
         m_in.clear();
@@ -430,6 +440,9 @@ template<class Base> void LimitedServer<Base>::stopServing()
 
 template<class Base> void LimitedServer<Base>::serveConnection(ClientConnection *connection)
 {
+    // The lines logged while the connection is served are written together, at the latest
+    // when it goes back to the hub.
+    const DiagnosticBatch diagnostics;
     LimitedStream stream(*connection, limits);
     for (;;) {
         const LimitedStream::Arrival arrival = stream.takeArrived();

@@ -385,22 +385,27 @@ void TestInkRender::concurrentRendersLeaveValidPng()
     QVERIFY(countInk(image.convertToFormat(QImage::Format_ARGB32), image.rect(), Ink::Black) > 100);
 }
 
-// Renders of one form reuse its decoded image: the ink of one render stays out of the next.
+// Renders of one form reuse its decoded image: the first draws on the form it decoded, the
+// second decodes it again and keeps it, later ones start from the kept form. The ink of one
+// render stays out of every later one.
 void TestInkRender::inkOfAnEarlierRenderNeverShows()
 {
     const QString formFile = form(QImage::Format_RGB32);
-    const QString first = path(QStringLiteral("reuse_first.png"));
-    const QString second = path(QStringLiteral("reuse_second.png"));
-    parseInkPoints(
-        first, stroke({ { 100, 100 }, { 300, 100 } }), formFile, QString(), QJsonArray(), QJsonObject());
-    parseInkPoints(
-        second, stroke({ { 100, 500 }, { 300, 500 } }), formFile, QString(), QJsonArray(), QJsonObject());
-    const QImage firstImage = load(first);
-    const QImage secondImage = load(second);
-    QVERIFY(countInk(firstImage, around(px(200, 100)), Ink::Blue) > 0);
-    QCOMPARE(countInk(firstImage, around(px(200, 500)), Ink::Blue), 0);
-    QVERIFY(countInk(secondImage, around(px(200, 500)), Ink::Blue) > 0);
-    QCOMPARE(countInk(secondImage, around(px(200, 100)), Ink::Blue), 0);
+    const QVector<int> rows { 100, 500, 800, 300 };
+    for (int i = 0; i < rows.size(); ++i) {
+        const QString out = path(QStringLiteral("reuse_%1.png").arg(i));
+        parseInkPoints(out, stroke({ { 100, rows.at(i) }, { 300, rows.at(i) } }), formFile, QString(),
+            QJsonArray(), QJsonObject());
+        const QImage image = load(out);
+        for (int j = 0; j < rows.size(); ++j) {
+            const int blue = countInk(image, around(px(200, rows.at(j))), Ink::Blue);
+            if (i == j)
+                QVERIFY2(blue > 0, qPrintable(QStringLiteral("render %1").arg(i)));
+            else
+                QVERIFY2(
+                    blue == 0, qPrintable(QStringLiteral("render %1 shows the ink of %2").arg(i).arg(j)));
+        }
+    }
 }
 
 void TestInkRender::changedFormIsReadAgain_data()
