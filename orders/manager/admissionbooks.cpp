@@ -163,7 +163,7 @@ QString TransactionManager::formImagePath(const QString &versionCode) const
 
 bool TransactionManager::inkInTransfer(const QString &path) const
 {
-    return isQueued(path) || (m_reply && m_currentOrder.path == path);
+    return m_sendQueue.isInTransfer(path);
 }
 
 bool TransactionManager::isPageOfOpenBook(const QString &workingInk) const

@@ -308,7 +308,8 @@ void TransactionManager::handleAdmissionOutcome(const TRANSACTION_ITEM &item, bo
 // never repeats it, and a crash in between leaves at most an unused ink file.
 void TransactionManager::acceptAdmissionPage(const TRANSACTION_ITEM &item)
 {
-    if (isQueued(item.path) || QFileInfo(item.path).size() != qMax<qint64>(item.committedSize, 0)) {
+    if (m_sendQueue.isQueued(item.path)
+        || QFileInfo(item.path).size() != qMax<qint64>(item.committedSize, 0)) {
         qInfo() << "admission page saved again since it was sent, its ink stays:"
                 << QFileInfo(item.path).fileName();
         return;
