@@ -18,6 +18,7 @@ TransactionManager::TransactionManager(const QString &dataDir)
     : QObject(nullptr)
     , m_dataDir(dataDir)
     , m_printManager(dataDir, nullptr)
+    , m_counters(dataDir)
 {
     registerVocabularyMetaTypes();
 
@@ -39,6 +40,7 @@ TransactionManager::TransactionManager(const QString &dataDir)
     connect(&m_printManager, &LocalPrintManager::printPageSuccess, this,
         &TransactionManager::printPageSuccess, Qt::UniqueConnection);
     relaySendQueue();
+    relayCounters();
 
     m_operatingWiFi[QStringLiteral("status")] = 2;
     enableWifi(true);
@@ -66,6 +68,24 @@ void TransactionManager::relaySendQueue()
 TransactionManager::~TransactionManager()
 {
     m_tasks.waitForAll();
+}
+
+void TransactionManager::relayCounters()
+{
+    const PendingCounters *counters = &m_counters;
+    connect(counters, &PendingCounters::setPendingOrdersCount, this,
+        &TransactionManager::setPendingOrdersCount, Qt::DirectConnection);
+    connect(counters, &PendingCounters::setPendingPrintOrders, this,
+        &TransactionManager::setPendingPrintOrders, Qt::DirectConnection);
+    connect(counters, &PendingCounters::setPendingPrescriptionCount, this,
+        &TransactionManager::setPendingPrescriptionCount, Qt::DirectConnection);
+    connect(counters, &PendingCounters::setPendingAdmissionCount, this,
+        &TransactionManager::setPendingAdmissionCount, Qt::DirectConnection);
+}
+
+void TransactionManager::updatePendingOrdersCounter()
+{
+    m_counters.update();
 }
 
 void TransactionManager::setQueueIdleInterval(int ms)

@@ -3,6 +3,7 @@
 #include "inkfileappender.h"
 #include "localprintmanager.h"
 #include "ordersendqueue.h"
+#include "pendingcounters.h"
 #include "pooltasks.h"
 #include "transactionitem.h"
 #include "vocabulary.h"
@@ -163,6 +164,8 @@ private:
     void recoverInterruptedSaves();
     // The send queue's outcomes reach the facade as this object's signals.
     void relaySendQueue();
+    // The counts are reported on the pool thread that made them.
+    void relayCounters();
     QString prescriptionFolder() const;
     QString printName(const QString &prefix, const QString &suffix) const;
 
@@ -204,6 +207,7 @@ private:
     InkFileAppender m_inkFile { this };
     OrderSendQueue m_sendQueue { this };
     LocalPrintManager m_printManager;
+    PendingCounters m_counters;
     QString m_lastInternetDown;
     QJsonObject m_operatingWiFi;
 
