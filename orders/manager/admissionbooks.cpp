@@ -6,6 +6,7 @@
 #include "durablefile.h"
 #include "filemanager.h"
 #include "orderfiles.h"
+#include "pagerenderer.h"
 #include "storeaccess.h"
 #include "vocabulary.h"
 
@@ -331,6 +332,32 @@ void TransactionManager::addLegacyPagesToAdmissionBook(QString defaultPaperTypeV
         if (j > 0)
             renderCurrentAdmissionPage(
                 given.value(QStringLiteral("page_info_code")).toString(), working, j, false, false);
+    }
+}
+
+void TransactionManager::keepCurrentInkPage(const int &currentPageIndex)
+{
+    if (currentPageIndex < 0 || currentPageIndex >= m_bookPages.size())
+        return;
+    const QJsonObject page = m_bookPages.at(currentPageIndex).toObject();
+    renderCurrentAdmissionPage(page.value(QStringLiteral("page_info_code")).toString(),
+        page.value(QStringLiteral("operating_ink_File")).toString(), currentPageIndex, true, true);
+}
+
+void TransactionManager::totalRenderCurrentAdmissionBook()
+{
+    for (int i = 0; i < m_bookPages.size(); ++i) {
+        const QJsonObject page = m_bookPages.at(i).toObject();
+        const QString code = page.value(QStringLiteral("page_info_code")).toString();
+        const QString name = code.isEmpty()
+            ? PageRenderer::printName(QStringLiteral("PrintNewAdmission"), QStringLiteral("_%1").arg(i))
+            : PageRenderer::printName(QStringLiteral("PrintAdmission"), QLatin1Char('_') + code);
+        const QString background
+            = formImagePath(page.value(QStringLiteral("paper_type_version_code")).toString());
+        processOrderForPrint(QJsonArray(), QJsonObject(),
+            page.value(QStringLiteral("page_address")).toString(), code, background,
+            page.value(QStringLiteral("operating_ink_File")).toString(),
+            page.value(QStringLiteral("ink_File")).toString(), name);
     }
 }
 

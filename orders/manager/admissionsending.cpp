@@ -7,6 +7,7 @@
 #include "inkpoints.h"
 #include "orderfiles.h"
 #include "orderrequest.h"
+#include "pagerenderer.h"
 #include "storeaccess.h"
 #include "vocabulary.h"
 
@@ -259,8 +260,8 @@ void TransactionManager::printAdmissionPage(const QJsonObject &page, int positio
 {
     const QString code = page.value(QStringLiteral("page_info_code")).toString();
     const QString name = code.isEmpty()
-        ? printName(QStringLiteral("PrintNewAdmission"), QStringLiteral("_%1").arg(position))
-        : printName(QStringLiteral("PrintAdmission"), QLatin1Char('_') + code);
+        ? PageRenderer::printName(QStringLiteral("PrintNewAdmission"), QStringLiteral("_%1").arg(position))
+        : PageRenderer::printName(QStringLiteral("PrintAdmission"), QLatin1Char('_') + code);
     if (!OrderFiles::isSafeNamePart(name)) {
         qWarning() << "a print page name cannot be used as a file name";
         return;

@@ -1,9 +1,7 @@
-// Pen capture into the working ink file, and the joining of a page's ink sources.
+// Pen capture into the working ink file.
 #include "transactionmanager.h"
 
-#include "filemanager.h"
 #include "inkpoints.h"
-#include "orderfiles.h"
 
 #include <QMetaEnum>
 #include <QtDebug>
@@ -68,17 +66,4 @@ void TransactionManager::imageAreaClicked(const QPoint &mousePos, const QEvent::
     if (!m_inkFile.append(m_vdfwFile, m_lastInkPoint + point))
         qWarning() << "The vdfwFile file can not be created";
     m_lastInkPoint = point;
-}
-
-QString TransactionManager::prepareInkPoints(
-    const QString &vdfw, const QString &vdf, const QString &pageInfoCodeLegacy)
-{
-    QString ink = InkPoints::join(
-        FileManager::readFile(vdf, false, false), FileManager::readFile(vdfw, false, false));
-    if (!pageInfoCodeLegacy.isEmpty() && OrderFiles::isSafeNamePart(pageInfoCodeLegacy)) {
-        const QString legacyFile
-            = m_dataDir + QStringLiteral("forms/") + pageInfoCodeLegacy + QStringLiteral(".jbin");
-        ink = InkPoints::join(FileManager::readInkPointsFromFile(legacyFile, true), ink);
-    }
-    return ink;
 }

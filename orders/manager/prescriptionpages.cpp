@@ -21,7 +21,7 @@ void TransactionManager::closeOpenPage()
     m_inkFile.close();
     m_vdfwFile.clear();
     m_vdfFile.clear();
-    m_overlayGeneration.fetch_add(1);
+    m_renderer.dropOverlayRenders();
 }
 
 // The page takes ink only once its files are all in place; before that no page is open, so
@@ -30,7 +30,7 @@ void TransactionManager::openPage(const QString &base)
 {
     m_vdfwFile = base + QStringLiteral(".swbin");
     m_vdfFile = base + QStringLiteral(".sbin");
-    m_overlayGeneration.fetch_add(1);
+    m_renderer.dropOverlayRenders();
 }
 
 void TransactionManager::onBlankPrescriptionViewed(QString metaData, QString paperTypeCode)

@@ -19,6 +19,7 @@ TransactionManager::TransactionManager(const QString &dataDir)
     , m_dataDir(dataDir)
     , m_printManager(dataDir, nullptr)
     , m_counters(dataDir)
+    , m_renderer(dataDir)
 {
     registerVocabularyMetaTypes();
 
@@ -41,6 +42,7 @@ TransactionManager::TransactionManager(const QString &dataDir)
         &TransactionManager::printPageSuccess, Qt::UniqueConnection);
     relaySendQueue();
     relayCounters();
+    relayRenderer();
 
     m_operatingWiFi[QStringLiteral("status")] = 2;
     enableWifi(true);
@@ -81,6 +83,58 @@ void TransactionManager::relayCounters()
         &TransactionManager::setPendingPrescriptionCount, Qt::DirectConnection);
     connect(counters, &PendingCounters::setPendingAdmissionCount, this,
         &TransactionManager::setPendingAdmissionCount, Qt::DirectConnection);
+}
+
+void TransactionManager::relayRenderer()
+{
+    const PageRenderer *renderer = &m_renderer;
+    connect(renderer, &PageRenderer::prescriptionRendered, this, &TransactionManager::prescriptionRendered,
+        Qt::DirectConnection);
+    connect(renderer, &PageRenderer::admissionRendered, this, &TransactionManager::admissionRendered,
+        Qt::DirectConnection);
+    connect(renderer, &PageRenderer::orderReadyForPrint, this, &TransactionManager::orderReadyForPrint,
+        Qt::DirectConnection);
+}
+
+QString TransactionManager::prepareInkPoints(
+    const QString &vdfw, const QString &vdf, const QString &pageInfoCodeLegacy)
+{
+    return m_renderer.pageInk(vdfw, vdf, pageInfoCodeLegacy);
+}
+
+void TransactionManager::renderCurrentPrescriptionPage(
+    const QString &pageInfoCodeLegacy, const bool &isRefresh)
+{
+    m_renderer.renderPrescriptionOverlay(m_vdfwFile, m_vdfFile, pageInfoCodeLegacy, isRefresh);
+}
+
+void TransactionManager::renderCurrentAdmissionPage(const QString &pageInfoCodeLegacy, const QString &inkFile,
+    const int &currentPageIndex, const bool &isRefresh, const bool &notify)
+{
+    m_renderer.renderAdmissionPage(pageInfoCodeLegacy, inkFile, currentPageIndex, isRefresh, notify);
+}
+
+void TransactionManager::totalRenderCurrentPrescriptionPage(const QJsonArray &paperTypeFieldsData,
+    const QJsonObject &patientMetaData, const QString &pageAddress, const QString &pageInfoCodeLegacy,
+    const QString &background)
+{
+    QString form = background;
+    if (form.startsWith(QLatin1String("file:///")))
+        form.remove(0, int(qstrlen("file:///")));
+    const QString code = OrderFiles::legacyPageCode(pageInfoCodeLegacy);
+    const QString name = code.isEmpty()
+        ? PageRenderer::printName(QStringLiteral("PrintNewPrescription"), QString())
+        : PageRenderer::printName(QStringLiteral("PrintPrescription"), QLatin1Char('_') + code);
+    processOrderForPrint(
+        paperTypeFieldsData, patientMetaData, pageAddress, code, form, m_vdfwFile, m_vdfFile, name);
+}
+
+void TransactionManager::processOrderForPrint(const QJsonArray &paperTypeFieldsData,
+    const QJsonObject &patientMetaData, const QString &pageAddress, const QString &pageInfoCodeLegacy,
+    const QString &background, const QString &vdfw, const QString &vdf, const QString &outFileName)
+{
+    m_renderer.renderForPrint(paperTypeFieldsData, patientMetaData, pageAddress, pageInfoCodeLegacy,
+        background, vdfw, vdf, outFileName);
 }
 
 void TransactionManager::updatePendingOrdersCounter()

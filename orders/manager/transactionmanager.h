@@ -3,6 +3,7 @@
 #include "inkfileappender.h"
 #include "localprintmanager.h"
 #include "ordersendqueue.h"
+#include "pagerenderer.h"
 #include "pendingcounters.h"
 #include "pooltasks.h"
 #include "transactionitem.h"
@@ -18,7 +19,6 @@
 #include <QPoint>
 #include <QString>
 
-#include <atomic>
 #include <functional>
 
 // The order manager: keeps every handwritten page as files in the data folder, captures
@@ -166,8 +166,9 @@ private:
     void relaySendQueue();
     // The counts are reported on the pool thread that made them.
     void relayCounters();
+    // Rendered pages are reported on the pool thread that rendered them.
+    void relayRenderer();
     QString prescriptionFolder() const;
-    QString printName(const QString &prefix, const QString &suffix) const;
 
     // ---- Admission books ----
     // One send of an admission book: its pages wait in the send queue one after another.
@@ -208,6 +209,7 @@ private:
     OrderSendQueue m_sendQueue { this };
     LocalPrintManager m_printManager;
     PendingCounters m_counters;
+    PageRenderer m_renderer;
     QString m_lastInternetDown;
     QJsonObject m_operatingWiFi;
 
@@ -219,9 +221,6 @@ private:
     // Print copies of admission pages: output image -> copy of the ink it is drawn from.
     QHash<QString, QString> m_printInkCopies;
 
-    // The newest overlay render of the open prescription page; older renders are stale.
-    std::atomic<quint64> m_overlayGeneration { 0 };
-
-    // Pool tasks of this object (page renders, counters, clean-ups); the destructor waits for them.
+    // Pool tasks of this object (clean-ups); the destructor waits for them.
     PoolTasks m_tasks;
 };
