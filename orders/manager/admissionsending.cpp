@@ -99,8 +99,7 @@ void TransactionManager::sendAdmissionBook(QString draft, bool forceSend, bool p
 
     m_bookCover = QJsonObject();
     m_bookPages = QJsonArray();
-    m_vdfwFile.clear();
-    m_inkFile.close();
+    m_pen.release();
 }
 
 void TransactionManager::startSendingAdmissionBook(

@@ -105,7 +105,7 @@ QString TransactionManager::prepareInkPoints(
 void TransactionManager::renderCurrentPrescriptionPage(
     const QString &pageInfoCodeLegacy, const bool &isRefresh)
 {
-    m_renderer.renderPrescriptionOverlay(m_vdfwFile, m_vdfFile, pageInfoCodeLegacy, isRefresh);
+    m_renderer.renderPrescriptionOverlay(m_pen.target(), m_vdfFile, pageInfoCodeLegacy, isRefresh);
 }
 
 void TransactionManager::renderCurrentAdmissionPage(const QString &pageInfoCodeLegacy, const QString &inkFile,
@@ -126,7 +126,7 @@ void TransactionManager::totalRenderCurrentPrescriptionPage(const QJsonArray &pa
         ? PageRenderer::printName(QStringLiteral("PrintNewPrescription"), QString())
         : PageRenderer::printName(QStringLiteral("PrintPrescription"), QLatin1Char('_') + code);
     processOrderForPrint(
-        paperTypeFieldsData, patientMetaData, pageAddress, code, form, m_vdfwFile, m_vdfFile, name);
+        paperTypeFieldsData, patientMetaData, pageAddress, code, form, m_pen.target(), m_vdfFile, name);
 }
 
 void TransactionManager::processOrderForPrint(const QJsonArray &paperTypeFieldsData,
@@ -140,6 +140,21 @@ void TransactionManager::processOrderForPrint(const QJsonArray &paperTypeFieldsD
 void TransactionManager::updatePendingOrdersCounter()
 {
     m_counters.update();
+}
+
+void TransactionManager::setImgDimension(float scaleX, float scaleY)
+{
+    m_pen.setScale(scaleX, scaleY);
+}
+
+void TransactionManager::epaper_tablet_event(const QPoint &mousePos, const QEvent::Type &eventType)
+{
+    m_pen.penEvent(mousePos, eventType);
+}
+
+void TransactionManager::imageAreaClicked(const QPoint &mousePos, const QEvent::Type &eventType)
+{
+    m_pen.addPoint(mousePos, eventType);
 }
 
 void TransactionManager::setQueueIdleInterval(int ms)

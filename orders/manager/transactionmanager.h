@@ -1,6 +1,6 @@
 #pragma once
 
-#include "inkfileappender.h"
+#include "inkcapture.h"
 #include "localprintmanager.h"
 #include "ordersendqueue.h"
 #include "pagerenderer.h"
@@ -195,17 +195,11 @@ private:
     // ---- end of admission books ----
 
     QString m_dataDir;
-    QString m_vdfwFile;
     QString m_vdfFile;
     QJsonObject m_bookCover;
     QJsonArray m_bookPages;
-    float m_scaleX = 0;
-    float m_scaleY = 0;
-    int m_lastX = -1;
-    int m_lastY = -1;
-    QByteArray m_lastInkPoint;
-    // The working ink file, open while its page is open.
-    InkFileAppender m_inkFile { this };
+    // The pen and the working ink file it writes into, open while its page is open.
+    InkCapture m_pen { this };
     OrderSendQueue m_sendQueue { this };
     LocalPrintManager m_printManager;
     PendingCounters m_counters;
