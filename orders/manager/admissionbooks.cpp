@@ -6,6 +6,7 @@
 #include "durablefile.h"
 #include "filemanager.h"
 #include "orderfiles.h"
+#include "pagerenderer.h"
 #include "storeaccess.h"
 #include "vocabulary.h"
 
@@ -163,14 +164,14 @@ QString TransactionManager::formImagePath(const QString &versionCode) const
 
 bool TransactionManager::inkInTransfer(const QString &path) const
 {
-    return isQueued(path) || (m_reply && m_currentOrder.path == path);
+    return m_sendQueue.isInTransfer(path);
 }
 
 bool TransactionManager::isPageOfOpenBook(const QString &workingInk) const
 {
     if (workingInk.isEmpty())
         return false;
-    if (m_vdfwFile == workingInk)
+    if (m_pen.target() == workingInk)
         return true;
     for (const QJsonValue &page : m_bookPages) {
         if (page.toObject().value(QStringLiteral("operating_ink_File")).toString() == workingInk)
@@ -254,15 +255,15 @@ void TransactionManager::admissionBookNavigate(QString paperTypeVersionCode, QSt
 
     const QJsonObject left
         = currentPageIndex < m_bookPages.size() ? m_bookPages.at(currentPageIndex).toObject() : QJsonObject();
-    m_vdfwFile = newPageIndex >= 0 && newPageIndex < m_bookPages.size()
-        ? m_bookPages.at(newPageIndex).toObject().value(QStringLiteral("operating_ink_File")).toString()
-        : QString();
+    m_pen.setTarget(newPageIndex >= 0 && newPageIndex < m_bookPages.size()
+            ? m_bookPages.at(newPageIndex).toObject().value(QStringLiteral("operating_ink_File")).toString()
+            : QString());
 
     // A new page starts empty; a page written before keeps its ink.
-    QFile working(m_vdfwFile);
+    QFile working(m_pen.target());
     const QIODevice::OpenMode mode = QIODevice::ReadWrite | QIODevice::Text
         | (created && newPageIndex == m_bookPages.size() - 1 ? QIODevice::Truncate : QIODevice::Append);
-    if (m_vdfwFile.isEmpty() || !working.open(mode)) {
+    if (m_pen.target().isEmpty() || !working.open(mode)) {
         qWarning() << "The vdfw file file can not be created for admission page";
         return;
     }
@@ -334,6 +335,32 @@ void TransactionManager::addLegacyPagesToAdmissionBook(QString defaultPaperTypeV
     }
 }
 
+void TransactionManager::keepCurrentInkPage(const int &currentPageIndex)
+{
+    if (currentPageIndex < 0 || currentPageIndex >= m_bookPages.size())
+        return;
+    const QJsonObject page = m_bookPages.at(currentPageIndex).toObject();
+    renderCurrentAdmissionPage(page.value(QStringLiteral("page_info_code")).toString(),
+        page.value(QStringLiteral("operating_ink_File")).toString(), currentPageIndex, true, true);
+}
+
+void TransactionManager::totalRenderCurrentAdmissionBook()
+{
+    for (int i = 0; i < m_bookPages.size(); ++i) {
+        const QJsonObject page = m_bookPages.at(i).toObject();
+        const QString code = page.value(QStringLiteral("page_info_code")).toString();
+        const QString name = code.isEmpty()
+            ? PageRenderer::printName(QStringLiteral("PrintNewAdmission"), QStringLiteral("_%1").arg(i))
+            : PageRenderer::printName(QStringLiteral("PrintAdmission"), QLatin1Char('_') + code);
+        const QString background
+            = formImagePath(page.value(QStringLiteral("paper_type_version_code")).toString());
+        processOrderForPrint(QJsonArray(), QJsonObject(),
+            page.value(QStringLiteral("page_address")).toString(), code, background,
+            page.value(QStringLiteral("operating_ink_File")).toString(),
+            page.value(QStringLiteral("ink_File")).toString(), name);
+    }
+}
+
 void TransactionManager::discardAdmissionOrder(bool admissionInSync)
 {
     qInfo() << "TransactionManager::discardAdmissionOrder():" << admissionInSync;
@@ -348,10 +375,8 @@ void TransactionManager::discardAdmissionOrder(bool admissionInSync)
         const QString committed = page.value(QStringLiteral("ink_File")).toString();
         if (OrderFiles::isInsideFolder(working, admissionFolder()))
             deleteFile(working);
-        if (working == m_vdfwFile) {
-            m_vdfwFile.clear();
-            m_inkFile.close();
-        }
+        if (working == m_pen.target())
+            m_pen.release();
         if (admissionInSync && !bookWaits && !inkInTransfer(committed)
             && OrderFiles::isInsideFolder(committed, admissionFolder()))
             deleteFile(committed);
@@ -368,7 +393,7 @@ void TransactionManager::discardAdmissionOrder(QJsonArray admissionBook, bool di
     // editor; it is left as it is, with the working ink files of its pages. The editor is
     // told of a discard only when nothing is open for writing: the signal clears its record
     // that the page open now was written on.
-    const bool pageOpen = !m_bookPages.isEmpty() || !m_vdfwFile.isEmpty();
+    const bool pageOpen = !m_bookPages.isEmpty() || !m_pen.target().isEmpty();
     if (m_bookPages.isEmpty())
         m_bookCover = QJsonObject();
     for (const QJsonValue &value : admissionBook) {

@@ -7,6 +7,7 @@
 #include "inkpoints.h"
 #include "orderfiles.h"
 #include "orderrequest.h"
+#include "pagerenderer.h"
 #include "storeaccess.h"
 #include "vocabulary.h"
 
@@ -98,8 +99,7 @@ void TransactionManager::sendAdmissionBook(QString draft, bool forceSend, bool p
 
     m_bookCover = QJsonObject();
     m_bookPages = QJsonArray();
-    m_vdfwFile.clear();
-    m_inkFile.close();
+    m_pen.release();
 }
 
 void TransactionManager::startSendingAdmissionBook(
@@ -259,8 +259,8 @@ void TransactionManager::printAdmissionPage(const QJsonObject &page, int positio
 {
     const QString code = page.value(QStringLiteral("page_info_code")).toString();
     const QString name = code.isEmpty()
-        ? printName(QStringLiteral("PrintNewAdmission"), QStringLiteral("_%1").arg(position))
-        : printName(QStringLiteral("PrintAdmission"), QLatin1Char('_') + code);
+        ? PageRenderer::printName(QStringLiteral("PrintNewAdmission"), QStringLiteral("_%1").arg(position))
+        : PageRenderer::printName(QStringLiteral("PrintAdmission"), QLatin1Char('_') + code);
     if (!OrderFiles::isSafeNamePart(name)) {
         qWarning() << "a print page name cannot be used as a file name";
         return;
@@ -308,7 +308,8 @@ void TransactionManager::handleAdmissionOutcome(const TRANSACTION_ITEM &item, bo
 // never repeats it, and a crash in between leaves at most an unused ink file.
 void TransactionManager::acceptAdmissionPage(const TRANSACTION_ITEM &item)
 {
-    if (isQueued(item.path) || QFileInfo(item.path).size() != qMax<qint64>(item.committedSize, 0)) {
+    if (m_sendQueue.isQueued(item.path)
+        || QFileInfo(item.path).size() != qMax<qint64>(item.committedSize, 0)) {
         qInfo() << "admission page saved again since it was sent, its ink stays:"
                 << QFileInfo(item.path).fileName();
         return;

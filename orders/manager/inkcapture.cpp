@@ -1,9 +1,6 @@
-// Pen capture into the working ink file, and the joining of a page's ink sources.
-#include "transactionmanager.h"
+#include "inkcapture.h"
 
-#include "filemanager.h"
 #include "inkpoints.h"
-#include "orderfiles.h"
 
 #include <QMetaEnum>
 #include <QtDebug>
@@ -22,63 +19,74 @@ constexpr double kMinDistance = 3.0;
 
 } // namespace
 
-void TransactionManager::setImgDimension(float scaleX, float scaleY)
+InkCapture::InkCapture(QObject *parent)
+    : QObject(parent)
+{
+}
+
+void InkCapture::setScale(float scaleX, float scaleY)
 {
     m_scaleX = scaleX;
     m_scaleY = scaleY;
 }
 
-void TransactionManager::epaper_tablet_event(const QPoint &mousePos, const QEvent::Type &eventType)
+void InkCapture::setTarget(const QString &workingInk)
 {
-    if (eventType == QEvent::TabletPress) {
-        qInfo() << "TransactionManager::Writing Started/Press eventType:" << eventName(eventType);
-        m_lastX = -1;
-        m_lastY = -1;
-        m_lastInkPoint.clear();
-        imageAreaClicked(mousePos, eventType);
-    } else if (eventType == QEvent::TabletRelease) {
-        qInfo() << "TransactionManager::Writing Finished/Release eventType:" << eventName(eventType);
-        imageAreaClicked(mousePos, eventType);
-        m_lastX = -1;
-        m_lastY = -1;
-        m_lastInkPoint.clear();
+    m_target = workingInk;
+}
+
+void InkCapture::release()
+{
+    m_inkFile.close();
+    m_target.clear();
+}
+
+void InkCapture::letGoOf(const QString &path)
+{
+    m_inkFile.closeIfAt(path);
+}
+
+void InkCapture::startStroke()
+{
+    m_lastX = -1;
+    m_lastY = -1;
+    m_lastInkPoint.clear();
+}
+
+void InkCapture::penEvent(const QPoint &position, QEvent::Type type)
+{
+    if (type == QEvent::TabletPress) {
+        qInfo() << "TransactionManager::Writing Started/Press eventType:" << eventName(type);
+        startStroke();
+        addPoint(position, type);
+    } else if (type == QEvent::TabletRelease) {
+        qInfo() << "TransactionManager::Writing Finished/Release eventType:" << eventName(type);
+        addPoint(position, type);
+        startStroke();
     }
 }
 
-void TransactionManager::imageAreaClicked(const QPoint &mousePos, const QEvent::Type &eventType)
+void InkCapture::addPoint(const QPoint &position, QEvent::Type type)
 {
-    if ((mousePos.x() == m_lastX && mousePos.y() == m_lastY) || m_vdfwFile.isEmpty())
+    if ((position.x() == m_lastX && position.y() == m_lastY) || m_target.isEmpty())
         return;
-    const double dx = double(mousePos.x()) - double(m_lastX);
-    const double dy = double(mousePos.y()) - double(m_lastY);
-    if (qSqrt(dx * dx + dy * dy) < kMinDistance && eventType != QEvent::TabletRelease)
+    const double dx = double(position.x()) - double(m_lastX);
+    const double dy = double(position.y()) - double(m_lastY);
+    if (qSqrt(dx * dx + dy * dy) < kMinDistance && type != QEvent::TabletRelease)
         return;
-    m_lastX = mousePos.x();
-    m_lastY = mousePos.y();
+    m_lastX = position.x();
+    m_lastY = position.y();
 
-    const QByteArray point = InkPoints::pointBytes(mousePos, m_scaleX, m_scaleY);
-    if (eventType == QEvent::TabletPress) {
+    const QByteArray point = InkPoints::pointBytes(position, m_scaleX, m_scaleY);
+    if (type == QEvent::TabletPress) {
         m_lastInkPoint = point;
         return;
     }
     if (m_lastInkPoint.isEmpty())
         m_lastInkPoint = point;
-    // Every segment is in the file before the slot returns; a write that does not complete
+    // Every segment is in the file before the call returns; a write that does not complete
     // is reported, never taken for done.
-    if (!m_inkFile.append(m_vdfwFile, m_lastInkPoint + point))
+    if (!m_inkFile.append(m_target, m_lastInkPoint + point))
         qWarning() << "The vdfwFile file can not be created";
     m_lastInkPoint = point;
-}
-
-QString TransactionManager::prepareInkPoints(
-    const QString &vdfw, const QString &vdf, const QString &pageInfoCodeLegacy)
-{
-    QString ink = InkPoints::join(
-        FileManager::readFile(vdf, false, false), FileManager::readFile(vdfw, false, false));
-    if (!pageInfoCodeLegacy.isEmpty() && OrderFiles::isSafeNamePart(pageInfoCodeLegacy)) {
-        const QString legacyFile
-            = m_dataDir + QStringLiteral("forms/") + pageInfoCodeLegacy + QStringLiteral(".jbin");
-        ink = InkPoints::join(FileManager::readInkPointsFromFile(legacyFile, true), ink);
-    }
-    return ink;
 }

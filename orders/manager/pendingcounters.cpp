@@ -1,11 +1,12 @@
-// The numbers of orders and print pages still waiting on the tablet.
-#include "transactionmanager.h"
+#include "pendingcounters.h"
 
 #include "storeaccess.h"
 #include "vocabulary.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonObject>
 
 namespace {
 
@@ -16,7 +17,13 @@ QString countText(int count)
 
 } // namespace
 
-void TransactionManager::updatePendingOrdersCounter()
+PendingCounters::PendingCounters(const QString &dataDir, QObject *parent)
+    : QObject(parent)
+    , m_dataDir(dataDir)
+{
+}
+
+void PendingCounters::update()
 {
     const QString dataDir = m_dataDir;
     m_tasks.run([this, dataDir]() {

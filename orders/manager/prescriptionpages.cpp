@@ -18,19 +18,18 @@
 
 void TransactionManager::closeOpenPage()
 {
-    m_inkFile.close();
-    m_vdfwFile.clear();
+    m_pen.release();
     m_vdfFile.clear();
-    m_overlayGeneration.fetch_add(1);
+    m_renderer.dropOverlayRenders();
 }
 
 // The page takes ink only once its files are all in place; before that no page is open, so
 // a refused or failed open can never hand the pen to the page open before.
 void TransactionManager::openPage(const QString &base)
 {
-    m_vdfwFile = base + QStringLiteral(".swbin");
+    m_pen.setTarget(base + QStringLiteral(".swbin"));
     m_vdfFile = base + QStringLiteral(".sbin");
-    m_overlayGeneration.fetch_add(1);
+    m_renderer.dropOverlayRenders();
 }
 
 void TransactionManager::onBlankPrescriptionViewed(QString metaData, QString paperTypeCode)
@@ -198,7 +197,7 @@ void TransactionManager::closeOpenPrescriptionPage()
 
 void TransactionManager::removeWorkingInk(const QString &path)
 {
-    m_inkFile.closeIfAt(path);
+    m_pen.letGoOf(path);
     if (QFile::exists(path) && !DurableFile::remove(path))
         qWarning() << "The working ink file can not be removed:" << path;
 }
@@ -209,15 +208,15 @@ void TransactionManager::removeWorkingInk(const QString &path)
 // leaves the ink in one of the two.
 bool TransactionManager::commitWorkingInk()
 {
-    if (QFile::exists(m_vdfwFile) && !DurableFile::syncFile(m_vdfwFile)) {
+    if (QFile::exists(m_pen.target()) && !DurableFile::syncFile(m_pen.target())) {
         qWarning() << "The working ink file can not be synced to the disk";
         return false;
     }
-    const QString working = FileManager::readFile(m_vdfwFile, false, false);
+    const QString working = FileManager::readFile(m_pen.target(), false, false);
     if (working.isEmpty()) {
         // Nothing new; an existing committed file stays as it is, a missing one is not
         // created (an empty order would never leave the tablet).
-        removeWorkingInk(m_vdfwFile);
+        removeWorkingInk(m_pen.target());
         return true;
     }
     QFile committedFile(m_vdfFile);
@@ -234,7 +233,7 @@ bool TransactionManager::commitWorkingInk()
         qWarning() << "The vdfFile file can not be opened";
         return false;
     }
-    removeWorkingInk(m_vdfwFile);
+    removeWorkingInk(m_pen.target());
     return true;
 }
 
@@ -247,7 +246,7 @@ void TransactionManager::onSendPrescriptionOrder(bool printPrescriptionEnabled,
         emit prescriptionOrderNotSaved(false);
         return;
     }
-    if (FileManager::readFile(m_vdfwFile, false, false).trimmed().isEmpty()
+    if (FileManager::readFile(m_pen.target(), false, false).trimmed().isEmpty()
         && FileManager::readFile(m_vdfFile, false, false).trimmed().isEmpty()) {
         // Nothing written: the page stays open as it is, for more writing or a discard.
         qWarning() << "nothing written on the page, nothing to send";
@@ -259,8 +258,7 @@ void TransactionManager::onSendPrescriptionOrder(bool printPrescriptionEnabled,
         emit prescriptionOrderNotSaved(false);
         return;
     }
-    m_vdfwFile.clear();
-    m_inkFile.close();
+    m_pen.release();
     createPrescriptionOrder(m_vdfFile, printPrescriptionEnabled, false, paperTypeFieldsData, patientMetaData,
         pageAddress, pageInfoCodeLegacy, background);
 }
@@ -415,5 +413,5 @@ void TransactionManager::resumeArchivedOrders()
 
 bool TransactionManager::writingOnOtherPage(const QString &vdfFile) const
 {
-    return !m_vdfwFile.isEmpty() && OrderFiles::basePath(m_vdfwFile) != OrderFiles::basePath(vdfFile);
+    return !m_pen.target().isEmpty() && OrderFiles::basePath(m_pen.target()) != OrderFiles::basePath(vdfFile);
 }

@@ -3,16 +3,9 @@
 #include "filemanager.h"
 #include "orderfiles.h"
 #include "platformpaths.h"
-#include "replytimeout.h"
-#include "restartnotifier.h"
 
 #include <QDir>
 #include <QFile>
-#include <QJsonDocument>
-#include <QMetaObject>
-#include <QMutexLocker>
-#include <QNetworkReply>
-#include <QTimer>
 #include <QtDebug>
 
 TransactionManager *TransactionManager::instance()
@@ -25,6 +18,8 @@ TransactionManager::TransactionManager(const QString &dataDir)
     : QObject(nullptr)
     , m_dataDir(dataDir)
     , m_printManager(dataDir, nullptr)
+    , m_counters(dataDir)
+    , m_renderer(dataDir)
 {
     registerVocabularyMetaTypes();
 
@@ -45,68 +40,131 @@ TransactionManager::TransactionManager(const QString &dataDir)
         &LocalPrintManager::removePrinterPage, Qt::UniqueConnection);
     connect(&m_printManager, &LocalPrintManager::printPageSuccess, this,
         &TransactionManager::printPageSuccess, Qt::UniqueConnection);
-    connect(&m_queueTimer, &QTimer::timeout, this, &TransactionManager::startNextOrder);
-    connect(RestartNotifier::instance(), &RestartNotifier::applicationEnding, this,
-        &TransactionManager::suspendForRestart);
-    connect(RestartNotifier::instance(), &RestartNotifier::applicationStarted, this,
-        &TransactionManager::resumeAfterRestart);
-    m_network = new QNetworkAccessManager(this);
+    relaySendQueue();
+    relayCounters();
+    relayRenderer();
 
     m_operatingWiFi[QStringLiteral("status")] = 2;
     enableWifi(true);
-    m_queueTimer.setSingleShot(true);
-    m_queueTimer.start(m_queueIdleMs);
+}
+
+void TransactionManager::relaySendQueue()
+{
+    OrderSendQueue *queue = &m_sendQueue;
+    connect(queue, &OrderSendQueue::syncWithServer, this, &TransactionManager::syncWithServer);
+    connect(queue, &OrderSendQueue::changeInternetState, this, &TransactionManager::changeInternetState);
+    connect(queue, &OrderSendQueue::switchActivityCheckInterval, this,
+        &TransactionManager::switchActivityCheckInterval);
+    connect(queue, &OrderSendQueue::pendingOrdersFinished, this, &TransactionManager::pendingOrdersFinished);
+    connect(queue, &OrderSendQueue::transactionSuccess, this, &TransactionManager::transactionSuccess);
+    connect(queue, &OrderSendQueue::orderResponseHasError, this, &TransactionManager::orderResponseHasError);
+    connect(queue, &OrderSendQueue::prescriptionOrderArchived, this,
+        &TransactionManager::prescriptionOrderArchived);
+    connect(queue, &OrderSendQueue::discardTransactionsRelates, this,
+        &TransactionManager::discardTransactionsRelates);
+    connect(queue, &OrderSendQueue::prescriptionOrderSent, this,
+        [this](const QString &vdfFile) { clearPrescriptionOrder(vdfFile, false); });
+    connect(queue, &OrderSendQueue::admissionPageAnswered, this, &TransactionManager::handleAdmissionOutcome);
 }
 
 TransactionManager::~TransactionManager()
 {
-    m_queueTimer.stop();
-    if (m_reply) {
-        disconnect(m_reply, nullptr, this, nullptr);
-        m_reply->abort();
-        m_reply->deleteLater();
-        m_reply = nullptr;
-    }
     m_tasks.waitForAll();
 }
 
-void TransactionManager::suspendForRestart()
+void TransactionManager::relayCounters()
 {
-    m_queueTimer.stop();
-    if (m_reply) {
-        // Not an outcome: the order is sent again, first, once the next pass has started.
-        disconnect(m_reply, nullptr, this, nullptr);
-        m_reply->abort();
-        delete m_reply;
-        m_reply = nullptr;
-        m_queue.prepend(m_currentOrder);
-        m_currentOrder = TRANSACTION_ITEM();
-    }
-    delete m_network;
-    m_network = nullptr;
+    const PendingCounters *counters = &m_counters;
+    connect(counters, &PendingCounters::setPendingOrdersCount, this,
+        &TransactionManager::setPendingOrdersCount, Qt::DirectConnection);
+    connect(counters, &PendingCounters::setPendingPrintOrders, this,
+        &TransactionManager::setPendingPrintOrders, Qt::DirectConnection);
+    connect(counters, &PendingCounters::setPendingPrescriptionCount, this,
+        &TransactionManager::setPendingPrescriptionCount, Qt::DirectConnection);
+    connect(counters, &PendingCounters::setPendingAdmissionCount, this,
+        &TransactionManager::setPendingAdmissionCount, Qt::DirectConnection);
 }
 
-void TransactionManager::resumeAfterRestart()
+void TransactionManager::relayRenderer()
 {
-    if (!m_network)
-        m_network = new QNetworkAccessManager(this);
-    // Timers started under the previous application object never fire again: start anew,
-    // at once when orders are waiting.
-    m_queueTimer.stop();
-    m_queueTimer.start(m_queue.isEmpty() ? m_queueIdleMs : 0);
+    const PageRenderer *renderer = &m_renderer;
+    connect(renderer, &PageRenderer::prescriptionRendered, this, &TransactionManager::prescriptionRendered,
+        Qt::DirectConnection);
+    connect(renderer, &PageRenderer::admissionRendered, this, &TransactionManager::admissionRendered,
+        Qt::DirectConnection);
+    connect(renderer, &PageRenderer::orderReadyForPrint, this, &TransactionManager::orderReadyForPrint,
+        Qt::DirectConnection);
+}
+
+QString TransactionManager::prepareInkPoints(
+    const QString &vdfw, const QString &vdf, const QString &pageInfoCodeLegacy)
+{
+    return m_renderer.pageInk(vdfw, vdf, pageInfoCodeLegacy);
+}
+
+void TransactionManager::renderCurrentPrescriptionPage(
+    const QString &pageInfoCodeLegacy, const bool &isRefresh)
+{
+    m_renderer.renderPrescriptionOverlay(m_pen.target(), m_vdfFile, pageInfoCodeLegacy, isRefresh);
+}
+
+void TransactionManager::renderCurrentAdmissionPage(const QString &pageInfoCodeLegacy, const QString &inkFile,
+    const int &currentPageIndex, const bool &isRefresh, const bool &notify)
+{
+    m_renderer.renderAdmissionPage(pageInfoCodeLegacy, inkFile, currentPageIndex, isRefresh, notify);
+}
+
+void TransactionManager::totalRenderCurrentPrescriptionPage(const QJsonArray &paperTypeFieldsData,
+    const QJsonObject &patientMetaData, const QString &pageAddress, const QString &pageInfoCodeLegacy,
+    const QString &background)
+{
+    QString form = background;
+    if (form.startsWith(QLatin1String("file:///")))
+        form.remove(0, int(qstrlen("file:///")));
+    const QString code = OrderFiles::legacyPageCode(pageInfoCodeLegacy);
+    const QString name = code.isEmpty()
+        ? PageRenderer::printName(QStringLiteral("PrintNewPrescription"), QString())
+        : PageRenderer::printName(QStringLiteral("PrintPrescription"), QLatin1Char('_') + code);
+    processOrderForPrint(
+        paperTypeFieldsData, patientMetaData, pageAddress, code, form, m_pen.target(), m_vdfFile, name);
+}
+
+void TransactionManager::processOrderForPrint(const QJsonArray &paperTypeFieldsData,
+    const QJsonObject &patientMetaData, const QString &pageAddress, const QString &pageInfoCodeLegacy,
+    const QString &background, const QString &vdfw, const QString &vdf, const QString &outFileName)
+{
+    m_renderer.renderForPrint(paperTypeFieldsData, patientMetaData, pageAddress, pageInfoCodeLegacy,
+        background, vdfw, vdf, outFileName);
+}
+
+void TransactionManager::updatePendingOrdersCounter()
+{
+    m_counters.update();
+}
+
+void TransactionManager::setImgDimension(float scaleX, float scaleY)
+{
+    m_pen.setScale(scaleX, scaleY);
+}
+
+void TransactionManager::epaper_tablet_event(const QPoint &mousePos, const QEvent::Type &eventType)
+{
+    m_pen.penEvent(mousePos, eventType);
+}
+
+void TransactionManager::imageAreaClicked(const QPoint &mousePos, const QEvent::Type &eventType)
+{
+    m_pen.addPoint(mousePos, eventType);
 }
 
 void TransactionManager::setQueueIdleInterval(int ms)
 {
-    m_queueIdleMs = ms;
-    if (m_queueTimer.isActive())
-        m_queueTimer.start(m_queueIdleMs);
+    m_sendQueue.setQueueIdleInterval(ms);
 }
 
 void TransactionManager::setOrderTimeouts(int onlineMs, int offlineMs)
 {
-    m_onlineTimeoutMs = onlineMs;
-    m_offlineTimeoutMs = offlineMs;
+    m_sendQueue.setOrderTimeouts(onlineMs, offlineMs);
 }
 
 QString TransactionManager::prescriptionFolder() const
@@ -147,160 +205,13 @@ void TransactionManager::addOrder(const QNetworkRequest &request, const QByteArr
     const TRANSACTION_TYPE &type, const QString &path, const QString &orderId, const bool &resend,
     const bool &isLastPage)
 {
-    TRANSACTION_ITEM item;
-    item.request = request;
-    item.body = body;
-    item.type = type;
-    item.path = path;
-    item.orderId = orderId;
-    item.resend = resend;
-    item.isLastPage = isLastPage;
-    item.retries = 0;
-    item.committedSize = QFileInfo(path).size();
-    m_queue.append(item);
-    if (m_queue.size() > 1 || m_reply)
-        return;
-    startNextOrder();
-}
-
-bool TransactionManager::isQueued(const QString &path) const
-{
-    for (const TRANSACTION_ITEM &item : m_queue) {
-        if (item.path == path)
-            return true;
-    }
-    return false;
-}
-
-void TransactionManager::armReplyTimeout(QNetworkReply *reply)
-{
-    // Also while online: a stalled transfer must not hold the one request in flight, nor
-    // the sleep handshake that waits for the queue to drain.
-    ReplyTimeout::set(
-        reply, m_lastInternetDown == INTERNET_CONNECTED_TEXT ? m_onlineTimeoutMs : m_offlineTimeoutMs, true);
-}
-
-void TransactionManager::startNextOrder()
-{
-    m_queueTimer.stop();
-    if (m_queue.isEmpty()) {
-        if (m_sentSinceDrain) {
-            m_sentSinceDrain = false;
-            emit syncWithServer();
-            emit changeInternetState(SYNC_FINISHED, false);
-            emit switchActivityCheckInterval(false, Transaction);
-        }
-        if (!m_reply)
-            emit pendingOrdersFinished(true);
-        if (!m_queueTimer.isActive())
-            m_queueTimer.start(m_queueIdleMs);
-        return;
-    }
-    emit pendingOrdersFinished(false);
-    if (m_reply)
-        return;
-    emit changeInternetState(SYNC_UPLOAD, false);
-    m_currentOrder = m_queue.takeFirst();
-    qInfo() << getTimeStamp()
-            << "TransactionManager:sending order page:" << TRANSACTION_TO_STR.value(m_currentOrder.type);
-    emit switchActivityCheckInterval(true, Transaction);
-    m_reply = m_network->post(m_currentOrder.request, m_currentOrder.body);
-    armReplyTimeout(m_reply);
-    connect(
-        m_reply, &QNetworkReply::finished, this, &TransactionManager::orderFinished, Qt::UniqueConnection);
-}
-
-void TransactionManager::orderFinished()
-{
-    QNetworkReply *reply = m_reply;
-    if (!reply || sender() != reply)
-        return;
-    m_sentSinceDrain = true;
-    const QUrl url = reply->url();
-    qInfo() << getTimeStamp() << "TransactionManager: received response for order page:"
-            << TRANSACTION_TO_STR.value(m_currentOrder.type);
-    const QByteArray body = reply->readAll();
-    const QJsonObject answer = QJsonDocument::fromJson(body).object();
-    const QString success = answer.value(QStringLiteral("success")).toVariant().toString();
-    // The body may carry the server's data about the resident: only its size is logged.
-    qInfo() << "TransactionManager::transaction reply:" << body.size() << "bytes, success:" << success;
-    const bool accepted = reply->error() == QNetworkReply::NoError && success == QLatin1String("yes");
-
-    TRANSACTION_ITEM &item = m_currentOrder;
-    if (accepted) {
-        emit changeInternetState(ONLINE, true);
-        qInfo() << "TransactionManager:: last order sent success=Yes";
-        if (item.type == PRESCRIPTION)
-            handlePrescriptionSuccess(item);
-        else
-            handleAdmissionOutcome(item, true);
-    } else {
-        emit changeInternetState(OFFLINE, true);
-        qInfo() << QStringLiteral("TransactionManager: Order failed %1: %2")
-                       .arg(url.toString(), reply->errorString());
-        ++item.retries;
-        if (item.type == PRESCRIPTION) {
-            if (item.retries <= 1)
-                handlePrescriptionFailure(item);
-        } else {
-            handleAdmissionOutcome(item, false);
-        }
-    }
-
-    if (m_reply) {
-        m_reply->deleteLater();
-        m_reply = nullptr;
-    }
-    startNextOrder();
-}
-
-void TransactionManager::handlePrescriptionSuccess(const TRANSACTION_ITEM &item)
-{
-    emit transactionSuccess(item.orderId);
-    if (!item.resend)
-        emit orderResponseHasError(false);
-
-    const QString base = OrderFiles::basePath(item.path);
-    if (isQueued(item.path)) {
-        // The page was saved again while this order was on its way: the later order
-        // carries all of its ink and owns its files from now on.
-        qInfo() << "a later order of the page is queued, its files stay:" << QFileInfo(item.path).fileName();
-        return;
-    }
-    if (item.committedSize >= 0 && QFileInfo(item.path).size() != item.committedSize) {
-        // Ink was committed after this order was built and was not sent with it: keep the
-        // page as an archived order, which the next resume sends whole.
-        qInfo() << "ink was added after the order was sent, keeping it archived:"
-                << QFileInfo(item.path).fileName();
-        TransactionLock::tryUnlock(base);
-        return;
-    }
-    if (QFile::exists(base + QStringLiteral(".swbin"))) {
-        // The page is open for writing again: the sent ink is done with, the page's
-        // information and new ink stay for its next save.
-        TransactionLock::tryUnlock(base);
-        deleteFile(item.path);
-        emit discardTransactionsRelates(item.path);
-        return;
-    }
-    clearPrescriptionOrder(item.path, false);
-}
-
-void TransactionManager::handlePrescriptionFailure(const TRANSACTION_ITEM &item)
-{
-    emit orderResponseHasError(true);
-    qInfo() << "archived order:" << item.path;
-    emit prescriptionOrderArchived(item.path);
-    const QString base = OrderFiles::basePath(item.path);
-    // A working ink file beside a sent order belongs to the page opened again since the
-    // save (the save itself removes its own): its ink is not part of this order.
-    if (!isQueued(item.path))
-        TransactionLock::tryUnlock(base);
+    m_sendQueue.addOrder(request, body, type, path, orderId, resend, isLastPage);
 }
 
 void TransactionManager::setLastInternetDown(QString lastDown)
 {
     m_lastInternetDown = lastDown;
+    m_sendQueue.setConnectionText(lastDown);
 }
 
 void TransactionManager::setOperatingWiFi(QJsonObject wifiObj)
@@ -319,8 +230,7 @@ void TransactionManager::enableWifi(bool enable)
             "TransactionManager::enableWifi %1, aborting order in process, and all orders in "
             "queue will be cancelled automatically")
                         .arg(int(enable));
-        if (m_reply && m_reply->isRunning())
-            m_reply->abort();
+        m_sendQueue.abortOrderInFlight();
     }
 }
 

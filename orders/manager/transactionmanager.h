@@ -1,7 +1,10 @@
 #pragma once
 
-#include "inkfileappender.h"
+#include "inkcapture.h"
 #include "localprintmanager.h"
+#include "ordersendqueue.h"
+#include "pagerenderer.h"
+#include "pendingcounters.h"
 #include "pooltasks.h"
 #include "transactionitem.h"
 #include "vocabulary.h"
@@ -12,16 +15,11 @@
 #include <QJsonObject>
 #include <QList>
 #include <QMutex>
-#include <QNetworkAccessManager>
 #include <QObject>
 #include <QPoint>
 #include <QString>
-#include <QTimer>
 
-#include <atomic>
 #include <functional>
-
-class QNetworkReply;
 
 // The order manager: keeps every handwritten page as files in the data folder, captures
 // the pen into them, renders pages, and sends each page to the care server as one order,
@@ -124,8 +122,7 @@ public slots:
         const QString &pageAddress, const QString &pageInfoCodeLegacy, const QString &background,
         const QString &vdfw, const QString &vdf, const QString &outFileName);
 
-    // Send queue, relays, counters.
-    void startNextOrder();
+    // Relays, counters.
     void setLastInternetDown(QString lastDown);
     void setOperatingWiFi(QJsonObject wifiObj);
     void enableWifi(bool enable);
@@ -157,11 +154,7 @@ public:
     // ---- end of admission books ----
 
 private:
-    void orderFinished();
-    void handlePrescriptionSuccess(const TRANSACTION_ITEM &item);
-    void handlePrescriptionFailure(const TRANSACTION_ITEM &item);
     void handleAdmissionOutcome(const TRANSACTION_ITEM &item, bool success);
-    bool isQueued(const QString &path) const;
     bool commitWorkingInk();
     // Removes a working ink file, letting go of it first if the pen writes into it.
     void removeWorkingInk(const QString &path);
@@ -169,9 +162,13 @@ private:
     void closeOpenPage();
     void openPage(const QString &base);
     void recoverInterruptedSaves();
-    void armReplyTimeout(QNetworkReply *reply);
+    // The send queue's outcomes reach the facade as this object's signals.
+    void relaySendQueue();
+    // The counts are reported on the pool thread that made them.
+    void relayCounters();
+    // Rendered pages are reported on the pool thread that rendered them.
+    void relayRenderer();
     QString prescriptionFolder() const;
-    QString printName(const QString &prefix, const QString &suffix) const;
 
     // ---- Admission books ----
     // One send of an admission book: its pages wait in the send queue one after another.
@@ -197,35 +194,19 @@ private:
     void printAdmissionPage(const QJsonObject &page, int position, const QString &ink);
     // ---- end of admission books ----
 
-    // An in-process restart replaces the application object: the order in flight goes back to
-    // the head of the queue, and the network manager and the queue timer are set up again.
-    void suspendForRestart();
-    void resumeAfterRestart();
-
     QString m_dataDir;
-    QString m_vdfwFile;
     QString m_vdfFile;
     QJsonObject m_bookCover;
     QJsonArray m_bookPages;
-    float m_scaleX = 0;
-    float m_scaleY = 0;
-    int m_lastX = -1;
-    int m_lastY = -1;
-    QByteArray m_lastInkPoint;
-    // The working ink file, open while its page is open.
-    InkFileAppender m_inkFile { this };
-    bool m_sentSinceDrain = false;
-    // Belongs to one application object: recreated for each pass of an in-process restart.
-    QNetworkAccessManager *m_network = nullptr;
-    QList<TRANSACTION_ITEM> m_queue;
-    QNetworkReply *m_reply = nullptr;
-    TRANSACTION_ITEM m_currentOrder;
+    // The pen and the working ink file it writes into, open while its page is open.
+    InkCapture m_pen { this };
+    OrderSendQueue m_sendQueue { this };
     LocalPrintManager m_printManager;
+    PendingCounters m_counters;
+    PageRenderer m_renderer;
     QString m_lastInternetDown;
     QJsonObject m_operatingWiFi;
-    QTimer m_queueTimer;
 
-    int m_queueIdleMs = 10000;
     // Admission books: the sends whose pages wait in the queue (queue order), and per book
     // the number of its latest send (a clean-up of an older send leaves a newer one alone).
     QList<AdmissionSend> m_admissionSends;
@@ -234,12 +215,6 @@ private:
     // Print copies of admission pages: output image -> copy of the ink it is drawn from.
     QHash<QString, QString> m_printInkCopies;
 
-    int m_onlineTimeoutMs = 60000;
-    int m_offlineTimeoutMs = 10000;
-
-    // The newest overlay render of the open prescription page; older renders are stale.
-    std::atomic<quint64> m_overlayGeneration { 0 };
-
-    // Pool tasks of this object (page renders, counters, clean-ups); the destructor waits for them.
+    // Pool tasks of this object (clean-ups); the destructor waits for them.
     PoolTasks m_tasks;
 };

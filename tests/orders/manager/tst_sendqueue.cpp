@@ -1,11 +1,13 @@
 // The send queue against a stand-in care server: the request, the outcomes, the order of
-// sending, and the resume of archived orders.
+// sending, and the resume of archived orders. The queue's own behaviour is tested on a queue
+// of its own; what depends on the page files goes through the order manager.
 #include "epaperstats.h"
 #include "fakecareserver.h"
 #include "filebytes.h"
 #include "filemanager.h"
 #include "logcapture.h"
 #include "orderrequest.h"
+#include "ordersendqueue.h"
 #include "orderstestenv.h"
 #include "restartnotifier.h"
 #include "transactionmanager.h"
@@ -60,6 +62,10 @@ private:
     QString base(const QString &name) const { return m_env->prescriptionDir() + QLatin1Char('/') + name; }
     // Opens the server page code, writes one stroke at y and saves it.
     void writeAndSave(const QString &code, int y);
+    // A queue of its own, online, whose judged replies waitForReplies counts.
+    OrderSendQueue *standAloneQueue();
+    // Queues a prescription page whose body carries only its page info code.
+    void queuePage(OrderSendQueue *queue, const QString &code);
     // Waits for n more replies to be judged.
     bool waitForReplies(int n);
     void archive(const QString &name, const QString &patientCode);
@@ -67,6 +73,7 @@ private:
     OrdersTestEnv *m_env = nullptr;
     FakeCareServer *m_server = nullptr;
     TransactionManager *m_manager = nullptr;
+    OrderSendQueue *m_queue = nullptr;
     QSignalSpy *m_states = nullptr;
     int m_judged = 0;
 };
@@ -90,9 +97,27 @@ void TestSendQueue::init()
 void TestSendQueue::cleanup()
 {
     delete m_states;
+    delete m_queue;
+    m_queue = nullptr;
     delete m_manager;
     delete m_server;
     delete m_env;
+}
+
+OrderSendQueue *TestSendQueue::standAloneQueue()
+{
+    m_queue = new OrderSendQueue;
+    m_queue->setConnectionText(QStringLiteral("Internet is Connected"));
+    delete m_states;
+    m_states = new QSignalSpy(m_queue, &OrderSendQueue::changeInternetState);
+    m_judged = 0;
+    return m_queue;
+}
+
+void TestSendQueue::queuePage(OrderSendQueue *queue, const QString &code)
+{
+    queue->addOrder(OrderRequest::build(), "page_info_code=" + code.toUtf8(), PRESCRIPTION,
+        base(code + QStringLiteral(".sbin")), code, false, false);
 }
 
 bool TestSendQueue::waitForReplies(int n)
@@ -271,8 +296,10 @@ void TestSendQueue::outcomes()
 
 void TestSendQueue::pagesGoOneAfterAnother()
 {
+    OrderSendQueue *queue = standAloneQueue();
     m_server->setDefaultResponse(Response::accepted().delayed(150));
-    QSignalSpy synced(m_manager, &TransactionManager::syncWithServer);
+    QSignalSpy synced(queue, &OrderSendQueue::syncWithServer);
+    QSignalSpy sent(queue, &OrderSendQueue::prescriptionOrderSent);
     QList<int> repliesJudgedAtRequest;
     connect(m_server, &FakeCareServer::requestReceived, this, [&]() {
         int judged = 0;
@@ -280,15 +307,19 @@ void TestSendQueue::pagesGoOneAfterAnother()
             judged += state.at(0).toInt() == ONLINE ? 1 : 0;
         repliesJudgedAtRequest << judged;
     });
-    writeAndSave(QStringLiteral("PA"), 100);
-    writeAndSave(QStringLiteral("PB"), 200);
-    writeAndSave(QStringLiteral("PC"), 300);
+    const QStringList pages { QStringLiteral("PA"), QStringLiteral("PB"), QStringLiteral("PC") };
+    for (const QString &page : pages)
+        queuePage(queue, page);
     QVERIFY(waitForReplies(3));
     QCOMPARE(repliesJudgedAtRequest, (QList<int> { 0, 1, 2 }));
     QStringList order;
     for (const FakeCareServer::Request &request : m_server->requests())
         order << request.bodyItem(QStringLiteral("page_info_code"));
-    QCOMPARE(order, (QStringList { QStringLiteral("PA"), QStringLiteral("PB"), QStringLiteral("PC") }));
+    QCOMPARE(order, pages);
+    QStringList settled;
+    for (const QList<QVariant> &page : sent)
+        settled << QFileInfo(page.first().toString()).completeBaseName();
+    QCOMPARE(settled, pages);
     QTRY_COMPARE(synced.size(), 1);
     QVERIFY(!synced.wait(300));
 }
@@ -427,17 +458,18 @@ void TestSendQueue::inkCommittedAfterAnOrderOutlivesIt()
 
 void TestSendQueue::stalledTransferTimesOutWhileOnline()
 {
+    OrderSendQueue *queue = standAloneQueue();
     m_server->setDefaultResponse(Response::hanging());
-    m_manager->setOrderTimeouts(400, 60000);
-    QSignalSpy archived(m_manager, &TransactionManager::prescriptionOrderArchived);
-    writeAndSave(QStringLiteral("PS"), 100);
+    queue->setOrderTimeouts(400, 60000);
+    QSignalSpy archived(queue, &OrderSendQueue::prescriptionOrderArchived);
+    queuePage(queue, QStringLiteral("PS"));
     QVERIFY(waitForReplies(1));
     QCOMPARE(archived.size(), 1);
     // The queue is free again: the next page goes out and is judged. Its time-out also covers
     // the new connection, which an instrumented build on a busy machine makes slowly.
-    m_manager->setOrderTimeouts(30000, 60000);
+    queue->setOrderTimeouts(30000, 60000);
     m_server->setDefaultResponse(Response::accepted());
-    writeAndSave(QStringLiteral("PT"), 100);
+    queuePage(queue, QStringLiteral("PT"));
     QVERIFY(waitForReplies(1));
     QCOMPARE(m_states->at(m_states->size() - 2).at(0).toInt(), int(ONLINE));
 }
@@ -567,9 +599,10 @@ void TestSendQueue::formItems()
 
 void TestSendQueue::idleQueueTicks()
 {
-    QSignalSpy finished(m_manager, &TransactionManager::pendingOrdersFinished);
-    QSignalSpy synced(m_manager, &TransactionManager::syncWithServer);
-    m_manager->setQueueIdleInterval(30);
+    OrderSendQueue *queue = standAloneQueue();
+    QSignalSpy finished(queue, &OrderSendQueue::pendingOrdersFinished);
+    QSignalSpy synced(queue, &OrderSendQueue::syncWithServer);
+    queue->setQueueIdleInterval(30);
     QTRY_VERIFY(finished.size() >= 3);
     for (const QList<QVariant> &tick : finished)
         QCOMPARE(tick.first().toBool(), true);

@@ -1,0 +1,126 @@
+#include "pagerenderer.h"
+
+#include "filemanager.h"
+#include "inkpoints.h"
+#include "inkrenderer.h"
+#include "orderfiles.h"
+#include "vocabulary.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QMutexLocker>
+#include <QtDebug>
+
+#include <cstdio>
+
+namespace {
+
+// Tells apart the temporary files of renders of one page image that run at the same time.
+quint64 nextRenderNumber()
+{
+    static std::atomic<quint64> number { 0 };
+    return ++number;
+}
+
+} // namespace
+
+PageRenderer::PageRenderer(const QString &dataDir, QObject *parent)
+    : QObject(parent)
+    , m_dataDir(dataDir)
+{
+}
+
+QString PageRenderer::printName(const QString &prefix, const QString &suffix)
+{
+    return prefix + QDateTime::currentDateTime().toString(FILE_DATE_TIME_DETAILED_FORMAT) + suffix
+        + QStringLiteral(".png");
+}
+
+QString PageRenderer::pageInk(
+    const QString &vdfw, const QString &vdf, const QString &pageInfoCodeLegacy) const
+{
+    QString ink = InkPoints::join(
+        FileManager::readFile(vdf, false, false), FileManager::readFile(vdfw, false, false));
+    if (!pageInfoCodeLegacy.isEmpty() && OrderFiles::isSafeNamePart(pageInfoCodeLegacy)) {
+        const QString legacyFile
+            = m_dataDir + QStringLiteral("forms/") + pageInfoCodeLegacy + QStringLiteral(".jbin");
+        ink = InkPoints::join(FileManager::readInkPointsFromFile(legacyFile, true), ink);
+    }
+    return ink;
+}
+
+void PageRenderer::dropOverlayRenders()
+{
+    m_overlayGeneration.fetch_add(1);
+}
+
+void PageRenderer::renderPrescriptionOverlay(
+    const QString &vdfw, const QString &vdf, const QString &pageInfoCodeLegacy, bool isRefresh)
+{
+    // Each render of the overlay is numbered; opening another page moves the number on
+    // too. A render that is no longer the newest when it is done is dropped, so a slow
+    // render never lays another page's ink over the form that is open now.
+    const quint64 generation = m_overlayGeneration.fetch_add(1) + 1;
+    m_tasks.run([this, pageInfoCodeLegacy, isRefresh, vdfw, vdf, generation]() {
+        const QString path = m_dataDir + QStringLiteral("prescriptionInkLayer.png");
+        qInfo() << "start rendring page on seperate thread:" << path;
+        const QString temp = path + QStringLiteral(".%1").arg(generation) + OrderFiles::tempSuffix();
+        parseInkPoints(
+            temp, pageInk(vdfw, vdf, pageInfoCodeLegacy), QString(), QString(), QJsonArray(), QJsonObject());
+        {
+            QMutexLocker locker(&renderOutputLock(path));
+            if (m_overlayGeneration.load() != generation) {
+                QFile::remove(temp);
+                qInfo() << "dropping a stale render of the prescription page";
+                return;
+            }
+            std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData());
+        }
+        qInfo() << "end rendring page:" << path;
+        emit prescriptionRendered(isRefresh);
+    });
+}
+
+void PageRenderer::renderAdmissionPage(
+    const QString &pageInfoCodeLegacy, const QString &inkFile, int index, bool isRefresh, bool notify)
+{
+    m_tasks.run([this, pageInfoCodeLegacy, inkFile, index, isRefresh, notify]() {
+        const QString name = QStringLiteral("/admissionBook_%1.png").arg(index);
+        const QString committed = OrderFiles::basePath(inkFile) + QStringLiteral(".sbin");
+        qInfo() << "start rendring page:" << name << "pageInfoCodeLegacy:" << pageInfoCodeLegacy
+                << "vdfw file:" << inkFile << "vdf file:" << committed;
+        // The editor may load the image at any time: it is written beside it and takes its
+        // place in one step, so a reader finds the earlier image or the new one, whole.
+        const QString path = m_dataDir + QStringLiteral("admissionBook_%1.png").arg(index);
+        const QString temp = path + QStringLiteral(".%1").arg(nextRenderNumber()) + OrderFiles::tempSuffix();
+        parseInkPoints(temp, pageInk(inkFile, committed, pageInfoCodeLegacy), QString(), QString(),
+            QJsonArray(), QJsonObject());
+        {
+            QMutexLocker locker(&renderOutputLock(path));
+            if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData()) != 0)
+                QFile::remove(temp);
+        }
+        emit admissionRendered(index, name, isRefresh, notify);
+    });
+}
+
+void PageRenderer::renderForPrint(const QJsonArray &paperTypeFieldsData, const QJsonObject &patientMetaData,
+    const QString &pageAddress, const QString &pageInfoCodeLegacy, const QString &background,
+    const QString &vdfw, const QString &vdf, const QString &outFileName)
+{
+    if (!OrderFiles::isSafeNamePart(outFileName)) {
+        qWarning() << "a print page name cannot be used as a file name";
+        return;
+    }
+    makePrivateDirectory(m_dataDir + QStringLiteral("printQueue"));
+    m_tasks.run([=]() {
+        const QString path = m_dataDir + QStringLiteral("printQueue/") + outFileName;
+        TransactionLock::tryLock(path);
+        qInfo() << "start total rendring for order:" << path;
+        parseInkPoints(path, pageInk(vdfw, vdf, pageInfoCodeLegacy), background, pageAddress,
+            paperTypeFieldsData, patientMetaData);
+        qInfo() << "end total rendring for order:" << path;
+        TransactionLock::tryUnlock(path);
+        emit orderReadyForPrint(path);
+    });
+}
