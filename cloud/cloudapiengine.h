@@ -2,6 +2,7 @@
 
 #include "assignandnotify.h"
 #include "asyncdownloader.h"
+#include "enginehost.h"
 #include "pooltasks.h"
 #include "processitem.h"
 #include "rmqueue.h"
@@ -33,9 +34,10 @@ Q_DECLARE_METATYPE(LuCodeRow)
 // process, the reply dispatch with the encrypted cache of server data, the reference data, the
 // device report's sync plan, the paper types and the file downloader.
 //
-// The facade half derives from this class, so QML still sees one object. Where the engine needs
-// the facade (cloud state, login, printers, profile page, models), it calls a virtual operation
-// whose default here does nothing; the facade overrides it.
+// The facade half derives from this class, so QML still sees one object. What the engine has to
+// tell the facade (cloud state, login, profile page, central switches, arrived residents, order
+// pages, binders and LU codes) goes out as a signal, which the facade's connection table ties to
+// its handlers; the three questions it needs answered go to its EngineHost (enginehost.h).
 class CloudApiEngine : public QObject
 {
     Q_OBJECT
@@ -81,6 +83,10 @@ public:
 
     explicit CloudApiEngine(QObject *parent = nullptr);
     ~CloudApiEngine() override;
+
+    // The object that answers the engine's questions; not owned. Without one the lock state is
+    // the stored one, no default printer is chosen and no device report is queued.
+    void setHost(EngineHost *host) { m_host = host; }
 
     // The data folder ("<program folder>/data/").
     QString dataDirectory() const { return dataDir; }
@@ -129,28 +135,6 @@ public slots:
     void parseFacilityPaperTypeJsonDocument(QJsonDocument jsonDoc);
     void loadFacilityPaperTypeFieldsInfo();
     void parseInstructionData(QJsonValue jsonVal, QString paperTypeVersionCode);
-
-    // --- The facade half. The engine calls these; the facade overrides them. ---
-    virtual void changeInternetState(CloudState state, bool forceOnline);
-    virtual bool updateDeviceHealth_api();
-    virtual bool updateDeviceHealth(Priority priority);
-    virtual void userValidatedSuccessfully();
-    virtual void deviceConfigured();
-    virtual bool setDefaultPrinter(QString printerName);
-    virtual void updateUserProfilePage();
-    virtual void changeCentralUpdateEnabled(bool enabled);
-    virtual void changeCentralPrintEnabled(bool enabled);
-    virtual QString getLockStatus();
-
-    // --- Residents, order pages and binders: the replies are cached here; these build the lists. ---
-    virtual void prepareResidentList(QString page_no, bool update);
-    virtual void getResidentsPage(int lastPageDownloaded);
-    virtual void parseResidentDetailJsonDocument(QJsonDocument jsonDoc, Priority sync);
-    virtual void parsePatientOrderDetailsJsonDocument(QJsonDocument jsonDoc);
-    virtual void parsePatientNextPrevJsonDocument(QJsonDocument jsonDoc, QString patientCode);
-    virtual void prepareBinderAdmission();
-    virtual void prepareBinderPrescription();
-    virtual void prepareBinderViewer();
 
 signals:
     void facilityBlankPaperVersionCodeChanged();
@@ -207,6 +191,29 @@ signals:
     void sendIPCMessage(QString message);
     void getRemoteCommand();
 
+    // What the facade shows. The cloud icon and connection text follow this state.
+    void cloudStateReported(CloudState state, bool forceOnline);
+    // The server accepted a login (or could not be reached to check it).
+    void userValidated();
+    // The server accepted the device's configuration and its data is stored.
+    void deviceConfigurationAccepted();
+    // The users list came in a background refresh: the profile page shows the stored user again.
+    void usersRefreshed();
+    // The central switches the last device report carried.
+    void centralUpdateSwitched(bool enabled);
+    void centralPrintSwitched(bool enabled);
+    // A page of the resident list is stored under its page number.
+    void residentListPageStored(QString page);
+    void residentRecordArrived(QJsonDocument record, Priority priority);
+    // The order page the user asked for is stored.
+    void orderPageArrived(QJsonDocument page);
+    void nextPrevPagesArrived(QJsonDocument pages, QString patientCode);
+    // A binder's list is stored.
+    void binderAdmissionsArrived();
+    void binderPrescriptionsArrived();
+    void binderViewerArrived();
+    void luCodesArrived(QVector<LuCodeRow> rows);
+
 protected:
     // Cache files, relative to the data folder.
     QString dataPath(const QString &relative) const { return dataDir + relative; }
@@ -226,9 +233,6 @@ protected:
     BuiltRequest buildRequest(const processItem &item);
     // Sends the request of one call; null when the process sends nothing.
     QNetworkReply *sendRequest(const processItem &item);
-
-    // Hands the LU-code rows to the list model; runs on the GUI thread.
-    virtual void fillLuCodeModel(const QVector<LuCodeRow> &rows);
 
     QString dataDir;
     QNetworkAccessManager networkManager;
@@ -295,8 +299,6 @@ protected:
 protected slots:
     // Asks again for the dashboard counters and the paper types while they are still empty.
     void check_for_mandatory_data();
-    // Sets the LU-code model again as the source of its proxy; the facade owns both.
-    virtual void onSetLUCodeProxyModel();
 
     // The reply dispatch; the facade connects its network manager to it.
     void processFinished(QNetworkReply *reply);
@@ -304,8 +306,15 @@ protected slots:
 private slots:
     void startNextProcess();
     bool api_calls_scheduled();
+    void onDeviceReportDue();
 
 private:
+    // The host's answers (see setHost()).
+    QString hostLockStatus() const;
+    bool reportDeviceHealth(Priority priority);
+
+    EngineHost *m_host = nullptr;
+
     struct Outcome
     {
         bool apiSuccess = false;

@@ -184,7 +184,7 @@ CloudApiEngine::BuiltRequest CloudApiEngine::buildRequest(const processItem &ite
                   { QStringLiteral("is_restart"),
                       restartNotReported ? QStringLiteral("1") : QStringLiteral("0") },
                   { QStringLiteral("login_attempt"), QString::number(m_unlockAttempts) },
-                  { QStringLiteral("lock_status"), getLockStatus() },
+                  { QStringLiteral("lock_status"), hostLockStatus() },
                   { QStringLiteral("is_sleep"),
                       statistic(DEVICE_STATUS) == QLatin1String("Active") ? QStringLiteral("0")
                                                                           : QStringLiteral("1") },

@@ -161,6 +161,7 @@ TabletAdapter::TabletAdapter(QObject *parent, TransactionManager *orders, Proces
             m_binderAdmissionModel, m_binderAdmissionProxyModel, m_binderViewerModel },
         queue);
     initWritingWatchDog();
+    setHost(this);
     wireFacade(
         *this, *m_orders, *m_backEnd, m_remoteCommandManager, downloader, networkManager, *epaper_settings);
     startSyncProcesses();

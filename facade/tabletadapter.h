@@ -45,10 +45,11 @@ using AccessPermission = QString;
 // pages' properties, signals and operations; what an operation does lives in the small classes
 // it forwards to (Session, CloudStateMachine, DeviceReset, the archive index, ...). It builds
 // the list models, the command runner and the device back end, and wireFacade() ties them to
-// the order manager (wiring.h).
+// the order manager and to the engine's signals (wiring.h). It overrides nothing of the engine;
+// it answers the engine's questions as its EngineHost.
 //
 // Created, used and deleted on the GUI thread, once per run of the event loop.
-class TabletAdapter : public CloudApiEngine
+class TabletAdapter : public CloudApiEngine, public EngineHost
 {
     Q_OBJECT
     // Getter, setter and a change signal carrying the value; the setters neither compare nor
@@ -221,13 +222,13 @@ public slots:
     void changePassowrd(QString oldPass, QString newPass);
     void updateProfileInfo(QString key, QString newInfo);
     QJsonObject getCurrentUserInfoObject(QString userName);
-    void updateUserProfilePage() override;
+    void updateUserProfilePage();
     void forgotUserPassword(QString email);
     void checkOTP(QString otp);
     void resetPassword(QString newPassword);
     void setAccessLevel(QString role);
-    void userValidatedSuccessfully() override;
-    void deviceConfigured() override;
+    void userValidatedSuccessfully();
+    void deviceConfigured();
     bool masterPinCodeValidate(QString &role_group_code, QString &role_code, QString pin);
     bool checkInfoValidity(QString qml_text, int input_type);
     void onDeviceEnteringSleepMode();
@@ -263,13 +264,13 @@ public slots:
     // ---- Device actions and settings switches ----
     void configureDevice_api(QString store, QString facility, QString unit);
     bool updateDeviceHealth(Priority priority) override;
-    bool updateDeviceHealth_api() override;
+    bool updateDeviceHealth_api();
     void deviceFactoryReset();
     void reconfigureDevice();
     void eraseAllData();
     void initAppStatus();
     void updateNetworkStatus();
-    void changeInternetState(CloudState state, bool forceOnline = false) override;
+    void changeInternetState(CloudState state, bool forceOnline = false);
     void onOrderResponseHasError(bool hasError);
     void onAdmissionOrderResponseHasError(bool hasError);
     void changeBatteryHealth(int health, QString status);
@@ -291,8 +292,8 @@ public slots:
     void changePrintPrescriptionSetting(bool printPrescription);
     void changeShowPrintOrderDialog(bool rememberPrescriptionPrintingSetting);
     void changePrinterEnabled(bool printerEnabled);
-    void changeCentralUpdateEnabled(bool enabled) override;
-    void changeCentralPrintEnabled(bool enabled) override;
+    void changeCentralUpdateEnabled(bool enabled);
+    void changeCentralPrintEnabled(bool enabled);
     void criticalBatteryReached();
 
     // ---- Opening, sending and printing order pages ----
@@ -319,14 +320,14 @@ public slots:
         QString pageAddress, QString pageInfoCodeLegacy, QString background);
 
     // ---- Residents, resident pages and binders ----
-    void prepareResidentList(QString page_no, bool update) override;
-    void getResidentsPage(int lastPageDownloaded) override;
-    void parseResidentDetailJsonDocument(QJsonDocument jsonDoc, Priority sync) override;
-    void parsePatientOrderDetailsJsonDocument(QJsonDocument jsonDoc) override;
-    void parsePatientNextPrevJsonDocument(QJsonDocument jsonDoc, QString patient_code) override;
-    void prepareBinderAdmission() override;
-    void prepareBinderPrescription() override;
-    void prepareBinderViewer() override;
+    void prepareResidentList(QString page_no, bool update);
+    void getResidentsPage(int lastPageDownloaded);
+    void parseResidentDetailJsonDocument(QJsonDocument jsonDoc, Priority sync);
+    void parsePatientOrderDetailsJsonDocument(QJsonDocument jsonDoc);
+    void parsePatientNextPrevJsonDocument(QJsonDocument jsonDoc, QString patient_code);
+    void prepareBinderAdmission();
+    void prepareBinderPrescription();
+    void prepareBinderViewer();
     void getResidentList_api();
     QString getFirstPatientDetails();
     QVector<ResidentModelItem> parseResidentListDoc(
@@ -472,17 +473,15 @@ signals:
         QString pageAddress = QString(), QString pageInfoCodeLegacy = QString(),
         QString background = QString());
 
-protected:
-    void fillLuCodeModel(const QVector<LuCodeRow> &rows) override;
-
-protected slots:
-    void onSetLUCodeProxyModel() override;
-
 private slots:
+    // Sets the LU-code model again as the source of its proxy.
+    void onSetLUCodeProxyModel();
     void onNotifyDeviceReconfigure(ReconfigureTarget reconfiure_target);
     void updateLastInternetDown(QString text);
 
 private:
+    // Hands the LU-code rows to the list model.
+    void fillLuCodeModel(const QVector<LuCodeRow> &rows);
     void clearOrderHistory();
     QFont prepareAppFontMetrices();
     void initWritingWatchDog();
