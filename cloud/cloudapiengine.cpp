@@ -191,3 +191,90 @@ QString CloudApiEngine::hostLockStatus() const
 {
     return m_host ? m_host->getLockStatus() : statistic(LOCK_STATUS);
 }
+
+QJsonArray CloudApiEngine::hostResidentSummaries() const
+{
+    return m_host ? m_host->residentSummaries() : QJsonArray();
+}
+
+// ---- Operations and values of the facade ---------------------------------------------------------
+
+void CloudApiEngine::abortAll()
+{
+    qWarning() << "cancel all pending api calls and clearing api queue";
+    apiQueue.clear();
+    // An abort reports its reply at once, which takes it out of runningProcesses.
+    const QList<QNetworkReply *> replies = runningProcesses.keys();
+    for (QNetworkReply *reply : replies) {
+        qInfo() << "aborting one item in queue";
+        if (runningProcesses.contains(reply) && reply->isRunning())
+            reply->abort();
+    }
+}
+
+void CloudApiEngine::requestResetCode(const QString &email)
+{
+    forgotPasswordEmail = email;
+    forgotPasswordOtp.clear();
+    addProcess(High, FORGOT_USER_PASSWORD, QString(), QString(), QString());
+}
+
+void CloudApiEngine::checkResetCode(const QString &otp)
+{
+    forgotPasswordOtp = otp;
+    addProcess(High, CHECK_OTP, QString(), QString(), QString());
+}
+
+void CloudApiEngine::loadStoredProperties()
+{
+    assignAndNotify(this, m_newSoftwareVersion,
+        QJsonObject { { QStringLiteral("version"), QStringLiteral("Software is up to date") } },
+        &CloudApiEngine::newSoftwareVersionChanged);
+    assignAndNotify(this, m_machineNo, setting(MACHINE_NO), &CloudApiEngine::machineNoChanged);
+    assignAndNotify(this, m_lastSyncDate, statistic(LAST_SYNC_DATE), &CloudApiEngine::lastSyncDateChanged);
+    assignAndNotify(
+        this, m_newAdmissionDraft, setting(DARFT_COUNT), &CloudApiEngine::newAdmissionDraftChanged);
+    assignAndNotify(this, m_residentsCount, setting(PATIENTS_COUNT), &CloudApiEngine::residentsCountChanged);
+    assignAndNotify(this, m_todayOrders, setting(PRINT_COUNT), &CloudApiEngine::todayOrdersChanged);
+    assignAndNotify(this, m_broadcastMsg, setting(BROADCAST_MESSAGE), &CloudApiEngine::broadcastMsgChanged);
+    assignAndNotify(
+        this, m_dashboardInfoTitle, setting(INFORMATION_TITLE), &CloudApiEngine::dashboardInfoTitleChanged);
+    assignAndNotify(
+        this, m_dashboardInfoMsg, setting(INFORMATION_MESSAGE), &CloudApiEngine::dashboardInfoMsgChanged);
+    // Text that is not a number reads as 0.
+    assignAndNotify(
+        this, m_autoUpdate, setting(AUTO_UPDATE_STATUS).toInt(), &CloudApiEngine::autoUpdateChanged);
+}
+
+void CloudApiEngine::setLastInternetDown(const QString &text)
+{
+    assignAndNotify(this, m_lastInternetDown, text, &CloudApiEngine::lastInternetDownChanged);
+}
+
+void CloudApiEngine::setBatteryState(int percentage, bool charging)
+{
+    assignAndNotify(this, m_batteryPercentage, percentage, &CloudApiEngine::batteryPercentageChanged);
+    assignAndNotify(this, m_batteryCharging, charging, &CloudApiEngine::batteryChargingChanged);
+}
+
+void CloudApiEngine::setStorageInfo(const QJsonObject &value)
+{
+    assignAndNotify(this, m_storageInfo, value, &CloudApiEngine::storageInfoChanged);
+}
+
+void CloudApiEngine::setAutoUpdate(bool on)
+{
+    assignAndNotify(this, m_autoUpdate, on ? 1 : 0, &CloudApiEngine::autoUpdateChanged);
+}
+
+void CloudApiEngine::setProfileInfo(const QJsonObject &profile)
+{
+    m_profileInfo = profile;
+    emit profileInfoChanged();
+}
+
+void CloudApiEngine::clearBinderDates()
+{
+    assignAndNotify(this, m_binderFromDate, QString(), &CloudApiEngine::binderFromDateChanged);
+    assignAndNotify(this, m_binderToDate, QString(), &CloudApiEngine::binderToDateChanged);
+}

@@ -132,7 +132,7 @@ CloudApiEngine::BuiltRequest CloudApiEngine::buildRequest(const processItem &ite
     case PATIENT_DETAILS: {
         action = QStringLiteral("getPatientDetails");
         const QJsonObject resident
-            = findValueFromJsonArray(m_patientsInfoList, QStringLiteral("patient_code"), item.arg1);
+            = findValueFromJsonArray(hostResidentSummaries(), QStringLiteral("patient_code"), item.arg1);
         items = userScope
             + Items { { QStringLiteral("unit_code"), resident.value(QStringLiteral("unit_code")).toString() },
                   { QStringLiteral("patient_code"), item.arg1 } };

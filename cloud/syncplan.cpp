@@ -80,7 +80,7 @@ void CloudApiEngine::parseSyncJsonDocument(QJsonDocument jsonDoc)
     if (!version.isEmpty() && version != kAppVersion && version != setting(LAST_DOWNLOADED_APP_VERSION)) {
         assignAndNotify(this, m_newSoftwareVersion, offer, &CloudApiEngine::newSoftwareVersionChanged);
         if (forced && m_lastInternetDown == INTERNET_CONNECTED_TEXT) {
-            newVersionDownloading = true;
+            m_newVersionDownloading = true;
             emit sendIPCMessage(
                 QString::fromUtf8(QJsonDocument(m_newSoftwareVersion).toJson(QJsonDocument::Compact)));
             setSetting(LAST_DOWNLOADED_APP_VERSION, version);

@@ -7,6 +7,7 @@
 #include "listitems.h"
 #include "lumodel.h"
 #include "lusortfilterproxymodel.h"
+#include "pooltasks.h"
 #include "prescriptionmodel.h"
 #include "prescriptionsortfilterproxymodel.h"
 #include "remotecommandmanager.h"
@@ -149,7 +150,6 @@ public:
 
     // Values reported by the order manager and the device back end; each notifies on a change.
     void setUpdateProgress(const double &value);
-    void setStorageInfo(const QJsonObject &value);
     void setCurrentDateTime(const QJsonObject &value);
     void setOperatingWiFi(const QJsonObject &value);
     void setToggleText(const QString &value);
@@ -168,6 +168,9 @@ public:
     void watchPen(QEvent::Type type);
 
     RMBackEnd *backEnd() const { return m_backEnd; }
+
+    // The residents of the list, as the engine's resident requests need them.
+    QJsonArray residentSummaries() override;
 
     // The change signal of autoUpdate; the slot autoUpdateChanged(bool) below switches it.
     using CloudApiEngine::autoUpdateChanged;
@@ -510,6 +513,12 @@ private:
     void openServerPage(const QString &metaData, const QString &patientCode, const QString &pageInfoCode,
         const QJsonObject &order);
 
+    // The data folder, as the engine's (set by initAppLocalDirs()).
+    QString dataDir;
+    // The resident whose details are open, and the summaries of the resident list.
+    QString currentPatientCode;
+    QJsonArray m_patientsInfoList;
+
     // Property members, in the order of the pages' property list.
     QJsonArray m_availableSSIDs;
     QString m_cloudIcon;
@@ -597,6 +606,8 @@ private:
     // The user whose login waits for the server's confirmation; written to the settings only once
     // the server accepted it (or could not be reached).
     QJsonObject m_pendingLogin;
+    // The ink layer's rendering; the destructor waits for it.
+    PoolTasks m_tasks;
 };
 
 // The facade of the running pass (null between passes).

@@ -4,6 +4,7 @@
 // server, and an engine whose facade half records what the engine asked of it.
 
 #include "cloudapiengine.h"
+#include "engineprobe.h"
 #include "epaperstats.h"
 #include "fakecareserver.h"
 #include "rmusersettings.h"
@@ -25,7 +26,7 @@ public:
         // What the facade's connection table makes for the engine itself: the queue starts at
         // once, and the replies reach the dispatch.
         connect(this, &CloudApiEngine::forceApiQueueStart, this, &CloudApiEngine::onForceApiQueueStart);
-        connect(&networkManager, &QNetworkAccessManager::finished, this, &RecordingEngine::processFinished);
+        connect(&network(), &QNetworkAccessManager::finished, this, &RecordingEngine::processFinished);
         // What the engine tells the facade, recorded.
         connect(this, &CloudApiEngine::cloudStateReported, this,
             [this](CloudState state) { states.append(state); });
@@ -78,30 +79,26 @@ public:
         calls << QStringLiteral("updateDeviceHealth:%1").arg(int(p));
         return true;
     }
+    QJsonArray residentSummaries() override { return summaries; }
+    QJsonArray summaries; // the resident list the host answers with
 
     // Test access to the engine's state.
     using CloudApiEngine::buildRequest;
     using CloudApiEngine::dataPath;
     using CloudApiEngine::loadCache;
     using CloudApiEngine::saveCache;
-    RMQueue<processItem> &queue() { return apiQueue; }
-    QList<QNetworkReply *> repliesInFlight() const { return runningProcesses.keys(); }
-    QTimer &queueTimer() { return apiQueueTimer; }
-    QMap<QString, QString> &storeCodeMap() { return storeCodes; }
-    QMap<QString, QString> &facilityMap() { return facilityCodes; }
-    QJsonArray &residentSummaries() { return m_patientsInfoList; }
-    QString &email() { return forgotPasswordEmail; }
-    QString &otp() { return forgotPasswordOtp; }
-    bool &restartFlag() { return restartNotReported; }
-    QString &lock() { return lockTime; }
-    bool &versionDownloading() { return newVersionDownloading; }
-    QStringList paperCodes() const
-    {
-        return { prescriptionPaperTypeCode, admissionPaper1VersionCode, admissionPaper1TypeCode,
-            admissionPaper2VersionCode, admissionPaper2TypeCode };
-    }
+    RMQueue<processItem> &queue() { return EngineProbe::queue(*this); }
+    QList<QNetworkReply *> repliesInFlight() const { return EngineProbe::repliesInFlight(*this); }
+    QTimer &queueTimer() { return EngineProbe::queueTimer(*this); }
+    QMap<QString, QString> &storeCodeMap() { return EngineProbe::storeCodes(*this); }
+    QMap<QString, QString> &facilityMap() { return EngineProbe::facilityCodes(*this); }
+    QString &email() { return EngineProbe::resetEmail(*this); }
+    QString &otp() { return EngineProbe::resetCode(*this); }
+    bool &restartFlag() { return EngineProbe::restartNotReported(*this); }
+    QString &lock() { return EngineProbe::lockTime(*this); }
+    bool &versionDownloading() { return EngineProbe::newVersionDownloading(*this); }
+    QStringList paperCodes() const { return EngineProbe::paperCodes(*this); }
     void runScheduler() { QMetaObject::invokeMethod(this, "startNextProcess", Qt::DirectConnection); }
-    AsyncDownloader &fileDownloader() { return downloader; }
 };
 
 // A fresh program folder with its stores and a started fake server; the engine comes last so it
