@@ -1,4 +1,4 @@
-// The process queue and its scheduler, the stores and the cache files, the facade's defaults.
+// The process queue and its scheduler, the stores and the cache files, the host's answers.
 #include "cloudapiengine.h"
 
 #include "epaperstats.h"
@@ -33,12 +33,6 @@ CloudApiEngine::CloudApiEngine(QObject *parent)
     // The folders the engine's own cache files and downloads go to.
     makePrivateDirectory(dataDir + QStringLiteral("residents"));
     makePrivateDirectory(dataDir + QStringLiteral("UserGuide"));
-    connect(this, &CloudApiEngine::forceApiQueueStart, this, &CloudApiEngine::onForceApiQueueStart,
-        Qt::UniqueConnection);
-    connect(this, &CloudApiEngine::setLUCodeProxyModel, this, &CloudApiEngine::onSetLUCodeProxyModel,
-        Qt::UniqueConnection);
-    connect(&networkManager, &QNetworkAccessManager::finished, this, &CloudApiEngine::processFinished,
-        Qt::UniqueConnection);
 }
 
 CloudApiEngine::~CloudApiEngine()
@@ -125,7 +119,7 @@ void CloudApiEngine::startNextProcess()
         if (api_calls_scheduled())
             return;
         emit pendingApiCallsFinished(false);
-        changeInternetState(SYNC_DOWNLOAD, false);
+        emit cloudStateReported(SYNC_DOWNLOAD, false);
 
         const processItem item = apiQueue.dequeue();
         qInfo().noquote() << getTimeStamp()
@@ -151,7 +145,7 @@ bool CloudApiEngine::api_calls_scheduled()
     if (apiQueue.isEmpty()) {
         if (runningProcesses.isEmpty())
             emit pendingApiCallsFinished(true);
-        changeInternetState(SYNC_FINISHED, false);
+        emit cloudStateReported(SYNC_FINISHED, false);
         emit switchActivityCheckInterval(false, Adapter);
         if (!apiQueueTimer.isActive())
             apiQueueTimer.start(kQueueRetryMs);
@@ -173,47 +167,114 @@ bool CloudApiEngine::api_calls_scheduled()
 void CloudApiEngine::startSyncProcesses()
 {
     qInfo() << "TabletAdapter::startSyncProcesses";
-    connect(&deviceHealthTimer, &QTimer::timeout, this, &CloudApiEngine::updateDeviceHealth_api,
-        Qt::UniqueConnection);
+    connect(
+        &deviceHealthTimer, &QTimer::timeout, this, &CloudApiEngine::onDeviceReportDue, Qt::UniqueConnection);
     connect(&apiQueueTimer, &QTimer::timeout, this, &CloudApiEngine::startNextProcess, Qt::UniqueConnection);
     deviceHealthTimer.start(kDeviceReportMs);
     apiQueueTimer.setSingleShot(true);
     apiQueueTimer.start(kQueueRetryMs);
 }
 
-// ---- The facade half's defaults ----------------------------------------------------------------
+// ---- The host's answers ------------------------------------------------------------------------
 
-void CloudApiEngine::changeInternetState(CloudState, bool) { }
-bool CloudApiEngine::updateDeviceHealth_api()
+void CloudApiEngine::onDeviceReportDue()
 {
-    return false;
-}
-bool CloudApiEngine::updateDeviceHealth(Priority)
-{
-    return false;
-}
-void CloudApiEngine::userValidatedSuccessfully() { }
-
-void CloudApiEngine::deviceConfigured() { }
-bool CloudApiEngine::setDefaultPrinter(QString)
-{
-    return false;
-}
-void CloudApiEngine::updateUserProfilePage() { }
-void CloudApiEngine::changeCentralUpdateEnabled(bool) { }
-void CloudApiEngine::changeCentralPrintEnabled(bool) { }
-
-QString CloudApiEngine::getLockStatus()
-{
-    return statistic(LOCK_STATUS);
+    reportDeviceHealth(DynamicSync);
 }
 
-void CloudApiEngine::prepareResidentList(QString, bool) { }
-void CloudApiEngine::getResidentsPage(int) { }
-void CloudApiEngine::parseResidentDetailJsonDocument(QJsonDocument, Priority) { }
-void CloudApiEngine::parsePatientOrderDetailsJsonDocument(QJsonDocument) { }
-void CloudApiEngine::parsePatientNextPrevJsonDocument(QJsonDocument, QString) { }
-void CloudApiEngine::prepareBinderAdmission() { }
-void CloudApiEngine::prepareBinderPrescription() { }
-void CloudApiEngine::prepareBinderViewer() { }
-void CloudApiEngine::fillLuCodeModel(const QVector<LuCodeRow> &) { }
+bool CloudApiEngine::reportDeviceHealth(Priority priority)
+{
+    return m_host && m_host->updateDeviceHealth(priority);
+}
+
+QString CloudApiEngine::hostLockStatus() const
+{
+    return m_host ? m_host->getLockStatus() : statistic(LOCK_STATUS);
+}
+
+QJsonArray CloudApiEngine::hostResidentSummaries() const
+{
+    return m_host ? m_host->residentSummaries() : QJsonArray();
+}
+
+// ---- Operations and values of the facade ---------------------------------------------------------
+
+void CloudApiEngine::abortAll()
+{
+    qWarning() << "cancel all pending api calls and clearing api queue";
+    apiQueue.clear();
+    // An abort reports its reply at once, which takes it out of runningProcesses.
+    const QList<QNetworkReply *> replies = runningProcesses.keys();
+    for (QNetworkReply *reply : replies) {
+        qInfo() << "aborting one item in queue";
+        if (runningProcesses.contains(reply) && reply->isRunning())
+            reply->abort();
+    }
+}
+
+void CloudApiEngine::requestResetCode(const QString &email)
+{
+    forgotPasswordEmail = email;
+    forgotPasswordOtp.clear();
+    addProcess(High, FORGOT_USER_PASSWORD, QString(), QString(), QString());
+}
+
+void CloudApiEngine::checkResetCode(const QString &otp)
+{
+    forgotPasswordOtp = otp;
+    addProcess(High, CHECK_OTP, QString(), QString(), QString());
+}
+
+void CloudApiEngine::loadStoredProperties()
+{
+    assignAndNotify(this, m_newSoftwareVersion,
+        QJsonObject { { QStringLiteral("version"), QStringLiteral("Software is up to date") } },
+        &CloudApiEngine::newSoftwareVersionChanged);
+    assignAndNotify(this, m_machineNo, setting(MACHINE_NO), &CloudApiEngine::machineNoChanged);
+    assignAndNotify(this, m_lastSyncDate, statistic(LAST_SYNC_DATE), &CloudApiEngine::lastSyncDateChanged);
+    assignAndNotify(
+        this, m_newAdmissionDraft, setting(DARFT_COUNT), &CloudApiEngine::newAdmissionDraftChanged);
+    assignAndNotify(this, m_residentsCount, setting(PATIENTS_COUNT), &CloudApiEngine::residentsCountChanged);
+    assignAndNotify(this, m_todayOrders, setting(PRINT_COUNT), &CloudApiEngine::todayOrdersChanged);
+    assignAndNotify(this, m_broadcastMsg, setting(BROADCAST_MESSAGE), &CloudApiEngine::broadcastMsgChanged);
+    assignAndNotify(
+        this, m_dashboardInfoTitle, setting(INFORMATION_TITLE), &CloudApiEngine::dashboardInfoTitleChanged);
+    assignAndNotify(
+        this, m_dashboardInfoMsg, setting(INFORMATION_MESSAGE), &CloudApiEngine::dashboardInfoMsgChanged);
+    // Text that is not a number reads as 0.
+    assignAndNotify(
+        this, m_autoUpdate, setting(AUTO_UPDATE_STATUS).toInt(), &CloudApiEngine::autoUpdateChanged);
+}
+
+void CloudApiEngine::setLastInternetDown(const QString &text)
+{
+    assignAndNotify(this, m_lastInternetDown, text, &CloudApiEngine::lastInternetDownChanged);
+}
+
+void CloudApiEngine::setBatteryState(int percentage, bool charging)
+{
+    assignAndNotify(this, m_batteryPercentage, percentage, &CloudApiEngine::batteryPercentageChanged);
+    assignAndNotify(this, m_batteryCharging, charging, &CloudApiEngine::batteryChargingChanged);
+}
+
+void CloudApiEngine::setStorageInfo(const QJsonObject &value)
+{
+    assignAndNotify(this, m_storageInfo, value, &CloudApiEngine::storageInfoChanged);
+}
+
+void CloudApiEngine::setAutoUpdate(bool on)
+{
+    assignAndNotify(this, m_autoUpdate, on ? 1 : 0, &CloudApiEngine::autoUpdateChanged);
+}
+
+void CloudApiEngine::setProfileInfo(const QJsonObject &profile)
+{
+    m_profileInfo = profile;
+    emit profileInfoChanged();
+}
+
+void CloudApiEngine::clearBinderDates()
+{
+    assignAndNotify(this, m_binderFromDate, QString(), &CloudApiEngine::binderFromDateChanged);
+    assignAndNotify(this, m_binderToDate, QString(), &CloudApiEngine::binderToDateChanged);
+}

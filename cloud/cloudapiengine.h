@@ -2,6 +2,7 @@
 
 #include "assignandnotify.h"
 #include "asyncdownloader.h"
+#include "enginehost.h"
 #include "pooltasks.h"
 #include "processitem.h"
 #include "rmqueue.h"
@@ -33,9 +34,11 @@ Q_DECLARE_METATYPE(LuCodeRow)
 // process, the reply dispatch with the encrypted cache of server data, the reference data, the
 // device report's sync plan, the paper types and the file downloader.
 //
-// The facade half derives from this class, so QML still sees one object. Where the engine needs
-// the facade (cloud state, login, printers, profile page, models), it calls a virtual operation
-// whose default here does nothing; the facade overrides it.
+// The facade half derives from this class, so QML still sees one object. What the engine has to
+// tell the facade (cloud state, login, profile page, central switches, arrived residents, order
+// pages, binders and LU codes) goes out as a signal, which the facade's connection table ties to
+// its handlers; the questions it needs answered go to its EngineHost (enginehost.h). Its data
+// is its own: the facade reads it and changes it through the operations below.
 class CloudApiEngine : public QObject
 {
     Q_OBJECT
@@ -82,11 +85,81 @@ public:
     explicit CloudApiEngine(QObject *parent = nullptr);
     ~CloudApiEngine() override;
 
+    // The object that answers the engine's questions; not owned. Without one the lock state is
+    // the stored one, no default printer is chosen and no device report is queued.
+    void setHost(EngineHost *host) { m_host = host; }
+
     // The data folder ("<program folder>/data/").
     QString dataDirectory() const { return dataDir; }
+    // The manager the requests go through and the file downloader.
+    QNetworkAccessManager &network() { return networkManager; }
+    AsyncDownloader &fileDownloader() { return downloader; }
     // The waiting calls in serving order and the number in flight (for the pages' busy state and tests).
     QList<RMQueue<processItem>::Item> queuedItems() const { return apiQueue.items(); }
+    bool hasQueuedCalls() const { return !apiQueue.isEmpty(); }
     int callsInFlight() const { return runningProcesses.size(); }
+    // Drops every waiting call and aborts the ones in flight; each aborted call reports its
+    // failure as any network error does.
+    void abortAll();
+
+    // Store, facility and unit codes by name, as the last lists from the server gave them.
+    QMap<QString, QString> storeCodesByName() const { return storeCodes; }
+    QMap<QString, QString> facilityCodesByName() const { return facilityCodes; }
+    QMap<QString, QString> unitCodesByName() const { return unitCodes; }
+
+    // The facility's paper types: the prescription's, and the two admission pages'.
+    struct AdmissionPapers
+    {
+        QString version1;
+        QString type1;
+        QString version2;
+        QString type2;
+    };
+    QString prescriptionPaperType() const { return prescriptionPaperTypeCode; }
+    AdmissionPapers admissionPapers() const
+    {
+        return { admissionPaper1VersionCode, admissionPaper1TypeCode, admissionPaper2VersionCode,
+            admissionPaper2TypeCode };
+    }
+
+    // Property values, as the pages read them.
+    QString lastInternetDown() const { return m_lastInternetDown; }
+    QJsonObject newSoftwareVersion() const { return m_newSoftwareVersion; }
+    int unlockAttempts() const { return m_unlockAttempts; }
+    QString residentsCount() const { return m_residentsCount; }
+    bool batteryCharging() const { return m_batteryCharging; }
+    QString binderFromDate() const { return m_binderFromDate; }
+    QString binderToDate() const { return m_binderToDate; }
+    QString blankPaperPath() const { return m_blankPaperPath; }
+    QJsonObject paperFieldsData() const { return m_paperFieldsData; }
+    QJsonArray availablePrinters() const { return m_availablePrinters; }
+
+    // Property values the facade reports; each notifies on a change unless said otherwise.
+    // The stored values of the dashboard, the sync date, the machine number and the update switch;
+    // the offered version reads "Software is up to date" until a report offers one.
+    void loadStoredProperties();
+    // Sets the count without announcing it: the caller emits unlockAttemptsChanged() once what
+    // depends on the count is in place.
+    void storeUnlockAttempts(int count) { m_unlockAttempts = count; }
+    void setLastInternetDown(const QString &text);
+    void setBatteryState(int percentage, bool charging);
+    void setStorageInfo(const QJsonObject &value);
+    void setAutoUpdate(bool on);
+    // The profile page hears of every refresh, also when nothing changed.
+    void setProfileInfo(const QJsonObject &profile);
+    // An unfiltered prescription binder: both dates empty.
+    void clearBinderDates();
+
+    // When the screen locked (the device report's "lock_dt").
+    void setLockTime(const QString &time) { lockTime = time; }
+    // A new version is being downloaded: set when the device report offers one or the user asks
+    // for it, cleared when the download fails.
+    bool newVersionDownloading() const { return m_newVersionDownloading; }
+    void setNewVersionDownloading(bool downloading) { m_newVersionDownloading = downloading; }
+    // The password reset: a one-time code is mailed to email, then the code is checked; the
+    // password call that follows uses both.
+    void requestResetCode(const QString &email);
+    void checkResetCode(const QString &otp);
 
 public slots:
     bool addProcess(Priority priority, APIPROCESS process, QString arg1, QString arg2, QString arg3);
@@ -129,28 +202,6 @@ public slots:
     void parseFacilityPaperTypeJsonDocument(QJsonDocument jsonDoc);
     void loadFacilityPaperTypeFieldsInfo();
     void parseInstructionData(QJsonValue jsonVal, QString paperTypeVersionCode);
-
-    // --- The facade half. The engine calls these; the facade overrides them. ---
-    virtual void changeInternetState(CloudState state, bool forceOnline);
-    virtual bool updateDeviceHealth_api();
-    virtual bool updateDeviceHealth(Priority priority);
-    virtual void userValidatedSuccessfully();
-    virtual void deviceConfigured();
-    virtual bool setDefaultPrinter(QString printerName);
-    virtual void updateUserProfilePage();
-    virtual void changeCentralUpdateEnabled(bool enabled);
-    virtual void changeCentralPrintEnabled(bool enabled);
-    virtual QString getLockStatus();
-
-    // --- Residents, order pages and binders: the replies are cached here; these build the lists. ---
-    virtual void prepareResidentList(QString page_no, bool update);
-    virtual void getResidentsPage(int lastPageDownloaded);
-    virtual void parseResidentDetailJsonDocument(QJsonDocument jsonDoc, Priority sync);
-    virtual void parsePatientOrderDetailsJsonDocument(QJsonDocument jsonDoc);
-    virtual void parsePatientNextPrevJsonDocument(QJsonDocument jsonDoc, QString patientCode);
-    virtual void prepareBinderAdmission();
-    virtual void prepareBinderPrescription();
-    virtual void prepareBinderViewer();
 
 signals:
     void facilityBlankPaperVersionCodeChanged();
@@ -207,6 +258,29 @@ signals:
     void sendIPCMessage(QString message);
     void getRemoteCommand();
 
+    // What the facade shows. The cloud icon and connection text follow this state.
+    void cloudStateReported(CloudState state, bool forceOnline);
+    // The server accepted a login (or could not be reached to check it).
+    void userValidated();
+    // The server accepted the device's configuration and its data is stored.
+    void deviceConfigurationAccepted();
+    // The users list came in a background refresh: the profile page shows the stored user again.
+    void usersRefreshed();
+    // The central switches the last device report carried.
+    void centralUpdateSwitched(bool enabled);
+    void centralPrintSwitched(bool enabled);
+    // A page of the resident list is stored under its page number.
+    void residentListPageStored(QString page);
+    void residentRecordArrived(QJsonDocument record, Priority priority);
+    // The order page the user asked for is stored.
+    void orderPageArrived(QJsonDocument page);
+    void nextPrevPagesArrived(QJsonDocument pages, QString patientCode);
+    // A binder's list is stored.
+    void binderAdmissionsArrived();
+    void binderPrescriptionsArrived();
+    void binderViewerArrived();
+    void luCodesArrived(QVector<LuCodeRow> rows);
+
 protected:
     // Cache files, relative to the data folder.
     QString dataPath(const QString &relative) const { return dataDir + relative; }
@@ -227,8 +301,28 @@ protected:
     // Sends the request of one call; null when the process sends nothing.
     QNetworkReply *sendRequest(const processItem &item);
 
-    // Hands the LU-code rows to the list model; runs on the GUI thread.
-    virtual void fillLuCodeModel(const QVector<LuCodeRow> &rows);
+protected slots:
+    // Asks again for the dashboard counters and the paper types while they are still empty.
+    void check_for_mandatory_data();
+
+    // The reply dispatch; the facade connects its network manager to it.
+    void processFinished(QNetworkReply *reply);
+
+private slots:
+    void startNextProcess();
+    bool api_calls_scheduled();
+    void onDeviceReportDue();
+
+private:
+    // The host's answers (see setHost()).
+    QString hostLockStatus() const;
+    QJsonArray hostResidentSummaries() const;
+    bool reportDeviceHealth(Priority priority);
+
+    // The engine's tests look inside.
+    friend class EngineProbe;
+
+    EngineHost *m_host = nullptr;
 
     QString dataDir;
     QNetworkAccessManager networkManager;
@@ -241,13 +335,11 @@ protected:
     QString admissionPaper1TypeCode;
     QString admissionPaper2VersionCode;
     QString admissionPaper2TypeCode;
-    QString currentPatientCode;
     bool restartNotReported = true;
-    QJsonArray m_patientsInfoList;
     QString lockTime;
     QString forgotPasswordEmail;
     QString forgotPasswordOtp;
-    bool newVersionDownloading = false;
+    bool m_newVersionDownloading = false;
     QTimer deviceHealthTimer;
     QTimer apiQueueTimer;
     RMQueue<processItem> apiQueue;
@@ -292,20 +384,6 @@ protected:
     QString m_dashboardInfoMsg;
     int m_autoUpdate = 1;
 
-protected slots:
-    // Asks again for the dashboard counters and the paper types while they are still empty.
-    void check_for_mandatory_data();
-    // Sets the LU-code model again as the source of its proxy; the facade owns both.
-    virtual void onSetLUCodeProxyModel();
-
-    // The reply dispatch; the facade connects its network manager to it.
-    void processFinished(QNetworkReply *reply);
-
-private slots:
-    void startNextProcess();
-    bool api_calls_scheduled();
-
-private:
     struct Outcome
     {
         bool apiSuccess = false;

@@ -156,7 +156,7 @@ void CloudApiEngine::cacheLuCodes(const QJsonDocument &document)
             return luCodeRows(document);
         },
         [this](const QVector<LuCodeRow> &rows) {
-            fillLuCodeModel(rows);
+            emit luCodesArrived(rows);
             emit setLUCodeProxyModel();
         });
 }
@@ -164,11 +164,9 @@ void CloudApiEngine::cacheLuCodes(const QJsonDocument &document)
 void CloudApiEngine::parseLUCodeJsonDocument(QJsonDocument jsonDoc)
 {
     qInfo() << "parseLUCodeJsonDocument()";
-    fillLuCodeModel(luCodeRows(jsonDoc));
+    emit luCodesArrived(luCodeRows(jsonDoc));
     emit setLUCodeProxyModel();
 }
-
-void CloudApiEngine::onSetLUCodeProxyModel() { }
 
 void CloudApiEngine::prepareAuxilaryData()
 {
@@ -205,7 +203,7 @@ void CloudApiEngine::parseUsersJsonDocument(QJsonDocument jsonDoc, Priority prio
     if (priority == High)
         emit usersDataReady();
     else
-        updateUserProfilePage();
+        emit usersRefreshed();
 }
 
 void CloudApiEngine::parseDashboardJsonDocument(QJsonObject responseObj)
@@ -237,7 +235,8 @@ void CloudApiEngine::parseLocalPrintServiceJsonDocument(QJsonArray array)
     }
     assignAndNotify(this, m_availablePrintersNames, names, &CloudApiEngine::availablePrintersNamesChanged);
     assignAndNotify(this, m_availablePrinters, printers, &CloudApiEngine::availablePrintersChanged);
-    setDefaultPrinter(setting(PRINTER_NAME));
+    if (m_host)
+        m_host->setDefaultPrinter(setting(PRINTER_NAME));
 }
 
 void CloudApiEngine::parseUserGuideJsonDocument(QJsonDocument jsonDoc)

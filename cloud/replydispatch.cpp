@@ -61,12 +61,12 @@ void CloudApiEngine::processFinished(QNetworkReply *reply)
         qDebug().noquote() << getTimeStamp()
                            << QStringLiteral("%1 reply error:%2").arg(apiType, reply->errorString());
         if (item.process != PRINT_FILE)
-            changeInternetState(OFFLINE, true);
+            emit cloudStateReported(OFFLINE, true);
         outcome.message = kOfflineMessage;
         outcome.apiSuccess = false;
         outcome.serverSuccess = false;
     } else {
-        changeInternetState(ONLINE, true);
+        emit cloudStateReported(ONLINE, true);
         outcome.apiSuccess = true;
     }
     emit apiResponseReceived(
@@ -91,7 +91,7 @@ void CloudApiEngine::handleReply(const processItem &item, QNetworkReply *reply, 
     case CHECK_VALID_USER:
         if (networkError) {
             qInfo() << "allow login even in case no internet is there";
-            userValidatedSuccessfully();
+            emit userValidated();
             break;
         }
         if (reply->error() != QNetworkReply::NoError && message.isEmpty()) {
@@ -102,7 +102,7 @@ void CloudApiEngine::handleReply(const processItem &item, QNetworkReply *reply, 
         qDebug() << "CHECK_VALID_USER message:" << outcome.message;
         emit passwordValidationSuccess(accepted, outcome.message);
         if (accepted)
-            userValidatedSuccessfully();
+            emit userValidated();
         break;
     case STORES:
         if (accepted) {
@@ -156,7 +156,7 @@ void CloudApiEngine::handleReply(const processItem &item, QNetworkReply *reply, 
             const QJsonDocument resident(
                 data.value(QStringLiteral("patientData")).toArray().at(0).toObject());
             saveCache(resident, file);
-            parseResidentDetailJsonDocument(resident, item.priority);
+            emit residentRecordArrived(resident, item.priority);
         }
         break;
     case PATIENT_ORDER_DETAILS_PRESCRIPTION:
@@ -174,7 +174,7 @@ void CloudApiEngine::handleReply(const processItem &item, QNetworkReply *reply, 
                 break;
             saveCache(document, file);
             if (item.priority == High)
-                parsePatientOrderDetailsJsonDocument(document);
+                emit orderPageArrived(document);
         }
         break;
     case BINDER_ADMISSION:
@@ -184,7 +184,7 @@ void CloudApiEngine::handleReply(const processItem &item, QNetworkReply *reply, 
                 break;
             saveCache(document, file);
             dropPagesAfterShortPage(data, QStringLiteral("admissionList_"), item.arg1, kAdmissionPageSize);
-            prepareBinderAdmission();
+            emit binderAdmissionsArrived();
         }
         break;
     case BINDER_PRESCRIPTION:
@@ -195,7 +195,7 @@ void CloudApiEngine::handleReply(const processItem &item, QNetworkReply *reply, 
             saveCache(document, file);
             dropPagesAfterShortPage(
                 data, QStringLiteral("prescriptionList_"), item.arg3, kPrescriptionPageSize);
-            prepareBinderPrescription();
+            emit binderPrescriptionsArrived();
         }
         break;
     case UPDATE_DEVICE_HEALTH:
@@ -205,7 +205,7 @@ void CloudApiEngine::handleReply(const processItem &item, QNetworkReply *reply, 
         break;
     case PATIENT_NEXT_PREV_PAGE_INFO:
         if (accepted)
-            parsePatientNextPrevJsonDocument(document, item.arg1);
+            emit nextPrevPagesArrived(document, item.arg1);
         break;
     case LOCAL_PRINT_SERVICE:
         if (accepted) {
@@ -260,7 +260,7 @@ void CloudApiEngine::handleReply(const processItem &item, QNetworkReply *reply, 
     case BINDER_VIEWER:
         if (!networkError) {
             saveCache(document, QStringLiteral("viewerList.jbin"));
-            prepareBinderViewer();
+            emit binderViewerArrived();
         }
         break;
     case PRINT_FILE:
@@ -310,7 +310,7 @@ void CloudApiEngine::handleConfigureDevice(const QJsonObject &responseData)
     parseLocalPrintServiceJsonDocument(responseData.value(QStringLiteral("printServiceData")).toArray());
     qDebug() << "exiting the configure device response";
     getUsers_api(MidHigh, false);
-    deviceConfigured();
+    emit deviceConfigurationAccepted();
 }
 
 void CloudApiEngine::handleDeviceReport(
@@ -343,10 +343,7 @@ void CloudApiEngine::cachePatientList(const QJsonDocument &document, const QStri
     const QString path = dataPath(file);
     m_tasks.post(
         this, [document, path] { FileManager::saveJson(document, path, true, QString()); },
-        [this, page] {
-            prepareResidentList(page, true);
-            getResidentsPage(page.toInt());
-        });
+        [this, page] { emit residentListPageStored(page); });
 }
 
 void CloudApiEngine::dropPagesAfterShortPage(

@@ -110,7 +110,7 @@ CloudApiEngine::BuiltRequest CloudApiEngine::buildRequest(const processItem &ite
     case PATIENT_DETAILS: {
         action = QStringLiteral("getPatientDetails");
         const QJsonObject resident
-            = findValueFromJsonArray(m_patientsInfoList, QStringLiteral("patient_code"), item.arg1);
+            = findValueFromJsonArray(hostResidentSummaries(), QStringLiteral("patient_code"), item.arg1);
         items = userScope
             + Items { { QStringLiteral("unit_code"), resident.value(QStringLiteral("unit_code")).toString() },
                   { QStringLiteral("patient_code"), item.arg1 } };
@@ -162,7 +162,7 @@ CloudApiEngine::BuiltRequest CloudApiEngine::buildRequest(const processItem &ite
                   { QStringLiteral("is_restart"),
                       restartNotReported ? QStringLiteral("1") : QStringLiteral("0") },
                   { QStringLiteral("login_attempt"), QString::number(m_unlockAttempts) },
-                  { QStringLiteral("lock_status"), getLockStatus() },
+                  { QStringLiteral("lock_status"), hostLockStatus() },
                   { QStringLiteral("is_sleep"),
                       statistic(DEVICE_STATUS) == QLatin1String("Active") ? QStringLiteral("0")
                                                                           : QStringLiteral("1") },

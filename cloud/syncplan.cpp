@@ -67,9 +67,9 @@ void CloudApiEngine::parseSyncJsonDocument(QJsonDocument jsonDoc)
 
     // 3. Central switches.
     if (!text("auto_update_enabled").isEmpty())
-        changeCentralUpdateEnabled(text("auto_update_enabled") == QLatin1String("1"));
+        emit centralUpdateSwitched(text("auto_update_enabled") == QLatin1String("1"));
     if (!text("auto_print_enabled").isEmpty())
-        changeCentralPrintEnabled(text("auto_print_enabled") == QLatin1String("1"));
+        emit centralPrintSwitched(text("auto_print_enabled") == QLatin1String("1"));
 
     // 4. Update offer.
     QJsonObject offer = r.value(QStringLiteral("appData")).toArray().at(0).toObject();
@@ -80,7 +80,7 @@ void CloudApiEngine::parseSyncJsonDocument(QJsonDocument jsonDoc)
     if (!version.isEmpty() && version != kAppVersion && version != setting(LAST_DOWNLOADED_APP_VERSION)) {
         assignAndNotify(this, m_newSoftwareVersion, offer, &CloudApiEngine::newSoftwareVersionChanged);
         if (forced && m_lastInternetDown == INTERNET_CONNECTED_TEXT) {
-            newVersionDownloading = true;
+            m_newVersionDownloading = true;
             emit sendIPCMessage(
                 QString::fromUtf8(QJsonDocument(m_newSoftwareVersion).toJson(QJsonDocument::Compact)));
             setSetting(LAST_DOWNLOADED_APP_VERSION, version);
@@ -183,7 +183,7 @@ void CloudApiEngine::syncBooks(QJsonArray array)
 void CloudApiEngine::onDashboardRefreshClicked()
 {
     check_for_mandatory_data();
-    updateDeviceHealth(High);
+    reportDeviceHealth(High);
 }
 
 bool CloudApiEngine::viewerSearch(QString fromDate, QString toDate, Priority priority)

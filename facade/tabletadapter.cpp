@@ -125,13 +125,12 @@ TabletAdapter::TabletAdapter(QObject *parent, TransactionManager *orders, Proces
     epaper_settings = RMUserSettings::instance();
 
     // Failed unlock attempts outlive a restart, so restarting cannot lift a lock-out.
-    assignAndNotify(this, m_unlockAttempts, StartupSettings::storedUnlockAttempts(),
-        &CloudApiEngine::unlockAttemptsChanged);
-    StartupSettings::writeStatistics(m_unlockAttempts);
+    storeUnlockAttempts(StartupSettings::storedUnlockAttempts());
+    StartupSettings::writeStatistics(unlockAttempts());
     StartupSettings::fillDeviceSettings(StartupSettings::osSettingsFile());
     // The lock page shows the restored count's text from the start; beyond three attempts it
     // stays the lock-down text.
-    m_supportMessage = m_session.supportMessage(qMin(m_unlockAttempts, 3), QString());
+    m_supportMessage = m_session.supportMessage(qMin(unlockAttempts(), 3), QString());
     // A wait earned before the restart goes on.
     m_unlockWaitTimer.setInterval(1000);
     connect(&m_unlockWaitTimer, &QTimer::timeout, this, &TabletAdapter::refreshUnlockWait);
@@ -148,7 +147,7 @@ TabletAdapter::TabletAdapter(QObject *parent, TransactionManager *orders, Proces
     const QueueCall queue
         = [this](Priority priority, APIPROCESS process, const QString &arg1, const QString &arg2,
               const QString &arg3) { return addProcess(priority, process, arg1, arg2, arg3); };
-    m_residentDetails = std::make_unique<ResidentDetails>(dataDir, queue, downloader);
+    m_residentDetails = std::make_unique<ResidentDetails>(dataDir, queue, fileDownloader());
     m_residentList = std::make_unique<ResidentList>(
         dataDir, m_residentModel, m_residentsProxyModel, queue,
         [this](const QString &code, Priority sync) { return getPatientDetails_api(code, sync); },
@@ -158,8 +157,9 @@ TabletAdapter::TabletAdapter(QObject *parent, TransactionManager *orders, Proces
             m_binderAdmissionModel, m_binderAdmissionProxyModel, m_binderViewerModel },
         queue);
     initWritingWatchDog();
+    setHost(this);
     wireFacade(
-        *this, *m_orders, *m_backEnd, m_remoteCommandManager, downloader, networkManager, *epaper_settings);
+        *this, *m_orders, *m_backEnd, m_remoteCommandManager, fileDownloader(), network(), *epaper_settings);
     startSyncProcesses();
     loadStartupProperties();
     setDefaultImgScale();
@@ -203,32 +203,17 @@ QFont TabletAdapter::prepareAppFontMetrices()
 
 void TabletAdapter::loadStartupProperties()
 {
+    loadStoredProperties();
     assignAndNotify(this, m_softwareVersion, kAppVersion, &TabletAdapter::softwareVersionChanged);
-    assignAndNotify(this, m_newSoftwareVersion,
-        QJsonObject { { QStringLiteral("version"), QStringLiteral("Software is up to date") } },
-        &CloudApiEngine::newSoftwareVersionChanged);
     assignAndNotify(this, m_userIsDoctor, setting(ROLE_CODE) == QLatin1String("NURDOC"),
         &TabletAdapter::userIsDoctorChanged);
-    assignAndNotify(this, m_machineNo, setting(MACHINE_NO), &CloudApiEngine::machineNoChanged);
-    assignAndNotify(this, m_lastSyncDate, statistic(LAST_SYNC_DATE), &CloudApiEngine::lastSyncDateChanged);
-    assignAndNotify(
-        this, m_newAdmissionDraft, setting(DARFT_COUNT), &CloudApiEngine::newAdmissionDraftChanged);
-    assignAndNotify(this, m_residentsCount, setting(PATIENTS_COUNT), &CloudApiEngine::residentsCountChanged);
-    assignAndNotify(this, m_todayOrders, setting(PRINT_COUNT), &CloudApiEngine::todayOrdersChanged);
     assignAndNotify(this, m_lastPrescription, statistic(LAST_PRESCRIPTION_WRITTEN),
         &TabletAdapter::lastPrescriptionChanged);
     assignAndNotify(
         this, m_lastNewAdmission, statistic(LAST_ADMISSION_WRITTEN), &TabletAdapter::lastNewAdmissionChanged);
-    assignAndNotify(this, m_broadcastMsg, setting(BROADCAST_MESSAGE), &CloudApiEngine::broadcastMsgChanged);
-    assignAndNotify(
-        this, m_dashboardInfoTitle, setting(INFORMATION_TITLE), &CloudApiEngine::dashboardInfoTitleChanged);
-    assignAndNotify(
-        this, m_dashboardInfoMsg, setting(INFORMATION_MESSAGE), &CloudApiEngine::dashboardInfoMsgChanged);
 
     setAccessLevel(setting(ROLE_GROUP_CODE));
 
-    assignAndNotify(
-        this, m_autoUpdate, storedInt(setting(AUTO_UPDATE_STATUS)), &CloudApiEngine::autoUpdateChanged);
     assignAndNotify(this, m_showPrintOrderDialog, storedInt(setting(SHOW_PRINT_ORDER_DIALOG)),
         &TabletAdapter::showPrintOrderDialogChanged);
 
@@ -331,11 +316,6 @@ void TabletAdapter::setUpdateProgress(const double &value)
     assignAndNotify(this, m_updateProgress, value, &TabletAdapter::updateProgressChanged);
 }
 
-void TabletAdapter::setStorageInfo(const QJsonObject &value)
-{
-    assignAndNotify(this, m_storageInfo, value, &CloudApiEngine::storageInfoChanged);
-}
-
 void TabletAdapter::setCurrentDateTime(const QJsonObject &value)
 {
     assignAndNotify(this, m_currentDateTime, value, &TabletAdapter::currentDateTimeChanged);
@@ -422,7 +402,7 @@ QString TabletAdapter::getValueFromMetaDataJsonObjString(QString jsonKey)
 
 QString TabletAdapter::getBlankPaperPath()
 {
-    return QStringLiteral("forms/Prescription/%1").arg(m_blankPaperPath);
+    return QStringLiteral("forms/Prescription/%1").arg(blankPaperPath());
 }
 
 // The pages read a few display settings by name; passwords, keys, addresses and the device
@@ -555,7 +535,7 @@ bool TabletAdapter::checkValidUser_api(QString userName, QString password)
     m_loginThrottle->recordSuccess(userName);
     const bool loggedOut = setting(LOGOUT) == QLatin1String("1");
     const bool switching = setting(SWITCH_USER) == QLatin1String("1");
-    if (!loggedOut && !switching && m_lastInternetDown != INTERNET_CONNECTED_TEXT) {
+    if (!loggedOut && !switching && lastInternetDown() != INTERNET_CONNECTED_TEXT) {
         // Offline the tablet's own check is the login.
         applyLoginSettings(user);
         qInfo() << "internet is down and we are trying to sync from login page";
@@ -658,8 +638,7 @@ void TabletAdapter::updateUserProfilePage()
     if (profile.isEmpty())
         return;
     // The profile page hears of every refresh, also when nothing changed.
-    m_profileInfo = profile;
-    emit profileInfoChanged();
+    setProfileInfo(profile);
 }
 
 void TabletAdapter::changeUser()
@@ -710,8 +689,8 @@ void TabletAdapter::unlockScreen(QString pin)
         emit unlockAttemptsChanged();
         return;
     }
-    const Session::Unlock result = m_session.unlock(pin, setting(USER_NAME), m_unlockAttempts);
-    int attempts = m_unlockAttempts;
+    const Session::Unlock result = m_session.unlock(pin, setting(USER_NAME), unlockAttempts());
+    int attempts = unlockAttempts();
     if (result.success)
         m_unlockThrottle->recordSuccess(kLockPageName);
     else
@@ -734,7 +713,7 @@ void TabletAdapter::unlockScreen(QString pin)
     }
     // The count is in place before the message is chosen; the lock page hears of every attempt,
     // also when the count stays where it was.
-    m_unlockAttempts = attempts;
+    storeUnlockAttempts(attempts);
     prepareSupportMessage();
     emit unlockAttemptsChanged();
     setStatistic(LOGIN_ATTEMPTS, QString::number(attempts));
@@ -753,7 +732,7 @@ void TabletAdapter::refreshUnlockWait()
 
 void TabletAdapter::prepareSupportMessage()
 {
-    m_supportMessage = m_session.supportMessage(m_unlockAttempts, m_supportMessage);
+    m_supportMessage = m_session.supportMessage(unlockAttempts(), m_supportMessage);
     emit supportMessageChanged();
 }
 
@@ -767,18 +746,18 @@ void TabletAdapter::lockScreen()
     if (m_screenLockAllowed && !m_screenLocked && !m_configScreensVisible) {
         qInfo() << "screen lock 1";
         setScreenLocked(true);
-        lockTime = getCurrentDateTime(TIME_STAMP_FORMAT);
+        setLockTime(getCurrentDateTime(TIME_STAMP_FORMAT));
         return;
     }
     if (!m_screenLockAllowed && !m_configScreensVisible)
         return;
-    if (!newVersionDownloading) {
+    if (!newVersionDownloading()) {
         setDeviceActiveThenNotifyServer(false);
         return;
     }
     qInfo() << "screen double lock 1";
     setScreenDoubleLock(true);
-    if (m_newVersionReady && apiQueue.isEmpty())
+    if (m_newVersionReady && !hasQueuedCalls())
         restart(Device, kRestartingMessage);
 }
 
@@ -802,7 +781,7 @@ void TabletAdapter::releaseScreenDoubleLock()
 
 QString TabletAdapter::getLockStatus()
 {
-    const LockStatus status = Session::lockStatus(m_screenLocked, m_unlockAttempts);
+    const LockStatus status = Session::lockStatus(m_screenLocked, unlockAttempts());
     setStatistic(LOCK_STATUS, LOCK_STATUS_TO_STR.value(status));
     return QString::number(int(status));
 }
@@ -819,15 +798,12 @@ void TabletAdapter::updateProfileInfo(QString key, QString newInfo)
 
 void TabletAdapter::forgotUserPassword(QString email)
 {
-    forgotPasswordEmail = email;
-    forgotPasswordOtp.clear();
-    addProcess(High, FORGOT_USER_PASSWORD, QString(), QString(), QString());
+    requestResetCode(email);
 }
 
 void TabletAdapter::checkOTP(QString otp)
 {
-    forgotPasswordOtp = otp;
-    addProcess(High, CHECK_OTP, QString(), QString(), QString());
+    checkResetCode(otp);
 }
 
 void TabletAdapter::resetPassword(QString newPassword)
@@ -1098,7 +1074,7 @@ void TabletAdapter::ensureDiskAvailable()
 void TabletAdapter::changeInternetState(CloudState state, bool forceOnline)
 {
     const CloudStateMachine::Step step
-        = CloudStateMachine::processWide().handle(state, forceOnline, m_lastInternetDown);
+        = CloudStateMachine::processWide().handle(state, forceOnline, lastInternetDown());
     if (step.announceConnected)
         emit internetStateChanged(INTERNET_CONNECTED_TEXT);
     if (step.announceLost)
@@ -1114,7 +1090,7 @@ void TabletAdapter::updateLastInternetDown(QString text)
 {
     setSetting(LAST_INTERNET_DOWN, text);
     storeSettings();
-    assignAndNotify(this, m_lastInternetDown, text, &CloudApiEngine::lastInternetDownChanged);
+    setLastInternetDown(text);
 }
 
 void TabletAdapter::initAppStatus()
@@ -1135,10 +1111,8 @@ void TabletAdapter::initAppStatus()
 
 void TabletAdapter::changeBatteryHealth(int health, QString status)
 {
-    assignAndNotify(this, m_batteryPercentage, health, &CloudApiEngine::batteryPercentageChanged);
-    assignAndNotify(this, m_batteryCharging, status == QLatin1String("Charging"),
-        &CloudApiEngine::batteryChargingChanged);
-    setBatteryIcon(DeviceActions::batteryIcon(health, m_batteryCharging));
+    setBatteryState(health, status == QLatin1String("Charging"));
+    setBatteryIcon(DeviceActions::batteryIcon(health, batteryCharging()));
 }
 
 void TabletAdapter::enableWifi(bool enable)
@@ -1146,15 +1120,7 @@ void TabletAdapter::enableWifi(bool enable)
     emit startEnablingWifi(enable);
     if (enable)
         return;
-    qWarning() << "cancel all pending api calls and clearing api queue";
-    apiQueue.clear();
-    // An abort reports its reply at once, which takes it out of runningProcesses.
-    const QList<QNetworkReply *> replies = runningProcesses.keys();
-    for (QNetworkReply *reply : replies) {
-        qInfo() << "aborting one item in queue";
-        if (runningProcesses.contains(reply) && reply->isRunning())
-            reply->abort();
-    }
+    abortAll();
 }
 
 void TabletAdapter::updateNetworkStatus()
@@ -1173,23 +1139,23 @@ void TabletAdapter::onSSIDUpdated(QJsonArray ssids)
 
 bool TabletAdapter::updateSoftwareManually()
 {
-    const QString offered = m_newSoftwareVersion.value(QStringLiteral("version")).toString();
-    switch (DeviceActions::updateStep(m_lastInternetDown == INTERNET_CONNECTED_TEXT, offered, kAppVersion,
+    const QString offered = newSoftwareVersion().value(QStringLiteral("version")).toString();
+    switch (DeviceActions::updateStep(lastInternetDown() == INTERNET_CONNECTED_TEXT, offered, kAppVersion,
         setting(LAST_DOWNLOADED_APP_VERSION))) {
     case DeviceActions::UpdateStep::Refused:
         qWarning() << "Trying to update software manually however internet is inactive, update process "
                       "terminated";
         return false;
     case DeviceActions::UpdateStep::UpToDate:
-        if (newVersionDownloading)
+        if (newVersionDownloading())
             emit newVerDownloadStarted(true);
         return true;
     case DeviceActions::UpdateStep::Download:
         break;
     }
-    newVersionDownloading = true;
+    setNewVersionDownloading(true);
     emit sendIPCMessage(
-        QString::fromUtf8(QJsonDocument(m_newSoftwareVersion).toJson(QJsonDocument::Compact)));
+        QString::fromUtf8(QJsonDocument(newSoftwareVersion()).toJson(QJsonDocument::Compact)));
     setSetting(LAST_DOWNLOADED_APP_VERSION, offered);
     return true;
 }
@@ -1197,7 +1163,7 @@ bool TabletAdapter::updateSoftwareManually()
 void TabletAdapter::onNewVerDownloadStarted(bool success)
 {
     if (!success) {
-        newVersionDownloading = false;
+        setNewVersionDownloading(false);
         setSetting(LAST_DOWNLOADED_APP_VERSION, kAppVersion);
         storeSettings();
     }
@@ -1212,7 +1178,7 @@ void TabletAdapter::onNewVersionInstalled(QString)
 
 void TabletAdapter::autoUpdateChanged(bool flag)
 {
-    assignAndNotify(this, m_autoUpdate, flag ? 1 : 0, &CloudApiEngine::autoUpdateChanged);
+    setAutoUpdate(flag);
     setSetting(AUTO_UPDATE_STATUS, flagText(flag));
     storeSettings();
 }
@@ -1222,10 +1188,15 @@ QString TabletAdapter::getAppDir()
     return dataDir;
 }
 
+QJsonArray TabletAdapter::residentSummaries()
+{
+    return m_patientsInfoList;
+}
+
 bool TabletAdapter::setDefaultPrinter(QString printerName)
 {
     qDebug().noquote() << "TabletAdapter::try set default printer:" << printerName;
-    const QJsonArray printers = m_availablePrinters;
+    const QJsonArray printers = availablePrinters();
     if (printers.isEmpty())
         return false;
     QJsonObject printer = findValueFromJsonArray(printers, QStringLiteral("tag_name"), printerName);
@@ -1243,7 +1214,7 @@ bool TabletAdapter::setDefaultPrinter(QString printerName)
 
 bool TabletAdapter::printTestPage(QString printerName)
 {
-    const QJsonArray printers = m_availablePrinters;
+    const QJsonArray printers = availablePrinters();
     if (printers.isEmpty() || printerName.isEmpty())
         return false;
     const QJsonObject printer = findValueFromJsonArray(printers, QStringLiteral("tag_name"), printerName);
@@ -1326,9 +1297,9 @@ void TabletAdapter::configureDevice_api(QString store, QString facility, QString
         setSetting(codeKey, codes.value(name));
         setSetting(nameKey, name);
     };
-    pick(storeCodes, store, STORE_CODE, STORE_NAME);
-    pick(facilityCodes, facility, FACILITY_CODE, FACILITY_NAME);
-    pick(unitCodes, unit, UNIT_CODE, UNIT_NAME);
+    pick(storeCodesByName(), store, STORE_CODE, STORE_NAME);
+    pick(facilityCodesByName(), facility, FACILITY_CODE, FACILITY_NAME);
+    pick(unitCodesByName(), unit, UNIT_CODE, UNIT_NAME);
     if (!found) {
         emit timeout();
         return;
@@ -1438,9 +1409,10 @@ void TabletAdapter::onBlankPrescriptionViewed()
     beginPageOpen(jsonObjectFromString(m_prescriptionMetaData));
     if (m_prescriptionMetaData.isEmpty())
         return refusePageOpen(QStringLiteral("resident"));
-    if (prescriptionPaperTypeCode.isEmpty())
+    const QString paperType = prescriptionPaperType();
+    if (paperType.isEmpty())
         return refusePageOpen(QStringLiteral("prescription paper"));
-    emit blankPrescriptionViewed(m_prescriptionMetaData, prescriptionPaperTypeCode);
+    emit blankPrescriptionViewed(m_prescriptionMetaData, paperType);
 }
 
 // The history shown belongs to the page whose details were loaded: every open drops it.
@@ -1544,9 +1516,9 @@ void TabletAdapter::admissionBookNavigate(int currentPageIndex, int newPageIndex
     qInfo().noquote()
         << QStringLiteral("admissionBookNavigate:%1,%2").arg(currentPageIndex).arg(newPageIndex);
     const bool first = newPageIndex == 0;
-    emit onAdmissionBookNavigate(first ? admissionPaper1VersionCode : admissionPaper2VersionCode,
-        first ? admissionPaper1TypeCode : admissionPaper2TypeCode, currentPageIndex, newPageIndex,
-        forceNotify);
+    const AdmissionPapers papers = admissionPapers();
+    emit onAdmissionBookNavigate(first ? papers.version1 : papers.version2,
+        first ? papers.type1 : papers.type2, currentPageIndex, newPageIndex, forceNotify);
 }
 
 void TabletAdapter::addNewAdmissionPage(int pagesCount)
@@ -1587,7 +1559,7 @@ void TabletAdapter::resetAdmissionBook()
 void TabletAdapter::toSendPrescriptionOrder(bool printPrescriptionEnabled, QString paperTypeVersionCode,
     QString pageAddress, QString pageInfoCodeLegacy, QString background)
 {
-    const QJsonArray fields = m_paperFieldsData.value(paperTypeVersionCode).toArray();
+    const QJsonArray fields = paperFieldsData().value(paperTypeVersionCode).toArray();
     emit sendPrescriptionOrder(
         printPrescriptionEnabled, fields, m_patientMetaData, pageAddress, pageInfoCodeLegacy, background);
 }
@@ -1598,7 +1570,7 @@ void TabletAdapter::prepareCurrentPrescriptionPageForPrint(
     const QString prefix = QStringLiteral("file:///");
     if (background.startsWith(prefix))
         background.remove(prefix);
-    const QJsonArray fields = m_paperFieldsData.value(paperTypeVersionCode).toArray();
+    const QJsonArray fields = paperFieldsData().value(paperTypeVersionCode).toArray();
     emit totalRenderCurrentPrescriptionPage(
         fields, m_patientMetaData, pageAddress, pageInfoCodeLegacy, background);
 }
@@ -1626,7 +1598,7 @@ void TabletAdapter::parseAdditionalPrescriptionOrders()
     if (currentPatientCode.isEmpty())
         return;
     const std::optional<QJsonArray> orders
-        = ResidentOrders::withIndex(dataDir, currentPatientCode, m_patientOrders, m_blankPaperPath);
+        = ResidentOrders::withIndex(dataDir, currentPatientCode, m_patientOrders, blankPaperPath());
     if (!orders)
         return;
     m_patientOrders = *orders;
@@ -1635,7 +1607,7 @@ void TabletAdapter::parseAdditionalPrescriptionOrders()
 
 void TabletAdapter::insertArchivedPrescriptionOrder(QString vdfFile)
 {
-    m_patientOrders = ResidentOrders::withArchivedPage(std::move(m_patientOrders), vdfFile, m_blankPaperPath);
+    m_patientOrders = ResidentOrders::withArchivedPage(std::move(m_patientOrders), vdfFile, blankPaperPath());
     emit patientOrdersChanged(m_patientOrders);
 }
 
@@ -1671,7 +1643,7 @@ QVector<ResidentModelItem> TabletAdapter::parseResidentListDoc(
 
 void TabletAdapter::getResidentsPage(int lastPageDownloaded)
 {
-    if (m_residentList->nextPage(lastPageDownloaded, m_residentsCount))
+    if (m_residentList->nextPage(lastPageDownloaded, residentsCount()))
         prepareResidentList(QString::number(lastPageDownloaded), false);
 }
 
@@ -1833,9 +1805,8 @@ void TabletAdapter::getBinderPrescriptionsList_api()
         prepareBinderPrescription();
         return;
     }
-    assignAndNotify(this, m_binderFromDate, QString(), &CloudApiEngine::binderFromDateChanged);
-    assignAndNotify(this, m_binderToDate, QString(), &CloudApiEngine::binderToDateChanged);
-    addProcess(High, BINDER_PRESCRIPTION, m_binderFromDate, m_binderToDate, QStringLiteral("1"));
+    clearBinderDates();
+    addProcess(High, BINDER_PRESCRIPTION, binderFromDate(), binderToDate(), QStringLiteral("1"));
 }
 
 void TabletAdapter::getBinderAdmissionList_api()
@@ -1910,18 +1881,18 @@ QVector<ViewerModelItem> TabletAdapter::parseBinderViewerDoc(QJsonDocument jsonD
 void TabletAdapter::binderPrescriptionSearch(Priority priority)
 {
     check_for_mandatory_data();
-    m_binders->researchPrescriptions(priority, m_binderFromDate, m_binderToDate);
+    m_binders->researchPrescriptions(priority, binderFromDate(), binderToDate());
 }
 
 bool TabletAdapter::binderPrescriptionSearchCore(int first_page, int pages_count, Priority priority)
 {
     return m_binders->searchPrescriptions(
-        first_page, pages_count, priority, m_binderFromDate, m_binderToDate);
+        first_page, pages_count, priority, binderFromDate(), binderToDate());
 }
 
 bool TabletAdapter::binderPrescriptionViewMoreOrders()
 {
-    return m_binders->viewMorePrescriptions(setting(PRESCRIPTION_COUNT), m_binderFromDate, m_binderToDate);
+    return m_binders->viewMorePrescriptions(setting(PRESCRIPTION_COUNT), binderFromDate(), binderToDate());
 }
 
 void TabletAdapter::binderAdmissionSearch()
@@ -1951,7 +1922,8 @@ bool TabletAdapter::addLegacyPagesToAdmissionBook(QJsonArray pagesArray, QString
         return false;
     resetAdmissionBook();
     addNewAdmissionPage(pagesArray.size());
-    emit onAddLegacyPagesToAdmissionBook(admissionPaper1VersionCode, admissionPaper2VersionCode,
-        admissionPaper1TypeCode, admissionPaper2TypeCode, bookId, pagesArray);
+    const AdmissionPapers papers = admissionPapers();
+    emit onAddLegacyPagesToAdmissionBook(
+        papers.version1, papers.version2, papers.type1, papers.type2, bookId, pagesArray);
     return true;
 }

@@ -7,6 +7,7 @@
 #include "listitems.h"
 #include "lumodel.h"
 #include "lusortfilterproxymodel.h"
+#include "pooltasks.h"
 #include "prescriptionmodel.h"
 #include "prescriptionsortfilterproxymodel.h"
 #include "remotecommandmanager.h"
@@ -45,10 +46,11 @@ using AccessPermission = QString;
 // pages' properties, signals and operations; what an operation does lives in the small classes
 // it forwards to (Session, CloudStateMachine, DeviceReset, the archive index, ...). It builds
 // the list models, the command runner and the device back end, and wireFacade() ties them to
-// the order manager (wiring.h).
+// the order manager and to the engine's signals (wiring.h). It overrides nothing of the engine;
+// it answers the engine's questions as its EngineHost.
 //
 // Created, used and deleted on the GUI thread, once per run of the event loop.
-class TabletAdapter : public CloudApiEngine
+class TabletAdapter : public CloudApiEngine, public EngineHost
 {
     Q_OBJECT
     // Getter, setter and a change signal carrying the value; the setters neither compare nor
@@ -148,7 +150,6 @@ public:
 
     // Values reported by the order manager and the device back end; each notifies on a change.
     void setUpdateProgress(const double &value);
-    void setStorageInfo(const QJsonObject &value);
     void setCurrentDateTime(const QJsonObject &value);
     void setOperatingWiFi(const QJsonObject &value);
     void setToggleText(const QString &value);
@@ -167,6 +168,9 @@ public:
     void watchPen(QEvent::Type type);
 
     RMBackEnd *backEnd() const { return m_backEnd; }
+
+    // The residents of the list, as the engine's resident requests need them.
+    QJsonArray residentSummaries() override;
 
     // The change signal of autoUpdate; the slot autoUpdateChanged(bool) below switches it.
     using CloudApiEngine::autoUpdateChanged;
@@ -221,13 +225,13 @@ public slots:
     void changePassowrd(QString oldPass, QString newPass);
     void updateProfileInfo(QString key, QString newInfo);
     QJsonObject getCurrentUserInfoObject(QString userName);
-    void updateUserProfilePage() override;
+    void updateUserProfilePage();
     void forgotUserPassword(QString email);
     void checkOTP(QString otp);
     void resetPassword(QString newPassword);
     void setAccessLevel(QString role);
-    void userValidatedSuccessfully() override;
-    void deviceConfigured() override;
+    void userValidatedSuccessfully();
+    void deviceConfigured();
     bool masterPinCodeValidate(QString &role_group_code, QString &role_code, QString pin);
     bool checkInfoValidity(QString qml_text, int input_type);
     void onDeviceEnteringSleepMode();
@@ -263,13 +267,13 @@ public slots:
     // ---- Device actions and settings switches ----
     void configureDevice_api(QString store, QString facility, QString unit);
     bool updateDeviceHealth(Priority priority) override;
-    bool updateDeviceHealth_api() override;
+    bool updateDeviceHealth_api();
     void deviceFactoryReset();
     void reconfigureDevice();
     void eraseAllData();
     void initAppStatus();
     void updateNetworkStatus();
-    void changeInternetState(CloudState state, bool forceOnline = false) override;
+    void changeInternetState(CloudState state, bool forceOnline = false);
     void onOrderResponseHasError(bool hasError);
     void onAdmissionOrderResponseHasError(bool hasError);
     void changeBatteryHealth(int health, QString status);
@@ -291,8 +295,8 @@ public slots:
     void changePrintPrescriptionSetting(bool printPrescription);
     void changeShowPrintOrderDialog(bool rememberPrescriptionPrintingSetting);
     void changePrinterEnabled(bool printerEnabled);
-    void changeCentralUpdateEnabled(bool enabled) override;
-    void changeCentralPrintEnabled(bool enabled) override;
+    void changeCentralUpdateEnabled(bool enabled);
+    void changeCentralPrintEnabled(bool enabled);
     void criticalBatteryReached();
 
     // ---- Opening, sending and printing order pages ----
@@ -319,14 +323,14 @@ public slots:
         QString pageAddress, QString pageInfoCodeLegacy, QString background);
 
     // ---- Residents, resident pages and binders ----
-    void prepareResidentList(QString page_no, bool update) override;
-    void getResidentsPage(int lastPageDownloaded) override;
-    void parseResidentDetailJsonDocument(QJsonDocument jsonDoc, Priority sync) override;
-    void parsePatientOrderDetailsJsonDocument(QJsonDocument jsonDoc) override;
-    void parsePatientNextPrevJsonDocument(QJsonDocument jsonDoc, QString patient_code) override;
-    void prepareBinderAdmission() override;
-    void prepareBinderPrescription() override;
-    void prepareBinderViewer() override;
+    void prepareResidentList(QString page_no, bool update);
+    void getResidentsPage(int lastPageDownloaded);
+    void parseResidentDetailJsonDocument(QJsonDocument jsonDoc, Priority sync);
+    void parsePatientOrderDetailsJsonDocument(QJsonDocument jsonDoc);
+    void parsePatientNextPrevJsonDocument(QJsonDocument jsonDoc, QString patient_code);
+    void prepareBinderAdmission();
+    void prepareBinderPrescription();
+    void prepareBinderViewer();
     void getResidentList_api();
     QString getFirstPatientDetails();
     QVector<ResidentModelItem> parseResidentListDoc(
@@ -472,17 +476,15 @@ signals:
         QString pageAddress = QString(), QString pageInfoCodeLegacy = QString(),
         QString background = QString());
 
-protected:
-    void fillLuCodeModel(const QVector<LuCodeRow> &rows) override;
-
-protected slots:
-    void onSetLUCodeProxyModel() override;
-
 private slots:
+    // Sets the LU-code model again as the source of its proxy.
+    void onSetLUCodeProxyModel();
     void onNotifyDeviceReconfigure(ReconfigureTarget reconfiure_target);
     void updateLastInternetDown(QString text);
 
 private:
+    // Hands the LU-code rows to the list model.
+    void fillLuCodeModel(const QVector<LuCodeRow> &rows);
     void clearOrderHistory();
     QFont prepareAppFontMetrices();
     void initWritingWatchDog();
@@ -510,6 +512,12 @@ private:
     void openArchivedPage(const QString &pageInfoCodeLegacy, const QString &vdfFile);
     void openServerPage(const QString &metaData, const QString &patientCode, const QString &pageInfoCode,
         const QJsonObject &order);
+
+    // The data folder, as the engine's (set by initAppLocalDirs()).
+    QString dataDir;
+    // The resident whose details are open, and the summaries of the resident list.
+    QString currentPatientCode;
+    QJsonArray m_patientsInfoList;
 
     // Property members, in the order of the pages' property list.
     QJsonArray m_availableSSIDs;
@@ -598,6 +606,8 @@ private:
     // The user whose login waits for the server's confirmation; written to the settings only once
     // the server accepted it (or could not be reached).
     QJsonObject m_pendingLogin;
+    // The ink layer's rendering; the destructor waits for it.
+    PoolTasks m_tasks;
 };
 
 // The facade of the running pass (null between passes).

@@ -8,7 +8,8 @@
 #include <QPoint>
 
 // The connections that tie the facade to the order manager, the device back end, the command
-// runner, the file downloader, the network manager and the settings store: ninety-two of them, made
+// runner, the file downloader, the network manager, the settings store and the engine it holds:
+// a hundred and six of them, made
 // once per facade, grouped by peer and in this order (where one signal has several receivers on
 // the GUI thread they run in the order made here). "unique" connections are made only once for
 // the same sender, signal, receiver and slot; the three handlers without a context object run
@@ -150,4 +151,23 @@ void wireFacade(Facade &facade, Orders &orders, BackEnd &backEnd, Commands &comm
     // The order manager's answer that a save did not happen, relayed to the editors.
     QObject::connect(tm, &TM::prescriptionOrderNotSaved, f, &F::prescriptionOrderNotSaved, unique); // 91
     QObject::connect(tm, &TM::admissionOrderNotSaved, f, &F::admissionOrderNotSaved, unique); // 92
+
+    // The engine to the facade.
+    QObject::connect(f, &F::cloudStateReported, f, &F::changeInternetState, unique); // 93
+    QObject::connect(f, &F::userValidated, f, &F::userValidatedSuccessfully, unique); // 94
+    QObject::connect(f, &F::deviceConfigurationAccepted, f, &F::deviceConfigured, unique); // 95
+    QObject::connect(f, &F::usersRefreshed, f, &F::updateUserProfilePage, unique); // 96
+    QObject::connect(f, &F::centralUpdateSwitched, f, &F::changeCentralUpdateEnabled, unique); // 97
+    QObject::connect(f, &F::centralPrintSwitched, f, &F::changeCentralPrintEnabled, unique); // 98
+    QObject::connect(f, &F::residentListPageStored, f, [f](const QString &page) {
+        f->prepareResidentList(page, true);
+        f->getResidentsPage(page.toInt());
+    }); // 99
+    QObject::connect(f, &F::residentRecordArrived, f, &F::parseResidentDetailJsonDocument, unique); // 100
+    QObject::connect(f, &F::orderPageArrived, f, &F::parsePatientOrderDetailsJsonDocument, unique); // 101
+    QObject::connect(f, &F::nextPrevPagesArrived, f, &F::parsePatientNextPrevJsonDocument, unique); // 102
+    QObject::connect(f, &F::binderAdmissionsArrived, f, &F::prepareBinderAdmission, unique); // 103
+    QObject::connect(f, &F::binderPrescriptionsArrived, f, &F::prepareBinderPrescription, unique); // 104
+    QObject::connect(f, &F::binderViewerArrived, f, &F::prepareBinderViewer, unique); // 105
+    QObject::connect(f, &F::luCodesArrived, f, &F::fillLuCodeModel, unique); // 106
 }

@@ -64,17 +64,6 @@ private:
     qint64 m_position = 0;
 };
 
-class ReplyEngine : public CloudApiEngine
-{
-public:
-    void deliver(const processItem &item, const QByteArray &body, int status)
-    {
-        auto *reply = new CannedReply(body, status);
-        runningProcesses.insert(reply, item);
-        processFinished(reply);
-    }
-};
-
 struct Call
 {
     processItem item;
@@ -102,6 +91,19 @@ Call parseInput(const uint8_t *data, size_t size)
 
 } // namespace
 
+// The engine names this class its friend: it hands the engine a reply as the answer to a call in
+// flight.
+class EngineProbe
+{
+public:
+    static void deliver(CloudApiEngine &engine, const processItem &item, const QByteArray &body, int status)
+    {
+        auto *reply = new CannedReply(body, status);
+        engine.runningProcesses.insert(reply, item);
+        engine.processFinished(reply);
+    }
+};
+
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     FuzzTarget::startApplication(argc, argv);
@@ -119,8 +121,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     epaper_settings = new RMUserSettings;
     epaper_stats = new EPaperStats(EPaperStats::defaultPath(), QSettings::IniFormat);
     {
-        ReplyEngine engine;
-        engine.deliver(call.item, call.body, call.status);
+        CloudApiEngine engine;
+        EngineProbe::deliver(engine, call.item, call.body, call.status);
         // The reply, and whatever the handling let go of, is deleted later.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }

@@ -14,22 +14,12 @@
 
 namespace {
 
-// Both request slots count as taken, so every queued call stays waiting and what is measured is
-// the queue itself (duplicate test and insertion), not the network.
-class BusyEngine : public CloudApiEngine
-{
-public:
-    BusyEngine()
-    {
-        runningProcesses.insert(reinterpret_cast<QNetworkReply *>(quintptr(1)), processItem());
-        runningProcesses.insert(reinterpret_cast<QNetworkReply *>(quintptr(2)), processItem());
-    }
-    ~BusyEngine() override { runningProcesses.clear(); }
-};
-
 double queueingMs(int n)
 {
-    BusyEngine engine;
+    // An engine on its own sends nothing (the queue starts at once only when the facade ties
+    // its start signal to it, and its timer only with the sync processes), so every queued call
+    // stays waiting and what is measured is the queue itself (duplicate test and insertion).
+    CloudApiEngine engine;
     QElapsedTimer clock;
     clock.start();
     for (int round = 0; round < 2; ++round)

@@ -4,6 +4,7 @@
 // server, and an engine whose facade half records what the engine asked of it.
 
 #include "cloudapiengine.h"
+#include "engineprobe.h"
 #include "epaperstats.h"
 #include "fakecareserver.h"
 #include "rmusersettings.h"
@@ -15,79 +16,89 @@
 #include <QSignalSpy>
 #include <QStringList>
 
-class RecordingEngine : public CloudApiEngine
+class RecordingEngine : public CloudApiEngine, public EngineHost
 {
     Q_OBJECT
 public:
-    using CloudApiEngine::CloudApiEngine;
+    RecordingEngine()
+    {
+        setHost(this);
+        // What the facade's connection table makes for the engine itself: the queue starts at
+        // once, and the replies reach the dispatch.
+        connect(this, &CloudApiEngine::forceApiQueueStart, this, &CloudApiEngine::onForceApiQueueStart);
+        connect(&network(), &QNetworkAccessManager::finished, this, &RecordingEngine::processFinished);
+        // What the engine tells the facade, recorded.
+        connect(this, &CloudApiEngine::cloudStateReported, this,
+            [this](CloudState state) { states.append(state); });
+        auto record = [this](const QString &call) { calls << call; };
+        connect(this, &CloudApiEngine::userValidated, this,
+            [record] { record(QStringLiteral("userValidatedSuccessfully")); });
+        connect(this, &CloudApiEngine::usersRefreshed, this,
+            [record] { record(QStringLiteral("updateUserProfilePage")); });
+        connect(this, &CloudApiEngine::centralUpdateSwitched, this,
+            [record](bool on) { record(QStringLiteral("centralUpdate:%1").arg(on)); });
+        connect(this, &CloudApiEngine::centralPrintSwitched, this,
+            [record](bool on) { record(QStringLiteral("centralPrint:%1").arg(on)); });
+        connect(this, &CloudApiEngine::residentListPageStored, this, [record](const QString &page) {
+            record(QStringLiteral("prepareResidentList:%1:true").arg(page));
+            record(QStringLiteral("getResidentsPage:%1").arg(page.toInt()));
+        });
+        connect(
+            this, &CloudApiEngine::residentRecordArrived, this, [record](const QJsonDocument &, Priority p) {
+                record(QStringLiteral("parseResidentDetail:%1").arg(int(p)));
+            });
+        connect(this, &CloudApiEngine::orderPageArrived, this,
+            [record] { record(QStringLiteral("parseOrderDetails")); });
+        connect(this, &CloudApiEngine::nextPrevPagesArrived, this,
+            [record](const QJsonDocument &, const QString &code) {
+                record(QStringLiteral("parseNextPrev:") + code);
+            });
+        connect(this, &CloudApiEngine::binderAdmissionsArrived, this,
+            [record] { record(QStringLiteral("prepareBinderAdmission")); });
+        connect(this, &CloudApiEngine::binderPrescriptionsArrived, this,
+            [record] { record(QStringLiteral("prepareBinderPrescription")); });
+        connect(this, &CloudApiEngine::binderViewerArrived, this,
+            [record] { record(QStringLiteral("prepareBinderViewer")); });
+        connect(this, &CloudApiEngine::luCodesArrived, this,
+            [this](const QVector<LuCodeRow> &rows) { luRows = rows; });
+    }
 
     QList<CloudState> states;
     QStringList calls; // facade operations the engine called, with their arguments
     QVector<LuCodeRow> luRows;
 
-    void changeInternetState(CloudState state, bool) override { states.append(state); }
-    void userValidatedSuccessfully() override { calls << QStringLiteral("userValidatedSuccessfully"); }
+    // The host's answers: the stored lock state, printers and reports recorded.
+    QString getLockStatus() override { return statistic(LOCK_STATUS); }
     bool setDefaultPrinter(QString name) override
     {
         calls << QStringLiteral("setDefaultPrinter:") + name;
         return true;
     }
-    void updateUserProfilePage() override { calls << QStringLiteral("updateUserProfilePage"); }
     bool updateDeviceHealth(Priority p) override
     {
         calls << QStringLiteral("updateDeviceHealth:%1").arg(int(p));
         return true;
     }
-    void changeCentralUpdateEnabled(bool on) override { calls << QStringLiteral("centralUpdate:%1").arg(on); }
-    void changeCentralPrintEnabled(bool on) override { calls << QStringLiteral("centralPrint:%1").arg(on); }
-    void prepareResidentList(QString page, bool update) override
-    {
-        calls << QStringLiteral("prepareResidentList:%1:%2")
-                     .arg(page, update ? QStringLiteral("true") : QStringLiteral("false"));
-    }
-    void getResidentsPage(int page) override { calls << QStringLiteral("getResidentsPage:%1").arg(page); }
-    void parseResidentDetailJsonDocument(QJsonDocument, Priority p) override
-    {
-        calls << QStringLiteral("parseResidentDetail:%1").arg(int(p));
-    }
-    void parsePatientOrderDetailsJsonDocument(QJsonDocument) override
-    {
-        calls << QStringLiteral("parseOrderDetails");
-    }
-    void parsePatientNextPrevJsonDocument(QJsonDocument, QString code) override
-    {
-        calls << QStringLiteral("parseNextPrev:") + code;
-    }
-    void prepareBinderAdmission() override { calls << QStringLiteral("prepareBinderAdmission"); }
-    void prepareBinderPrescription() override { calls << QStringLiteral("prepareBinderPrescription"); }
-    void prepareBinderViewer() override { calls << QStringLiteral("prepareBinderViewer"); }
+    QJsonArray residentSummaries() override { return summaries; }
+    QJsonArray summaries; // the resident list the host answers with
 
     // Test access to the engine's state.
     using CloudApiEngine::buildRequest;
     using CloudApiEngine::dataPath;
     using CloudApiEngine::loadCache;
     using CloudApiEngine::saveCache;
-    RMQueue<processItem> &queue() { return apiQueue; }
-    QList<QNetworkReply *> repliesInFlight() const { return runningProcesses.keys(); }
-    QTimer &queueTimer() { return apiQueueTimer; }
-    QMap<QString, QString> &storeCodeMap() { return storeCodes; }
-    QMap<QString, QString> &facilityMap() { return facilityCodes; }
-    QJsonArray &residentSummaries() { return m_patientsInfoList; }
-    QString &email() { return forgotPasswordEmail; }
-    QString &otp() { return forgotPasswordOtp; }
-    bool &restartFlag() { return restartNotReported; }
-    QString &lock() { return lockTime; }
-    bool &versionDownloading() { return newVersionDownloading; }
-    QStringList paperCodes() const
-    {
-        return { prescriptionPaperTypeCode, admissionPaper1VersionCode, admissionPaper1TypeCode,
-            admissionPaper2VersionCode, admissionPaper2TypeCode };
-    }
+    RMQueue<processItem> &queue() { return EngineProbe::queue(*this); }
+    QList<QNetworkReply *> repliesInFlight() const { return EngineProbe::repliesInFlight(*this); }
+    QTimer &queueTimer() { return EngineProbe::queueTimer(*this); }
+    QMap<QString, QString> &storeCodeMap() { return EngineProbe::storeCodes(*this); }
+    QMap<QString, QString> &facilityMap() { return EngineProbe::facilityCodes(*this); }
+    QString &email() { return EngineProbe::resetEmail(*this); }
+    QString &otp() { return EngineProbe::resetCode(*this); }
+    bool &restartFlag() { return EngineProbe::restartNotReported(*this); }
+    QString &lock() { return EngineProbe::lockTime(*this); }
+    bool &versionDownloading() { return EngineProbe::newVersionDownloading(*this); }
+    QStringList paperCodes() const { return EngineProbe::paperCodes(*this); }
     void runScheduler() { QMetaObject::invokeMethod(this, "startNextProcess", Qt::DirectConnection); }
-    AsyncDownloader &fileDownloader() { return downloader; }
-
-protected:
-    void fillLuCodeModel(const QVector<LuCodeRow> &rows) override { luRows = rows; }
 };
 
 // A fresh program folder with its stores and a started fake server; the engine comes last so it

@@ -44,9 +44,8 @@ void configure(EngineFixture &f)
             { QStringLiteral("phone"), QStringLiteral("555") } });
     e.email() = QStringLiteral("a+tag@x.org");
     e.otp() = QStringLiteral("12 34+");
-    e.residentSummaries()
-        = QJsonArray { QJsonObject { { QStringLiteral("patient_code"), QStringLiteral("P1") },
-            { QStringLiteral("unit_code"), QStringLiteral("UNIT9") } } };
+    e.summaries = QJsonArray { QJsonObject { { QStringLiteral("patient_code"), QStringLiteral("P1") },
+        { QStringLiteral("unit_code"), QStringLiteral("UNIT9") } } };
 }
 
 QString today(int minusDays = 0)

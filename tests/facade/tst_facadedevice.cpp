@@ -1,5 +1,6 @@
 // Device actions and settings switches through the real facade: the cloud state, the battery,
 // the power key, restart, power-off and the three resets, the switches, printers and updates.
+#include "engineprobe.h"
 #include "facadefixture.h"
 #include "fakecareserver.h"
 #include "filebytes.h"
@@ -17,10 +18,10 @@ class TestAdapter : public TabletAdapter
 {
 public:
     using TabletAdapter::TabletAdapter;
-    QMap<QString, QString> &storeMap() { return storeCodes; }
-    QMap<QString, QString> &facilityMap() { return facilityCodes; }
-    QMap<QString, QString> &unitMap() { return unitCodes; }
-    bool &downloading() { return newVersionDownloading; }
+    QMap<QString, QString> &storeMap() { return EngineProbe::storeCodes(*this); }
+    QMap<QString, QString> &facilityMap() { return EngineProbe::facilityCodes(*this); }
+    QMap<QString, QString> &unitMap() { return EngineProbe::unitCodes(*this); }
+    bool &downloading() { return EngineProbe::newVersionDownloading(*this); }
 };
 
 bool touch(const QString &path)

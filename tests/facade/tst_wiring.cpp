@@ -1,4 +1,4 @@
-// The facade's connection table: every one of the ninety-two connections, emitted from its sender,
+// The facade's connection table: every one of the hundred and six connections, emitted from its sender,
 // reaches its receiver (the back end's slots queued on its own thread), in the table's order
 // where a signal has several receivers, with the table's connection type.
 #include "wiring.h"
@@ -281,6 +281,40 @@ void TestWiring::connections_data()
         l({ "F.prescriptionOrderNotSaved" }), none);
     row(92, u, ORDERS(admissionOrderNotSaved(true)), "F.admissionOrderNotSaved",
         l({ "F.admissionOrderNotSaved" }), none);
+
+    // The engine's signals, each to its one handler.
+    const struct
+    {
+        const char *type;
+        Emitter emitter;
+        const char *receiver;
+    } engine[] = {
+        { "unique", FACADE(cloudStateReported(ONLINE, true)), "F.changeInternetState" },
+        { "unique", FACADE(userValidated()), "F.userValidatedSuccessfully" },
+        { "unique", FACADE(deviceConfigurationAccepted()), "F.deviceConfigured" },
+        { "unique", FACADE(usersRefreshed()), "F.updateUserProfilePage" },
+        { "unique", FACADE(centralUpdateSwitched(true)), "F.changeCentralUpdateEnabled" },
+        { "unique", FACADE(centralPrintSwitched(false)), "F.changeCentralPrintEnabled" },
+        { "functor", FACADE(residentListPageStored(QStringLiteral("3"))), "F.prepareResidentList(3)" },
+        { "unique", FACADE(residentRecordArrived(QJsonDocument(), High)),
+            "F.parseResidentDetailJsonDocument" },
+        { "unique", FACADE(orderPageArrived(QJsonDocument())), "F.parsePatientOrderDetailsJsonDocument" },
+        { "unique", FACADE(nextPrevPagesArrived(QJsonDocument(), QString())),
+            "F.parsePatientNextPrevJsonDocument" },
+        { "unique", FACADE(binderAdmissionsArrived()), "F.prepareBinderAdmission" },
+        { "unique", FACADE(binderPrescriptionsArrived()), "F.prepareBinderPrescription" },
+        { "unique", FACADE(binderViewerArrived()), "F.prepareBinderViewer" },
+        { "unique", FACADE(luCodesArrived(QVector<LuCodeRow>())), "F.fillLuCodeModel" },
+    };
+    int n = 93;
+    for (const auto &e : engine) {
+        const QString receiver = QString::fromLatin1(e.receiver);
+        // The resident-list page runs both of its handlers, in this order.
+        const QStringList gui = receiver == QLatin1String("F.prepareResidentList(3)")
+            ? l({ "F.prepareResidentList(3)", "F.getResidentsPage(3)" })
+            : QStringList { receiver };
+        row(n++, QString::fromLatin1(e.type), e.emitter, e.receiver, gui, none);
+    }
 }
 
 void TestWiring::connections()

@@ -5,11 +5,13 @@
 // shared log, so that a test can see which receivers a signal reaches, in which order and on
 // which thread.
 
+#include "cloudapiengine.h"
 #include "vocabulary.h"
 
 #include <QCoreApplication>
 #include <QEvent>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutex>
 #include <QMutexLocker>
@@ -123,6 +125,21 @@ signals:
     void hotReconnectToAvailableSSID();
     void fileDownloaded(QString filePath, QString fileUniqueKey);
     void getRemoteCommand();
+    // The engine's.
+    void cloudStateReported(CloudState state, bool forceOnline);
+    void userValidated();
+    void deviceConfigurationAccepted();
+    void usersRefreshed();
+    void centralUpdateSwitched(bool enabled);
+    void centralPrintSwitched(bool enabled);
+    void residentListPageStored(QString page);
+    void residentRecordArrived(QJsonDocument record, Priority priority);
+    void orderPageArrived(QJsonDocument page);
+    void nextPrevPagesArrived(QJsonDocument pages, QString patientCode);
+    void binderAdmissionsArrived();
+    void binderPrescriptionsArrived();
+    void binderViewerArrived();
+    void luCodesArrived(QVector<LuCodeRow> rows);
 
 public slots:
     void onForceApiQueueStart() { note("onForceApiQueueStart"); }
@@ -153,8 +170,29 @@ public slots:
     void onNewVersionInstalled(QString) { note("onNewVersionInstalled"); }
     void onSSIDUpdated(QJsonArray) { note("onSSIDUpdated"); }
     void onDeviceEnteringSleepMode() { note("onDeviceEnteringSleepMode"); }
+    void userValidatedSuccessfully() { note("userValidatedSuccessfully"); }
+    void deviceConfigured() { note("deviceConfigured"); }
+    void updateUserProfilePage() { note("updateUserProfilePage"); }
+    void changeCentralUpdateEnabled(bool) { note("changeCentralUpdateEnabled"); }
+    void changeCentralPrintEnabled(bool) { note("changeCentralPrintEnabled"); }
+    void parseResidentDetailJsonDocument(QJsonDocument, Priority) { note("parseResidentDetailJsonDocument"); }
+    void parsePatientOrderDetailsJsonDocument(QJsonDocument) { note("parsePatientOrderDetailsJsonDocument"); }
+    void parsePatientNextPrevJsonDocument(QJsonDocument, QString)
+    {
+        note("parsePatientNextPrevJsonDocument");
+    }
+    void prepareBinderAdmission() { note("prepareBinderAdmission"); }
+    void prepareBinderPrescription() { note("prepareBinderPrescription"); }
+    void prepareBinderViewer() { note("prepareBinderViewer"); }
 
 public:
+    // A resident-list page: its list first, then the pages after it. The page number must arrive
+    // as text and as a number.
+    void prepareResidentList(QString page, bool update)
+    {
+        note(page == QLatin1String("3") && update ? "prepareResidentList(3)" : "prepareResidentList(?)");
+    }
+    void getResidentsPage(int page) { note(page == 3 ? "getResidentsPage(3)" : "getResidentsPage(?)"); }
     void setPendingPrintOrders(const QJsonArray &) { note("setPendingPrintOrders"); }
     void setPendingOrdersCount(const QString &) { note("setPendingOrdersCount"); }
     void setPendingPrescriptionCount(const int &) { note("setPendingPrescriptionCount"); }
@@ -170,6 +208,7 @@ protected slots:
     void onSetLUCodeProxyModel() { note("onSetLUCodeProxyModel"); }
 
 private slots:
+    void fillLuCodeModel(const QVector<LuCodeRow> &) { note("fillLuCodeModel"); }
     void onNotifyDeviceReconfigure(ReconfigureTarget) { note("onNotifyDeviceReconfigure"); }
     void onPowerButtonPressed(qlonglong) { note("onPowerButtonPressed"); }
     void updateLastInternetDown(QString) { note("updateLastInternetDown"); }

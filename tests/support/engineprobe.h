@@ -1,0 +1,30 @@
+#pragma once
+
+// The engine's state, as its tests read and set it: the engine keeps its data private and names
+// this class its friend.
+
+#include "cloudapiengine.h"
+
+class EngineProbe
+{
+public:
+    static RMQueue<processItem> &queue(CloudApiEngine &e) { return e.apiQueue; }
+    static QList<QNetworkReply *> repliesInFlight(const CloudApiEngine &e)
+    {
+        return e.runningProcesses.keys();
+    }
+    static QTimer &queueTimer(CloudApiEngine &e) { return e.apiQueueTimer; }
+    static QMap<QString, QString> &storeCodes(CloudApiEngine &e) { return e.storeCodes; }
+    static QMap<QString, QString> &facilityCodes(CloudApiEngine &e) { return e.facilityCodes; }
+    static QMap<QString, QString> &unitCodes(CloudApiEngine &e) { return e.unitCodes; }
+    static QString &resetEmail(CloudApiEngine &e) { return e.forgotPasswordEmail; }
+    static QString &resetCode(CloudApiEngine &e) { return e.forgotPasswordOtp; }
+    static QString &lockTime(CloudApiEngine &e) { return e.lockTime; }
+    static bool &restartNotReported(CloudApiEngine &e) { return e.restartNotReported; }
+    static bool &newVersionDownloading(CloudApiEngine &e) { return e.m_newVersionDownloading; }
+    static QStringList paperCodes(const CloudApiEngine &e)
+    {
+        return { e.prescriptionPaperTypeCode, e.admissionPaper1VersionCode, e.admissionPaper1TypeCode,
+            e.admissionPaper2VersionCode, e.admissionPaper2TypeCode };
+    }
+};
