@@ -202,6 +202,12 @@ bool ConnectionHub::closeLongestWaiting()
     return true;
 }
 
+bool ConnectionHub::clientQueued() const
+{
+    pollfd listening { m_listenFd, POLLIN, 0 };
+    return ::poll(&listening, 1, 0) == 1 && (listening.revents & POLLIN);
+}
+
 // Whether the listening socket is polled: not while every connection allowed is being
 // served (one handed back wakes the hub), nor for a moment after the descriptors ran out.
 bool ConnectionHub::acceptsNow(int64_t now) const
@@ -225,8 +231,13 @@ void ConnectionHub::acceptAll()
                 continue;
             if (!outOfDescriptors(error))
                 return; // none waiting
-            // Out of descriptors: one waiting connection makes room, or else (or when that was
-            // not enough) the client waits in the kernel's queue a while.
+            // Out of descriptors. The kernel takes the new descriptor before it looks at the
+            // queue, so accept fails whether or not a client waits there: when none does (the
+            // one just accepted took the last descriptor), nothing is closed for it.
+            if (!clientQueued())
+                return;
+            // A client waits: one waiting connection makes room, or else (or when that was not
+            // enough) the client waits in the kernel's queue a while.
             if (!madeRoom && closeLongestWaiting()) {
                 madeRoom = true;
                 continue;

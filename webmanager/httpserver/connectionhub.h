@@ -91,6 +91,8 @@ private:
     void acceptAll();
     // Closes the waiting connection that has waited longest; false when none waits.
     bool closeLongestWaiting();
+    // Whether a client waits in the listening socket's queue.
+    bool clientQueued() const;
     bool acceptsNow(int64_t now) const;
     void dispatch(ClientConnection *connection);
     void takeReturned();

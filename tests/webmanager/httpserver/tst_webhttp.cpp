@@ -155,6 +155,7 @@ private slots:
     void rangeRequests_data();
     void rangeRequests();
     void runningOutOfDescriptorsLeavesTheClientWaitingIdle();
+    void theLastFreeDescriptorServesItsClient();
     void headerSectionHasATotalDeadline();
     void connectionsPerClientAddressAreCapped();
     void keepAliveIsAdvertisedAsKept();
@@ -482,21 +483,77 @@ void TestWebHttp::rangeRequests()
 
 // With every descriptor of the process taken, a new client waits in the kernel's queue: the
 // listener spends no CPU time meanwhile, and answers the client once descriptors are free.
+namespace {
+
+// The process's descriptor limit lowered to 200 above the highest descriptor open now, so that
+// take() can take every free one; the descriptors and the limit are given back at the end.
+class DescriptorShortage
+{
+public:
+    DescriptorShortage()
+    {
+        ::getrlimit(RLIMIT_NOFILE, &m_own);
+        int highest = 0;
+        const QStringList open = QDir(QStringLiteral("/proc/self/fd"))
+                                     .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
+        for (const QString &fd : open)
+            highest = std::max(highest, fd.toInt());
+        rlimit low = m_own;
+        low.rlim_cur = rlim_t(highest + 200);
+        m_lowered = low.rlim_cur <= m_own.rlim_max && ::setrlimit(RLIMIT_NOFILE, &low) == 0;
+    }
+    ~DescriptorShortage()
+    {
+        release();
+        ::setrlimit(RLIMIT_NOFILE, &m_own);
+    }
+    bool lowered() const { return m_lowered; }
+    // Takes every free descriptor; true when the process then has none left.
+    bool take()
+    {
+        for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
+            m_taken.push_back(fd);
+        return errno == EMFILE;
+    }
+    void releaseOne()
+    {
+        ::close(m_taken.back());
+        m_taken.pop_back();
+    }
+    void release()
+    {
+        for (const int fd : m_taken)
+            ::close(fd);
+        m_taken.clear();
+    }
+
+private:
+    rlimit m_own {};
+    bool m_lowered = false;
+    std::vector<int> m_taken;
+};
+
+// Connects client, a socket made before the descriptors ran out, to port on the loopback address
+// and sends it a GET of path.
+bool askFor(int client, quint16 port, const char *path)
+{
+    sockaddr_in server {};
+    server.sin_family = AF_INET;
+    server.sin_port = htons(port);
+    server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(client, reinterpret_cast<sockaddr *>(&server), sizeof(server)) != 0)
+        return false;
+    const QByteArray request = rawHttpRequest("GET", path);
+    return ::send(client, request.constData(), size_t(request.size()), MSG_NOSIGNAL)
+        == ssize_t(request.size());
+}
+
+} // namespace
+
 void TestWebHttp::runningOutOfDescriptorsLeavesTheClientWaitingIdle()
 {
-    rlimit own {};
-    QCOMPARE(::getrlimit(RLIMIT_NOFILE, &own), 0);
-    int highest = 0;
-    const QStringList open = QDir(QStringLiteral("/proc/self/fd"))
-                                 .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
-    for (const QString &fd : open)
-        highest = std::max(highest, fd.toInt());
-    rlimit low = own;
-    low.rlim_cur = rlim_t(highest + 200);
-    QVERIFY(low.rlim_cur <= own.rlim_max);
-    QCOMPARE(::setrlimit(RLIMIT_NOFILE, &low), 0);
-    const auto restoreLimit = qScopeGuard([&own] { ::setrlimit(RLIMIT_NOFILE, &own); });
-
+    DescriptorShortage shortage;
+    QVERIFY(shortage.lowered());
     Config config;
     RecordingHandler handler;
     HttpListener listener(config.group(QStringLiteral("listener"), listenerValues()), &handler);
@@ -505,25 +562,8 @@ void TestWebHttp::runningOutOfDescriptorsLeavesTheClientWaitingIdle()
     const int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     QVERIFY(client >= 0);
     const auto closeClient = qScopeGuard([client] { ::close(client); });
-    std::vector<int> taken;
-    const auto release = [&taken] {
-        for (const int fd : taken)
-            ::close(fd);
-        taken.clear();
-    };
-    const auto releaseAtEnd = qScopeGuard(release);
-    for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
-        taken.push_back(fd);
-    QCOMPARE(errno, EMFILE);
-
-    sockaddr_in server {};
-    server.sin_family = AF_INET;
-    server.sin_port = htons(listener.serverPort());
-    server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    QCOMPARE(::connect(client, reinterpret_cast<sockaddr *>(&server), sizeof(server)), 0);
-    const QByteArray request = rawHttpRequest("GET", "/waited");
-    QCOMPARE(
-        ::send(client, request.constData(), size_t(request.size()), MSG_NOSIGNAL), ssize_t(request.size()));
+    QVERIFY(shortage.take());
+    QVERIFY(askFor(client, listener.serverPort(), "/waited"));
 
     const auto cpuMs = [] {
         rusage usage {};
@@ -538,13 +578,41 @@ void TestWebHttp::runningOutOfDescriptorsLeavesTheClientWaitingIdle()
         QTest::qWait(100); // the length of the look, not a wait for the listener
     }
 
-    release();
+    shortage.release();
     pollfd answer { client, POLLIN, 0 };
     QCOMPARE(::poll(&answer, 1, 5000), 1);
     char head[64] = {};
     QVERIFY(::recv(client, head, sizeof(head) - 1, 0) > 0);
     QVERIFY2(QByteArray(head).startsWith("HTTP/1.1 200"), head);
     QCOMPARE(handler.last.getPath(), QByteArray("/waited"));
+}
+
+// The descriptor freed for a waiting client is its own: the listener accepts the client with
+// it, finds the process out of descriptors again (the kernel needs a free one before it looks
+// for a next client) and must not close the client it just accepted to make room for nobody.
+void TestWebHttp::theLastFreeDescriptorServesItsClient()
+{
+    DescriptorShortage shortage;
+    QVERIFY(shortage.lowered());
+    Config config;
+    RecordingHandler handler;
+    HttpListener listener(config.group(QStringLiteral("listener"), listenerValues()), &handler);
+    waitServing(listener);
+
+    const int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    QVERIFY(client >= 0);
+    const auto closeClient = qScopeGuard([client] { ::close(client); });
+    QVERIFY(shortage.take());
+    QVERIFY(askFor(client, listener.serverPort(), "/last"));
+
+    shortage.releaseOne(); // one descriptor, and only one, for the listener
+    pollfd answer { client, POLLIN, 0 };
+    QCOMPARE(::poll(&answer, 1, 10000), 1);
+    char head[64] = {};
+    const ssize_t received = ::recv(client, head, sizeof(head) - 1, 0);
+    QVERIFY2(received > 0, received < 0 ? strerror(errno) : "closed");
+    QVERIFY2(QByteArray(head).startsWith("HTTP/1.1 200"), head);
+    QCOMPARE(handler.last.getPath(), QByteArray("/last"));
 }
 
 // A client that sends its header section a line at a time, each within the read time-out,
