@@ -38,16 +38,11 @@ int storedUnlockAttempts()
 
 void writeStatistics(int unlockAttempts)
 {
-    if (!epaper_stats)
-        return;
-    setStatistic(APPLICATION_VERSION, kAppVersion);
-    setStatistic(APPLICATION_VERSION_TYPE, QStringLiteral("MVP"));
-    setStatistic(LOGIN_ATTEMPTS, QString::number(unlockAttempts));
-    setStatistic(DOCTOR_DAY, QStringLiteral("15-06-2020"));
-    setStatistic(DEVICE_STATUS, QStringLiteral("Active"));
-    setStatistic(DEVICE_HEALTH, QStringLiteral("Enabled"));
-    setStatistic(PRINT_SERVICE_HEALTH, QStringLiteral("Enabled"));
-    setStatistic(LAST_RESTART_DATE, getCurrentDateTime(TIME_STAMP_FORMAT));
+    setStatistics({ { APPLICATION_VERSION, kAppVersion }, { APPLICATION_VERSION_TYPE, QStringLiteral("MVP") },
+        { LOGIN_ATTEMPTS, QString::number(unlockAttempts) }, { DOCTOR_DAY, QStringLiteral("15-06-2020") },
+        { DEVICE_STATUS, QStringLiteral("Active") }, { DEVICE_HEALTH, QStringLiteral("Enabled") },
+        { PRINT_SERVICE_HEALTH, QStringLiteral("Enabled") },
+        { LAST_RESTART_DATE, getCurrentDateTime(TIME_STAMP_FORMAT) } });
 }
 
 void fillDeviceSettings(const QString &osSettingsFile)

@@ -33,6 +33,22 @@ void EPaperStats::setValue(const QString &key, const QVariant &value)
     writeFile();
 }
 
+void EPaperStats::setValues(const QVariantMap &values)
+{
+    QMutexLocker locker(&m_mutex);
+    if (m_stopped)
+        return;
+    bool changed = false;
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        if (m_settings.value(it.key()) == it.value())
+            continue;
+        m_settings.setValue(it.key(), it.value());
+        changed = true;
+    }
+    if (changed)
+        writeFile();
+}
+
 QVariant EPaperStats::value(const QString &key, const QVariant &defaultValue)
 {
     QMutexLocker locker(&m_mutex);

@@ -20,6 +20,8 @@ public:
     // Writes value only when it differs from the stored one (so an unchanged value does not
     // mark the file as changed); a written value is in the file when this returns.
     void setValue(const QString &key, const QVariant &value);
+    // As setValue() for each value, with one write of the file for all that changed.
+    void setValues(const QVariantMap &values);
     QVariant value(const QString &key, const QVariant &defaultValue = QVariant());
     // Writes pending changes and reads what others changed.
     void sync();

@@ -245,6 +245,11 @@ void RMUserSettings::writeSettings()
     // one keeps it behind a mark of its own.
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes.prepend("\xEF\xBB\xBF");
+    // A write that would change no byte needs no sync: the file already holds these settings.
+    QFile current(m_filePath);
+    if (current.open(QIODevice::ReadOnly) && current.size() == bytes.size() && current.readAll() == bytes)
+        return;
+    current.close();
     // A failed write leaves the old file as it was.
     if (DurableFile::write(m_filePath, bytes, 0600) != DurableFile::Written)
         qWarning() << "the settings file can not be written:" << m_filePath;

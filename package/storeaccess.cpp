@@ -33,6 +33,16 @@ void setStatistic(StatisticsKeys key, const QVariant &value)
         epaper_stats->setValue(STATISTICS_KEYS_TO_STR.value(key), value);
 }
 
+void setStatistics(const QList<QPair<StatisticsKeys, QVariant>> &values)
+{
+    if (!epaper_stats)
+        return;
+    QVariantMap named;
+    for (const auto &value : values)
+        named.insert(STATISTICS_KEYS_TO_STR.value(value.first), value.second);
+    epaper_stats->setValues(named);
+}
+
 QString batteryHealth()
 {
     return batteryHealthText(statistic(BATTERY_HEALTH, QStringLiteral("100")));

@@ -6,6 +6,8 @@
 
 #include "vocabulary.h"
 
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QVariant>
 
@@ -17,6 +19,8 @@ void storeSettings();
 // The statistic as text; defaultValue when the store or the key is missing.
 QString statistic(StatisticsKeys key, const QString &defaultValue = QString());
 void setStatistic(StatisticsKeys key, const QVariant &value);
+// Several statistics in one write of the file (each write is synced).
+void setStatistics(const QList<QPair<StatisticsKeys, QVariant>> &values);
 
 // The battery health as reported with every order and shown on the dashboard: the statistic
 // BATTERY_HEALTH (batteryHealthText).

@@ -10,6 +10,7 @@
 // VARDEON_BENCH_PAIRS (default 7) and VARDEON_BENCH_IDLE_SECONDS (default 20) change the run;
 // VARDEON_BENCH_PROGRAM names another build of the application.
 #include "closedendpoint.h"
+#include "logwatch.h"
 #include "pairedratio.h"
 #include "privatebus.h"
 #include "tabletlayout.h"
@@ -172,11 +173,15 @@ public:
 
     double awaitFirstPage() override
     {
-        const QString logs = m_layout.tabletDir() + QStringLiteral("/logs");
+        // Asleep until the log folder changes; a look at the process every 50 ms only finds
+        // an early end.
+        LogWatch log(m_layout.tabletDir() + QStringLiteral("/logs"), "Page loaded:");
+        if (!log.isValid())
+            return -1;
         while (m_clock.elapsed() < StartLimitMs) {
-            if (logged(logs))
+            if (log.wait(50))
                 return m_clock.nsecsElapsed() / 1e6;
-            if (m_process.waitForFinished(1)) {
+            if (m_process.waitForFinished(0)) {
                 QFile errors(m_layout.root() + QStringLiteral("/stderr.txt"));
                 errors.open(QIODevice::ReadOnly);
                 std::fprintf(stderr,
@@ -210,17 +215,6 @@ public:
     }
 
 private:
-    static bool logged(const QString &folder)
-    {
-        QDirIterator files(folder, { QStringLiteral("*.log") }, QDir::Files);
-        while (files.hasNext()) {
-            QFile file(files.next());
-            if (file.open(QIODevice::ReadOnly) && file.readAll().contains("Page loaded:"))
-                return true;
-        }
-        return false;
-    }
-
     TabletLayout m_layout;
 };
 

@@ -123,8 +123,7 @@ void StatusChecks::batteryHealth()
                 return;
             m_batteryHealthPercent = reading.level;
             m_batteryStatus = reading.state;
-            setStatistic(BATTERY_HEALTH, reading.level);
-            setStatistic(BATTERY_STATUS, reading.state);
+            setStatistics({ { BATTERY_HEALTH, reading.level }, { BATTERY_STATUS, reading.state } });
             emit changeBatteryHealth(reading.level, reading.state);
         });
 }
@@ -138,9 +137,9 @@ void StatusChecks::updateDeviceStorage()
             return StatusParsers::storageRecord(volume.bytesTotal(), volume.bytesAvailable());
         },
         [this](const QJsonObject &storage) {
-            setStatistic(TOTAL_STORAGE, storage.value(QStringLiteral("total")).toString());
-            setStatistic(FREE_STORAGE, storage.value(QStringLiteral("free")).toString());
-            setStatistic(USED_STORAGE, storage.value(QStringLiteral("used")).toString());
+            setStatistics({ { TOTAL_STORAGE, storage.value(QStringLiteral("total")).toString() },
+                { FREE_STORAGE, storage.value(QStringLiteral("free")).toString() },
+                { USED_STORAGE, storage.value(QStringLiteral("used")).toString() } });
             emit storageInfoChanged(storage);
         });
 }

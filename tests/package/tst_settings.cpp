@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace {
 
 constexpr int LoopKeys = 300;
@@ -53,6 +55,15 @@ int storeLoop(const QString &appDir)
             settings[QStringLiteral("K%1").arg(i, 3, 10, QLatin1Char('0'))] = value;
         settings.store();
     }
+}
+
+// The file's inode: a store replaces a file by renaming a new one over it.
+ino_t inode(const QString &path)
+{
+    struct stat info
+    {
+    };
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
 }
 
 } // namespace
@@ -240,6 +251,32 @@ private slots:
         }
         QCOMPARE(
             readFileBytes(app.filePath(QStringLiteral("conf/Vardeon.cbin"))), QByteArray("UNIT_CODE::U1\n"));
+    }
+
+    // A store that would change no byte leaves the file alone (nothing to sync); one that
+    // changes a value, or finds the file changed by another writer, replaces it.
+    void storeThatChangesNothingLeavesTheFile()
+    {
+        TempAppDir app;
+        const QString path = app.filePath(QStringLiteral("conf/Vardeon.cbin"));
+        RMUserSettings settings;
+        settings[key(UNIT_CODE)] = "U1";
+        settings.store();
+        const ino_t first = inode(path);
+        QVERIFY(first != 0);
+        settings[key(UNIT_CODE)] = "U1";
+        settings[key(USER_CODE)] = ""; // empty values are not written
+        settings.store();
+        QCOMPARE(inode(path), first);
+
+        settings[key(UNIT_CODE)] = "U2";
+        settings.store();
+        QVERIFY(inode(path) != first);
+        QCOMPARE(readFileBytes(path), QByteArray("UNIT_CODE::U2\n"));
+
+        QVERIFY(writeFileBytes(path, "UNIT_CODE::U9\n"));
+        settings.store();
+        QCOMPARE(readFileBytes(path), QByteArray("UNIT_CODE::U2\n"));
     }
 
     void restartingStopsEveryWrite()
@@ -503,6 +540,27 @@ private slots:
             QStringLiteral("1")); // same as this store holds: nothing to write
         stats.sync();
         QCOMPARE(stats.value(QStringLiteral("PENDING_ORDERS")).toString(), QStringLiteral("15"));
+    }
+
+    // Several statistics set together are all in the file when the call returns, written once;
+    // setting them again to the same values leaves the file alone.
+    void statisticsSetTogether()
+    {
+        TempAppDir app;
+        const QString path = app.filePath(QStringLiteral("conf/Vardeon_stats.ini"));
+        epaper_stats = new EPaperStats(path, QSettings::IniFormat);
+        const QList<QPair<StatisticsKeys, QVariant>> values { { BATTERY_HEALTH, 87 },
+            { BATTERY_STATUS, QStringLiteral("Charging") }, { FREE_STORAGE, QStringLiteral("3 GB") } };
+        setStatistics(values);
+        const QByteArray written = readFileBytes(path);
+        const ino_t first = inode(path);
+        setStatistics(values);
+        delete epaper_stats;
+        epaper_stats = nullptr;
+        for (const char *line : { "BATTERY_HEALTH=87\n", "BATTERY_STATUS=Charging\n", "FREE_STORAGE=3 GB\n" })
+            QVERIFY2(written.contains(line), line);
+        QCOMPARE(inode(path), first);
+        QCOMPARE(readFileBytes(path), written);
     }
 
     void stoppedStatisticsWriteNothing()
