@@ -10,7 +10,7 @@
 #include "epaperstats.h"
 #include "filemanager.h"
 #include "inkrenderer.h"
-#include "loginthrottle.h"
+#include "logingate.h"
 #include "lumodel.h"
 #include "lusortfilterproxymodel.h"
 #include "pagetext.h"
@@ -28,6 +28,7 @@
 #include "rmbackend.h"
 #include "rmusersettings.h"
 #include "safefilename.h"
+#include "screenlock.h"
 #include "startupsettings.h"
 #include "transactionmanager.h"
 #include "viewermodel.h"
@@ -56,8 +57,6 @@ namespace {
 const QString kRestartingMessage = QStringLiteral("is restarting...");
 const QString kLoggingOutMessage = QStringLiteral("is Logging you out...");
 const QString kPoweredOffMessage = QStringLiteral("Is powered off, press on power button to start");
-// The one name under which the unlock throttle counts the lock page's failed PINs.
-const QString kLockPageName = QStringLiteral("lockPage");
 
 QString flagText(bool on)
 {
@@ -105,9 +104,8 @@ TabletAdapter::TabletAdapter(QObject *parent, TransactionManager *orders, Proces
     , m_orders(orders)
     , m_processControl(processControl)
     , m_session(dataDir)
-    , m_loginThrottle(std::make_unique<LoginThrottle>(dataDir + QStringLiteral("loginFailures.jbin")))
-    , m_unlockThrottle(std::make_unique<LoginThrottle>(
-          dataDir + QStringLiteral("unlockFailures.jbin"), &LoginThrottle::now, LoginThrottle::kLockPage))
+    , m_loginGate(std::make_unique<LoginGate>(dataDir))
+    , m_screenLock(std::make_unique<ScreenLock>(dataDir))
 {
     qDebug().noquote() << QStringLiteral("TabletAdapter::TabletAdapter ") + kAppVersion;
     epaper_stats = new EPaperStats(m_statsFilePath, QSettings::IniFormat);
@@ -520,19 +518,17 @@ void TabletAdapter::getStores_api()
 bool TabletAdapter::checkValidUser_api(QString userName, QString password)
 {
     qInfo() << "checkValidUser_api";
-    const qint64 wait = m_loginThrottle->remainingWaitMs(userName);
-    if (wait > 0) {
+    const LoginGate::Outcome outcome = m_loginGate->check(userName, password);
+    if (outcome.kind == LoginGate::Outcome::Refused) {
         qInfo() << "login refused, too many failed logins for this user name";
-        emit passwordValidationSuccess(false, LoginThrottle::refusalMessage(wait));
+        emit passwordValidationSuccess(false, outcome.message);
         return false;
     }
-    QJsonObject user;
-    if (!m_session.checkLogin(userName, password, &user)) {
-        m_loginThrottle->recordFailure(userName);
+    if (outcome.kind == LoginGate::Outcome::Failed) {
         emit timeout();
         return false;
     }
-    m_loginThrottle->recordSuccess(userName);
+    const QJsonObject &user = outcome.user;
     const bool loggedOut = setting(LOGOUT) == QLatin1String("1");
     const bool switching = setting(SWITCH_USER) == QLatin1String("1");
     if (!loggedOut && !switching && lastInternetDown() != INTERNET_CONNECTED_TEXT) {
@@ -689,17 +685,13 @@ void TabletAdapter::unlockScreen(QString pin)
         emit unlockAttemptsChanged();
         return;
     }
-    const Session::Unlock result = m_session.unlock(pin, setting(USER_NAME), unlockAttempts());
-    int attempts = unlockAttempts();
-    if (result.success)
-        m_unlockThrottle->recordSuccess(kLockPageName);
-    else
-        m_unlockThrottle->recordFailure(kLockPageName);
+    const ScreenLock::Attempt attempt = m_screenLock->unlock(pin, setting(USER_NAME), unlockAttempts());
+    const Session::Unlock &result = attempt.unlock;
+    const int attempts = attempt.attempts;
     refreshUnlockWait();
     if (result.success) {
         if (result.recordResetRole)
             setSetting(RESET_PASSCODE_ROLE, result.roleCode);
-        attempts = 0;
         setSetting(ROLE_GROUP_CODE, result.roleGroup);
         storeSettings();
         qInfo().noquote() << "setting operational role_group_code to:" << result.roleGroup;
@@ -708,7 +700,6 @@ void TabletAdapter::unlockScreen(QString pin)
         setScreenLocked(false);
         updateDeviceHealth_api();
     } else {
-        ++attempts;
         qInfo() << "login is not authorized, attempts:" << attempts;
     }
     // The count is in place before the message is chosen; the lock page hears of every attempt,
@@ -721,8 +712,7 @@ void TabletAdapter::unlockScreen(QString pin)
 
 void TabletAdapter::refreshUnlockWait()
 {
-    const qint64 remainingMs = m_unlockThrottle->remainingWaitMs(kLockPageName);
-    const int seconds = int((remainingMs + 999) / 1000);
+    const int seconds = m_screenLock->waitSeconds();
     if (seconds > 0 && !m_unlockWaitTimer.isActive())
         m_unlockWaitTimer.start();
     if (seconds == 0)
@@ -743,22 +733,25 @@ void TabletAdapter::allowScreenLock()
 
 void TabletAdapter::lockScreen()
 {
-    if (m_screenLockAllowed && !m_screenLocked && !m_configScreensVisible) {
+    switch (ScreenLock::onLockRequest(
+        m_screenLockAllowed, m_screenLocked, m_configScreensVisible, newVersionDownloading())) {
+    case ScreenLock::LockRequest::Lock:
         qInfo() << "screen lock 1";
         setScreenLocked(true);
         setLockTime(getCurrentDateTime(TIME_STAMP_FORMAT));
         return;
-    }
-    if (!m_screenLockAllowed && !m_configScreensVisible)
+    case ScreenLock::LockRequest::Ignore:
         return;
-    if (!newVersionDownloading()) {
+    case ScreenLock::LockRequest::ReportInactive:
         setDeviceActiveThenNotifyServer(false);
         return;
+    case ScreenLock::LockRequest::DoubleLock:
+        qInfo() << "screen double lock 1";
+        setScreenDoubleLock(true);
+        if (m_newVersionReady && !hasQueuedCalls())
+            restart(Device, kRestartingMessage);
+        return;
     }
-    qInfo() << "screen double lock 1";
-    setScreenDoubleLock(true);
-    if (m_newVersionReady && !hasQueuedCalls())
-        restart(Device, kRestartingMessage);
 }
 
 void TabletAdapter::onDeviceEnteringSleepMode()
