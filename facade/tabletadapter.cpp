@@ -69,14 +69,6 @@ int storedInt(const QString &text)
     return text.toInt();
 }
 
-// A JSON value as the text a request or a setting needs (numbers in decimal).
-QString jsonText(const QJsonValue &value)
-{
-    if (value.isDouble())
-        return QString::number(value.toDouble(), 'g', 15);
-    return value.toString();
-}
-
 bool validUrl(const QString &text)
 {
     return QUrl(text, QUrl::StrictMode).isValid() && !text.isEmpty();
@@ -1192,16 +1184,14 @@ bool TabletAdapter::setDefaultPrinter(QString printerName)
     const QJsonArray printers = availablePrinters();
     if (printers.isEmpty())
         return false;
-    QJsonObject printer = findValueFromJsonArray(printers, QStringLiteral("tag_name"), printerName);
-    if (printer.isEmpty())
-        printer = printers.first().toObject();
-    setSetting(PRINT_IP, jsonText(printer.value(QStringLiteral("ip_address"))));
-    setSetting(PRINT_PORT, jsonText(printer.value(QStringLiteral("port"))));
-    setSetting(PRINTER_NAME, jsonText(printer.value(QStringLiteral("tag_name"))));
+    const DeviceActions::PrinterAddress chosen = DeviceActions::printerNamed(printers, printerName, true);
+    setSetting(PRINT_IP, chosen.ip);
+    setSetting(PRINT_PORT, chosen.port);
+    setSetting(PRINTER_NAME, chosen.name);
     storeSettings();
     qDebug().noquote() << "TabletAdapter::setting default printer to:"
-                       << printer.value(QStringLiteral("tag_name")).toString();
-    assignAndNotify(this, m_defaultPrinterObj, printer, &TabletAdapter::defaultPrinterObjChanged);
+                       << chosen.printer.value(QStringLiteral("tag_name")).toString();
+    assignAndNotify(this, m_defaultPrinterObj, chosen.printer, &TabletAdapter::defaultPrinterObjChanged);
     return true;
 }
 
@@ -1210,9 +1200,8 @@ bool TabletAdapter::printTestPage(QString printerName)
     const QJsonArray printers = availablePrinters();
     if (printers.isEmpty() || printerName.isEmpty())
         return false;
-    const QJsonObject printer = findValueFromJsonArray(printers, QStringLiteral("tag_name"), printerName);
-    emit printTestFile(jsonText(printer.value(QStringLiteral("ip_address"))),
-        jsonText(printer.value(QStringLiteral("port"))));
+    const DeviceActions::PrinterAddress printer = DeviceActions::printerNamed(printers, printerName, false);
+    emit printTestFile(printer.ip, printer.port);
     return true;
 }
 
@@ -1280,20 +1269,11 @@ void TabletAdapter::configureDevice_api(QString store, QString facility, QString
         emit timeout();
         return;
     }
-    bool found = true;
-    auto pick = [&found, this](const QMap<QString, QString> &codes, const QString &name, SettingsKeys codeKey,
-                    SettingsKeys nameKey) {
-        if (!codes.contains(name)) {
-            found = false;
-            return;
-        }
-        setSetting(codeKey, codes.value(name));
-        setSetting(nameKey, name);
-    };
-    pick(storeCodesByName(), store, STORE_CODE, STORE_NAME);
-    pick(facilityCodesByName(), facility, FACILITY_CODE, FACILITY_NAME);
-    pick(unitCodesByName(), unit, UNIT_CODE, UNIT_NAME);
-    if (!found) {
+    const DeviceActions::Configuration choice = DeviceActions::chooseConfiguration(
+        storeCodesByName(), store, facilityCodesByName(), facility, unitCodesByName(), unit);
+    for (const auto &entry : choice.settings)
+        setSetting(entry.first, entry.second);
+    if (!choice.complete) {
         emit timeout();
         return;
     }
@@ -1336,24 +1316,18 @@ void TabletAdapter::onNotifyDeviceReconfigure(ReconfigureTarget reconfiure_targe
     qDebug().noquote() << "TabletAdapter::onNotifyDeviceReconfigure()"
                        << RECONF_TARGET_TO_STR.value(reconfiure_target);
     const DeviceReset reset(dataDir, m_settingsFilePath, m_statsFilePath);
-    RestartTarget then = Device;
-    switch (reconfiure_target) {
-    case Reconfigure:
-        // The reduced settings are written while the store still writes.
-        epaper_settings->reconfigureApp();
-        then = Application;
-        break;
-    case FactoryReset:
-    case EraseAllData:
-        break;
-    default:
+    const std::optional<RestartTarget> then = DeviceActions::restartAfter(reconfiure_target);
+    if (!then) {
         qWarning() << "Unknown reconfigure command";
         return;
     }
+    // The reduced settings are written while the store still writes.
+    if (reconfiure_target == Reconfigure)
+        epaper_settings->reconfigureApp();
     // Every writer stops before anything is deleted, so none writes a deleted file again: the
     // restart announces itself at once and ends the program only after its pause.
-    restart(then, kRestartingMessage);
-    if (then == Device && epaper_stats)
+    restart(*then, kRestartingMessage);
+    if (*then == Device && epaper_stats)
         epaper_stats->stopWriting();
     reset.removeFiles(reconfiure_target);
 }
