@@ -13,6 +13,7 @@
 #include "logingate.h"
 #include "lumodel.h"
 #include "lusortfilterproxymodel.h"
+#include "pageopen.h"
 #include "pagetext.h"
 #include "platformpaths.h"
 #include "prescriptionmodel.h"
@@ -1365,20 +1366,17 @@ void TabletAdapter::beginPageOpen(const QJsonObject &metaData)
 void TabletAdapter::refusePageOpen(const QString &what)
 {
     qWarning().noquote() << "page not opened:" << what << "is missing";
-    emit prescriptionOpenRefused(
-        QStringLiteral("This page cannot be opened: its %1 is missing. Please refresh and try again.")
-            .arg(what));
+    emit prescriptionOpenRefused(PageOpen::refusalMessage(what));
 }
 
 void TabletAdapter::onBlankPrescriptionViewed()
 {
     copyAllergiesToOperatingOrder();
     beginPageOpen(jsonObjectFromString(m_prescriptionMetaData));
-    if (m_prescriptionMetaData.isEmpty())
-        return refusePageOpen(QStringLiteral("resident"));
     const QString paperType = prescriptionPaperType();
-    if (paperType.isEmpty())
-        return refusePageOpen(QStringLiteral("prescription paper"));
+    const QString missing = PageOpen::missingForBlankPage(m_prescriptionMetaData, paperType);
+    if (!missing.isEmpty())
+        return refusePageOpen(missing);
     emit blankPrescriptionViewed(m_prescriptionMetaData, paperType);
 }
 
@@ -1408,10 +1406,9 @@ void TabletAdapter::onUnsyncPrescriptionViewed(QString pageInfoCodeLegacy, QStri
 void TabletAdapter::openArchivedPage(const QString &pageInfoCodeLegacy, const QString &vdfFile)
 {
     beginPageOpen(ArchiveIndex::pageMetaData(vdfFile));
-    if (vdfFile.isEmpty())
-        return refusePageOpen(QStringLiteral("archived page"));
-    if (m_patientMetaData.isEmpty())
-        return refusePageOpen(QStringLiteral("resident metadata"));
+    const QString missing = PageOpen::missingForArchivedPage(vdfFile, m_patientMetaData);
+    if (!missing.isEmpty())
+        return refusePageOpen(missing);
     emit unsyncPrescriptionViewed(pageInfoCodeLegacy, vdfFile);
 }
 
@@ -1449,12 +1446,9 @@ void TabletAdapter::openServerPage(const QString &metaData, const QString &patie
     const QString &pageInfoCode, const QJsonObject &order)
 {
     beginPageOpen(jsonObjectFromString(metaData));
-    if (patientCode.isEmpty())
-        return refusePageOpen(QStringLiteral("resident"));
-    if (ResidentRecords::formFile(pageInfoCode).isEmpty())
-        return refusePageOpen(QStringLiteral("page"));
-    if (m_patientMetaData.isEmpty())
-        return refusePageOpen(QStringLiteral("resident metadata"));
+    const QString missing = PageOpen::missingForServerPage(patientCode, pageInfoCode, m_patientMetaData);
+    if (!missing.isEmpty())
+        return refusePageOpen(missing);
     qInfo() << "Sending signal to transaction manager to create files";
     emit syncPrescriptionViewed(metaData, pageInfoCode, order);
     qInfo() << "checking if patient order exist";
