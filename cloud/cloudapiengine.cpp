@@ -5,6 +5,7 @@
 #include "filemanager.h"
 #include "platformpaths.h"
 #include "rmusersettings.h"
+#include "safefilename.h"
 
 #include <QDir>
 
@@ -24,7 +25,10 @@ CloudApiEngine::CloudApiEngine(QObject *parent)
     : QObject(parent)
     , dataDir(QStringLiteral("%1/data/").arg(PlatformPaths::applicationDir()))
     , downloader(QStringLiteral("/forms"))
+    , papers(dataDir, downloader)
 {
+    connect(&papers, &PaperTypes::loaded, this, &CloudApiEngine::applyPaperFields);
+    connect(&papers, &PaperTypes::instructionsParsed, this, &CloudApiEngine::applyInstructions);
     registerVocabularyMetaTypes();
     qRegisterMetaType<processItem>("processItem");
     qRegisterMetaType<QVector<LuCodeRow>>("QVector<LuCodeRow>");
@@ -277,4 +281,71 @@ void CloudApiEngine::clearBinderDates()
 {
     assignAndNotify(this, m_binderFromDate, QString(), &CloudApiEngine::binderFromDateChanged);
     assignAndNotify(this, m_binderToDate, QString(), &CloudApiEngine::binderToDateChanged);
+}
+
+// ---- Paper types -------------------------------------------------------------------------------
+
+void CloudApiEngine::getPaperType_api()
+{
+    if (!papers.hasStoredPrescription()) {
+        addProcess(High, PAPER_TYPES, QString(), QString(), QString());
+        return;
+    }
+    const QString code = papers.storedPrescriptionCode();
+    assignAndNotify(
+        this, m_facilityBlankPaperVersionCode, code, &CloudApiEngine::facilityBlankPaperVersionCodeChanged);
+    if (!SafeFileName::isSafe(code)) {
+        qWarning() << "stored paper type has an unusable version code";
+        return;
+    }
+    papers.store(papers.storedPaperList(code));
+}
+
+void CloudApiEngine::parseFacilityPaperTypeJsonDocument(QJsonDocument jsonDoc)
+{
+    papers.store(jsonDoc);
+}
+
+void CloudApiEngine::loadFacilityPaperTypeFieldsInfo()
+{
+    papers.load();
+}
+
+void CloudApiEngine::parseInstructionData(QJsonValue jsonVal, QString paperTypeVersionCode)
+{
+    papers.parseInstructions(jsonVal, paperTypeVersionCode);
+}
+
+void CloudApiEngine::applyPaperFields(const PaperTypes::Loaded &loaded)
+{
+    auto text = [](const QJsonObject &o, const char *key) { return o.value(QLatin1String(key)).toString(); };
+    assignAndNotify(this, m_facilityBlankPaperVersionCode,
+        text(loaded.prescription, "paper_type_version_code"),
+        &CloudApiEngine::facilityBlankPaperVersionCodeChanged);
+    assignAndNotify(this, m_blankPaperPath, text(loaded.prescription, "paper_path"),
+        &CloudApiEngine::blankPaperPathChanged);
+    assignAndNotify(
+        this, m_admissionPaper1, text(loaded.page1, "paper_path"), &CloudApiEngine::admissionPaper1Changed);
+    assignAndNotify(
+        this, m_admissionPaper2, text(loaded.page2, "paper_path"), &CloudApiEngine::admissionPaper2Changed);
+
+    const QString &code = m_facilityBlankPaperVersionCode;
+    qInfo() << "loadFacilityPaperTypeFieldsInfo: with path:" << loaded.fieldsPath;
+    if (loaded.fieldsState == PaperTypes::Loaded::Absent) {
+        qDebug().noquote() << QStringLiteral("Did not find paper with paperVersionTypeCode  ") + code;
+        return;
+    }
+    qDebug().noquote() << QStringLiteral("prepare paper info for paperVersionTypeCode ") + code;
+    if (loaded.fieldsState == PaperTypes::Loaded::Empty) {
+        qWarning().noquote() << QStringLiteral("paperType ") + code + QStringLiteral(".Json is empty");
+        return;
+    }
+    assignAndNotify(this, m_paperFieldsData, loaded.fields, &CloudApiEngine::paperFieldsDataChanged);
+    emit paperFieldsDataChanged();
+}
+
+void CloudApiEngine::applyInstructions(const QStringList &lines, const QJsonArray &rxLines)
+{
+    assignAndNotify(this, m_instructionData, lines, &CloudApiEngine::instructionDataChanged);
+    assignAndNotify(this, m_rxInstructionData, rxLines, &CloudApiEngine::rxInstructionDataChanged);
 }
