@@ -8,6 +8,7 @@
 #include "processitem.h"
 #include "rmqueue.h"
 #include "storeaccess.h"
+#include "syncplan.h"
 #include "vocabulary.h"
 
 #include <QJsonArray>
@@ -336,6 +337,8 @@ private:
     PoolTasks m_tasks;
     // The facility's paper forms (after the data folder and the downloader it uses).
     PaperTypes papers;
+    // Reads the device report's reply.
+    SyncPlan syncPlan;
 
     // The values of the properties above. Readers use them directly; writers go through
     // assignAndNotify (assignandnotify.h), so the notify signal is emitted exactly on a change.
@@ -391,4 +394,8 @@ private:
     void cacheLuCodes(const QJsonDocument &document);
     void applyPaperFields(const PaperTypes::Loaded &loaded);
     void applyInstructions(const QStringList &lines, const QJsonArray &rxLines);
+    // What the device report's reply asks for.
+    void offerNewVersion(QJsonObject offer);
+    void showDashboardTexts();
+    void queueFlaggedCall(Priority priority, APIPROCESS process);
 };
