@@ -390,3 +390,39 @@ void TransactionManager::finishBookCleanUp(
     TransactionLock::tryUnlock(bookFile);
     m_latestBookSend.remove(bookNo);
 }
+
+void TransactionManager::resendArchivedAdmissionBooks()
+{
+    QDir admissions(m_dataDir + QStringLiteral("admissionOrders"));
+    for (const QFileInfo &info : admissions.entryInfoList({ QStringLiteral("*.ajbin") }, QDir::Files)) {
+        const QString abs = info.absoluteFilePath();
+        if (TransactionLock::isLocked(abs))
+            continue;
+        const QJsonObject book = FileManager::loadJson(abs, true).object();
+        const QJsonArray pages = book.value(QStringLiteral("bookData")).toArray();
+        const QJsonObject cover = book.value(QStringLiteral("bookCover")).toObject();
+        // Only the book open in the editor waits for its own save. A working ink file of a
+        // book that is not open (a save that could not commit it, a crash) does not hold the
+        // book back: its send commits that ink first.
+        const QString number = AdmissionBook::text(cover, QStringLiteral("book_no"));
+        bool open
+            = !number.isEmpty() && number == AdmissionBook::text(m_bookCover, QStringLiteral("book_no"));
+        QString openPage;
+        for (const QJsonValue &page : pages) {
+            const QString operating = page.toObject().value(QStringLiteral("operating_ink_File")).toString();
+            if (open || isPageOfOpenBook(operating)) {
+                openPage = operating;
+                open = true;
+                break;
+            }
+        }
+        if (open) {
+            qInfo() << QStringLiteral(
+                "skipping sending admission book due to open page %1, book is open for editing")
+                           .arg(openPage);
+            continue;
+        }
+        qInfo() << "resend admission book:" << cover.value(QStringLiteral("book_no")).toString();
+        startSendingAdmissionBook(cover, pages, true, false);
+    }
+}

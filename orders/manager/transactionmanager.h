@@ -6,6 +6,7 @@
 #include "pagerenderer.h"
 #include "pendingcounters.h"
 #include "pooltasks.h"
+#include "prescriptionpages.h"
 #include "transactionitem.h"
 #include "vocabulary.h"
 
@@ -155,20 +156,15 @@ public:
 
 private:
     void handleAdmissionOutcome(const TRANSACTION_ITEM &item, bool success);
-    bool commitWorkingInk();
-    // Removes a working ink file, letting go of it first if the pen writes into it.
-    void removeWorkingInk(const QString &path);
-    // The open prescription page: forgotten before every open, set once an open succeeded.
-    void closeOpenPage();
-    void openPage(const QString &base);
     void recoverInterruptedSaves();
+    // The prescription pages' signals reach the facade as this object's signals.
+    void relayPrescriptionPages();
     // The send queue's outcomes reach the facade as this object's signals.
     void relaySendQueue();
     // The counts are reported on the pool thread that made them.
     void relayCounters();
     // Rendered pages are reported on the pool thread that rendered them.
     void relayRenderer();
-    QString prescriptionFolder() const;
 
     // ---- Admission books ----
     // One send of an admission book: its pages wait in the send queue one after another.
@@ -191,11 +187,11 @@ private:
     void startBookCleanUp(const QString &bookNo, bool success, quint64 sendSerial);
     void finishBookCleanUp(const QString &bookNo, const QJsonArray &pages, bool success, quint64 sendSerial);
     void setUpAdmissionBooks();
+    void resendArchivedAdmissionBooks();
     void printAdmissionPage(const QJsonObject &page, int position, const QString &ink);
     // ---- end of admission books ----
 
     QString m_dataDir;
-    QString m_vdfFile;
     QJsonObject m_bookCover;
     QJsonArray m_bookPages;
     // The pen and the working ink file it writes into, open while its page is open.
@@ -204,6 +200,7 @@ private:
     LocalPrintManager m_printManager;
     PendingCounters m_counters;
     PageRenderer m_renderer;
+    PrescriptionPages m_prescriptions;
     QString m_lastInternetDown;
     QJsonObject m_operatingWiFi;
 
