@@ -21,6 +21,8 @@ TransactionManager::TransactionManager(const QString &dataDir)
     , m_counters(dataDir)
     , m_renderer(dataDir)
     , m_prescriptions(dataDir, m_pen, m_renderer, m_sendQueue)
+    , m_books(dataDir, m_pen, m_renderer, m_sendQueue)
+    , m_sending(dataDir, m_sendQueue, m_renderer, m_books)
 {
     registerVocabularyMetaTypes();
 
@@ -31,7 +33,10 @@ TransactionManager::TransactionManager(const QString &dataDir)
     TransactionLock::unLockAllFiles(m_dataDir + QStringLiteral("admissionOrders"));
     TransactionLock::unLockAllFiles(m_dataDir + QStringLiteral("printQueue/"));
     recoverInterruptedSaves();
-    setUpAdmissionBooks();
+    // A print copy of an admission page is drawn from a copy of its ink; the copy goes once
+    // the page is drawn.
+    connect(this, &TransactionManager::orderReadyForPrint, &m_sending, &AdmissionSending::dropPrintInkCopy);
+    m_books.recoverInterruptedSaves();
 
     connect(this, &TransactionManager::printTestFile, &m_printManager, &LocalPrintManager::printTestFile,
         Qt::UniqueConnection);
@@ -45,6 +50,7 @@ TransactionManager::TransactionManager(const QString &dataDir)
     relayCounters();
     relayRenderer();
     relayPrescriptionPages();
+    relayAdmissionBooks();
 
     m_operatingWiFi[QStringLiteral("status")] = 2;
     enableWifi(true);
@@ -66,13 +72,10 @@ void TransactionManager::relaySendQueue()
         &TransactionManager::discardTransactionsRelates);
     connect(queue, &OrderSendQueue::prescriptionOrderSent, this,
         [this](const QString &vdfFile) { m_prescriptions.clearOrder(vdfFile, false); });
-    connect(queue, &OrderSendQueue::admissionPageAnswered, this, &TransactionManager::handleAdmissionOutcome);
+    connect(queue, &OrderSendQueue::admissionPageAnswered, &m_sending, &AdmissionSending::handleOutcome);
 }
 
-TransactionManager::~TransactionManager()
-{
-    m_tasks.waitForAll();
-}
+TransactionManager::~TransactionManager() = default;
 
 void TransactionManager::relayCounters()
 {
@@ -247,7 +250,7 @@ void TransactionManager::resumeArchivedOrders()
     if (m_lastInternetDown != INTERNET_CONNECTED_TEXT)
         return;
     m_prescriptions.resendArchivedOrders();
-    resendArchivedAdmissionBooks();
+    m_sending.resendArchivedBooks();
 }
 
 bool TransactionManager::writingOnOtherPage(const QString &vdfFile) const
@@ -296,4 +299,84 @@ void TransactionManager::finishPendingTransactionsThenSleep(bool status)
 void TransactionManager::onPrinterEnabled(bool enable)
 {
     m_printManager.onPrinterEnabled(enable);
+}
+
+void TransactionManager::relayAdmissionBooks()
+{
+    const AdmissionBooks *books = &m_books;
+    connect(books, &AdmissionBooks::discardTransactionsRelates, this,
+        &TransactionManager::discardTransactionsRelates, Qt::DirectConnection);
+    connect(books, &AdmissionBooks::admissionOrderNotSaved, this, &TransactionManager::admissionOrderNotSaved,
+        Qt::DirectConnection);
+    // Clean-ups report a failed send on the pool thread, as the manager always did.
+    const AdmissionSending *sending = &m_sending;
+    connect(sending, &AdmissionSending::admissionOrderNotSaved, this,
+        &TransactionManager::admissionOrderNotSaved, Qt::DirectConnection);
+    connect(sending, &AdmissionSending::admissionOrderResponseHasError, this,
+        &TransactionManager::admissionOrderResponseHasError, Qt::DirectConnection);
+    connect(sending, &AdmissionSending::admissionOrderArchived, this,
+        &TransactionManager::admissionOrderArchived, Qt::DirectConnection);
+    connect(sending, &AdmissionSending::transactionSuccess, this, &TransactionManager::transactionSuccess,
+        Qt::DirectConnection);
+    connect(sending, &AdmissionSending::sentPagesSettled, &m_books, &AdmissionBooks::discardSentPages,
+        Qt::DirectConnection);
+}
+
+void TransactionManager::admissionBookNavigate(QString paperTypeVersionCode, QString paperTypeCode,
+    int currentPageIndex, int newPageIndex, bool forceNotify)
+{
+    m_books.navigate(paperTypeVersionCode, paperTypeCode, currentPageIndex, newPageIndex, forceNotify);
+}
+
+void TransactionManager::addLegacyPagesToAdmissionBook(QString defaultPaperTypeVersionCode1,
+    QString defaultPaperTypeVersionCode2, QString defaultPaperTypeCode1, QString defaultPaperTypeCode2,
+    QString bookId, QJsonArray pagesArray)
+{
+    m_books.addLegacyPages(defaultPaperTypeVersionCode1, defaultPaperTypeVersionCode2, defaultPaperTypeCode1,
+        defaultPaperTypeCode2, bookId, pagesArray);
+}
+
+void TransactionManager::keepCurrentInkPage(const int &currentPageIndex)
+{
+    m_books.keepInkPage(currentPageIndex);
+}
+
+void TransactionManager::totalRenderCurrentAdmissionBook()
+{
+    m_books.renderBookForPrint();
+}
+
+void TransactionManager::discardAdmissionOrder(bool admissionInSync)
+{
+    m_books.discardOpenBook(admissionInSync);
+}
+
+void TransactionManager::discardAdmissionOrder(QJsonArray admissionBook, bool discardOnSuccess)
+{
+    m_books.discardSentPages(admissionBook, discardOnSuccess);
+}
+
+void TransactionManager::resetInkPin()
+{
+    m_books.forgetCover();
+}
+
+void TransactionManager::removeArchivedAdmissionBook(QString admissionBookNo)
+{
+    FileManager::removeArchivedAdmissionBookFromJsonArrayFile(
+        m_dataDir + QStringLiteral("residents/AdmissionBooks.rjbin"), admissionBookNo, true);
+}
+
+void TransactionManager::sendAdmissionBook(QString draft, bool forceSend, bool printAdmissionEnabled)
+{
+    if (!m_books.saveOpenBook(draft, forceSend))
+        return;
+    m_sending.startSending(m_books.cover(), m_books.pages(), false, printAdmissionEnabled);
+    m_books.closeBook();
+}
+
+void TransactionManager::startSendingAdmissionBook(
+    QJsonObject admissionBookInfo, QJsonArray admissionBook, bool resend, bool printAdmissionEnabled)
+{
+    m_sending.startSending(admissionBookInfo, admissionBook, resend, printAdmissionEnabled);
 }
