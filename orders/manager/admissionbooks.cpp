@@ -1,5 +1,6 @@
 // Admission books: the current book open in the editor, its pages and their ink files,
-// moving from page to page, rebuilding a book written before, and discarding books.
+// moving from page to page, rebuilding a book written before, saving the open book into its
+// book file, and discarding books.
 #include "admissionbooks.h"
 
 #include "admissionbook.h"

@@ -1,5 +1,5 @@
-// Saving the admission book open in the editor, and sending a book page by page; the
-// outcome of each page and the end of a book's sending.
+// Sending a book page by page; the outcome of each page, the end of a book's sending, and
+// sending archived books again.
 #include "admissionsending.h"
 
 #include "admissionbook.h"
