@@ -5,7 +5,9 @@
 #include "filemanager.h"
 #include "platformpaths.h"
 #include "rmusersettings.h"
+#include "safefilename.h"
 
+#include <QDate>
 #include <QDir>
 
 const QString CloudApiEngine::kAppVersion = QStringLiteral("1.0.198 MVP");
@@ -24,7 +26,23 @@ CloudApiEngine::CloudApiEngine(QObject *parent)
     : QObject(parent)
     , dataDir(QStringLiteral("%1/data/").arg(PlatformPaths::applicationDir()))
     , downloader(QStringLiteral("/forms"))
+    , papers(dataDir, downloader)
+    , syncPlan(dataDir, kAppVersion)
 {
+    connect(&papers, &PaperTypes::loaded, this, &CloudApiEngine::applyPaperFields);
+    connect(&papers, &PaperTypes::instructionsParsed, this, &CloudApiEngine::applyInstructions);
+    connect(&syncPlan, &SyncPlan::facilitiesDue, this, &CloudApiEngine::syncFacilities);
+    connect(&syncPlan, &SyncPlan::unitsDue, this, &CloudApiEngine::syncUnits);
+    connect(&syncPlan, &SyncPlan::residentsDue, this, &CloudApiEngine::syncResidents);
+    connect(&syncPlan, &SyncPlan::ordersDue, this, &CloudApiEngine::syncOrders);
+    connect(&syncPlan, &SyncPlan::centralUpdateSwitched, this, &CloudApiEngine::centralUpdateSwitched);
+    connect(&syncPlan, &SyncPlan::centralPrintSwitched, this, &CloudApiEngine::centralPrintSwitched);
+    connect(&syncPlan, &SyncPlan::versionOffered, this, &CloudApiEngine::offerNewVersion);
+    connect(&syncPlan, &SyncPlan::dashboardTextsStored, this, &CloudApiEngine::showDashboardTexts);
+    connect(&syncPlan, &SyncPlan::callDue, this, &CloudApiEngine::queueFlaggedCall);
+    connect(&syncPlan, &SyncPlan::countersArrived, this, &CloudApiEngine::parseDashboardJsonDocument);
+    connect(&syncPlan, &SyncPlan::timeZoneReported, this, &CloudApiEngine::setTimeZoneName);
+    connect(&syncPlan, &SyncPlan::remoteCommandsWaiting, this, &CloudApiEngine::getRemoteCommand);
     registerVocabularyMetaTypes();
     qRegisterMetaType<processItem>("processItem");
     qRegisterMetaType<QVector<LuCodeRow>>("QVector<LuCodeRow>");
@@ -277,4 +295,177 @@ void CloudApiEngine::clearBinderDates()
 {
     assignAndNotify(this, m_binderFromDate, QString(), &CloudApiEngine::binderFromDateChanged);
     assignAndNotify(this, m_binderToDate, QString(), &CloudApiEngine::binderToDateChanged);
+}
+
+// ---- Paper types -------------------------------------------------------------------------------
+
+void CloudApiEngine::getPaperType_api()
+{
+    if (!papers.hasStoredPrescription()) {
+        addProcess(High, PAPER_TYPES, QString(), QString(), QString());
+        return;
+    }
+    const QString code = papers.storedPrescriptionCode();
+    assignAndNotify(
+        this, m_facilityBlankPaperVersionCode, code, &CloudApiEngine::facilityBlankPaperVersionCodeChanged);
+    if (!SafeFileName::isSafe(code)) {
+        qWarning() << "stored paper type has an unusable version code";
+        return;
+    }
+    papers.store(papers.storedPaperList(code));
+}
+
+void CloudApiEngine::parseFacilityPaperTypeJsonDocument(QJsonDocument jsonDoc)
+{
+    papers.store(jsonDoc);
+}
+
+void CloudApiEngine::loadFacilityPaperTypeFieldsInfo()
+{
+    papers.load();
+}
+
+void CloudApiEngine::parseInstructionData(QJsonValue jsonVal, QString paperTypeVersionCode)
+{
+    papers.parseInstructions(jsonVal, paperTypeVersionCode);
+}
+
+void CloudApiEngine::applyPaperFields(const PaperTypes::Loaded &loaded)
+{
+    auto text = [](const QJsonObject &o, const char *key) { return o.value(QLatin1String(key)).toString(); };
+    assignAndNotify(this, m_facilityBlankPaperVersionCode,
+        text(loaded.prescription, "paper_type_version_code"),
+        &CloudApiEngine::facilityBlankPaperVersionCodeChanged);
+    assignAndNotify(this, m_blankPaperPath, text(loaded.prescription, "paper_path"),
+        &CloudApiEngine::blankPaperPathChanged);
+    assignAndNotify(
+        this, m_admissionPaper1, text(loaded.page1, "paper_path"), &CloudApiEngine::admissionPaper1Changed);
+    assignAndNotify(
+        this, m_admissionPaper2, text(loaded.page2, "paper_path"), &CloudApiEngine::admissionPaper2Changed);
+
+    const QString &code = m_facilityBlankPaperVersionCode;
+    qInfo() << "loadFacilityPaperTypeFieldsInfo: with path:" << loaded.fieldsPath;
+    if (loaded.fieldsState == PaperTypes::Loaded::Absent) {
+        qDebug().noquote() << QStringLiteral("Did not find paper with paperVersionTypeCode  ") + code;
+        return;
+    }
+    qDebug().noquote() << QStringLiteral("prepare paper info for paperVersionTypeCode ") + code;
+    if (loaded.fieldsState == PaperTypes::Loaded::Empty) {
+        qWarning().noquote() << QStringLiteral("paperType ") + code + QStringLiteral(".Json is empty");
+        return;
+    }
+    assignAndNotify(this, m_paperFieldsData, loaded.fields, &CloudApiEngine::paperFieldsDataChanged);
+    emit paperFieldsDataChanged();
+}
+
+void CloudApiEngine::applyInstructions(const QStringList &lines, const QJsonArray &rxLines)
+{
+    assignAndNotify(this, m_instructionData, lines, &CloudApiEngine::instructionDataChanged);
+    assignAndNotify(this, m_rxInstructionData, rxLines, &CloudApiEngine::rxInstructionDataChanged);
+}
+
+// ---- Device report and sync plan ---------------------------------------------------------------
+
+void CloudApiEngine::parseSyncJsonDocument(QJsonDocument jsonDoc)
+{
+    syncPlan.read(jsonDoc);
+}
+
+void CloudApiEngine::offerNewVersion(QJsonObject offer)
+{
+    const bool forced
+        = offer.value(QStringLiteral("is_force")).toString() == QLatin1String("1") || m_autoUpdate == 1;
+    offer.insert(QStringLiteral("action"), forced ? int(DOWNLOAD_FORCE_INSTALL) : int(DOWNLOAD_ONLY));
+    assignAndNotify(this, m_newSoftwareVersion, offer, &CloudApiEngine::newSoftwareVersionChanged);
+    if (forced && m_lastInternetDown == INTERNET_CONNECTED_TEXT) {
+        m_newVersionDownloading = true;
+        emit sendIPCMessage(
+            QString::fromUtf8(QJsonDocument(m_newSoftwareVersion).toJson(QJsonDocument::Compact)));
+        setSetting(LAST_DOWNLOADED_APP_VERSION, offer.value(QStringLiteral("version")).toString());
+    }
+}
+
+void CloudApiEngine::showDashboardTexts()
+{
+    assignAndNotify(this, m_broadcastMsg, setting(BROADCAST_MESSAGE), &CloudApiEngine::broadcastMsgChanged);
+    assignAndNotify(
+        this, m_dashboardInfoTitle, setting(INFORMATION_TITLE), &CloudApiEngine::dashboardInfoTitleChanged);
+    assignAndNotify(
+        this, m_dashboardInfoMsg, setting(INFORMATION_MESSAGE), &CloudApiEngine::dashboardInfoMsgChanged);
+}
+
+void CloudApiEngine::queueFlaggedCall(Priority priority, APIPROCESS process)
+{
+    addProcess(priority, process, QString(), QString(), QString());
+}
+void CloudApiEngine::syncFacilities()
+{
+    const QString code = setting(STORE_CODE);
+    if (code.isEmpty()) {
+        qWarning() << "can not sync facilities, store code is missing";
+        return;
+    }
+    addProcess(TotalSync, FACILITIES, code, QString(), QString());
+}
+
+void CloudApiEngine::syncUnits()
+{
+    const QString code = setting(FACILITY_CODE);
+    if (code.isEmpty()) {
+        qWarning() << "can not sync units, facility code is missing";
+        return;
+    }
+    addProcess(TotalSync, UNITS, code, QString(), QString());
+}
+
+void CloudApiEngine::syncResidents(QJsonArray array, bool force_sync_residents)
+{
+    for (const QJsonValue &value : array)
+        addProcess(DynamicSync, PATIENT_DETAILS,
+            value.toObject().value(QStringLiteral("patient_code")).toString(), QString(), QString());
+    if (force_sync_residents)
+        addProcess(DynamicSync, PATIENT_LIST, QStringLiteral("1"), QString(), QString());
+}
+
+void CloudApiEngine::syncOrders(QJsonArray array, bool residentUpdated)
+{
+    QString patient;
+    for (const QJsonValue &value : array) {
+        const QJsonObject order = value.toObject();
+        const QString code = order.value(QStringLiteral("patient_code")).toString();
+        if (!residentUpdated && code != patient) {
+            patient = code;
+            addProcess(DynamicSync, PATIENT_DETAILS, patient, QString(), QString());
+        }
+        addProcess(DynamicSync, PATIENT_ORDER_DETAILS_PRESCRIPTION, patient,
+            order.value(QStringLiteral("page_info_code")).toString(), QString());
+    }
+    if (!array.isEmpty())
+        viewerSearch(m_binderFromDate, m_binderToDate, HighDynamicSync);
+}
+
+void CloudApiEngine::syncBooks(QJsonArray array)
+{
+    if (!array.isEmpty())
+        addProcess(HighDynamicSync, BINDER_ADMISSION, QStringLiteral("1"), QString(), QString());
+}
+
+void CloudApiEngine::onDashboardRefreshClicked()
+{
+    check_for_mandatory_data();
+    reportDeviceHealth(High);
+}
+
+bool CloudApiEngine::viewerSearch(QString fromDate, QString toDate, Priority priority)
+{
+    const QDate from = QDate::fromString(fromDate, DATE_FORMAT);
+    const QDate to = QDate::fromString(toDate, DATE_FORMAT);
+    const qint64 days = (from.isValid() && to.isValid()) ? from.daysTo(to) : 0;
+    qInfo() << "viewer days search interval=" << days;
+    if (days < 0 || days > 5) {
+        qInfo() << "User trying to search for greater than 5 days";
+        return false;
+    }
+    addProcess(priority, BINDER_VIEWER, fromDate, toDate, QStringLiteral("1"));
+    return true;
 }

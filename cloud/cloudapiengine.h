@@ -3,10 +3,12 @@
 #include "assignandnotify.h"
 #include "asyncdownloader.h"
 #include "enginehost.h"
+#include "papertypes.h"
 #include "pooltasks.h"
 #include "processitem.h"
 #include "rmqueue.h"
 #include "storeaccess.h"
+#include "syncplan.h"
 #include "vocabulary.h"
 
 #include <QJsonArray>
@@ -108,19 +110,9 @@ public:
     QMap<QString, QString> unitCodesByName() const { return unitCodes; }
 
     // The facility's paper types: the prescription's, and the two admission pages'.
-    struct AdmissionPapers
-    {
-        QString version1;
-        QString type1;
-        QString version2;
-        QString type2;
-    };
-    QString prescriptionPaperType() const { return prescriptionPaperTypeCode; }
-    AdmissionPapers admissionPapers() const
-    {
-        return { admissionPaper1VersionCode, admissionPaper1TypeCode, admissionPaper2VersionCode,
-            admissionPaper2TypeCode };
-    }
+    using AdmissionPapers = PaperTypes::Admission;
+    QString prescriptionPaperType() const { return papers.prescriptionType(); }
+    AdmissionPapers admissionPapers() const { return papers.admission(); }
 
     // Property values, as the pages read them.
     QString lastInternetDown() const { return m_lastInternetDown; }
@@ -330,11 +322,6 @@ private:
     QMap<QString, QString> facilityCodes;
     QMap<QString, QString> unitCodes;
     AsyncDownloader downloader;
-    QString prescriptionPaperTypeCode;
-    QString admissionPaper1VersionCode;
-    QString admissionPaper1TypeCode;
-    QString admissionPaper2VersionCode;
-    QString admissionPaper2TypeCode;
     bool restartNotReported = true;
     QString lockTime;
     QString forgotPasswordEmail;
@@ -348,6 +335,10 @@ private:
     quint8 m_failedAttempts = 0;
     // Cache writes and file loads; the destructor waits for them.
     PoolTasks m_tasks;
+    // The facility's paper forms (after the data folder and the downloader it uses).
+    PaperTypes papers;
+    // Reads the device report's reply.
+    SyncPlan syncPlan;
 
     // The values of the properties above. Readers use them directly; writers go through
     // assignAndNotify (assignandnotify.h), so the notify signal is emitted exactly on a change.
@@ -401,6 +392,10 @@ private:
     void dropPagesAfterShortPage(
         const QJsonObject &responseData, const QString &prefix, const QString &page, int pageSize);
     void cacheLuCodes(const QJsonDocument &document);
-    void applyPaperFields(const QJsonObject &prescription, const QJsonObject &page1, const QJsonObject &page2,
-        const QString &fieldsPath, const QJsonObject &fields, int fieldsState);
+    void applyPaperFields(const PaperTypes::Loaded &loaded);
+    void applyInstructions(const QStringList &lines, const QJsonArray &rxLines);
+    // What the device report's reply asks for.
+    void offerNewVersion(QJsonObject offer);
+    void showDashboardTexts();
+    void queueFlaggedCall(Priority priority, APIPROCESS process);
 };

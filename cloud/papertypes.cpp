@@ -1,42 +1,39 @@
-// Paper types: the facility's paper forms, their background images, printed fields and the
-// instruction texts of the prescription paper.
-#include "cloudapiengine.h"
+#include "papertypes.h"
 
+#include "asyncdownloader.h"
 #include "filemanager.h"
 #include "safefilename.h"
+#include "vocabulary.h"
+
+#include <QMap>
+#include <QtDebug>
 
 namespace {
 
 const QString kPaperFolder = QStringLiteral("forms/Prescription/");
 
-struct PaperFiles
+QString text(const QJsonObject &o, const char *key)
 {
-    QJsonObject prescription;
-    QJsonObject page1;
-    QJsonObject page2;
-    QString code;
-    QString fieldsPath;
-    enum { Absent, Empty, Loaded } fieldsState = Absent;
-    QJsonObject fields; // version code -> array of field objects
-};
+    return o.value(QLatin1String(key)).toString();
+}
 
 // Reads the three paper objects and the prescription paper's fields; runs on a pool thread.
-PaperFiles loadPaperFiles(const QString &folder)
+PaperTypes::Loaded loadPaperFiles(const QString &folder)
 {
-    PaperFiles files;
+    PaperTypes::Loaded files;
     files.prescription = FileManager::loadJson(folder + QStringLiteral("Prescription.dbin"), true).object();
     files.page1 = FileManager::loadJson(folder + QStringLiteral("AdmissionPG1.dbin"), true).object();
     files.page2 = FileManager::loadJson(folder + QStringLiteral("AdmissionPG2.dbin"), true).object();
-    files.code = files.prescription.value(QStringLiteral("paper_type_version_code")).toString();
-    files.fieldsPath = folder + files.code + QStringLiteral(".jbin");
-    if (!SafeFileName::isSafe(files.code) || !FileManager::file_exists(files.fieldsPath))
+    const QString code = text(files.prescription, "paper_type_version_code");
+    files.fieldsPath = folder + code + QStringLiteral(".jbin");
+    if (!SafeFileName::isSafe(code) || !FileManager::file_exists(files.fieldsPath))
         return files;
     const QJsonDocument document = FileManager::loadJson(files.fieldsPath, true);
     if (document.isNull() || document.isEmpty()) {
-        files.fieldsState = PaperFiles::Empty;
+        files.fieldsState = PaperTypes::Loaded::Empty;
         return files;
     }
-    files.fieldsState = PaperFiles::Loaded;
+    files.fieldsState = PaperTypes::Loaded::Found;
     const QJsonArray fields = document.object()
                                   .value(QStringLiteral("responseData"))
                                   .toObject()
@@ -52,113 +49,95 @@ PaperFiles loadPaperFiles(const QString &folder)
 
 } // namespace
 
-void CloudApiEngine::getPaperType_api()
+PaperTypes::PaperTypes(const QString &dataDir, AsyncDownloader &downloader, QObject *parent)
+    : QObject(parent)
+    , m_folder(dataDir + kPaperFolder)
+    , m_downloader(downloader)
 {
-    const QString folder = kPaperFolder;
-    if (!cacheExists(folder + QStringLiteral("Prescription.dbin"))) {
-        addProcess(High, PAPER_TYPES, QString(), QString(), QString());
-        return;
-    }
-    const QString code = loadCache(folder + QStringLiteral("Prescription.dbin"))
-                             .object()
-                             .value(QStringLiteral("paper_type_version_code"))
-                             .toString();
-    assignAndNotify(
-        this, m_facilityBlankPaperVersionCode, code, &CloudApiEngine::facilityBlankPaperVersionCodeChanged);
-    if (!SafeFileName::isSafe(code)) {
-        qWarning() << "stored paper type has an unusable version code";
-        return;
-    }
-    parseFacilityPaperTypeJsonDocument(loadCache(folder + code + QStringLiteral(".jbin")));
 }
 
-void CloudApiEngine::parseFacilityPaperTypeJsonDocument(QJsonDocument jsonDoc)
+PaperTypes::~PaperTypes()
 {
-    const QJsonObject data = jsonDoc.object().value(QStringLiteral("responseData")).toObject();
+    m_tasks.waitForAll();
+}
+
+bool PaperTypes::hasStoredPrescription() const
+{
+    return FileManager::file_exists(m_folder + QStringLiteral("Prescription.dbin"));
+}
+
+QString PaperTypes::storedPrescriptionCode() const
+{
+    return text(FileManager::loadJson(m_folder + QStringLiteral("Prescription.dbin"), true).object(),
+        "paper_type_version_code");
+}
+
+QJsonDocument PaperTypes::storedPaperList(const QString &versionCode) const
+{
+    return FileManager::loadJson(m_folder + versionCode + QStringLiteral(".jbin"), true);
+}
+
+void PaperTypes::save(const QJsonDocument &document, const QString &name) const
+{
+    FileManager::saveJson(document, m_folder + name, true, QString());
+}
+
+void PaperTypes::store(const QJsonDocument &list)
+{
+    const QJsonObject data = list.object().value(QStringLiteral("responseData")).toObject();
     for (const QJsonValue &value : data.value(QStringLiteral("paperTypeData")).toArray()) {
         const QJsonObject paper = value.toObject();
-        const QString code = paper.value(QStringLiteral("paper_type_version_code")).toString();
-        const QString url = paper.value(QStringLiteral("bg_file")).toString();
+        const QString code = text(paper, "paper_type_version_code");
+        const QString url = text(paper, "bg_file");
         const QString extension = SafeFileName::extensionOf(url);
         if (!SafeFileName::isSafe(code) || extension.isEmpty()) {
             qWarning() << "paper type skipped, unusable version code or background file name:" << code;
             continue;
         }
-        const QString template_ = paper.value(QStringLiteral("paper_template_code")).toString();
-        const bool active = paper.value(QStringLiteral("is_active")).toString() == QLatin1String("1");
-        const bool isDefault = paper.value(QStringLiteral("is_default")).toString() == QLatin1String("1");
+        const QString template_ = text(paper, "paper_template_code");
+        const bool active = text(paper, "is_active") == QLatin1String("1");
+        const bool isDefault = text(paper, "is_default") == QLatin1String("1");
 
-        downloader.downloadFile(QUrl(url), QStringLiteral("Prescription/") + code + extension, code, false);
-        const QJsonDocument paperObject(QJsonObject {
-            { QStringLiteral("paper_type_code"), paper.value(QStringLiteral("paper_type_code")).toString() },
-            { QStringLiteral("paper_type_version_code"), code },
-            { QStringLiteral("paper_path"), code + extension } });
+        m_downloader.downloadFile(QUrl(url), QStringLiteral("Prescription/") + code + extension, code, false);
+        const QJsonDocument paperObject(
+            QJsonObject { { QStringLiteral("paper_type_code"), text(paper, "paper_type_code") },
+                { QStringLiteral("paper_type_version_code"), code },
+                { QStringLiteral("paper_path"), code + extension } });
 
         if (isDefault && active && template_ == QLatin1String("TPL_PRESCRIPTION")) {
-            saveCache(QJsonDocument(jsonDoc.object()), kPaperFolder + code + QStringLiteral(".jbin"));
-            saveCache(paperObject, kPaperFolder + QStringLiteral("Prescription.dbin"));
-            parseInstructionData(data.value(QStringLiteral("instructionData")), code);
+            save(QJsonDocument(list.object()), code + QStringLiteral(".jbin"));
+            save(paperObject, QStringLiteral("Prescription.dbin"));
+            parseInstructions(data.value(QStringLiteral("instructionData")), code);
         } else if (active && template_ == QLatin1String("TPL_NEWADMISSION_PG1")) {
-            saveCache(paperObject, kPaperFolder + QStringLiteral("AdmissionPG1.dbin"));
+            save(paperObject, QStringLiteral("AdmissionPG1.dbin"));
         } else if (active && template_ == QLatin1String("TPL_NEWADMISSION_PG2")) {
-            saveCache(paperObject, kPaperFolder + QStringLiteral("AdmissionPG2.dbin"));
+            save(paperObject, QStringLiteral("AdmissionPG2.dbin"));
         }
     }
-    loadFacilityPaperTypeFieldsInfo();
+    load();
 }
 
-void CloudApiEngine::loadFacilityPaperTypeFieldsInfo()
+void PaperTypes::load()
 {
-    const QString folder = dataPath(kPaperFolder);
+    const QString folder = m_folder;
     m_tasks.post(
         this, [folder] { return loadPaperFiles(folder); },
-        [this](const PaperFiles &files) {
-            applyPaperFields(files.prescription, files.page1, files.page2, files.fieldsPath, files.fields,
-                int(files.fieldsState));
+        [this](const Loaded &files) {
+            m_prescriptionType = text(files.prescription, "paper_type_code");
+            m_admission
+                = { text(files.page1, "paper_type_version_code"), text(files.page1, "paper_type_code"),
+                      text(files.page2, "paper_type_version_code"), text(files.page2, "paper_type_code") };
+            emit loaded(files);
         });
 }
 
-void CloudApiEngine::applyPaperFields(const QJsonObject &prescription, const QJsonObject &page1,
-    const QJsonObject &page2, const QString &fieldsPath, const QJsonObject &fields, int fieldsState)
-{
-    auto text = [](const QJsonObject &o, const char *key) { return o.value(QLatin1String(key)).toString(); };
-    assignAndNotify(this, m_facilityBlankPaperVersionCode, text(prescription, "paper_type_version_code"),
-        &CloudApiEngine::facilityBlankPaperVersionCodeChanged);
-    prescriptionPaperTypeCode = text(prescription, "paper_type_code");
-    assignAndNotify(
-        this, m_blankPaperPath, text(prescription, "paper_path"), &CloudApiEngine::blankPaperPathChanged);
-    admissionPaper1VersionCode = text(page1, "paper_type_version_code");
-    admissionPaper1TypeCode = text(page1, "paper_type_code");
-    assignAndNotify(
-        this, m_admissionPaper1, text(page1, "paper_path"), &CloudApiEngine::admissionPaper1Changed);
-    admissionPaper2VersionCode = text(page2, "paper_type_version_code");
-    admissionPaper2TypeCode = text(page2, "paper_type_code");
-    assignAndNotify(
-        this, m_admissionPaper2, text(page2, "paper_path"), &CloudApiEngine::admissionPaper2Changed);
-
-    const QString &code = m_facilityBlankPaperVersionCode;
-    qInfo() << "loadFacilityPaperTypeFieldsInfo: with path:" << fieldsPath;
-    if (fieldsState == PaperFiles::Absent) {
-        qDebug().noquote() << QStringLiteral("Did not find paper with paperVersionTypeCode  ") + code;
-        return;
-    }
-    qDebug().noquote() << QStringLiteral("prepare paper info for paperVersionTypeCode ") + code;
-    if (fieldsState == PaperFiles::Empty) {
-        qWarning().noquote() << QStringLiteral("paperType ") + code + QStringLiteral(".Json is empty");
-        return;
-    }
-    assignAndNotify(this, m_paperFieldsData, fields, &CloudApiEngine::paperFieldsDataChanged);
-    emit paperFieldsDataChanged();
-}
-
-void CloudApiEngine::parseInstructionData(QJsonValue jsonVal, QString paperTypeVersionCode)
+void PaperTypes::parseInstructions(const QJsonValue &instructionData, const QString &versionCode)
 {
     qInfo() << "parseInstructionData()";
     QJsonObject entry;
     bool found = false;
-    for (const QJsonValue &value : jsonVal.toArray()) {
-        if (value.toObject().value(QStringLiteral("paper_type_version_code")).toString()
-            == paperTypeVersionCode) {
+    for (const QJsonValue &value : instructionData.toArray()) {
+        if (text(value.toObject(), "paper_type_version_code") == versionCode) {
             entry = value.toObject();
             found = true;
             break;
@@ -167,14 +146,13 @@ void CloudApiEngine::parseInstructionData(QJsonValue jsonVal, QString paperTypeV
     if (!found) {
         qWarning().noquote() << QStringLiteral(
             "can not get instructions for paper_type_version_code:%1, Error:empty")
-                                    .arg(paperTypeVersionCode);
+                                    .arg(versionCode);
         return;
     }
-    const QJsonObject inst
-        = jsonObjectFromString(entry.value(QStringLiteral("inst_text")).toString().simplified());
+    const QJsonObject inst = jsonObjectFromString(text(entry, "inst_text").simplified());
     QStringList lines;
     for (const QJsonValue &value : inst.value(QStringLiteral("instructionData")).toArray()) {
-        const QString line = value.toObject().value(QStringLiteral("inst")).toString();
+        const QString line = text(value.toObject(), "inst");
         // "3) Take with food" -> "Take with food"; a line without numbering stays whole.
         const int close = line.indexOf(QLatin1Char(')'));
         lines.append(close < 0 ? line : line.mid(close + 2));
@@ -182,11 +160,9 @@ void CloudApiEngine::parseInstructionData(QJsonValue jsonVal, QString paperTypeV
     QJsonArray rx;
     for (const QJsonValue &value : inst.value(QStringLiteral("rxInstructionData")).toArray()) {
         const QJsonObject o = value.toObject();
-        rx.append(QJsonObject {
-            { QStringLiteral("prohibitText"), o.value(QStringLiteral("prohibit_text")).toString() },
-            { QStringLiteral("correctText"), o.value(QStringLiteral("correct_text")).toString() } });
+        rx.append(QJsonObject { { QStringLiteral("prohibitText"), text(o, "prohibit_text") },
+            { QStringLiteral("correctText"), text(o, "correct_text") } });
     }
-    assignAndNotify(this, m_instructionData, lines, &CloudApiEngine::instructionDataChanged);
-    assignAndNotify(this, m_rxInstructionData, rx, &CloudApiEngine::rxInstructionDataChanged);
-    qInfo() << "Instructions got successfully for paper_type_version_code:" << paperTypeVersionCode;
+    emit instructionsParsed(lines, rx);
+    qInfo() << "Instructions got successfully for paper_type_version_code:" << versionCode;
 }

@@ -268,8 +268,7 @@ void CloudApiEngine::check_for_mandatory_data()
     qInfo() << "TabletAdapter::check_for_mandatory_data";
     if (m_newAdmissionDraft.isEmpty() || m_residentsCount.isEmpty() || m_todayOrders.isEmpty())
         getDashboard(true);
-    if (prescriptionPaperTypeCode.isEmpty() || admissionPaper1TypeCode.isEmpty()
-        || admissionPaper2VersionCode.isEmpty() || admissionPaper2TypeCode.isEmpty())
+    if (papers.codesMissing())
         getPaperType_api();
 }
 

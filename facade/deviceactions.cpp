@@ -4,6 +4,18 @@
 
 #include <cmath>
 
+namespace {
+
+// A JSON value as the text a setting or request needs (numbers in decimal).
+QString jsonText(const QJsonValue &value)
+{
+    if (value.isDouble())
+        return QString::number(value.toDouble(), 'g', 15);
+    return value.toString();
+}
+
+} // namespace
+
 namespace DeviceActions {
 
 QString batteryIcon(int level, bool charging)
@@ -22,6 +34,50 @@ UpdateStep updateStep(
     if (offered == QLatin1String("Software is up to date") || offered == running || offered == lastDownloaded)
         return UpdateStep::UpToDate;
     return UpdateStep::Download;
+}
+
+PrinterAddress printerNamed(const QJsonArray &printers, const QString &name, bool fallbackToFirst)
+{
+    PrinterAddress address;
+    address.printer = findValueFromJsonArray(printers, QStringLiteral("tag_name"), name);
+    if (address.printer.isEmpty() && fallbackToFirst && !printers.isEmpty())
+        address.printer = printers.first().toObject();
+    address.ip = jsonText(address.printer.value(QStringLiteral("ip_address")));
+    address.port = jsonText(address.printer.value(QStringLiteral("port")));
+    address.name = jsonText(address.printer.value(QStringLiteral("tag_name")));
+    return address;
+}
+
+Configuration chooseConfiguration(const QMap<QString, QString> &storeCodes, const QString &store,
+    const QMap<QString, QString> &facilityCodes, const QString &facility,
+    const QMap<QString, QString> &unitCodes, const QString &unit)
+{
+    Configuration choice;
+    auto pick = [&choice](const QMap<QString, QString> &codes, const QString &name, SettingsKeys codeKey,
+                    SettingsKeys nameKey) {
+        if (!codes.contains(name)) {
+            choice.complete = false;
+            return;
+        }
+        choice.settings.append({ codeKey, codes.value(name) });
+        choice.settings.append({ nameKey, name });
+    };
+    pick(storeCodes, store, STORE_CODE, STORE_NAME);
+    pick(facilityCodes, facility, FACILITY_CODE, FACILITY_NAME);
+    pick(unitCodes, unit, UNIT_CODE, UNIT_NAME);
+    return choice;
+}
+
+std::optional<RestartTarget> restartAfter(ReconfigureTarget command)
+{
+    switch (command) {
+    case Reconfigure:
+        return Application;
+    case FactoryReset:
+    case EraseAllData:
+        return Device;
+    }
+    return std::nullopt;
 }
 
 } // namespace DeviceActions

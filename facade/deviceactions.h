@@ -1,6 +1,15 @@
 #pragma once
 
+#include "vocabulary.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QMap>
+#include <QPair>
 #include <QString>
+#include <QVector>
+
+#include <optional>
 
 // Decisions of the device actions that the facade turns into back-end requests and status-bar
 // values.
@@ -25,5 +34,34 @@ enum class UpdateStep {
 // What a manual update does with the server's offered version.
 UpdateStep updateStep(
     bool online, const QString &offered, const QString &running, const QString &lastDownloaded);
+
+// A printer of the server's list as the settings keep it: its "ip_address", "port" and
+// "tag_name" as text (numbers in decimal).
+struct PrinterAddress
+{
+    QJsonObject printer;
+    QString ip;
+    QString port;
+    QString name;
+};
+// The printer whose "tag_name" is name; with fallbackToFirst the list's first when none is.
+// Everything empty when no printer is chosen.
+PrinterAddress printerNamed(const QJsonArray &printers, const QString &name, bool fallbackToFirst);
+
+// The settings a device configuration writes: code and name of the chosen store, facility and
+// unit, in that order, looked up by name in the server's {name: code} lists. A name its list
+// lacks is left out and makes the choice incomplete.
+struct Configuration
+{
+    QVector<QPair<SettingsKeys, QString>> settings;
+    bool complete = true;
+};
+Configuration chooseConfiguration(const QMap<QString, QString> &storeCodes, const QString &store,
+    const QMap<QString, QString> &facilityCodes, const QString &facility,
+    const QMap<QString, QString> &unitCodes, const QString &unit);
+
+// What restarts once a reconfiguration command removed its files: the program after a
+// reconfiguration, the device after a factory reset or an erase; nothing for any other command.
+std::optional<RestartTarget> restartAfter(ReconfigureTarget command);
 
 } // namespace DeviceActions

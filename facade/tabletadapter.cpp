@@ -10,9 +10,10 @@
 #include "epaperstats.h"
 #include "filemanager.h"
 #include "inkrenderer.h"
-#include "loginthrottle.h"
+#include "logingate.h"
 #include "lumodel.h"
 #include "lusortfilterproxymodel.h"
+#include "pageopen.h"
 #include "pagetext.h"
 #include "platformpaths.h"
 #include "prescriptionmodel.h"
@@ -28,6 +29,7 @@
 #include "rmbackend.h"
 #include "rmusersettings.h"
 #include "safefilename.h"
+#include "screenlock.h"
 #include "startupsettings.h"
 #include "transactionmanager.h"
 #include "viewermodel.h"
@@ -56,8 +58,6 @@ namespace {
 const QString kRestartingMessage = QStringLiteral("is restarting...");
 const QString kLoggingOutMessage = QStringLiteral("is Logging you out...");
 const QString kPoweredOffMessage = QStringLiteral("Is powered off, press on power button to start");
-// The one name under which the unlock throttle counts the lock page's failed PINs.
-const QString kLockPageName = QStringLiteral("lockPage");
 
 QString flagText(bool on)
 {
@@ -68,14 +68,6 @@ QString flagText(bool on)
 int storedInt(const QString &text)
 {
     return text.toInt();
-}
-
-// A JSON value as the text a request or a setting needs (numbers in decimal).
-QString jsonText(const QJsonValue &value)
-{
-    if (value.isDouble())
-        return QString::number(value.toDouble(), 'g', 15);
-    return value.toString();
 }
 
 bool validUrl(const QString &text)
@@ -105,9 +97,8 @@ TabletAdapter::TabletAdapter(QObject *parent, TransactionManager *orders, Proces
     , m_orders(orders)
     , m_processControl(processControl)
     , m_session(dataDir)
-    , m_loginThrottle(std::make_unique<LoginThrottle>(dataDir + QStringLiteral("loginFailures.jbin")))
-    , m_unlockThrottle(std::make_unique<LoginThrottle>(
-          dataDir + QStringLiteral("unlockFailures.jbin"), &LoginThrottle::now, LoginThrottle::kLockPage))
+    , m_loginGate(std::make_unique<LoginGate>(dataDir))
+    , m_screenLock(std::make_unique<ScreenLock>(dataDir))
 {
     qDebug().noquote() << QStringLiteral("TabletAdapter::TabletAdapter ") + kAppVersion;
     epaper_stats = new EPaperStats(m_statsFilePath, QSettings::IniFormat);
@@ -520,19 +511,17 @@ void TabletAdapter::getStores_api()
 bool TabletAdapter::checkValidUser_api(QString userName, QString password)
 {
     qInfo() << "checkValidUser_api";
-    const qint64 wait = m_loginThrottle->remainingWaitMs(userName);
-    if (wait > 0) {
+    const LoginGate::Outcome outcome = m_loginGate->check(userName, password);
+    if (outcome.kind == LoginGate::Outcome::Refused) {
         qInfo() << "login refused, too many failed logins for this user name";
-        emit passwordValidationSuccess(false, LoginThrottle::refusalMessage(wait));
+        emit passwordValidationSuccess(false, outcome.message);
         return false;
     }
-    QJsonObject user;
-    if (!m_session.checkLogin(userName, password, &user)) {
-        m_loginThrottle->recordFailure(userName);
+    if (outcome.kind == LoginGate::Outcome::Failed) {
         emit timeout();
         return false;
     }
-    m_loginThrottle->recordSuccess(userName);
+    const QJsonObject &user = outcome.user;
     const bool loggedOut = setting(LOGOUT) == QLatin1String("1");
     const bool switching = setting(SWITCH_USER) == QLatin1String("1");
     if (!loggedOut && !switching && lastInternetDown() != INTERNET_CONNECTED_TEXT) {
@@ -689,17 +678,13 @@ void TabletAdapter::unlockScreen(QString pin)
         emit unlockAttemptsChanged();
         return;
     }
-    const Session::Unlock result = m_session.unlock(pin, setting(USER_NAME), unlockAttempts());
-    int attempts = unlockAttempts();
-    if (result.success)
-        m_unlockThrottle->recordSuccess(kLockPageName);
-    else
-        m_unlockThrottle->recordFailure(kLockPageName);
+    const ScreenLock::Attempt attempt = m_screenLock->unlock(pin, setting(USER_NAME), unlockAttempts());
+    const Session::Unlock &result = attempt.unlock;
+    const int attempts = attempt.attempts;
     refreshUnlockWait();
     if (result.success) {
         if (result.recordResetRole)
             setSetting(RESET_PASSCODE_ROLE, result.roleCode);
-        attempts = 0;
         setSetting(ROLE_GROUP_CODE, result.roleGroup);
         storeSettings();
         qInfo().noquote() << "setting operational role_group_code to:" << result.roleGroup;
@@ -708,7 +693,6 @@ void TabletAdapter::unlockScreen(QString pin)
         setScreenLocked(false);
         updateDeviceHealth_api();
     } else {
-        ++attempts;
         qInfo() << "login is not authorized, attempts:" << attempts;
     }
     // The count is in place before the message is chosen; the lock page hears of every attempt,
@@ -721,8 +705,7 @@ void TabletAdapter::unlockScreen(QString pin)
 
 void TabletAdapter::refreshUnlockWait()
 {
-    const qint64 remainingMs = m_unlockThrottle->remainingWaitMs(kLockPageName);
-    const int seconds = int((remainingMs + 999) / 1000);
+    const int seconds = m_screenLock->waitSeconds();
     if (seconds > 0 && !m_unlockWaitTimer.isActive())
         m_unlockWaitTimer.start();
     if (seconds == 0)
@@ -743,22 +726,25 @@ void TabletAdapter::allowScreenLock()
 
 void TabletAdapter::lockScreen()
 {
-    if (m_screenLockAllowed && !m_screenLocked && !m_configScreensVisible) {
+    switch (ScreenLock::onLockRequest(
+        m_screenLockAllowed, m_screenLocked, m_configScreensVisible, newVersionDownloading())) {
+    case ScreenLock::LockRequest::Lock:
         qInfo() << "screen lock 1";
         setScreenLocked(true);
         setLockTime(getCurrentDateTime(TIME_STAMP_FORMAT));
         return;
-    }
-    if (!m_screenLockAllowed && !m_configScreensVisible)
+    case ScreenLock::LockRequest::Ignore:
         return;
-    if (!newVersionDownloading()) {
+    case ScreenLock::LockRequest::ReportInactive:
         setDeviceActiveThenNotifyServer(false);
         return;
+    case ScreenLock::LockRequest::DoubleLock:
+        qInfo() << "screen double lock 1";
+        setScreenDoubleLock(true);
+        if (m_newVersionReady && !hasQueuedCalls())
+            restart(Device, kRestartingMessage);
+        return;
     }
-    qInfo() << "screen double lock 1";
-    setScreenDoubleLock(true);
-    if (m_newVersionReady && !hasQueuedCalls())
-        restart(Device, kRestartingMessage);
 }
 
 void TabletAdapter::onDeviceEnteringSleepMode()
@@ -1199,16 +1185,14 @@ bool TabletAdapter::setDefaultPrinter(QString printerName)
     const QJsonArray printers = availablePrinters();
     if (printers.isEmpty())
         return false;
-    QJsonObject printer = findValueFromJsonArray(printers, QStringLiteral("tag_name"), printerName);
-    if (printer.isEmpty())
-        printer = printers.first().toObject();
-    setSetting(PRINT_IP, jsonText(printer.value(QStringLiteral("ip_address"))));
-    setSetting(PRINT_PORT, jsonText(printer.value(QStringLiteral("port"))));
-    setSetting(PRINTER_NAME, jsonText(printer.value(QStringLiteral("tag_name"))));
+    const DeviceActions::PrinterAddress chosen = DeviceActions::printerNamed(printers, printerName, true);
+    setSetting(PRINT_IP, chosen.ip);
+    setSetting(PRINT_PORT, chosen.port);
+    setSetting(PRINTER_NAME, chosen.name);
     storeSettings();
     qDebug().noquote() << "TabletAdapter::setting default printer to:"
-                       << printer.value(QStringLiteral("tag_name")).toString();
-    assignAndNotify(this, m_defaultPrinterObj, printer, &TabletAdapter::defaultPrinterObjChanged);
+                       << chosen.printer.value(QStringLiteral("tag_name")).toString();
+    assignAndNotify(this, m_defaultPrinterObj, chosen.printer, &TabletAdapter::defaultPrinterObjChanged);
     return true;
 }
 
@@ -1217,9 +1201,8 @@ bool TabletAdapter::printTestPage(QString printerName)
     const QJsonArray printers = availablePrinters();
     if (printers.isEmpty() || printerName.isEmpty())
         return false;
-    const QJsonObject printer = findValueFromJsonArray(printers, QStringLiteral("tag_name"), printerName);
-    emit printTestFile(jsonText(printer.value(QStringLiteral("ip_address"))),
-        jsonText(printer.value(QStringLiteral("port"))));
+    const DeviceActions::PrinterAddress printer = DeviceActions::printerNamed(printers, printerName, false);
+    emit printTestFile(printer.ip, printer.port);
     return true;
 }
 
@@ -1287,20 +1270,11 @@ void TabletAdapter::configureDevice_api(QString store, QString facility, QString
         emit timeout();
         return;
     }
-    bool found = true;
-    auto pick = [&found, this](const QMap<QString, QString> &codes, const QString &name, SettingsKeys codeKey,
-                    SettingsKeys nameKey) {
-        if (!codes.contains(name)) {
-            found = false;
-            return;
-        }
-        setSetting(codeKey, codes.value(name));
-        setSetting(nameKey, name);
-    };
-    pick(storeCodesByName(), store, STORE_CODE, STORE_NAME);
-    pick(facilityCodesByName(), facility, FACILITY_CODE, FACILITY_NAME);
-    pick(unitCodesByName(), unit, UNIT_CODE, UNIT_NAME);
-    if (!found) {
+    const DeviceActions::Configuration choice = DeviceActions::chooseConfiguration(
+        storeCodesByName(), store, facilityCodesByName(), facility, unitCodesByName(), unit);
+    for (const auto &entry : choice.settings)
+        setSetting(entry.first, entry.second);
+    if (!choice.complete) {
         emit timeout();
         return;
     }
@@ -1343,24 +1317,18 @@ void TabletAdapter::onNotifyDeviceReconfigure(ReconfigureTarget reconfiure_targe
     qDebug().noquote() << "TabletAdapter::onNotifyDeviceReconfigure()"
                        << RECONF_TARGET_TO_STR.value(reconfiure_target);
     const DeviceReset reset(dataDir, m_settingsFilePath, m_statsFilePath);
-    RestartTarget then = Device;
-    switch (reconfiure_target) {
-    case Reconfigure:
-        // The reduced settings are written while the store still writes.
-        epaper_settings->reconfigureApp();
-        then = Application;
-        break;
-    case FactoryReset:
-    case EraseAllData:
-        break;
-    default:
+    const std::optional<RestartTarget> then = DeviceActions::restartAfter(reconfiure_target);
+    if (!then) {
         qWarning() << "Unknown reconfigure command";
         return;
     }
+    // The reduced settings are written while the store still writes.
+    if (reconfiure_target == Reconfigure)
+        epaper_settings->reconfigureApp();
     // Every writer stops before anything is deleted, so none writes a deleted file again: the
     // restart announces itself at once and ends the program only after its pause.
-    restart(then, kRestartingMessage);
-    if (then == Device && epaper_stats)
+    restart(*then, kRestartingMessage);
+    if (*then == Device && epaper_stats)
         epaper_stats->stopWriting();
     reset.removeFiles(reconfiure_target);
 }
@@ -1398,20 +1366,17 @@ void TabletAdapter::beginPageOpen(const QJsonObject &metaData)
 void TabletAdapter::refusePageOpen(const QString &what)
 {
     qWarning().noquote() << "page not opened:" << what << "is missing";
-    emit prescriptionOpenRefused(
-        QStringLiteral("This page cannot be opened: its %1 is missing. Please refresh and try again.")
-            .arg(what));
+    emit prescriptionOpenRefused(PageOpen::refusalMessage(what));
 }
 
 void TabletAdapter::onBlankPrescriptionViewed()
 {
     copyAllergiesToOperatingOrder();
     beginPageOpen(jsonObjectFromString(m_prescriptionMetaData));
-    if (m_prescriptionMetaData.isEmpty())
-        return refusePageOpen(QStringLiteral("resident"));
     const QString paperType = prescriptionPaperType();
-    if (paperType.isEmpty())
-        return refusePageOpen(QStringLiteral("prescription paper"));
+    const QString missing = PageOpen::missingForBlankPage(m_prescriptionMetaData, paperType);
+    if (!missing.isEmpty())
+        return refusePageOpen(missing);
     emit blankPrescriptionViewed(m_prescriptionMetaData, paperType);
 }
 
@@ -1441,10 +1406,9 @@ void TabletAdapter::onUnsyncPrescriptionViewed(QString pageInfoCodeLegacy, QStri
 void TabletAdapter::openArchivedPage(const QString &pageInfoCodeLegacy, const QString &vdfFile)
 {
     beginPageOpen(ArchiveIndex::pageMetaData(vdfFile));
-    if (vdfFile.isEmpty())
-        return refusePageOpen(QStringLiteral("archived page"));
-    if (m_patientMetaData.isEmpty())
-        return refusePageOpen(QStringLiteral("resident metadata"));
+    const QString missing = PageOpen::missingForArchivedPage(vdfFile, m_patientMetaData);
+    if (!missing.isEmpty())
+        return refusePageOpen(missing);
     emit unsyncPrescriptionViewed(pageInfoCodeLegacy, vdfFile);
 }
 
@@ -1482,12 +1446,9 @@ void TabletAdapter::openServerPage(const QString &metaData, const QString &patie
     const QString &pageInfoCode, const QJsonObject &order)
 {
     beginPageOpen(jsonObjectFromString(metaData));
-    if (patientCode.isEmpty())
-        return refusePageOpen(QStringLiteral("resident"));
-    if (ResidentRecords::formFile(pageInfoCode).isEmpty())
-        return refusePageOpen(QStringLiteral("page"));
-    if (m_patientMetaData.isEmpty())
-        return refusePageOpen(QStringLiteral("resident metadata"));
+    const QString missing = PageOpen::missingForServerPage(patientCode, pageInfoCode, m_patientMetaData);
+    if (!missing.isEmpty())
+        return refusePageOpen(missing);
     qInfo() << "Sending signal to transaction manager to create files";
     emit syncPrescriptionViewed(metaData, pageInfoCode, order);
     qInfo() << "checking if patient order exist";

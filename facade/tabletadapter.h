@@ -30,7 +30,8 @@
 #include <memory>
 
 class BinderLists;
-class LoginThrottle;
+class LoginGate;
+class ScreenLock;
 class ProcessControl;
 class QSortFilterProxyModel;
 class ResidentDetails;
@@ -593,9 +594,8 @@ private:
     std::unique_ptr<ProcessControl> m_ownProcessControl;
     ProcessControl *m_processControl;
     Session m_session;
-    std::unique_ptr<LoginThrottle> m_loginThrottle;
-    // Failed PINs of the lock page, of every kind, counted together.
-    std::unique_ptr<LoginThrottle> m_unlockThrottle;
+    std::unique_ptr<LoginGate> m_loginGate;
+    std::unique_ptr<ScreenLock> m_screenLock;
     int m_unlockWaitSeconds = 0;
     // Counts unlockWaitSeconds down while a wait runs.
     QTimer m_unlockWaitTimer;

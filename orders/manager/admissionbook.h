@@ -13,6 +13,14 @@ QString getOrderTimeStamp();
 // {"bookCover": cover, "bookData": [page objects]}.
 namespace AdmissionBook {
 
+// The admission orders folder "<dataDir>admissionOrders" (dataDir ends with "/").
+QString folder(const QString &dataDir);
+// "admissionOrders/<book_no>.ajbin"; empty when the number cannot be a file name.
+QString filePath(const QString &dataDir, const QString &bookNo);
+// The downloaded form image of a paper type version: its ".png", or the file of another
+// image type the server sent.
+QString formImagePath(const QString &dataDir, const QString &versionCode);
+
 // A value of the cover or a page as text (a whole JSON number without exponent).
 QString text(const QJsonObject &object, const QString &key);
 

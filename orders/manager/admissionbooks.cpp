@@ -1,11 +1,14 @@
 // Admission books: the current book open in the editor, its pages and their ink files,
-// moving from page to page, rebuilding a book written before, and discarding books.
-#include "transactionmanager.h"
+// moving from page to page, rebuilding a book written before, saving the open book into its
+// book file, and discarding books.
+#include "admissionbooks.h"
 
 #include "admissionbook.h"
 #include "durablefile.h"
 #include "filemanager.h"
+#include "inkcapture.h"
 #include "orderfiles.h"
+#include "ordersendqueue.h"
 #include "pagerenderer.h"
 #include "storeaccess.h"
 #include "vocabulary.h"
@@ -13,91 +16,8 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QImageReader>
 #include <QJsonDocument>
 #include <QtDebug>
-
-#include <cmath>
-
-QString getOrderTimeStamp()
-{
-    return QDateTime::currentDateTime().toString(ORDER_TIME_STAMP_FORMAT);
-}
-
-namespace AdmissionBook {
-
-int pageNumber(const QJsonValue &value)
-{
-    if (value.isDouble())
-        return value.toInt();
-    const QString text = value.toString();
-    if (text.isEmpty())
-        return 0;
-    for (const QChar c : text) {
-        if (!c.isDigit())
-            return 0;
-    }
-    return text.toInt();
-}
-
-QString text(const QJsonObject &object, const QString &key)
-{
-    const QJsonValue value = object.value(key);
-    // A whole number within the range of qint64 is written as an integer; any other number
-    // (1e300, say) as the double's text, never converted out of range.
-    const double number = value.toDouble();
-    if (value.isDouble() && number >= -9223372036854775808.0 && number < 9223372036854775808.0
-        && number == std::trunc(number))
-        return QString::number(qint64(number));
-    return value.toVariant().toString();
-}
-
-QString committedInkOf(const QJsonObject &page)
-{
-    const QString ink = page.value(QStringLiteral("ink_File")).toString();
-    if (!ink.isEmpty())
-        return ink;
-    const QString working = page.value(QStringLiteral("operating_ink_File")).toString();
-    return working.isEmpty() ? QString() : OrderFiles::basePath(working) + QStringLiteral(".sbin");
-}
-
-QJsonObject load(const QString &path)
-{
-    if (path.isEmpty() || !QFile::exists(path))
-        return QJsonObject();
-    return FileManager::loadJson(path, true).object();
-}
-
-bool save(const QString &path, const QJsonObject &cover, const QJsonArray &pages)
-{
-    const QJsonObject book { { QStringLiteral("bookCover"), cover }, { QStringLiteral("bookData"), pages } };
-    return FileManager::saveFile(QJsonDocument(book).toJson(QJsonDocument::Compact), path, true);
-}
-
-bool commitInk(const QString &working, const QString &committed)
-{
-    if (QFile::exists(working) && !DurableFile::syncFile(working))
-        return false;
-    const QString ink = FileManager::readFile(working, false, false);
-    if (!ink.isEmpty()) {
-        QFile committedFile(committed);
-        if (committedFile.exists() && !committedFile.open(QIODevice::ReadOnly))
-            return false;
-        QByteArray content = committedFile.isOpen() ? committedFile.readAll() : QByteArray();
-        committedFile.close();
-        if (!ink.startsWith(QLatin1Char(',')))
-            content += ',';
-        content += ink.toUtf8();
-        if (!OrderFiles::replaceFile(committed, content))
-            return false;
-    }
-    // The ink is in the committed file on the disk: a working file left by a failed removal is
-    // taken for committed at the next start.
-    DurableFile::remove(working);
-    return true;
-}
-
-} // namespace AdmissionBook
 
 namespace {
 
@@ -106,31 +26,56 @@ QString nowText()
     return QDateTime::currentDateTime().toString(TIME_STAMP_FORMAT);
 }
 
+// The stored copy's pages join the open book: a page both have keeps the open book's
+// content at the number the stored copy gave it; the others are appended.
+void mergeStoredPages(QJsonArray &pages, const QJsonArray &stored)
+{
+    for (const QJsonValue &value : stored) {
+        const QJsonObject storedPage = value.toObject();
+        const QString ink = storedPage.value(QStringLiteral("ink_File")).toString();
+        int match = -1;
+        for (int i = 0; !ink.isEmpty() && match < 0 && i < pages.size(); ++i) {
+            if (pages.at(i).toObject().value(QStringLiteral("ink_File")).toString() == ink)
+                match = i;
+        }
+        if (match < 0) {
+            pages.append(storedPage);
+            continue;
+        }
+        QJsonObject page = pages.at(match).toObject();
+        for (int i = pages.size() - 1; i >= 0; --i) {
+            if (pages.at(i).toObject().value(QStringLiteral("ink_File")).toString() == ink)
+                pages.removeAt(i);
+        }
+        const int pageNo = AdmissionBook::pageNumber(storedPage.value(QStringLiteral("page_no")));
+        page[QStringLiteral("page_no")] = pageNo;
+        // A number past the end (pages of the open book are gone) appends the page.
+        pages.insert(qBound(0, pageNo, pages.size()), page);
+    }
+}
+
 } // namespace
 
 using AdmissionBook::text;
 
-QString TransactionManager::admissionFolder() const
+AdmissionBooks::AdmissionBooks(const QString &dataDir, InkCapture &pen, PageRenderer &renderer,
+    const OrderSendQueue &queue, QObject *parent)
+    : QObject(parent)
+    , m_dataDir(dataDir)
+    , m_pen(pen)
+    , m_renderer(renderer)
+    , m_queue(queue)
 {
-    return m_dataDir + QStringLiteral("admissionOrders");
-}
-
-QString TransactionManager::bookFilePath(const QString &bookNo) const
-{
-    // The number comes from the server for a book known to it: it must stay a plain name.
-    if (bookNo.isEmpty() || !OrderFiles::isSafeNamePart(bookNo))
-        return QString();
-    return admissionFolder() + QStringLiteral("/%1.ajbin").arg(bookNo);
 }
 
 // The base name of a new page's ink files: codes, page index and the time of creation. A
 // name that is taken (another book's page made in the same second) moves on by a second,
 // so two pages never share an ink file.
-QString TransactionManager::uniquePageBase(
+QString AdmissionBooks::uniquePageBase(
     const QString &versionCode, const QString &paperTypeCode, int index) const
 {
-    const QString prefix = admissionFolder() + QLatin1Char('/') + versionCode + QLatin1Char('_')
-        + paperTypeCode + QLatin1Char('_') + QString::number(index);
+    const QString prefix = AdmissionBook::folder(m_dataDir) + QLatin1Char('/') + versionCode
+        + QLatin1Char('_') + paperTypeCode + QLatin1Char('_') + QString::number(index);
     QDateTime stamp = QDateTime::currentDateTime();
     for (int attempt = 0;; ++attempt) {
         const QString base = prefix + stamp.toString(FILE_DATE_TIME_FORMAT);
@@ -145,29 +90,12 @@ QString TransactionManager::uniquePageBase(
     }
 }
 
-// The form image as it was downloaded: its ending is that of the server's file, ".png"
-// or another image type.
-QString TransactionManager::formImagePath(const QString &versionCode) const
+bool AdmissionBooks::inkInTransfer(const QString &path) const
 {
-    const QString folder = m_dataDir + QStringLiteral("forms/Prescription/");
-    const QString png = folder + versionCode + QStringLiteral(".png");
-    if (versionCode.isEmpty() || !OrderFiles::isSafeNamePart(versionCode) || QFile::exists(png))
-        return png;
-    const QList<QByteArray> formats = QImageReader::supportedImageFormats();
-    for (const QString &type : SupportedFileTypes) {
-        const QString path = folder + versionCode + type;
-        if (formats.contains(type.mid(1).toLatin1()) && QFile::exists(path))
-            return path;
-    }
-    return png;
+    return m_queue.isInTransfer(path);
 }
 
-bool TransactionManager::inkInTransfer(const QString &path) const
-{
-    return m_sendQueue.isInTransfer(path);
-}
-
-bool TransactionManager::isPageOfOpenBook(const QString &workingInk) const
+bool AdmissionBooks::isPageOfOpenBook(const QString &workingInk) const
 {
     if (workingInk.isEmpty())
         return false;
@@ -180,21 +108,14 @@ bool TransactionManager::isPageOfOpenBook(const QString &workingInk) const
     return false;
 }
 
-void TransactionManager::setUpAdmissionBooks()
+void AdmissionBooks::recoverInterruptedSaves()
 {
-    // A print copy is drawn from a copy of the page's ink; the copy goes once it is drawn.
-    connect(this, &TransactionManager::orderReadyForPrint, this, [this](const QString &filePath) {
-        const QString copy = m_printInkCopies.take(filePath);
-        if (!copy.isEmpty())
-            QFile::remove(copy);
-    });
-
     // Nothing is open at start. What a crash or a power cut can leave of a save: ink copies
     // go, an interrupted replacement of committed ink is finished; a working ink file whose
     // ink already is at the end of the committed file was committed, and an empty one holds
     // nothing: both go (once the committed file beside them is known to be on the disk), so
     // that the book is not taken for one open in the editor and is sent again.
-    QDir folder(admissionFolder());
+    QDir folder(AdmissionBook::folder(m_dataDir));
     if (!folder.exists())
         return;
     for (const QFileInfo &info :
@@ -216,7 +137,7 @@ void TransactionManager::setUpAdmissionBooks()
     }
 }
 
-void TransactionManager::admissionBookNavigate(QString paperTypeVersionCode, QString paperTypeCode,
+void AdmissionBooks::navigate(const QString &paperTypeVersionCode, const QString &paperTypeCode,
     int currentPageIndex, int newPageIndex, bool forceNotify)
 {
     if (m_dataDir.isEmpty()) {
@@ -229,7 +150,7 @@ void TransactionManager::admissionBookNavigate(QString paperTypeVersionCode, QSt
     }
     if (text(m_bookCover, QStringLiteral("book_no")).isEmpty())
         m_bookCover[QStringLiteral("book_no")] = getOrderTimeStamp();
-    makePrivateDirectory(admissionFolder());
+    makePrivateDirectory(AdmissionBook::folder(m_dataDir));
     qInfo() << "admissionBookNavigate to," << m_bookPages.size() << ", index=" << newPageIndex;
 
     bool created = false;
@@ -269,15 +190,15 @@ void TransactionManager::admissionBookNavigate(QString paperTypeVersionCode, QSt
     }
     working.close();
     qInfo() << "TransactionManager::admissionBookNavigate:" << currentPageIndex << "," << newPageIndex;
-    renderCurrentAdmissionPage(left.value(QStringLiteral("page_info_code")).toString(),
+    m_renderer.renderAdmissionPage(left.value(QStringLiteral("page_info_code")).toString(),
         left.value(QStringLiteral("operating_ink_File")).toString(), currentPageIndex, false, forceNotify);
 }
 
-void TransactionManager::addLegacyPagesToAdmissionBook(QString defaultPaperTypeVersionCode1,
-    QString defaultPaperTypeVersionCode2, QString defaultPaperTypeCode1, QString defaultPaperTypeCode2,
-    QString bookId, QJsonArray pagesArray)
+void AdmissionBooks::addLegacyPages(const QString &defaultPaperTypeVersionCode1,
+    const QString &defaultPaperTypeVersionCode2, const QString &defaultPaperTypeCode1,
+    const QString &defaultPaperTypeCode2, const QString &bookId, const QJsonArray &pagesArray)
 {
-    discardAdmissionOrder(true);
+    discardOpenBook(true);
     qInfo() << "TransactionManager::addLegacyPagesToAdmissionBook()";
     if (pagesArray.isEmpty())
         return;
@@ -294,12 +215,12 @@ void TransactionManager::addLegacyPagesToAdmissionBook(QString defaultPaperTypeV
             qWarning() << "The application directory is empty";
             break;
         }
-        makePrivateDirectory(admissionFolder());
+        makePrivateDirectory(AdmissionBook::folder(m_dataDir));
         const QJsonObject given = pagesArray.at(j).toObject();
         QJsonObject page = given;
         QString working = given.value(QStringLiteral("operating_ink_File")).toString();
         if (!working.isEmpty()
-            && (!OrderFiles::isInsideFolder(working, admissionFolder())
+            && (!OrderFiles::isInsideFolder(working, AdmissionBook::folder(m_dataDir))
                 || !working.endsWith(QLatin1String(".swbin")))) {
             qWarning() << "an admission page names an ink file outside the admission orders folder, it gets "
                           "a new one";
@@ -330,21 +251,21 @@ void TransactionManager::addLegacyPagesToAdmissionBook(QString defaultPaperTypeV
         m_bookPages.append(page);
         // Page 0 is drawn by the navigation that opens the book.
         if (j > 0)
-            renderCurrentAdmissionPage(
+            m_renderer.renderAdmissionPage(
                 given.value(QStringLiteral("page_info_code")).toString(), working, j, false, false);
     }
 }
 
-void TransactionManager::keepCurrentInkPage(const int &currentPageIndex)
+void AdmissionBooks::keepInkPage(int currentPageIndex)
 {
     if (currentPageIndex < 0 || currentPageIndex >= m_bookPages.size())
         return;
     const QJsonObject page = m_bookPages.at(currentPageIndex).toObject();
-    renderCurrentAdmissionPage(page.value(QStringLiteral("page_info_code")).toString(),
+    m_renderer.renderAdmissionPage(page.value(QStringLiteral("page_info_code")).toString(),
         page.value(QStringLiteral("operating_ink_File")).toString(), currentPageIndex, true, true);
 }
 
-void TransactionManager::totalRenderCurrentAdmissionBook()
+void AdmissionBooks::renderBookForPrint()
 {
     for (int i = 0; i < m_bookPages.size(); ++i) {
         const QJsonObject page = m_bookPages.at(i).toObject();
@@ -352,33 +273,33 @@ void TransactionManager::totalRenderCurrentAdmissionBook()
         const QString name = code.isEmpty()
             ? PageRenderer::printName(QStringLiteral("PrintNewAdmission"), QStringLiteral("_%1").arg(i))
             : PageRenderer::printName(QStringLiteral("PrintAdmission"), QLatin1Char('_') + code);
-        const QString background
-            = formImagePath(page.value(QStringLiteral("paper_type_version_code")).toString());
-        processOrderForPrint(QJsonArray(), QJsonObject(),
+        const QString background = AdmissionBook::formImagePath(
+            m_dataDir, page.value(QStringLiteral("paper_type_version_code")).toString());
+        m_renderer.renderForPrint(QJsonArray(), QJsonObject(),
             page.value(QStringLiteral("page_address")).toString(), code, background,
             page.value(QStringLiteral("operating_ink_File")).toString(),
             page.value(QStringLiteral("ink_File")).toString(), name);
     }
 }
 
-void TransactionManager::discardAdmissionOrder(bool admissionInSync)
+void AdmissionBooks::discardOpenBook(bool admissionInSync)
 {
     qInfo() << "TransactionManager::discardAdmissionOrder():" << admissionInSync;
     // Committed ink is the book's only copy while its book file waits to be sent, and while
     // a page is in the send queue: it stays then, whatever the editor says.
-    const QString bookFile = bookFilePath(text(m_bookCover, QStringLiteral("book_no")));
+    const QString bookFile = AdmissionBook::filePath(m_dataDir, text(m_bookCover, QStringLiteral("book_no")));
     const bool bookWaits = !bookFile.isEmpty() && QFile::exists(bookFile);
-    resetInkPin();
+    forgetCover();
     for (int i = m_bookPages.size() - 1; i >= 0; --i) {
         const QJsonObject page = m_bookPages.at(i).toObject();
         const QString working = page.value(QStringLiteral("operating_ink_File")).toString();
         const QString committed = page.value(QStringLiteral("ink_File")).toString();
-        if (OrderFiles::isInsideFolder(working, admissionFolder()))
+        if (OrderFiles::isInsideFolder(working, AdmissionBook::folder(m_dataDir)))
             deleteFile(working);
         if (working == m_pen.target())
             m_pen.release();
         if (admissionInSync && !bookWaits && !inkInTransfer(committed)
-            && OrderFiles::isInsideFolder(committed, admissionFolder()))
+            && OrderFiles::isInsideFolder(committed, AdmissionBook::folder(m_dataDir)))
             deleteFile(committed);
         deleteFile(m_dataDir + QStringLiteral("admissionBook_%1.png").arg(i));
         m_bookPages.removeLast();
@@ -386,7 +307,7 @@ void TransactionManager::discardAdmissionOrder(bool admissionInSync)
     emit discardTransactionsRelates(QString());
 }
 
-void TransactionManager::discardAdmissionOrder(QJsonArray admissionBook, bool discardOnSuccess)
+void AdmissionBooks::discardSentPages(const QJsonArray &admissionBook, bool discardOnSuccess)
 {
     qInfo() << "TransactionManager::discardAdmissionOrder():" << discardOnSuccess;
     // Saving emptied the current book: a book open now was opened since, and belongs to the
@@ -400,23 +321,66 @@ void TransactionManager::discardAdmissionOrder(QJsonArray admissionBook, bool di
         const QJsonObject page = value.toObject();
         const QString working = page.value(QStringLiteral("operating_ink_File")).toString();
         const QString committed = page.value(QStringLiteral("ink_File")).toString();
-        if (!isPageOfOpenBook(working) && OrderFiles::isInsideFolder(working, admissionFolder()))
+        if (!isPageOfOpenBook(working)
+            && OrderFiles::isInsideFolder(working, AdmissionBook::folder(m_dataDir)))
             deleteFile(working);
         if (discardOnSuccess && !inkInTransfer(committed)
-            && OrderFiles::isInsideFolder(committed, admissionFolder()))
+            && OrderFiles::isInsideFolder(committed, AdmissionBook::folder(m_dataDir)))
             deleteFile(committed);
     }
     if (!pageOpen)
         emit discardTransactionsRelates(QString());
 }
 
-void TransactionManager::resetInkPin()
+void AdmissionBooks::forgetCover()
 {
     m_bookCover = QJsonObject();
 }
 
-void TransactionManager::removeArchivedAdmissionBook(QString admissionBookNo)
+bool AdmissionBooks::saveOpenBook(const QString &draft, bool forceSend)
 {
-    FileManager::removeArchivedAdmissionBookFromJsonArrayFile(
-        m_dataDir + QStringLiteral("residents/AdmissionBooks.rjbin"), admissionBookNo, true);
+    m_bookCover[QStringLiteral("is_draft")] = draft;
+    m_bookCover[QStringLiteral("force_Send")] = forceSend;
+    if (text(m_bookCover, QStringLiteral("book_id")).isEmpty())
+        m_bookCover[QStringLiteral("book_id")] = QStringLiteral("000000");
+    if (text(m_bookCover, QStringLiteral("page_trn_dt")).isEmpty())
+        m_bookCover[QStringLiteral("page_trn_dt")] = QDateTime::currentDateTime().toString(TIME_STAMP_FORMAT);
+    // An empty number would name the hidden file ".ajbin", which no resend ever finds.
+    if (text(m_bookCover, QStringLiteral("book_no")).isEmpty() && !m_bookPages.isEmpty()) {
+        const QString pageBookNo = text(m_bookPages.first().toObject(), QStringLiteral("book_no"));
+        m_bookCover[QStringLiteral("book_no")] = pageBookNo.isEmpty() ? getOrderTimeStamp() : pageBookNo;
+    }
+
+    makePrivateDirectory(AdmissionBook::folder(m_dataDir));
+    const QString path = AdmissionBook::filePath(m_dataDir, text(m_bookCover, QStringLiteral("book_no")));
+    if (!path.isEmpty() && QFile::exists(path)) {
+        const QString stored = FileManager::readFile(path, true, false).simplified();
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(stored.toUtf8(), &error);
+        // The book may hold the server's data about the resident: only its size is logged.
+        if (error.error != QJsonParseError::NoError)
+            qDebug() << getTimeStamp() << "can not form json object, wrong input:" << stored.size()
+                     << "characters";
+        else if (!document.isObject())
+            qDebug() << getTimeStamp() << "Document is not an object";
+        else
+            mergeStoredPages(m_bookPages, document.object().value(QStringLiteral("bookData")).toArray());
+    }
+    m_bookCover[QStringLiteral("draft_cnt")] = QString::number(m_bookPages.size());
+    // The merged book is on the disk before anything else happens: pages of the stored copy
+    // that the open book lacked stay in the file whatever stops the sending. A book that cannot
+    // be written stays open in the editor, with its ink, for another try.
+    if (!path.isEmpty() && !AdmissionBook::save(path, m_bookCover, m_bookPages)) {
+        qWarning() << "the admission book file can not be written, the book stays open:" << path;
+        emit admissionOrderNotSaved(false);
+        return false;
+    }
+    return true;
+}
+
+void AdmissionBooks::closeBook()
+{
+    m_bookCover = QJsonObject();
+    m_bookPages = QJsonArray();
+    m_pen.release();
 }

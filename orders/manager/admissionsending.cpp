@@ -1,12 +1,14 @@
-// Saving the admission book open in the editor, and sending a book page by page; the
-// outcome of each page and the end of a book's sending.
-#include "transactionmanager.h"
+// Sending a book page by page; the outcome of each page, the end of a book's sending, and
+// sending archived books again.
+#include "admissionsending.h"
 
 #include "admissionbook.h"
+#include "admissionbooks.h"
 #include "filemanager.h"
 #include "inkpoints.h"
 #include "orderfiles.h"
 #include "orderrequest.h"
+#include "ordersendqueue.h"
 #include "pagerenderer.h"
 #include "storeaccess.h"
 #include "vocabulary.h"
@@ -26,84 +28,33 @@ namespace {
 const QString kNoUrl = QStringLiteral(
     "Sending admission book error, application directory is empty, or mobile url is not  valid");
 
-// The stored copy's pages join the open book: a page both have keeps the open book's
-// content at the number the stored copy gave it; the others are appended.
-void mergeStoredPages(QJsonArray &pages, const QJsonArray &stored)
-{
-    for (const QJsonValue &value : stored) {
-        const QJsonObject storedPage = value.toObject();
-        const QString ink = storedPage.value(QStringLiteral("ink_File")).toString();
-        int match = -1;
-        for (int i = 0; !ink.isEmpty() && match < 0 && i < pages.size(); ++i) {
-            if (pages.at(i).toObject().value(QStringLiteral("ink_File")).toString() == ink)
-                match = i;
-        }
-        if (match < 0) {
-            pages.append(storedPage);
-            continue;
-        }
-        QJsonObject page = pages.at(match).toObject();
-        for (int i = pages.size() - 1; i >= 0; --i) {
-            if (pages.at(i).toObject().value(QStringLiteral("ink_File")).toString() == ink)
-                pages.removeAt(i);
-        }
-        const int pageNo = AdmissionBook::pageNumber(storedPage.value(QStringLiteral("page_no")));
-        page[QStringLiteral("page_no")] = pageNo;
-        // A number past the end (pages of the open book are gone) appends the page.
-        pages.insert(qBound(0, pageNo, pages.size()), page);
-    }
-}
-
 } // namespace
 
-void TransactionManager::sendAdmissionBook(QString draft, bool forceSend, bool printAdmissionEnabled)
+AdmissionSending::AdmissionSending(const QString &dataDir, OrderSendQueue &queue, PageRenderer &renderer,
+    const AdmissionBooks &openBook, QObject *parent)
+    : QObject(parent)
+    , m_dataDir(dataDir)
+    , m_queue(queue)
+    , m_renderer(renderer)
+    , m_openBook(openBook)
 {
-    m_bookCover[QStringLiteral("is_draft")] = draft;
-    m_bookCover[QStringLiteral("force_Send")] = forceSend;
-    if (text(m_bookCover, QStringLiteral("book_id")).isEmpty())
-        m_bookCover[QStringLiteral("book_id")] = QStringLiteral("000000");
-    if (text(m_bookCover, QStringLiteral("page_trn_dt")).isEmpty())
-        m_bookCover[QStringLiteral("page_trn_dt")] = QDateTime::currentDateTime().toString(TIME_STAMP_FORMAT);
-    // An empty number would name the hidden file ".ajbin", which no resend ever finds.
-    if (text(m_bookCover, QStringLiteral("book_no")).isEmpty() && !m_bookPages.isEmpty()) {
-        const QString pageBookNo = text(m_bookPages.first().toObject(), QStringLiteral("book_no"));
-        m_bookCover[QStringLiteral("book_no")] = pageBookNo.isEmpty() ? getOrderTimeStamp() : pageBookNo;
-    }
-
-    makePrivateDirectory(admissionFolder());
-    const QString path = bookFilePath(text(m_bookCover, QStringLiteral("book_no")));
-    if (!path.isEmpty() && QFile::exists(path)) {
-        const QString stored = FileManager::readFile(path, true, false).simplified();
-        QJsonParseError error;
-        const QJsonDocument document = QJsonDocument::fromJson(stored.toUtf8(), &error);
-        // The book may hold the server's data about the resident: only its size is logged.
-        if (error.error != QJsonParseError::NoError)
-            qDebug() << getTimeStamp() << "can not form json object, wrong input:" << stored.size()
-                     << "characters";
-        else if (!document.isObject())
-            qDebug() << getTimeStamp() << "Document is not an object";
-        else
-            mergeStoredPages(m_bookPages, document.object().value(QStringLiteral("bookData")).toArray());
-    }
-    m_bookCover[QStringLiteral("draft_cnt")] = QString::number(m_bookPages.size());
-    // The merged book is on the disk before anything else happens: pages of the stored copy
-    // that the open book lacked stay in the file whatever stops the sending. A book that cannot
-    // be written stays open in the editor, with its ink, for another try.
-    if (!path.isEmpty() && !AdmissionBook::save(path, m_bookCover, m_bookPages)) {
-        qWarning() << "the admission book file can not be written, the book stays open:" << path;
-        emit admissionOrderNotSaved(false);
-        return;
-    }
-
-    startSendingAdmissionBook(m_bookCover, m_bookPages, false, printAdmissionEnabled);
-
-    m_bookCover = QJsonObject();
-    m_bookPages = QJsonArray();
-    m_pen.release();
 }
 
-void TransactionManager::startSendingAdmissionBook(
-    QJsonObject admissionBookInfo, QJsonArray admissionBook, bool resend, bool printAdmissionEnabled)
+AdmissionSending::~AdmissionSending()
+{
+    m_tasks.waitForAll();
+}
+
+void AdmissionSending::dropPrintInkCopy(const QString &filePath)
+{
+    // A print copy is drawn from a copy of the page's ink; the copy goes once it is drawn.
+    const QString copy = m_printInkCopies.take(filePath);
+    if (!copy.isEmpty())
+        QFile::remove(copy);
+}
+
+void AdmissionSending::startSending(
+    QJsonObject admissionBookInfo, const QJsonArray &admissionBook, bool resend, bool printAdmissionEnabled)
 {
     if (m_dataDir.isEmpty()) {
         qWarning() << kNoUrl;
@@ -121,13 +72,13 @@ void TransactionManager::startSendingAdmissionBook(
             bookNo = orderStamp;
         admissionBookInfo[QStringLiteral("book_no")] = bookNo;
     }
-    const QString bookPath = bookFilePath(bookNo);
+    const QString bookPath = AdmissionBook::filePath(m_dataDir, bookNo);
     if (bookPath.isEmpty()) {
         qWarning() << "The admission book number cannot be used as a file name, the book is not sent";
         return;
     }
     qInfo() << "queuing admission book with book_no=" << bookNo;
-    makePrivateDirectory(admissionFolder());
+    makePrivateDirectory(AdmissionBook::folder(m_dataDir));
     // Every save of a book is numbered: the clean-up of an earlier send leaves alone what a
     // later save wrote.
     m_latestBookSend[bookNo] = ++m_bookSendCount;
@@ -146,7 +97,7 @@ void TransactionManager::startSendingAdmissionBook(
                 continue;
             if (!FileManager::readFile(file, false, false).isEmpty())
                 hasInk = true;
-            else if (OrderFiles::isInsideFolder(file, admissionFolder()))
+            else if (OrderFiles::isInsideFolder(file, AdmissionBook::folder(m_dataDir)))
                 deleteFile(file);
         }
         if (hasInk || !text(page, QStringLiteral("page_address")).isEmpty())
@@ -213,7 +164,7 @@ void TransactionManager::startSendingAdmissionBook(
     }
 
     TransactionLock::tryLock(bookPath);
-    m_admissionSends.append(AdmissionSend { bookNo, false, resend });
+    m_sends.append(Send { bookNo, false, resend });
     const QString draft = text(cover, QStringLiteral("is_draft")).isEmpty()
         ? QStringLiteral("0")
         : text(cover, QStringLiteral("is_draft"));
@@ -249,13 +200,13 @@ void TransactionManager::startSendingAdmissionBook(
              << qMakePair(QStringLiteral("machine_id"), setting(MACHINE_ID))
              << qMakePair(QStringLiteral("book_no"), bookNo) << qMakePair(QStringLiteral("is_draft"), draft);
         if (printAdmissionEnabled)
-            printAdmissionPage(page, i, ink);
-        addOrder(OrderRequest::build(), OrderRequest::encodeForm(form), ADMISSION, ink, bookNo, resend,
-            i == kept.size() - 1);
+            printPage(page, i, ink);
+        m_queue.addOrder(OrderRequest::build(), OrderRequest::encodeForm(form), ADMISSION, ink, bookNo,
+            resend, i == kept.size() - 1);
     }
 }
 
-void TransactionManager::printAdmissionPage(const QJsonObject &page, int position, const QString &ink)
+void AdmissionSending::printPage(const QJsonObject &page, int position, const QString &ink)
 {
     const QString code = page.value(QStringLiteral("page_info_code")).toString();
     const QString name = code.isEmpty()
@@ -267,54 +218,54 @@ void TransactionManager::printAdmissionPage(const QJsonObject &page, int positio
     }
     // The queue deletes the committed ink as soon as the server accepts the page, maybe
     // before the render has read it: the render draws from a copy of its own.
-    const QString copy = admissionFolder() + QLatin1Char('/') + name + AdmissionBook::inkCopySuffix();
+    const QString copy
+        = AdmissionBook::folder(m_dataDir) + QLatin1Char('/') + name + AdmissionBook::inkCopySuffix();
     QFile::copy(ink, copy);
     m_printInkCopies.insert(m_dataDir + QStringLiteral("printQueue/") + name, copy);
-    processOrderForPrint(QJsonArray(), QJsonObject(), text(page, QStringLiteral("page_address")), code,
-        formImagePath(page.value(QStringLiteral("paper_type_version_code")).toString()), QString(), copy,
-        name);
+    m_renderer.renderForPrint(QJsonArray(), QJsonObject(), text(page, QStringLiteral("page_address")), code,
+        AdmissionBook::formImagePath(
+            m_dataDir, page.value(QStringLiteral("paper_type_version_code")).toString()),
+        QString(), copy, name);
 }
 
-bool TransactionManager::hasPendingSend(const QString &bookNo) const
+bool AdmissionSending::hasPendingSend(const QString &bookNo) const
 {
-    for (const AdmissionSend &send : m_admissionSends) {
+    for (const Send &send : m_sends) {
         if (send.bookNo == bookNo)
             return true;
     }
     return false;
 }
 
-void TransactionManager::handleAdmissionOutcome(const TRANSACTION_ITEM &item, bool success)
+void AdmissionSending::handleOutcome(const TRANSACTION_ITEM &item, bool success)
 {
     int index = -1;
-    for (int i = 0; index < 0 && i < m_admissionSends.size(); ++i) {
-        if (m_admissionSends.at(i).bookNo == item.orderId)
+    for (int i = 0; index < 0 && i < m_sends.size(); ++i) {
+        if (m_sends.at(i).bookNo == item.orderId)
             index = i;
     }
     if (success) {
-        acceptAdmissionPage(item);
+        acceptPage(item);
     } else {
         emit admissionOrderResponseHasError(true);
         if (index >= 0)
-            m_admissionSends[index].failed = true;
+            m_sends[index].failed = true;
     }
     if (!item.isLastPage)
         return;
-    finishAdmissionSend(
-        index >= 0 ? m_admissionSends.takeAt(index) : AdmissionSend { item.orderId, !success, item.resend });
+    finishSend(index >= 0 ? m_sends.takeAt(index) : Send { item.orderId, !success, item.resend });
 }
 
 // An accepted page leaves the book file before its ink goes, so that a resend of the book
 // never repeats it, and a crash in between leaves at most an unused ink file.
-void TransactionManager::acceptAdmissionPage(const TRANSACTION_ITEM &item)
+void AdmissionSending::acceptPage(const TRANSACTION_ITEM &item)
 {
-    if (m_sendQueue.isQueued(item.path)
-        || QFileInfo(item.path).size() != qMax<qint64>(item.committedSize, 0)) {
+    if (m_queue.isQueued(item.path) || QFileInfo(item.path).size() != qMax<qint64>(item.committedSize, 0)) {
         qInfo() << "admission page saved again since it was sent, its ink stays:"
                 << QFileInfo(item.path).fileName();
         return;
     }
-    const QString bookFile = bookFilePath(item.orderId);
+    const QString bookFile = AdmissionBook::filePath(m_dataDir, item.orderId);
     const QJsonObject book = AdmissionBook::load(bookFile);
     if (!book.isEmpty()) {
         QJsonArray left;
@@ -329,11 +280,11 @@ void TransactionManager::acceptAdmissionPage(const TRANSACTION_ITEM &item)
             return;
         }
     }
-    if (OrderFiles::isInsideFolder(item.path, admissionFolder()))
+    if (OrderFiles::isInsideFolder(item.path, AdmissionBook::folder(m_dataDir)))
         deleteFile(item.path);
 }
 
-void TransactionManager::finishAdmissionSend(const AdmissionSend &send)
+void AdmissionSending::finishSend(const Send &send)
 {
     // A book is accepted only when every page of it was.
     if (!send.failed) {
@@ -345,12 +296,12 @@ void TransactionManager::finishAdmissionSend(const AdmissionSend &send)
         qInfo() << "admission book" << send.bookNo << "is queued again, that send finishes it";
         return;
     }
-    startBookCleanUp(send.bookNo, !send.failed, m_latestBookSend.value(send.bookNo));
+    startCleanUp(send.bookNo, !send.failed, m_latestBookSend.value(send.bookNo));
 }
 
-void TransactionManager::startBookCleanUp(const QString &bookNo, bool success, quint64 sendSerial)
+void AdmissionSending::startCleanUp(const QString &bookNo, bool success, quint64 sendSerial)
 {
-    const QString bookFile = bookFilePath(bookNo);
+    const QString bookFile = AdmissionBook::filePath(m_dataDir, bookNo);
     m_tasks.run([this, bookNo, bookFile, success, sendSerial]() {
         if (success)
             qInfo() << "last page of an admission book was sent";
@@ -360,16 +311,16 @@ void TransactionManager::startBookCleanUp(const QString &bookNo, bool success, q
         QMetaObject::invokeMethod(
             this,
             [this, bookNo, pages, success, sendSerial]() {
-                finishBookCleanUp(bookNo, pages, success, sendSerial);
+                finishCleanUp(bookNo, pages, success, sendSerial);
             },
             Qt::QueuedConnection);
     });
 }
 
-void TransactionManager::finishBookCleanUp(
+void AdmissionSending::finishCleanUp(
     const QString &bookNo, const QJsonArray &pages, bool success, quint64 sendSerial)
 {
-    const QString bookFile = bookFilePath(bookNo);
+    const QString bookFile = AdmissionBook::filePath(m_dataDir, bookNo);
     if (hasPendingSend(bookNo)) {
         qInfo() << "admission book" << bookNo << "is queued again, its files stay for that send";
         return;
@@ -382,11 +333,47 @@ void TransactionManager::finishBookCleanUp(
     // Accepted pages have left the book file one by one; a page still listed after a
     // success got new ink after it was sent, and the book stays archived with it.
     const bool complete = success && pages.isEmpty();
-    discardAdmissionOrder(pages, complete);
+    emit sentPagesSettled(pages, complete);
     if (complete)
         deleteFile(bookFile);
     else if (success)
         emit admissionOrderArchived(bookNo);
     TransactionLock::tryUnlock(bookFile);
     m_latestBookSend.remove(bookNo);
+}
+
+void AdmissionSending::resendArchivedBooks()
+{
+    QDir admissions(AdmissionBook::folder(m_dataDir));
+    for (const QFileInfo &info : admissions.entryInfoList({ QStringLiteral("*.ajbin") }, QDir::Files)) {
+        const QString abs = info.absoluteFilePath();
+        if (TransactionLock::isLocked(abs))
+            continue;
+        const QJsonObject book = FileManager::loadJson(abs, true).object();
+        const QJsonArray pages = book.value(QStringLiteral("bookData")).toArray();
+        const QJsonObject cover = book.value(QStringLiteral("bookCover")).toObject();
+        // Only the book open in the editor waits for its own save. A working ink file of a
+        // book that is not open (a save that could not commit it, a crash) does not hold the
+        // book back: its send commits that ink first.
+        const QString number = AdmissionBook::text(cover, QStringLiteral("book_no"));
+        bool open = !number.isEmpty()
+            && number == AdmissionBook::text(m_openBook.cover(), QStringLiteral("book_no"));
+        QString openPage;
+        for (const QJsonValue &page : pages) {
+            const QString operating = page.toObject().value(QStringLiteral("operating_ink_File")).toString();
+            if (open || m_openBook.isPageOfOpenBook(operating)) {
+                openPage = operating;
+                open = true;
+                break;
+            }
+        }
+        if (open) {
+            qInfo() << QStringLiteral(
+                "skipping sending admission book due to open page %1, book is open for editing")
+                           .arg(openPage);
+            continue;
+        }
+        qInfo() << "resend admission book:" << cover.value(QStringLiteral("book_no")).toString();
+        startSending(cover, pages, true, false);
+    }
 }

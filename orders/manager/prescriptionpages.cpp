@@ -1,13 +1,15 @@
 // Prescription pages: opening a page for writing, saving and sending it, discarding it,
 // and sending archived orders again.
-#include "transactionmanager.h"
+#include "prescriptionpages.h"
 
-#include "admissionbook.h"
 #include "durablefile.h"
 #include "filemanager.h"
+#include "inkcapture.h"
 #include "inkpoints.h"
 #include "orderfiles.h"
 #include "orderrequest.h"
+#include "ordersendqueue.h"
+#include "pagerenderer.h"
 #include "storeaccess.h"
 
 #include <QDateTime>
@@ -16,7 +18,46 @@
 #include <QJsonDocument>
 #include <QtDebug>
 
-void TransactionManager::closeOpenPage()
+PrescriptionPages::PrescriptionPages(
+    const QString &dataDir, InkCapture &pen, PageRenderer &renderer, OrderSendQueue &queue, QObject *parent)
+    : QObject(parent)
+    , m_dataDir(dataDir)
+    , m_pen(pen)
+    , m_renderer(renderer)
+    , m_queue(queue)
+{
+}
+
+QString PrescriptionPages::folder() const
+{
+    return m_dataDir + QStringLiteral("prescriptionOrders");
+}
+
+// A crash or a power cut can interrupt a save between its steps; at start nothing is open,
+// so finish what the steps leave behind: an interrupted replacement of the committed ink is
+// finished (never losing its newest whole copy), and a working ink file whose ink already
+// went into the committed file is removed, so that the order is not taken for a page open
+// for editing.
+void PrescriptionPages::recoverInterruptedSaves()
+{
+    QDir prescriptions(folder());
+    if (!prescriptions.exists())
+        return;
+    OrderFiles::finishInterruptedReplacements(prescriptions.path());
+    for (const QFileInfo &info : prescriptions.entryInfoList({ QStringLiteral("*.swbin") }, QDir::Files)) {
+        const QString working = info.absoluteFilePath();
+        const QString committed = OrderFiles::basePath(working) + QStringLiteral(".sbin");
+        if (!QFile::exists(committed))
+            continue;
+        const QString ink = FileManager::readFile(working, false, false);
+        if (ink.isEmpty() || FileManager::readFile(committed, false, false).endsWith(ink)) {
+            qInfo() << "removing working ink file of an interrupted session:" << info.fileName();
+            OrderFiles::removeCommittedWorkingInk(working, committed);
+        }
+    }
+}
+
+void PrescriptionPages::closeOpenPage()
 {
     m_pen.release();
     m_vdfFile.clear();
@@ -25,14 +66,14 @@ void TransactionManager::closeOpenPage()
 
 // The page takes ink only once its files are all in place; before that no page is open, so
 // a refused or failed open can never hand the pen to the page open before.
-void TransactionManager::openPage(const QString &base)
+void PrescriptionPages::openPage(const QString &base)
 {
     m_pen.setTarget(base + QStringLiteral(".swbin"));
     m_vdfFile = base + QStringLiteral(".sbin");
     m_renderer.dropOverlayRenders();
 }
 
-void TransactionManager::onBlankPrescriptionViewed(QString metaData, QString paperTypeCode)
+void PrescriptionPages::openBlankPage(const QString &metaData, const QString &paperTypeCode)
 {
     qInfo() << "TransactionManager::onBlankPrescriptionViewed()";
     const QString previous = m_vdfFile;
@@ -50,15 +91,14 @@ void TransactionManager::onBlankPrescriptionViewed(QString metaData, QString pap
         qWarning() << "The patient code or paper type code cannot be used in a file name";
         return;
     }
-    clearPrescriptionOrder(previous, true);
+    clearOrder(previous, true);
 
-    makePrivateDirectory(prescriptionFolder());
+    makePrivateDirectory(folder());
     // The name holds the second the page is opened. A page of the same resident and paper saved
     // within that second still has its files: the new page takes the next free second, or it
     // would overwrite that page's information and add its ink to that page's order.
     QDateTime now = QDateTime::currentDateTime();
-    const QString stem
-        = prescriptionFolder() + QLatin1Char('/') + patientCode + QLatin1Char('_') + paperTypeCode;
+    const QString stem = folder() + QLatin1Char('/') + patientCode + QLatin1Char('_') + paperTypeCode;
     QString base = stem + now.toString(FILE_DATE_TIME_FORMAT);
     while (OrderFiles::anyPageFile(base)) {
         now = now.addSecs(1);
@@ -85,7 +125,7 @@ void TransactionManager::onBlankPrescriptionViewed(QString metaData, QString pap
         || !FileManager::saveFile(metaData.toUtf8(), base + QStringLiteral(".mbin"), true)) {
         // Without its resident an order could never be sent: the page is not opened.
         qWarning() << "The page information of the new page can not be written";
-        clearPrescriptionOrder(base + QStringLiteral(".sbin"), true);
+        clearOrder(base + QStringLiteral(".sbin"), true);
         return;
     }
     qInfo() << "onBlankPrescriptionViewed bg file data added";
@@ -93,8 +133,8 @@ void TransactionManager::onBlankPrescriptionViewed(QString metaData, QString pap
     openPage(base);
 }
 
-void TransactionManager::onSyncPrescriptionViewed(
-    QString metaData, QString pageInfoCode, QJsonObject patientOrder)
+void PrescriptionPages::openSyncedPage(
+    const QString &metaData, const QString &pageInfoCode, QJsonObject patientOrder)
 {
     qInfo() << "TransactionManager::onSyncPrescriptionViewed()";
     closeOpenPage();
@@ -106,8 +146,8 @@ void TransactionManager::onSyncPrescriptionViewed(
         qWarning() << "The page info code cannot be used as a file name";
         return;
     }
-    makePrivateDirectory(prescriptionFolder());
-    const QString base = prescriptionFolder() + QLatin1Char('/') + pageInfoCode;
+    makePrivateDirectory(folder());
+    const QString base = folder() + QLatin1Char('/') + pageInfoCode;
     if (!OrderFiles::createEmpty(base + QStringLiteral(".swbin"))) {
         qWarning() << "The vdfw file file can not be created";
         return;
@@ -125,11 +165,11 @@ void TransactionManager::onSyncPrescriptionViewed(
     openPage(base);
 }
 
-void TransactionManager::onUnsyncPrescriptionViewed(QString pageInfoCodeLegacy, QString vdfFile)
+void PrescriptionPages::openArchivedPage(const QString &pageInfoCodeLegacy, const QString &vdfFile)
 {
     qInfo() << "TransactionManager::onUnsyncPrescriptionViewed()";
     closeOpenPage();
-    if (!OrderFiles::isInsideFolder(vdfFile, prescriptionFolder())) {
+    if (!OrderFiles::isInsideFolder(vdfFile, folder())) {
         qWarning() << "The archived order is not a file of the prescription orders folder";
         return;
     }
@@ -139,15 +179,15 @@ void TransactionManager::onUnsyncPrescriptionViewed(QString pageInfoCodeLegacy, 
         return;
     }
     openPage(base);
-    renderCurrentPrescriptionPage(OrderFiles::legacyPageCode(pageInfoCodeLegacy), false);
+    renderOpenPage(OrderFiles::legacyPageCode(pageInfoCodeLegacy), false);
 }
 
-void TransactionManager::clearPrescriptionOrder(QString vdfFile, bool currentSessionOnly)
+void PrescriptionPages::clearOrder(QString vdfFile, bool currentSessionOnly)
 {
     qInfo() << "TransactionManager::clearPrescriptionOrder()";
     if (vdfFile.isEmpty())
         return;
-    if (!OrderFiles::isInsideFolder(vdfFile, prescriptionFolder())) {
+    if (!OrderFiles::isInsideFolder(vdfFile, folder())) {
         qWarning() << "refusing to delete order files outside the prescription orders folder";
         return;
     }
@@ -176,26 +216,21 @@ void TransactionManager::clearPrescriptionOrder(QString vdfFile, bool currentSes
     removeWithLog(base + QStringLiteral(".mbin"));
 }
 
-void TransactionManager::discardCurrectPrescriptionOrder()
+void PrescriptionPages::discardOpenOrder()
 {
-    clearPrescriptionOrder(m_vdfFile, true);
+    clearOrder(m_vdfFile, true);
 }
 
-void TransactionManager::discardPrescriptionOrder(QString VDFFile)
+void PrescriptionPages::discardOrder(const QString &VDFFile)
 {
     if (!OrderFiles::isSafeNamePart(VDFFile)) {
         qWarning() << "refusing to discard an order outside the prescription orders folder";
         return;
     }
-    clearPrescriptionOrder(QDir(prescriptionFolder()).path() + QLatin1Char('/') + VDFFile, true);
+    clearOrder(QDir(folder()).path() + QLatin1Char('/') + VDFFile, true);
 }
 
-void TransactionManager::closeOpenPrescriptionPage()
-{
-    closeOpenPage();
-}
-
-void TransactionManager::removeWorkingInk(const QString &path)
+void PrescriptionPages::removeWorkingInk(const QString &path)
 {
     m_pen.letGoOf(path);
     if (QFile::exists(path) && !DurableFile::remove(path))
@@ -206,7 +241,7 @@ void TransactionManager::removeWorkingInk(const QString &path)
 // ink is on the disk first, the new committed file replaces the old one in one step, and the
 // working file is removed only once that is on the disk: a crash, a power cut or a full disk
 // leaves the ink in one of the two.
-bool TransactionManager::commitWorkingInk()
+bool PrescriptionPages::commitWorkingInk()
 {
     if (QFile::exists(m_pen.target()) && !DurableFile::syncFile(m_pen.target())) {
         qWarning() << "The working ink file can not be synced to the disk";
@@ -237,9 +272,9 @@ bool TransactionManager::commitWorkingInk()
     return true;
 }
 
-void TransactionManager::onSendPrescriptionOrder(bool printPrescriptionEnabled,
-    QJsonArray paperTypeFieldsData, QJsonObject patientMetaData, QString pageAddress,
-    QString pageInfoCodeLegacy, QString background)
+void PrescriptionPages::sendOpenPage(bool printPrescriptionEnabled, const QJsonArray &paperTypeFieldsData,
+    const QJsonObject &patientMetaData, const QString &pageAddress, const QString &pageInfoCodeLegacy,
+    const QString &background)
 {
     if (m_vdfFile.isEmpty()) {
         qWarning() << "No page is open, nothing is saved";
@@ -259,13 +294,13 @@ void TransactionManager::onSendPrescriptionOrder(bool printPrescriptionEnabled,
         return;
     }
     m_pen.release();
-    createPrescriptionOrder(m_vdfFile, printPrescriptionEnabled, false, paperTypeFieldsData, patientMetaData,
-        pageAddress, pageInfoCodeLegacy, background);
+    createOrder(m_vdfFile, printPrescriptionEnabled, false, paperTypeFieldsData, patientMetaData, pageAddress,
+        pageInfoCodeLegacy, background);
 }
 
-void TransactionManager::createPrescriptionOrder(QString vdfwFile, bool printEnabled, bool resend,
-    QJsonArray paperTypeFieldsData, QJsonObject patientMetaData, QString pageAddress,
-    QString pageInfoCodeLegacy, QString background)
+void PrescriptionPages::createOrder(QString vdfwFile, bool printEnabled, bool resend,
+    const QJsonArray &paperTypeFieldsData, const QJsonObject &patientMetaData, const QString &pageAddress,
+    const QString &pageInfoCodeLegacy, QString background)
 {
     const QString base = OrderFiles::basePath(vdfwFile);
     const QString ink = FileManager::readFile(vdfwFile, false, false).trimmed();
@@ -341,19 +376,16 @@ void TransactionManager::createPrescriptionOrder(QString vdfwFile, bool printEna
     if (printEnabled) {
         if (background.startsWith(QLatin1String("file:///")))
             background.remove(0, int(qstrlen("file:///")));
-        totalRenderCurrentPrescriptionPage(
+        renderOpenPageForPrint(
             paperTypeFieldsData, patientMetaData, pageAddress, pageInfoCodeLegacy, background);
     }
-    addOrder(OrderRequest::build(), OrderRequest::encodeForm(form), PRESCRIPTION, vdfwFile, pageInfoCode,
-        resend, false);
+    m_queue.addOrder(OrderRequest::build(), OrderRequest::encodeForm(form), PRESCRIPTION, vdfwFile,
+        pageInfoCode, resend, false);
 }
 
-void TransactionManager::resumeArchivedOrders()
+void PrescriptionPages::resendArchivedOrders()
 {
-    if (m_lastInternetDown != INTERNET_CONNECTED_TEXT)
-        return;
-
-    QDir prescriptions(prescriptionFolder());
+    QDir prescriptions(folder());
     const QStringList working = prescriptions.entryList({ QStringLiteral("*.swbin") }, QDir::Files);
     for (const QFileInfo &info : prescriptions.entryInfoList({ QStringLiteral("*.sbin") }, QDir::Files)) {
         const QString abs = info.absoluteFilePath();
@@ -373,45 +405,31 @@ void TransactionManager::resumeArchivedOrders()
         const QString metaData = FileManager::readFile(base + QStringLiteral(".mbin"), true, false).trimmed();
         emit removeArchivedPrescriptionOrder(
             getValueFromJsonObjString(metaData, QStringLiteral("patient_code")), abs);
-        createPrescriptionOrder(
-            abs, false, true, QJsonArray(), QJsonObject(), QString(), QString(), QString());
-    }
-
-    QDir admissions(m_dataDir + QStringLiteral("admissionOrders"));
-    for (const QFileInfo &info : admissions.entryInfoList({ QStringLiteral("*.ajbin") }, QDir::Files)) {
-        const QString abs = info.absoluteFilePath();
-        if (TransactionLock::isLocked(abs))
-            continue;
-        const QJsonObject book = FileManager::loadJson(abs, true).object();
-        const QJsonArray pages = book.value(QStringLiteral("bookData")).toArray();
-        const QJsonObject cover = book.value(QStringLiteral("bookCover")).toObject();
-        // Only the book open in the editor waits for its own save. A working ink file of a
-        // book that is not open (a save that could not commit it, a crash) does not hold the
-        // book back: its send commits that ink first.
-        const QString number = AdmissionBook::text(cover, QStringLiteral("book_no"));
-        bool open
-            = !number.isEmpty() && number == AdmissionBook::text(m_bookCover, QStringLiteral("book_no"));
-        QString openPage;
-        for (const QJsonValue &page : pages) {
-            const QString operating = page.toObject().value(QStringLiteral("operating_ink_File")).toString();
-            if (open || isPageOfOpenBook(operating)) {
-                openPage = operating;
-                open = true;
-                break;
-            }
-        }
-        if (open) {
-            qInfo() << QStringLiteral(
-                "skipping sending admission book due to open page %1, book is open for editing")
-                           .arg(openPage);
-            continue;
-        }
-        qInfo() << "resend admission book:" << cover.value(QStringLiteral("book_no")).toString();
-        startSendingAdmissionBook(cover, pages, true, false);
+        createOrder(abs, false, true, QJsonArray(), QJsonObject(), QString(), QString(), QString());
     }
 }
 
-bool TransactionManager::writingOnOtherPage(const QString &vdfFile) const
+bool PrescriptionPages::writingOnOtherPage(const QString &vdfFile) const
 {
     return !m_pen.target().isEmpty() && OrderFiles::basePath(m_pen.target()) != OrderFiles::basePath(vdfFile);
+}
+
+void PrescriptionPages::renderOpenPage(const QString &pageInfoCodeLegacy, bool isRefresh)
+{
+    m_renderer.renderPrescriptionOverlay(m_pen.target(), m_vdfFile, pageInfoCodeLegacy, isRefresh);
+}
+
+void PrescriptionPages::renderOpenPageForPrint(const QJsonArray &paperTypeFieldsData,
+    const QJsonObject &patientMetaData, const QString &pageAddress, const QString &pageInfoCodeLegacy,
+    const QString &background)
+{
+    QString form = background;
+    if (form.startsWith(QLatin1String("file:///")))
+        form.remove(0, int(qstrlen("file:///")));
+    const QString code = OrderFiles::legacyPageCode(pageInfoCodeLegacy);
+    const QString name = code.isEmpty()
+        ? PageRenderer::printName(QStringLiteral("PrintNewPrescription"), QString())
+        : PageRenderer::printName(QStringLiteral("PrintPrescription"), QLatin1Char('_') + code);
+    m_renderer.renderForPrint(
+        paperTypeFieldsData, patientMetaData, pageAddress, code, form, m_pen.target(), m_vdfFile, name);
 }

@@ -20,6 +20,9 @@ TransactionManager::TransactionManager(const QString &dataDir)
     , m_printManager(dataDir, nullptr)
     , m_counters(dataDir)
     , m_renderer(dataDir)
+    , m_prescriptions(dataDir, m_pen, m_renderer, m_sendQueue)
+    , m_books(dataDir, m_pen, m_renderer, m_sendQueue)
+    , m_sending(dataDir, m_sendQueue, m_renderer, m_books)
 {
     registerVocabularyMetaTypes();
 
@@ -30,7 +33,10 @@ TransactionManager::TransactionManager(const QString &dataDir)
     TransactionLock::unLockAllFiles(m_dataDir + QStringLiteral("admissionOrders"));
     TransactionLock::unLockAllFiles(m_dataDir + QStringLiteral("printQueue/"));
     recoverInterruptedSaves();
-    setUpAdmissionBooks();
+    // A print copy of an admission page is drawn from a copy of its ink; the copy goes once
+    // the page is drawn.
+    connect(this, &TransactionManager::orderReadyForPrint, &m_sending, &AdmissionSending::dropPrintInkCopy);
+    m_books.recoverInterruptedSaves();
 
     connect(this, &TransactionManager::printTestFile, &m_printManager, &LocalPrintManager::printTestFile,
         Qt::UniqueConnection);
@@ -43,6 +49,8 @@ TransactionManager::TransactionManager(const QString &dataDir)
     relaySendQueue();
     relayCounters();
     relayRenderer();
+    relayPrescriptionPages();
+    relayAdmissionBooks();
 
     m_operatingWiFi[QStringLiteral("status")] = 2;
     enableWifi(true);
@@ -63,14 +71,11 @@ void TransactionManager::relaySendQueue()
     connect(queue, &OrderSendQueue::discardTransactionsRelates, this,
         &TransactionManager::discardTransactionsRelates);
     connect(queue, &OrderSendQueue::prescriptionOrderSent, this,
-        [this](const QString &vdfFile) { clearPrescriptionOrder(vdfFile, false); });
-    connect(queue, &OrderSendQueue::admissionPageAnswered, this, &TransactionManager::handleAdmissionOutcome);
+        [this](const QString &vdfFile) { m_prescriptions.clearOrder(vdfFile, false); });
+    connect(queue, &OrderSendQueue::admissionPageAnswered, &m_sending, &AdmissionSending::handleOutcome);
 }
 
-TransactionManager::~TransactionManager()
-{
-    m_tasks.waitForAll();
-}
+TransactionManager::~TransactionManager() = default;
 
 void TransactionManager::relayCounters()
 {
@@ -105,7 +110,7 @@ QString TransactionManager::prepareInkPoints(
 void TransactionManager::renderCurrentPrescriptionPage(
     const QString &pageInfoCodeLegacy, const bool &isRefresh)
 {
-    m_renderer.renderPrescriptionOverlay(m_pen.target(), m_vdfFile, pageInfoCodeLegacy, isRefresh);
+    m_prescriptions.renderOpenPage(pageInfoCodeLegacy, isRefresh);
 }
 
 void TransactionManager::renderCurrentAdmissionPage(const QString &pageInfoCodeLegacy, const QString &inkFile,
@@ -118,15 +123,8 @@ void TransactionManager::totalRenderCurrentPrescriptionPage(const QJsonArray &pa
     const QJsonObject &patientMetaData, const QString &pageAddress, const QString &pageInfoCodeLegacy,
     const QString &background)
 {
-    QString form = background;
-    if (form.startsWith(QLatin1String("file:///")))
-        form.remove(0, int(qstrlen("file:///")));
-    const QString code = OrderFiles::legacyPageCode(pageInfoCodeLegacy);
-    const QString name = code.isEmpty()
-        ? PageRenderer::printName(QStringLiteral("PrintNewPrescription"), QString())
-        : PageRenderer::printName(QStringLiteral("PrintPrescription"), QLatin1Char('_') + code);
-    processOrderForPrint(
-        paperTypeFieldsData, patientMetaData, pageAddress, code, form, m_pen.target(), m_vdfFile, name);
+    m_prescriptions.renderOpenPageForPrint(
+        paperTypeFieldsData, patientMetaData, pageAddress, pageInfoCodeLegacy, background);
 }
 
 void TransactionManager::processOrderForPrint(const QJsonArray &paperTypeFieldsData,
@@ -167,16 +165,7 @@ void TransactionManager::setOrderTimeouts(int onlineMs, int offlineMs)
     m_sendQueue.setOrderTimeouts(onlineMs, offlineMs);
 }
 
-QString TransactionManager::prescriptionFolder() const
-{
-    return m_dataDir + QStringLiteral("prescriptionOrders");
-}
-
-// A crash or a power cut can interrupt a save between its steps; at start nothing is open,
-// so finish what the steps leave behind: an interrupted replacement of the committed ink is
-// finished (never losing its newest whole copy), and a working ink file whose ink already
-// went into the committed file is removed, so that the order is not taken for a page open
-// for editing.
+// What a crash or a power cut left of a save is finished before anything opens.
 void TransactionManager::recoverInterruptedSaves()
 {
     // Page images are drawn beside themselves and then put in place: a render cut short
@@ -184,21 +173,89 @@ void TransactionManager::recoverInterruptedSaves()
     for (const QFileInfo &info :
         QDir(m_dataDir).entryInfoList({ QStringLiteral("*.png.*") + OrderFiles::tempSuffix() }, QDir::Files))
         QFile::remove(info.absoluteFilePath());
-    QDir folder(prescriptionFolder());
-    if (!folder.exists())
+    m_prescriptions.recoverInterruptedSaves();
+}
+
+void TransactionManager::relayPrescriptionPages()
+{
+    const PrescriptionPages *pages = &m_prescriptions;
+    connect(pages, &PrescriptionPages::discardTransactionsRelates, this,
+        &TransactionManager::discardTransactionsRelates);
+    connect(pages, &PrescriptionPages::prescriptionOrderNotSaved, this,
+        &TransactionManager::prescriptionOrderNotSaved);
+    connect(
+        pages, &PrescriptionPages::orderResponseHasError, this, &TransactionManager::orderResponseHasError);
+    connect(pages, &PrescriptionPages::prescriptionOrderArchived, this,
+        &TransactionManager::prescriptionOrderArchived);
+    connect(pages, &PrescriptionPages::switchActivityCheckInterval, this,
+        &TransactionManager::switchActivityCheckInterval);
+    connect(pages, &PrescriptionPages::removeArchivedPrescriptionOrder, this,
+        &TransactionManager::removeArchivedPrescriptionOrder);
+}
+
+void TransactionManager::onBlankPrescriptionViewed(QString metaData, QString paperTypeCode)
+{
+    m_prescriptions.openBlankPage(metaData, paperTypeCode);
+}
+
+void TransactionManager::onSyncPrescriptionViewed(
+    QString metaData, QString pageInfoCode, QJsonObject patientOrder)
+{
+    m_prescriptions.openSyncedPage(metaData, pageInfoCode, patientOrder);
+}
+
+void TransactionManager::onUnsyncPrescriptionViewed(QString pageInfoCodeLegacy, QString vdfFile)
+{
+    m_prescriptions.openArchivedPage(pageInfoCodeLegacy, vdfFile);
+}
+
+void TransactionManager::clearPrescriptionOrder(QString vdfFile, bool currentSessionOnly)
+{
+    m_prescriptions.clearOrder(vdfFile, currentSessionOnly);
+}
+
+void TransactionManager::discardCurrectPrescriptionOrder()
+{
+    m_prescriptions.discardOpenOrder();
+}
+
+void TransactionManager::discardPrescriptionOrder(QString VDFFile)
+{
+    m_prescriptions.discardOrder(VDFFile);
+}
+
+void TransactionManager::closeOpenPrescriptionPage()
+{
+    m_prescriptions.closeOpenPage();
+}
+
+void TransactionManager::onSendPrescriptionOrder(bool printPrescriptionEnabled,
+    QJsonArray paperTypeFieldsData, QJsonObject patientMetaData, QString pageAddress,
+    QString pageInfoCodeLegacy, QString background)
+{
+    m_prescriptions.sendOpenPage(printPrescriptionEnabled, paperTypeFieldsData, patientMetaData, pageAddress,
+        pageInfoCodeLegacy, background);
+}
+
+void TransactionManager::createPrescriptionOrder(QString vdfwFile, bool printEnabled, bool resend,
+    QJsonArray paperTypeFieldsData, QJsonObject patientMetaData, QString pageAddress,
+    QString pageInfoCodeLegacy, QString background)
+{
+    m_prescriptions.createOrder(vdfwFile, printEnabled, resend, paperTypeFieldsData, patientMetaData,
+        pageAddress, pageInfoCodeLegacy, background);
+}
+
+void TransactionManager::resumeArchivedOrders()
+{
+    if (m_lastInternetDown != INTERNET_CONNECTED_TEXT)
         return;
-    OrderFiles::finishInterruptedReplacements(folder.path());
-    for (const QFileInfo &info : folder.entryInfoList({ QStringLiteral("*.swbin") }, QDir::Files)) {
-        const QString working = info.absoluteFilePath();
-        const QString committed = OrderFiles::basePath(working) + QStringLiteral(".sbin");
-        if (!QFile::exists(committed))
-            continue;
-        const QString ink = FileManager::readFile(working, false, false);
-        if (ink.isEmpty() || FileManager::readFile(committed, false, false).endsWith(ink)) {
-            qInfo() << "removing working ink file of an interrupted session:" << info.fileName();
-            OrderFiles::removeCommittedWorkingInk(working, committed);
-        }
-    }
+    m_prescriptions.resendArchivedOrders();
+    m_sending.resendArchivedBooks();
+}
+
+bool TransactionManager::writingOnOtherPage(const QString &vdfFile) const
+{
+    return m_prescriptions.writingOnOtherPage(vdfFile);
 }
 
 void TransactionManager::addOrder(const QNetworkRequest &request, const QByteArray &body,
@@ -242,4 +299,84 @@ void TransactionManager::finishPendingTransactionsThenSleep(bool status)
 void TransactionManager::onPrinterEnabled(bool enable)
 {
     m_printManager.onPrinterEnabled(enable);
+}
+
+void TransactionManager::relayAdmissionBooks()
+{
+    const AdmissionBooks *books = &m_books;
+    connect(books, &AdmissionBooks::discardTransactionsRelates, this,
+        &TransactionManager::discardTransactionsRelates, Qt::DirectConnection);
+    connect(books, &AdmissionBooks::admissionOrderNotSaved, this, &TransactionManager::admissionOrderNotSaved,
+        Qt::DirectConnection);
+    // Clean-ups report a failed send on the pool thread, as the manager always did.
+    const AdmissionSending *sending = &m_sending;
+    connect(sending, &AdmissionSending::admissionOrderNotSaved, this,
+        &TransactionManager::admissionOrderNotSaved, Qt::DirectConnection);
+    connect(sending, &AdmissionSending::admissionOrderResponseHasError, this,
+        &TransactionManager::admissionOrderResponseHasError, Qt::DirectConnection);
+    connect(sending, &AdmissionSending::admissionOrderArchived, this,
+        &TransactionManager::admissionOrderArchived, Qt::DirectConnection);
+    connect(sending, &AdmissionSending::transactionSuccess, this, &TransactionManager::transactionSuccess,
+        Qt::DirectConnection);
+    connect(sending, &AdmissionSending::sentPagesSettled, &m_books, &AdmissionBooks::discardSentPages,
+        Qt::DirectConnection);
+}
+
+void TransactionManager::admissionBookNavigate(QString paperTypeVersionCode, QString paperTypeCode,
+    int currentPageIndex, int newPageIndex, bool forceNotify)
+{
+    m_books.navigate(paperTypeVersionCode, paperTypeCode, currentPageIndex, newPageIndex, forceNotify);
+}
+
+void TransactionManager::addLegacyPagesToAdmissionBook(QString defaultPaperTypeVersionCode1,
+    QString defaultPaperTypeVersionCode2, QString defaultPaperTypeCode1, QString defaultPaperTypeCode2,
+    QString bookId, QJsonArray pagesArray)
+{
+    m_books.addLegacyPages(defaultPaperTypeVersionCode1, defaultPaperTypeVersionCode2, defaultPaperTypeCode1,
+        defaultPaperTypeCode2, bookId, pagesArray);
+}
+
+void TransactionManager::keepCurrentInkPage(const int &currentPageIndex)
+{
+    m_books.keepInkPage(currentPageIndex);
+}
+
+void TransactionManager::totalRenderCurrentAdmissionBook()
+{
+    m_books.renderBookForPrint();
+}
+
+void TransactionManager::discardAdmissionOrder(bool admissionInSync)
+{
+    m_books.discardOpenBook(admissionInSync);
+}
+
+void TransactionManager::discardAdmissionOrder(QJsonArray admissionBook, bool discardOnSuccess)
+{
+    m_books.discardSentPages(admissionBook, discardOnSuccess);
+}
+
+void TransactionManager::resetInkPin()
+{
+    m_books.forgetCover();
+}
+
+void TransactionManager::removeArchivedAdmissionBook(QString admissionBookNo)
+{
+    FileManager::removeArchivedAdmissionBookFromJsonArrayFile(
+        m_dataDir + QStringLiteral("residents/AdmissionBooks.rjbin"), admissionBookNo, true);
+}
+
+void TransactionManager::sendAdmissionBook(QString draft, bool forceSend, bool printAdmissionEnabled)
+{
+    if (!m_books.saveOpenBook(draft, forceSend))
+        return;
+    m_sending.startSending(m_books.cover(), m_books.pages(), false, printAdmissionEnabled);
+    m_books.closeBook();
+}
+
+void TransactionManager::startSendingAdmissionBook(
+    QJsonObject admissionBookInfo, QJsonArray admissionBook, bool resend, bool printAdmissionEnabled)
+{
+    m_sending.startSending(admissionBookInfo, admissionBook, resend, printAdmissionEnabled);
 }

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "admissionbooks.h"
+#include "admissionsending.h"
 #include "inkcapture.h"
 #include "localprintmanager.h"
 #include "ordersendqueue.h"
 #include "pagerenderer.h"
 #include "pendingcounters.h"
-#include "pooltasks.h"
+#include "prescriptionpages.h"
 #include "transactionitem.h"
 #include "vocabulary.h"
 
@@ -130,7 +132,7 @@ public slots:
     void finishPendingTransactionsThenSleep(bool status);
     void onPrinterEnabled(bool enable);
 
-    // ---- Admission books (admissionbooks.cpp, admissionsending.cpp) ----
+    // Admission books.
     void admissionBookNavigate(QString paperTypeVersionCode, QString paperTypeCode, int currentPageIndex,
         int newPageIndex, bool forceNotify);
     void addLegacyPagesToAdmissionBook(QString defaultPaperTypeVersionCode1,
@@ -149,72 +151,36 @@ public:
     // writing.
     bool writingOnOtherPage(const QString &vdfFile) const;
     // The current admission book (cover and page objects), as the editor has it open.
-    QJsonObject admissionBookCover() const { return m_bookCover; }
-    QJsonArray admissionBookPages() const { return m_bookPages; }
-    // ---- end of admission books ----
+    QJsonObject admissionBookCover() const { return m_books.cover(); }
+    QJsonArray admissionBookPages() const { return m_books.pages(); }
 
 private:
-    void handleAdmissionOutcome(const TRANSACTION_ITEM &item, bool success);
-    bool commitWorkingInk();
-    // Removes a working ink file, letting go of it first if the pen writes into it.
-    void removeWorkingInk(const QString &path);
-    // The open prescription page: forgotten before every open, set once an open succeeded.
-    void closeOpenPage();
-    void openPage(const QString &base);
     void recoverInterruptedSaves();
+    // The prescription pages' signals reach the facade as this object's signals.
+    void relayPrescriptionPages();
     // The send queue's outcomes reach the facade as this object's signals.
     void relaySendQueue();
     // The counts are reported on the pool thread that made them.
     void relayCounters();
     // Rendered pages are reported on the pool thread that rendered them.
     void relayRenderer();
-    QString prescriptionFolder() const;
 
-    // ---- Admission books ----
-    // One send of an admission book: its pages wait in the send queue one after another.
-    struct AdmissionSend
-    {
-        QString bookNo;
-        bool failed = false;
-        bool resend = false;
-    };
-    QString admissionFolder() const;
-    // "admissionOrders/<book_no>.ajbin"; empty when the number cannot be a file name.
-    QString bookFilePath(const QString &bookNo) const;
-    QString uniquePageBase(const QString &versionCode, const QString &paperTypeCode, int index) const;
-    QString formImagePath(const QString &versionCode) const;
-    bool inkInTransfer(const QString &path) const;
-    bool isPageOfOpenBook(const QString &workingInk) const;
-    bool hasPendingSend(const QString &bookNo) const;
-    void acceptAdmissionPage(const TRANSACTION_ITEM &item);
-    void finishAdmissionSend(const AdmissionSend &send);
-    void startBookCleanUp(const QString &bookNo, bool success, quint64 sendSerial);
-    void finishBookCleanUp(const QString &bookNo, const QJsonArray &pages, bool success, quint64 sendSerial);
-    void setUpAdmissionBooks();
-    void printAdmissionPage(const QJsonObject &page, int position, const QString &ink);
-    // ---- end of admission books ----
+    // The admission books' signals reach the facade as this object's signals; a sent book's
+    // pages go back to the open book's files.
+    void relayAdmissionBooks();
 
     QString m_dataDir;
-    QString m_vdfFile;
-    QJsonObject m_bookCover;
-    QJsonArray m_bookPages;
     // The pen and the working ink file it writes into, open while its page is open.
     InkCapture m_pen { this };
     OrderSendQueue m_sendQueue { this };
     LocalPrintManager m_printManager;
     PendingCounters m_counters;
     PageRenderer m_renderer;
+    PrescriptionPages m_prescriptions;
     QString m_lastInternetDown;
     QJsonObject m_operatingWiFi;
 
-    // Admission books: the sends whose pages wait in the queue (queue order), and per book
-    // the number of its latest send (a clean-up of an older send leaves a newer one alone).
-    QList<AdmissionSend> m_admissionSends;
-    QHash<QString, quint64> m_latestBookSend;
-    quint64 m_bookSendCount = 0;
-    // Print copies of admission pages: output image -> copy of the ink it is drawn from.
-    QHash<QString, QString> m_printInkCopies;
-
-    // Pool tasks of this object (clean-ups); the destructor waits for them.
-    PoolTasks m_tasks;
+    AdmissionBooks m_books;
+    // Last: its clean-ups on the pool are waited for before anything else goes.
+    AdmissionSending m_sending;
 };

@@ -13,6 +13,10 @@
 
 namespace {
 
+// How long a transfer's end is awaited: a TLS exchange of an instrumented build on a busy
+// two-core machine can take longer than QSignalSpy's 5 s (the wait ends with the signal).
+constexpr int kTransferWaitMs = 30000;
+
 QByteArray readAll(const QString &path)
 {
     QFile file(path);
@@ -84,7 +88,7 @@ private slots:
         QSignalSpy failed(&s.downloader, &AsyncDownloader::failed);
         s.downloader.downloadFile(QUrl(s.url(QStringLiteral("/bg/p1.png"))), QStringLiteral("P1.png"),
             QStringLiteral("key-1"), existing);
-        QVERIFY(done.wait());
+        QVERIFY(done.wait(kTransferWaitMs));
         QCOMPARE(done.first().at(0).toString(), target);
         QCOMPARE(done.first().at(1).toString(), QStringLiteral("key-1"));
         QCOMPARE(readAll(target), content);
@@ -128,7 +132,7 @@ private slots:
         QSignalSpy failed(&s.downloader, &AsyncDownloader::failed);
         s.downloader.downloadFile(QUrl(s.url(QStringLiteral("/f.tar.gz"))), QStringLiteral("f.tar.gz"),
             QStringLiteral("cmd-7"), true);
-        QVERIFY(failed.wait());
+        QVERIFY(failed.wait(kTransferWaitMs));
         QCOMPARE(failed.count(), 1);
         QCOMPARE(done.count(), 0);
         QCOMPARE(failed.first().at(0).toString(), target);
@@ -144,7 +148,7 @@ private slots:
             s.server.setFile(QStringLiteral("/f.tar.gz"), "whole");
             s.downloader.downloadFile(QUrl(s.url(QStringLiteral("/f.tar.gz"))), QStringLiteral("f.tar.gz"),
                 QStringLiteral("cmd-7"), false);
-            QVERIFY(done.wait());
+            QVERIFY(done.wait(kTransferWaitMs));
             QCOMPARE(readAll(target), QByteArray("whole"));
         }
     }
@@ -284,7 +288,7 @@ private slots:
         QSignalSpy done(&s.downloader, &AsyncDownloader::downloaded);
         s.downloader.downloadFile(QUrl(s.url(QStringLiteral("/c.zip"))),
             QStringLiteral("../commandQueue/c.zip"), QStringLiteral("c"), true);
-        QVERIFY(done.wait());
+        QVERIFY(done.wait(kTransferWaitMs));
         QCOMPARE(readAll(s.app.filePath(QStringLiteral("data/commandQueue/c.zip"))), QByteArray("zip"));
     }
 };

@@ -1,9 +1,11 @@
 // Who may use the tablet: logins, unlocking, the super user's PIN, access levels and the lock-out
 // texts, from the files the server's replies leave on the tablet.
 #include "logcapture.h"
+#include "logingate.h"
 #include "loginthrottle.h"
 #include "orderstestenv.h"
 #include "rmusersettings.h"
+#include "screenlock.h"
 #include "session.h"
 #include "sessionfiles.h"
 
@@ -41,6 +43,11 @@ private slots:
     void throttleWaitIsNeverLongerThanEarned();
     void lockPageWaitGrowsToAnHour_data();
     void lockPageWaitGrowsToAnHour();
+
+    void loginGateRefusesAWaitingNameUnchecked();
+    void screenLockCountsAttemptsAndWaits();
+    void lockRequest_data();
+    void lockRequest();
 
 private:
     std::unique_ptr<OrdersTestEnv> m_env;
@@ -511,6 +518,104 @@ void TestSession::lockPageWaitGrowsToAnHour()
     QCOMPARE(again.remainingWaitMs(QStringLiteral("lockPage")), qMin(waitMs, qint64(1)));
     now += 1;
     QCOMPARE(again.remainingWaitMs(QStringLiteral("lockPage")), qint64(0));
+}
+
+void TestSession::loginGateRefusesAWaitingNameUnchecked()
+{
+    qint64 now = 1000000;
+    LoginGate gate(m_data, [&now] { return now; });
+    const QString alice = QStringLiteral("alice");
+    for (int i = 0; i < 5; ++i)
+        QCOMPARE(gate.check(alice, QStringLiteral("Guess#%1").arg(i)).kind, LoginGate::Outcome::Failed);
+    // While the wait runs, even the right secret is refused and not checked.
+    LoginGate::Outcome refused = gate.check(alice, QStringLiteral("Secret#1"));
+    QCOMPARE(refused.kind, LoginGate::Outcome::Refused);
+    QCOMPARE(refused.message,
+        QStringLiteral("Too many failed logins for this user. Please try again in 60 seconds."));
+    QVERIFY(refused.user.isEmpty());
+    // Another name is not held back; a restart keeps the wait.
+    const LoginGate::Outcome bob = gate.check(QStringLiteral("bob"), QStringLiteral("5678"));
+    QCOMPARE(bob.kind, LoginGate::Outcome::Accepted);
+    QCOMPARE(bob.user.value(QStringLiteral("user_code")).toString(), QStringLiteral("U2"));
+    QCOMPARE(LoginGate(m_data, [&now] { return now; }).check(alice, QStringLiteral("Secret#1")).kind,
+        LoginGate::Outcome::Refused);
+    now += 60000;
+    const LoginGate::Outcome accepted = gate.check(alice, QStringLiteral("Secret#1"));
+    QCOMPARE(accepted.kind, LoginGate::Outcome::Accepted);
+    QCOMPARE(accepted.user.value(QStringLiteral("role_code")).toString(), QStringLiteral("NUR"));
+    // The success cleared the count: four failures do not start a wait again.
+    for (int i = 0; i < 4; ++i)
+        QCOMPARE(gate.check(alice, QStringLiteral("Typo")).kind, LoginGate::Outcome::Failed);
+    QCOMPARE(gate.check(alice, QStringLiteral("1234")).kind, LoginGate::Outcome::Accepted);
+}
+
+void TestSession::screenLockCountsAttemptsAndWaits()
+{
+    qint64 now = 1000000;
+    ScreenLock lock(m_data, [&now] { return now; });
+    const QString alice = QStringLiteral("alice");
+    int attempts = 0;
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(lock.waitSeconds(), 0);
+        const ScreenLock::Attempt attempt = lock.unlock(QStringLiteral("0000"), alice, attempts);
+        QVERIFY(!attempt.unlock.success);
+        QCOMPARE(attempt.attempts, attempts + 1);
+        attempts = attempt.attempts;
+    }
+    QCOMPARE(lock.waitSeconds(), 30);
+    now += 29001;
+    QCOMPARE(lock.waitSeconds(), 1);
+    // A restart keeps the wait.
+    QCOMPARE(ScreenLock(m_data, [&now] { return now; }).waitSeconds(), 1);
+    now += 999;
+    QCOMPARE(lock.waitSeconds(), 0);
+    // Locked down after three failures, the own PIN no longer opens; a master PIN of another
+    // group does, clears the count and the wait, and names its role for the device report.
+    const ScreenLock::Attempt own = lock.unlock(QStringLiteral("1234"), alice, attempts);
+    QVERIFY(!own.unlock.success);
+    QCOMPARE(own.attempts, 4);
+    QCOMPARE(lock.waitSeconds(), 60);
+    now += 60000;
+    const ScreenLock::Attempt master = lock.unlock(QStringLiteral("9999"), alice, own.attempts);
+    QVERIFY(master.unlock.success);
+    QVERIFY(master.unlock.recordResetRole);
+    QCOMPARE(master.unlock.roleGroup, QStringLiteral("MANAGER"));
+    QCOMPARE(master.attempts, 0);
+    QCOMPARE(lock.waitSeconds(), 0);
+    QCOMPARE(lock.unlock(QStringLiteral("0000"), alice, 0).attempts, 1);
+    QCOMPARE(lock.waitSeconds(), 0);
+}
+
+void TestSession::lockRequest_data()
+{
+    QTest::addColumn<bool>("allowed");
+    QTest::addColumn<bool>("locked");
+    QTest::addColumn<bool>("configuring");
+    QTest::addColumn<bool>("downloading");
+    QTest::addColumn<int>("request");
+    const int lock = int(ScreenLock::LockRequest::Lock);
+    const int ignore = int(ScreenLock::LockRequest::Ignore);
+    const int inactive = int(ScreenLock::LockRequest::ReportInactive);
+    const int dark = int(ScreenLock::LockRequest::DoubleLock);
+    QTest::newRow("unlocked") << true << false << false << false << lock;
+    QTest::newRow("unlocked, downloading") << true << false << false << true << lock;
+    QTest::newRow("not allowed yet") << false << false << false << true << ignore;
+    QTest::newRow("not allowed, locked") << false << true << false << false << ignore;
+    QTest::newRow("already locked") << true << true << false << false << inactive;
+    QTest::newRow("already locked, downloading") << true << true << false << true << dark;
+    QTest::newRow("configuring") << false << false << true << false << inactive;
+    QTest::newRow("configuring, downloading") << false << false << true << true << dark;
+    QTest::newRow("configuring, allowed") << true << false << true << false << inactive;
+}
+
+void TestSession::lockRequest()
+{
+    QFETCH(bool, allowed);
+    QFETCH(bool, locked);
+    QFETCH(bool, configuring);
+    QFETCH(bool, downloading);
+    QFETCH(int, request);
+    QCOMPARE(int(ScreenLock::onLockRequest(allowed, locked, configuring, downloading)), request);
 }
 
 QTEST_GUILESS_MAIN(TestSession)

@@ -24,7 +24,8 @@ public:
     static bool &newVersionDownloading(CloudApiEngine &e) { return e.m_newVersionDownloading; }
     static QStringList paperCodes(const CloudApiEngine &e)
     {
-        return { e.prescriptionPaperTypeCode, e.admissionPaper1VersionCode, e.admissionPaper1TypeCode,
-            e.admissionPaper2VersionCode, e.admissionPaper2TypeCode };
+        const PaperTypes::Admission admission = e.papers.admission();
+        return { e.papers.prescriptionType(), admission.version1, admission.type1, admission.version2,
+            admission.type2 };
     }
 };

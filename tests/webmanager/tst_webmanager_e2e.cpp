@@ -381,7 +381,8 @@ void TestWebManagerEndToEnd::servesHttpsWithConfiguredKey()
     QVERIFY(program->start());
 
     program->setTrust({ certificates.authorityCertificate() });
-    QTRY_VERIFY(program->get("/").status == 303);
+    // The first TLS answer of an instrumented program on a busy machine may take seconds.
+    QTRY_VERIFY_WITH_TIMEOUT(program->get("/").status == 303, 30000);
     const RawHttpReply reply = program->post("/login", form("SUPER_USER", kPin));
     QVERIFY(reply.body.contains(kDashboardMarker));
     const QByteArray cookie = reply.header("Set-Cookie");

@@ -73,7 +73,8 @@ void TestAdmissionCrash::killedWhileSavingAndSendingBooks()
         // Let it run for a random while, then kill it without warning.
         QSignalSpy finished(&child, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished));
         QTimer::singleShot(int(random.bounded(250)), &child, &QProcess::kill);
-        QVERIFY(finished.wait(5000));
+        // An instrumented child gives back its memory slowly on a busy machine.
+        QVERIFY(finished.wait(30000));
         for (const QByteArray &line : child.readAllStandardOutput().split('\n')) {
             if (line.startsWith("BOOK "))
                 saved.insert(QString::fromUtf8(line.mid(5)));

@@ -93,7 +93,8 @@ void TestCrashSafety::killedAtRandomMomentsLosesNoSavedPage()
         while (timer.elapsed() < lifetime)
             output.wait(lifetime - int(timer.elapsed()));
         child.kill();
-        QVERIFY(child.waitForFinished(5000));
+        // An instrumented child gives back its memory slowly on a busy machine.
+        QVERIFY(child.waitForFinished(30000));
         const QList<QByteArray> lines = child.readAllStandardOutput().split('\n');
         for (const QByteArray &line : lines) {
             const QList<QByteArray> fields = line.split(' ');

@@ -1,0 +1,46 @@
+#include "screenlock.h"
+
+namespace {
+
+// The one name under which the throttle counts the lock page's failed PINs.
+const QString kLockPageName = QStringLiteral("lockPage");
+
+} // namespace
+
+ScreenLock::ScreenLock(const QString &dataDir, LoginThrottle::Clock clock)
+    : m_session(dataDir)
+    , m_throttle(dataDir + QStringLiteral("unlockFailures.jbin"), std::move(clock), LoginThrottle::kLockPage)
+{
+}
+
+int ScreenLock::waitSeconds() const
+{
+    const qint64 remainingMs = m_throttle.remainingWaitMs(kLockPageName);
+    return int((remainingMs + 999) / 1000);
+}
+
+ScreenLock::Attempt ScreenLock::unlock(const QString &pin, const QString &userName, int attempts)
+{
+    Attempt attempt;
+    attempt.unlock = m_session.unlock(pin, userName, attempts);
+    if (attempt.unlock.success) {
+        m_throttle.recordSuccess(kLockPageName);
+        attempt.attempts = 0;
+    } else {
+        m_throttle.recordFailure(kLockPageName);
+        attempt.attempts = attempts + 1;
+    }
+    return attempt;
+}
+
+ScreenLock::LockRequest ScreenLock::onLockRequest(
+    bool lockAllowed, bool locked, bool configScreensVisible, bool newVersionDownloading)
+{
+    if (lockAllowed && !locked && !configScreensVisible)
+        return LockRequest::Lock;
+    if (!lockAllowed && !configScreensVisible)
+        return LockRequest::Ignore;
+    if (!newVersionDownloading)
+        return LockRequest::ReportInactive;
+    return LockRequest::DoubleLock;
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "loginthrottle.h"
+#include "session.h"
+
+#include <QString>
+
+// The lock page's rules: how long a wait earned by failed PINs still runs, what a PIN unlocks and
+// how many failures it leaves, and what a request to lock the screen does. Failed PINs of every
+// kind count together in unlockFailures.jbin of the data folder, so a restart keeps the wait.
+class ScreenLock
+{
+public:
+    // Milliseconds since the epoch; a throttle made without a clock reads LoginThrottle::now().
+    explicit ScreenLock(const QString &dataDir, LoginThrottle::Clock clock = &LoginThrottle::now);
+
+    // The whole seconds, rounded up, before the next PIN is checked; 0 when one may be tried.
+    int waitSeconds() const;
+
+    struct Attempt
+    {
+        Session::Unlock unlock;
+        // The failures counted after this attempt: 0 once a PIN was accepted.
+        int attempts = 0;
+    };
+    // Checks pin for userName after attempts failures and counts the outcome towards the wait.
+    Attempt unlock(const QString &pin, const QString &userName, int attempts);
+
+    enum class LockRequest {
+        Lock, // the lock page comes up
+        Ignore, // locking is not allowed yet
+        ReportInactive, // already locked or configuring: the server hears the device is idle
+        DoubleLock, // a new version is on its way: the screen stays dark until it is installed
+    };
+    static LockRequest onLockRequest(
+        bool lockAllowed, bool locked, bool configScreensVisible, bool newVersionDownloading);
+
+private:
+    Session m_session;
+    LoginThrottle m_throttle;
+};

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "vocabulary.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QObject>
+#include <QString>
+
+class InkCapture;
+class OrderSendQueue;
+class PageRenderer;
+
+// Prescription pages: opening a page for writing (its files in "prescriptionOrders"),
+// saving the pen's ink and sending the page as an order, discarding pages, and sending
+// archived orders again. The pen, the renderer and the send queue belong to the order
+// manager; this class only calls on them.
+class PrescriptionPages : public QObject
+{
+    Q_OBJECT
+
+public:
+    // dataDir is the order manager's data folder and ends with "/".
+    PrescriptionPages(const QString &dataDir, InkCapture &pen, PageRenderer &renderer, OrderSendQueue &queue,
+        QObject *parent = nullptr);
+
+    QString folder() const;
+    // At start nothing is open: finishes what a crash or a power cut left of a save.
+    void recoverInterruptedSaves();
+
+    void openBlankPage(const QString &metaData, const QString &paperTypeCode);
+    void openSyncedPage(const QString &metaData, const QString &pageInfoCode, QJsonObject patientOrder);
+    void openArchivedPage(const QString &pageInfoCodeLegacy, const QString &vdfFile);
+    // Forgets the open page's paths, so no pen point or send reaches it; its files stay.
+    void closeOpenPage();
+
+    void clearOrder(QString vdfFile, bool currentSessionOnly);
+    void discardOpenOrder();
+    // fileName is a committed ink file's name inside the prescription orders folder.
+    void discardOrder(const QString &fileName);
+
+    // Saves the open page's ink and sends it as an order.
+    void sendOpenPage(bool printEnabled, const QJsonArray &paperTypeFieldsData,
+        const QJsonObject &patientMetaData, const QString &pageAddress, const QString &pageInfoCodeLegacy,
+        const QString &background);
+    void createOrder(QString vdfFile, bool printEnabled, bool resend, const QJsonArray &paperTypeFieldsData,
+        const QJsonObject &patientMetaData, const QString &pageAddress, const QString &pageInfoCodeLegacy,
+        QString background);
+    // Every archived order neither open for editing nor in the send queue is sent again.
+    void resendArchivedOrders();
+
+    void renderOpenPage(const QString &pageInfoCodeLegacy, bool isRefresh);
+    void renderOpenPageForPrint(const QJsonArray &paperTypeFieldsData, const QJsonObject &patientMetaData,
+        const QString &pageAddress, const QString &pageInfoCodeLegacy, const QString &background);
+
+    // True while a page other than the one of vdfFile (any of its files) is open for writing.
+    bool writingOnOtherPage(const QString &vdfFile) const;
+
+signals:
+    void discardTransactionsRelates(QString vdfFile);
+    void prescriptionOrderNotSaved(bool nothingToSend);
+    void orderResponseHasError(bool hasError);
+    void prescriptionOrderArchived(QString vdfFile);
+    void switchActivityCheckInterval(bool busy, ActivitySwitcher switcher);
+    void removeArchivedPrescriptionOrder(QString patientCode, QString vdfFile);
+
+private:
+    // The open page: forgotten before every open, set once an open succeeded.
+    void openPage(const QString &base);
+    bool commitWorkingInk();
+    // Removes a working ink file, letting go of it first if the pen writes into it.
+    void removeWorkingInk(const QString &path);
+
+    QString m_dataDir;
+    InkCapture &m_pen;
+    PageRenderer &m_renderer;
+    OrderSendQueue &m_queue;
+    // The open page's committed ink file; empty while no page is open.
+    QString m_vdfFile;
+};
