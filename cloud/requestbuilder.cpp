@@ -12,7 +12,7 @@ namespace {
 
 using Items = CareServerRequest::FormItems;
 
-// While online the Part's own time-outs are not armed; this bound keeps a stalled transfer from
+// While online the request queue's own time-outs are not armed; this bound keeps a stalled transfer from
 // holding one of the two request slots for good.
 constexpr int kOnlineTransferBoundMs = 60000;
 

@@ -1,4 +1,4 @@
-// What reconfiguration, factory reset and data wipe remove: exactly the Part of the application's
+// What reconfiguration, factory reset and data wipe remove: exactly the part of the application's
 // folders they name, never what a link points at.
 #include "devicereset.h"
 
