@@ -26,8 +26,9 @@ export TMPDIR="$work" VARDEON_SCREENSHOT_DIR="$out" QT_QUICK_BACKEND=software VA
 
 if command -v xvfb-run >/dev/null 2>&1; then
   echo "screenshots: rendering under Xvfb"
-  # -a: the first free display number, so runs side by side do not collide.
-  QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1404x1872x24" "$exe"
+  # -a: the first free display number, so runs side by side do not collide; -noreset: the server
+  # stays up as it is between clients instead of resetting itself when the last one goes.
+  QT_QPA_PLATFORM=xcb xvfb-run -a -s "-noreset -screen 0 1404x1872x24" "$exe"
 else
   echo "screenshots: xvfb-run not found (scripts/setup.sh installs xvfb); rendering on the offscreen platform"
   QT_QPA_PLATFORM=offscreen "$exe"

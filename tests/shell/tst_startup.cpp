@@ -228,7 +228,12 @@ void TestStartup::restartKeepsTheApplicationFont()
 
     Driver driver(app, { QStringLiteral("--restarts"), QStringLiteral("2"), QStringLiteral("--bold-font") });
     QVERIFY(driver.process().waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(logText(app).count(QStringLiteral("bold text font:")) == 3, 60000);
+    // A pass that cannot start ends the program: the wait ends then too, and the log says why.
+    QTRY_VERIFY_WITH_TIMEOUT(logText(app).count(QStringLiteral("bold text font:")) == 3
+            || driver.process().state() == QProcess::NotRunning,
+        60000);
+    QVERIFY2(
+        logText(app).count(QStringLiteral("bold text font:")) == 3, qPrintable(logText(app).right(2000)));
     // A bold label is drawn in the bundled font in the first start and after each restart.
     const QString marker = QStringLiteral("bold text font: ");
     QStringList families;

@@ -10,10 +10,12 @@ driver="$1"
 server="$2"
 source_dir="$3"
 
-# A screen of the panel's size: the run script's window on a desktop.
+# A screen of the panel's size: the run script's window on a desktop. -noreset: a desktop's X
+# server stays as it is when a client goes; left to its default, Xvfb resets itself whenever its
+# last client leaves and refuses the next one while it does.
 if [[ -z "${WALK_UNDER_XVFB:-}" ]]; then
   command -v xvfb-run >/dev/null || { echo "FAIL: xvfb-run is missing (scripts/setup.sh installs xvfb)" >&2; exit 1; }
-  WALK_UNDER_XVFB=1 exec xvfb-run -a -s "-screen 0 1404x1872x24" bash "$0" "$@"
+  WALK_UNDER_XVFB=1 exec xvfb-run -a -s "-noreset -screen 0 1404x1872x24" bash "$0" "$@"
 fi
 
 source "$source_dir/scripts/demo-care-server.sh"
