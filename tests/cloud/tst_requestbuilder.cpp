@@ -1,5 +1,6 @@
 // The request of a queued call, built from the item and the values handed to the builder alone:
-// method, URL path and query, headers in order, form body, the device report's tag, time-out.
+// method, URL path and query, headers in order, form body, the device report's tag. (The time-outs
+// and the items that send nothing are checked through the engine in tst_requesttable.)
 #include "requestbuilder.h"
 
 #include "rmusersettings.h"
@@ -145,37 +146,6 @@ private slots:
         QCOMPARE(built.request.attribute(QNetworkRequest::User).toString(), QStringLiteral("ADM"));
         QVERIFY(built.body.contains("&lock_status=UNLOCKED&"));
         QVERIFY(built.body.startsWith("app_ver=9.9%20T&ver_type=T&machine_code=uuid-ctx&"));
-    }
-
-    void timeOutBoundedWhileOnline_data()
-    {
-        QTest::addColumn<int>("process");
-        QTest::addColumn<bool>("online");
-        QTest::addColumn<int>("ms");
-        QTest::newRow("offline list") << int(PATIENT_LIST) << false << 50000;
-        QTest::newRow("offline other") << int(USERS) << false << 10000;
-        QTest::newRow("offline viewer still bounded") << int(BINDER_VIEWER) << false << 60000;
-        QTest::newRow("online list") << int(PATIENT_LIST) << true << 60000;
-        QTest::newRow("online other") << int(USERS) << true << 60000;
-    }
-
-    void timeOutBoundedWhileOnline()
-    {
-        QFETCH(int, process);
-        QFETCH(bool, online);
-        QFETCH(int, ms);
-        RequestContext c = context();
-        c.online = online;
-        QCOMPARE(RequestBuilder(c)
-                     .build(processItem { High, APIPROCESS(process), QStringLiteral("1"), {}, {} })
-                     .timeoutMs,
-            ms);
-    }
-
-    void printAndCommandItemsSendNothing()
-    {
-        for (APIPROCESS p : { PRINT_FILE, GET_COMMAND_QUEUE, UPDATE_COMMAND_QUEUE })
-            QVERIFY(!RequestBuilder(context()).build(processItem { High, p, {}, {}, {} }).send);
     }
 };
 
