@@ -32,4 +32,13 @@ int removeAfter(const QString &dataDir, const QString &prefix, int lastPage)
     return removed;
 }
 
+void removeAfterShortPage(
+    const QString &dataDir, const QString &prefix, const QString &page, int rows, int pageSize)
+{
+    bool number = false;
+    const int pageNumber = page.toInt(&number);
+    if (number && rows < pageSize)
+        removeAfter(dataDir, prefix, pageNumber);
+}
+
 } // namespace CachePages

@@ -20,4 +20,10 @@ void forEach(
 // returns how many went.
 int removeAfter(const QString &dataDir, const QString &prefix, int lastPage);
 
+// A page with fewer rows than pageSize ends its list: the pages cached after it belong to an
+// earlier, longer list (another search, or rows gone since) and would show again, so they go.
+// Nothing goes when page is not a number.
+void removeAfterShortPage(
+    const QString &dataDir, const QString &prefix, const QString &page, int rows, int pageSize);
+
 } // namespace CachePages

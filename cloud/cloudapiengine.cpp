@@ -1,13 +1,17 @@
-// The process queue and its scheduler, the stores and the cache files, the host's answers.
+// The process queue and its scheduler, the stores and the cache files, the host's answers, the
+// reference lists, the requests and the handling of their replies.
 #include "cloudapiengine.h"
 
+#include "cachepages.h"
 #include "epaperstats.h"
 #include "filemanager.h"
 #include "platformpaths.h"
+#include "replytimeout.h"
 #include "rmusersettings.h"
 #include "safefilename.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QDir>
 
 const QString CloudApiEngine::kAppVersion = QStringLiteral("1.0.198 MVP");
@@ -20,6 +24,26 @@ constexpr int kMaxCallsInFlight = 2;
 constexpr int kQueueRetryMs = 10000;
 constexpr int kDeviceReportMs = 300000;
 constexpr int kOfflineDeferrals = 3;
+constexpr int kPrescriptionPageSize = 100;
+constexpr int kAdmissionPageSize = 50;
+
+const QString kInvalidHealthResponse = QStringLiteral("Invalid health response");
+
+// The cache file of a process whose name holds a server value; empty when the value is unsafe.
+QString checkedName(const QString &value, const QString &pattern)
+{
+    if (!SafeFileName::isSafe(value)) {
+        qWarning() << "reply skipped, unusable file name from the server";
+        return QString();
+    }
+    return pattern.arg(value);
+}
+
+// The orders of a binder page.
+int orderRows(const QJsonObject &responseData)
+{
+    return responseData.value(QStringLiteral("orderdata")).toArray().size();
+}
 } // namespace
 
 CloudApiEngine::CloudApiEngine(QObject *parent)
@@ -468,4 +492,554 @@ bool CloudApiEngine::viewerSearch(QString fromDate, QString toDate, Priority pri
     }
     addProcess(priority, BINDER_VIEWER, fromDate, toDate, QStringLiteral("1"));
     return true;
+}
+
+// ---- Reference data ------------------------------------------------------------------------------
+// Each list is shown from its cache file and asked from the server when missing.
+
+void CloudApiEngine::getFacilitiesList()
+{
+    if (cacheExists(QStringLiteral("houseFacilities.jbin")))
+        parseFacilitiesJsonDocument(loadCache(QStringLiteral("houseFacilities.jbin")));
+    else
+        addProcess(High, FACILITIES, setting(STORE_CODE), QString(), QString());
+}
+
+void CloudApiEngine::getUnitsList()
+{
+    if (cacheExists(QStringLiteral("houseUnits.jbin")))
+        parseUnitsJsonDocument(loadCache(QStringLiteral("houseUnits.jbin")));
+    else
+        addProcess(High, UNITS, setting(FACILITY_CODE), QString(), QString());
+}
+
+void CloudApiEngine::getFacilities_api(QString store)
+{
+    qInfo() << "getting facilities";
+    deleteFile(dataPath(QStringLiteral("houseFacilities.jbin")));
+    deleteFile(dataPath(QStringLiteral("houseUnits.jbin")));
+    parseUnitsJsonDocument(QJsonDocument());
+    const QMap<QString, QString> codes = referenceData.storeCodes();
+    if (setting(MOBILE_URL).isEmpty() || !codes.contains(store))
+        return;
+    setSetting(STORE_CODE, codes.value(store));
+    storeSettings();
+    getFacilitiesList();
+}
+
+void CloudApiEngine::getunits_api(QString facility)
+{
+    qInfo() << "getting units";
+    deleteFile(dataPath(QStringLiteral("houseUnits.jbin")));
+    const QMap<QString, QString> codes = referenceData.facilityCodes();
+    if (setting(MOBILE_URL).isEmpty() || !codes.contains(facility))
+        return;
+    setSetting(FACILITY_CODE, codes.value(facility));
+    storeSettings();
+    getUnitsList();
+}
+
+void CloudApiEngine::getUsers_api(Priority priority, bool force_update)
+{
+    if (!force_update && cacheExists(QStringLiteral("users.jbin")))
+        parseUsersJsonDocument(loadCache(QStringLiteral("users.jbin")), priority);
+    qInfo() << "Force update users info";
+    addProcess(priority, USERS, QString(), QString(), QString());
+}
+
+void CloudApiEngine::getDashboard(bool force)
+{
+    qInfo() << "TabletAdapter::getDashboard, force" << force;
+    if (cacheExists(QStringLiteral("Dashboard.jbin"))) {
+        parseDashboardJsonDocument(loadCache(QStringLiteral("Dashboard.jbin")).object());
+        if (force)
+            addProcess(High, DASHBOARD, QString(), QString(), QString());
+    } else {
+        addProcess(High, DASHBOARD, QString(), QString(), QString());
+    }
+}
+
+void CloudApiEngine::getLocalPrintUpdate(bool force)
+{
+    if (force)
+        check_for_mandatory_data();
+    qDebug() << "getLocalPrintUpdate";
+    if (cacheExists(QStringLiteral("localPrint.jbin"))) {
+        const QJsonDocument cached = loadCache(QStringLiteral("localPrint.jbin"));
+        if (!cached.isNull() && !cached.isEmpty()) {
+            parseLocalPrintServiceJsonDocument(ReferenceData::printServices(cached));
+            if (force)
+                addProcess(High, LOCAL_PRINT_SERVICE, QString(), QString(), QString());
+        } else {
+            addProcess(force ? High : HighDynamicSync, LOCAL_PRINT_SERVICE, QString(), QString(), QString());
+        }
+    } else if (force) {
+        addProcess(High, LOCAL_PRINT_SERVICE, QString(), QString(), QString());
+    }
+}
+
+void CloudApiEngine::getUserGuide()
+{
+    if (cacheExists(QStringLiteral("UserGuide.jbin")))
+        parseUserGuideJsonDocument(loadCache(QStringLiteral("UserGuide.jbin")));
+    else
+        addProcess(MidHigh, USER_GUIDE, QString(), QString(), QString());
+}
+
+void CloudApiEngine::getLUCode()
+{
+    if (!cacheExists(QStringLiteral("LUCode.jbin"))) {
+        addProcess(MidHigh, LU_CODE, QString(), QString(), QString());
+        return;
+    }
+    const QString path = dataPath(QStringLiteral("LUCode.jbin"));
+    m_tasks.post(
+        this, [path] { return FileManager::loadJson(path, true); },
+        [this](const QJsonDocument &document) { parseLUCodeJsonDocument(document); });
+}
+
+void CloudApiEngine::cacheLuCodes(const QJsonDocument &document)
+{
+    const QString path = dataPath(QStringLiteral("LUCode.jbin"));
+    m_tasks.post(
+        this,
+        [document, path] {
+            FileManager::saveJson(document, path, true, QString());
+            qInfo() << "parseLUCodeJsonDocument()";
+            return ReferenceData::luCodes(document);
+        },
+        [this](const QVector<LuCodeRow> &rows) {
+            emit luCodesArrived(rows);
+            emit setLUCodeProxyModel();
+        });
+}
+
+void CloudApiEngine::parseLUCodeJsonDocument(QJsonDocument jsonDoc)
+{
+    qInfo() << "parseLUCodeJsonDocument()";
+    emit luCodesArrived(ReferenceData::luCodes(jsonDoc));
+    emit setLUCodeProxyModel();
+}
+
+void CloudApiEngine::prepareAuxilaryData()
+{
+    qInfo() << "TabletAdapter::prepareAuxilaryData()";
+    getLUCode();
+    getUserGuide();
+}
+
+void CloudApiEngine::parseFacilitiesJsonDocument(QJsonDocument jsonDoc)
+{
+    assignAndNotify(
+        this, m_facilities, referenceData.readFacilities(jsonDoc), &CloudApiEngine::facilitiesChanged);
+    emit facilitiesChanged();
+}
+
+void CloudApiEngine::parseUnitsJsonDocument(QJsonDocument jsonDoc)
+{
+    assignAndNotify(this, m_units, referenceData.readUnits(jsonDoc), &CloudApiEngine::unitsChanged);
+}
+
+void CloudApiEngine::parseUsersJsonDocument(QJsonDocument jsonDoc, Priority priority)
+{
+    assignAndNotify(this, m_users, ReferenceData::userNames(jsonDoc), &CloudApiEngine::usersChanged);
+    if (priority == High)
+        emit usersDataReady();
+    else
+        emit usersRefreshed();
+}
+
+void CloudApiEngine::parseDashboardJsonDocument(QJsonObject responseObj)
+{
+    const ReferenceData::Counters counters = ReferenceData::counters(responseObj);
+    setSetting(DARFT_COUNT, counters.drafts);
+    setSetting(PATIENTS_COUNT, counters.residents);
+    setSetting(PRINT_COUNT, counters.prints);
+    setSetting(PRESCRIPTION_COUNT, counters.prescriptions);
+    setSetting(BOOK_COUNT, counters.books);
+    storeSettings();
+    assignAndNotify(
+        this, m_newAdmissionDraft, setting(DARFT_COUNT), &CloudApiEngine::newAdmissionDraftChanged);
+    assignAndNotify(this, m_residentsCount, setting(PATIENTS_COUNT), &CloudApiEngine::residentsCountChanged);
+    assignAndNotify(this, m_todayOrders, setting(PRINT_COUNT), &CloudApiEngine::todayOrdersChanged);
+}
+
+void CloudApiEngine::parseLocalPrintServiceJsonDocument(QJsonArray array)
+{
+    qInfo() << "parseLocalPrintServiceJsonDocument()";
+    const ReferenceData::Printers printers = ReferenceData::printers(array);
+    assignAndNotify(
+        this, m_availablePrintersNames, printers.names, &CloudApiEngine::availablePrintersNamesChanged);
+    assignAndNotify(this, m_availablePrinters, printers.services, &CloudApiEngine::availablePrintersChanged);
+    if (m_host)
+        m_host->setDefaultPrinter(setting(PRINTER_NAME));
+}
+
+void CloudApiEngine::parseUserGuideJsonDocument(QJsonDocument jsonDoc)
+{
+    qInfo() << "parseUserGuideJsonDocument()";
+    const ReferenceData::UserGuide guide = ReferenceData::userGuide(jsonDoc);
+    for (const ReferenceData::GuideFile &file : guide.files)
+        downloader.downloadFile(file.url, file.file, file.relative, false);
+    assignAndNotify(this, m_userGuide, guide.entries, &CloudApiEngine::userGuideChanged);
+    emit userGuideChanged();
+}
+
+void CloudApiEngine::check_for_mandatory_data()
+{
+    qInfo() << "TabletAdapter::check_for_mandatory_data";
+    if (m_newAdmissionDraft.isEmpty() || m_residentsCount.isEmpty() || m_todayOrders.isEmpty())
+        getDashboard(true);
+    if (papers.codesMissing())
+        getPaperType_api();
+}
+
+QString CloudApiEngine::getFirstKeyValueFromArrayInJsonDoc(QString jsonKey)
+{
+    if (!cacheExists(QStringLiteral("residentList.jbin"))) {
+        qDebug() << "json document does not exists";
+        return QStringLiteral("N/A");
+    }
+    const QJsonDocument document = loadCache(QStringLiteral("residentList.jbin"));
+    if (document.isNull() || document.isEmpty()) {
+        qDebug() << "Empty json file";
+        return QStringLiteral("N/A");
+    }
+    return ReferenceData::firstResidentValue(document, jsonKey);
+}
+
+// ---- Requests ------------------------------------------------------------------------------------
+
+RequestContext CloudApiEngine::requestContext() const
+{
+    RequestContext context;
+    context.appVersion = kAppVersion;
+    context.appVersionType = kAppVersionType;
+    context.online = m_lastInternetDown == INTERNET_CONNECTED_TEXT;
+    context.lastSyncDate = m_lastSyncDate;
+    context.storageInfo = m_storageInfo;
+    context.batteryPercentage = m_batteryPercentage;
+    context.batteryCharging = m_batteryCharging;
+    context.restartNotReported = restartNotReported;
+    context.unlockAttempts = m_unlockAttempts;
+    context.lockTime = lockTime;
+    context.profileInfo = m_profileInfo;
+    context.resetEmail = forgotPasswordEmail;
+    context.resetCode = forgotPasswordOtp;
+    context.setting = [](SettingsKeys key) { return setting(key); };
+    context.statistic = [](StatisticsKeys key) { return statistic(key); };
+    context.lockStatus = [this] { return hostLockStatus(); };
+    context.residentSummaries = [this] { return hostResidentSummaries(); };
+    return context;
+}
+
+CloudApiEngine::BuiltRequest CloudApiEngine::buildRequest(const processItem &item)
+{
+    // The paper forms of the answer go to this folder.
+    if (item.process == PAPER_TYPES)
+        QDir().mkpath(dataPath(QStringLiteral("forms/Prescription/")));
+    return RequestBuilder(requestContext()).build(item);
+}
+
+QNetworkReply *CloudApiEngine::sendRequest(const processItem &item)
+{
+    const BuiltRequest built = buildRequest(item);
+    if (!built.send)
+        return nullptr;
+    QNetworkReply *reply = built.method == "POST" ? networkManager.post(built.request, built.body)
+                                                  : networkManager.get(built.request);
+    ReplyTimeout::set(reply, built.timeoutMs, true);
+    return reply;
+}
+
+// ---- Replies -------------------------------------------------------------------------------------
+// Every reply of the care server: the per-process handling, the cache files, the cloud state, the
+// outcome signal, and the start of the next call.
+
+void CloudApiEngine::processFinished(QNetworkReply *reply)
+{
+    auto it = runningProcesses.find(reply);
+    if (it == runningProcesses.end())
+        return;
+    const processItem item = it.value();
+    runningProcesses.erase(it);
+
+    const ArrivedReply arrived = ReplyReader::read(reply, item.process);
+    const QString apiType = APIPROCESS_TO_STR.value(item.process);
+    qInfo().noquote() << getTimeStamp() << "Sync service: Receiving response for:" << apiType
+                      << ", Priority:" << PRIORITY_TO_STR.value(item.priority);
+
+    Outcome outcome;
+    handleReply(item, arrived, outcome);
+
+    if (arrived.networkError) {
+        qDebug().noquote() << getTimeStamp()
+                           << QStringLiteral("%1 reply error:%2").arg(apiType, arrived.errorString);
+        if (item.process != PRINT_FILE)
+            emit cloudStateReported(OFFLINE, true);
+        outcome.message = kOfflineMessage;
+        outcome.apiSuccess = false;
+        outcome.serverSuccess = false;
+    } else {
+        emit cloudStateReported(ONLINE, true);
+        outcome.apiSuccess = true;
+    }
+    emit apiResponseReceived(
+        outcome.apiSuccess, outcome.serverSuccess, apiType, int(item.priority), outcome.message);
+    storeSettings();
+    reply->deleteLater();
+    startNextProcess();
+}
+
+void CloudApiEngine::handleReply(const processItem &item, const ArrivedReply &reply, Outcome &outcome)
+{
+    const bool networkError = reply.networkError;
+    const bool accepted = reply.accepted;
+    const QJsonDocument &document = reply.document;
+    const QJsonObject &data = reply.data;
+    outcome.serverSuccess = accepted;
+    outcome.message = reply.message;
+    const QString &message = outcome.message;
+
+    switch (item.process) {
+    case CHECK_VALID_USER:
+        if (networkError) {
+            qInfo() << "allow login even in case no internet is there";
+            emit userValidated();
+            break;
+        }
+        if (reply.replyError && message.isEmpty()) {
+            outcome.message
+                = QStringLiteral("The server could not check the login (HTTP %1), please try again later.")
+                      .arg(reply.httpStatus);
+        }
+        qDebug() << "CHECK_VALID_USER message:" << outcome.message;
+        emit passwordValidationSuccess(accepted, outcome.message);
+        if (accepted)
+            emit userValidated();
+        break;
+    case STORES:
+        if (accepted) {
+            saveCache(document, QStringLiteral("houseStores.jbin"));
+            assignAndNotify(this, m_stores, referenceData.readStores(data), &CloudApiEngine::storesChanged);
+        }
+        emit storesChanged();
+        break;
+    case FACILITIES:
+        if (accepted) {
+            saveCache(document, QStringLiteral("houseFacilities.jbin"));
+            parseFacilitiesJsonDocument(document);
+        }
+        break;
+    case UNITS:
+        if (accepted) {
+            saveCache(document, QStringLiteral("houseUnits.jbin"));
+            parseUnitsJsonDocument(document);
+        }
+        break;
+    case USERS:
+        if (accepted) {
+            saveCache(document, QStringLiteral("users.jbin"));
+            parseUsersJsonDocument(document, item.priority);
+        }
+        break;
+    case CONFIGURE_DEVICE:
+        if (accepted) {
+            handleConfigureDevice(data);
+        } else {
+            // Only an accepted configuration leaves the device configured: the unit chosen for the
+            // request is forgotten, so the next start shows the configuration page again, and so
+            // are the chosen names, which the pages show as the device's place.
+            for (SettingsKeys key : { UNIT_CODE, UNIT_NAME, STORE_NAME, FACILITY_NAME })
+                setSetting(key, QString());
+        }
+        break;
+    case PAPER_TYPES:
+        if (accepted)
+            parseFacilityPaperTypeJsonDocument(document);
+        break;
+    case PATIENT_LIST:
+        if (accepted)
+            cachePatientList(document, item.arg1);
+        break;
+    case PATIENT_DETAILS:
+        if (accepted) {
+            const QString file = checkedName(item.arg1, QStringLiteral("residents/%1.jbin"));
+            if (file.isEmpty())
+                break;
+            const QJsonDocument resident(
+                data.value(QStringLiteral("patientData")).toArray().at(0).toObject());
+            saveCache(resident, file);
+            emit residentRecordArrived(resident, item.priority);
+        }
+        break;
+    case PATIENT_ORDER_DETAILS_PRESCRIPTION:
+    case PATIENT_ORDER_DETAILS_ADMISSION:
+        if (networkError) {
+            // Only the user's own request has a page waiting for it; a failed prefetch leaves
+            // whatever page is open alone.
+            if (item.priority == High) {
+                emit timeout();
+                emit discardPrescriptionOrder(item.arg2 + QStringLiteral(".vdf"));
+            }
+        } else if (accepted) {
+            const QString file = checkedName(item.arg2, QStringLiteral("forms/%1.jbin"));
+            if (file.isEmpty())
+                break;
+            saveCache(document, file);
+            if (item.priority == High)
+                emit orderPageArrived(document);
+        }
+        break;
+    case BINDER_ADMISSION:
+        if (accepted) {
+            const QString file = checkedName(item.arg1, QStringLiteral("admissionList_%1.jbin"));
+            if (file.isEmpty())
+                break;
+            saveCache(document, file);
+            CachePages::removeAfterShortPage(
+                dataDir, QStringLiteral("admissionList_"), item.arg1, orderRows(data), kAdmissionPageSize);
+            emit binderAdmissionsArrived();
+        }
+        break;
+    case BINDER_PRESCRIPTION:
+        if (!networkError) {
+            const QString file = checkedName(item.arg3, QStringLiteral("prescriptionList_%1.jbin"));
+            if (file.isEmpty())
+                break;
+            saveCache(document, file);
+            CachePages::removeAfterShortPage(dataDir, QStringLiteral("prescriptionList_"), item.arg3,
+                orderRows(data), kPrescriptionPageSize);
+            emit binderPrescriptionsArrived();
+        }
+        break;
+    case UPDATE_DEVICE_HEALTH:
+        if (!networkError)
+            handleDeviceReport(document, outcome, reply.requestTag);
+        break;
+    case PATIENT_NEXT_PREV_PAGE_INFO:
+        if (accepted)
+            emit nextPrevPagesArrived(document, item.arg1);
+        break;
+    case LOCAL_PRINT_SERVICE:
+        if (accepted) {
+            saveCache(document, QStringLiteral("localPrint.jbin"));
+            parseLocalPrintServiceJsonDocument(data.value(QStringLiteral("printServiceData")).toArray());
+        }
+        break;
+    case FORGOT_USER_PASSWORD:
+        emit otpSendingSuccess(accepted, networkError ? kOfflineMessage : message);
+        break;
+    case CHECK_OTP:
+        emit otpIsValid(accepted, networkError ? QStringLiteral("Error, can not check OTP") : message);
+        break;
+    case RESET_PASSWORD:
+        if (networkError) {
+            emit passResetSuccess(false, QStringLiteral("Error, can not reset password"));
+            break;
+        }
+        emit passResetSuccess(accepted, message);
+        getUsers_api(HighDynamicSync, false);
+        break;
+    case CHANE_PASSWORD:
+        emit changePasswordResult(
+            accepted, networkError ? QStringLiteral("Error in requested password change.") : message);
+        if (accepted)
+            getUsers_api(HighDynamicSync, false);
+        break;
+    case UPDATE_USER:
+        emit editProfileInfoResult(accepted, networkError ? kOfflineMessage : message);
+        if (accepted)
+            getUsers_api(HighDynamicSync, false);
+        break;
+    case LU_CODE:
+        if (accepted)
+            cacheLuCodes(document);
+        break;
+    case USER_GUIDE:
+        if (accepted) {
+            saveCache(document, QStringLiteral("UserGuide.jbin"));
+            parseUserGuideJsonDocument(document);
+        }
+        break;
+    case DASHBOARD:
+        if (accepted) {
+            saveCache(QJsonDocument(data), QStringLiteral("Dashboard.jbin"));
+            parseDashboardJsonDocument(data);
+        }
+        break;
+    case RECONFIGURE_DEVICE:
+        emit notifyDeviceReconfigure(ReconfigureTarget(item.arg1.toInt()));
+        break;
+    case BINDER_VIEWER:
+        if (!networkError) {
+            saveCache(document, QStringLiteral("viewerList.jbin"));
+            emit binderViewerArrived();
+        }
+        break;
+    case PRINT_FILE:
+    case GET_COMMAND_QUEUE:
+    case UPDATE_COMMAND_QUEUE:
+        outcome.serverSuccess = false;
+        break;
+    }
+}
+
+void CloudApiEngine::handleConfigureDevice(const QJsonObject &responseData)
+{
+    qDebug() << "saving into file systemSupportData";
+    saveCache(QJsonDocument(responseData.value(QStringLiteral("systemSupportData")).toArray()),
+        QStringLiteral("SystemSupportData.jbin"));
+    const QJsonArray machines = responseData.value(QStringLiteral("machineData")).toArray();
+    if (!machines.isEmpty()) {
+        const QJsonObject machine = machines.at(0).toObject();
+        setSetting(MACHINE_ID, machine.value(QStringLiteral("id")).toString());
+        setSetting(MACHINE_NO, machine.value(QStringLiteral("machine_no")).toString());
+        emit setTimeZoneName(
+            responseData.value(QStringLiteral("home_timezone")).toString().toUpper().simplified());
+    }
+    assignAndNotify(this, m_machineNo, setting(MACHINE_NO), &CloudApiEngine::machineNoChanged);
+    saveCache(QJsonDocument(responseData.value(QStringLiteral("appData")).toArray()),
+        QStringLiteral("appData.jbin"));
+    saveCache(QJsonDocument(responseData.value(QStringLiteral("accessData")).toArray()),
+        QStringLiteral("menuAccess.jbin"));
+    FileManager::saveFile(responseData.value(QStringLiteral("masterData")).toString().toUtf8(),
+        dataPath(QStringLiteral("MasterData.bin")), false);
+    parseLocalPrintServiceJsonDocument(responseData.value(QStringLiteral("printServiceData")).toArray());
+    qDebug() << "exiting the configure device response";
+    getUsers_api(MidHigh, false);
+    emit deviceConfigurationAccepted();
+}
+
+void CloudApiEngine::handleDeviceReport(
+    const QJsonDocument &document, Outcome &outcome, const QString &reportedResetRole)
+{
+    assignAndNotify(this, m_lastSyncDate, QDateTime::currentDateTime().toString(TIME_STAMP_DISP_FORMAT),
+        &CloudApiEngine::lastSyncDateChanged);
+    setStatistic(LAST_SYNC_DATE, m_lastSyncDate);
+    qInfo() << "UPDATE_DEVICE_HEALTH jsonDoc isNull=" << document.isNull();
+    if (document.isNull()) {
+        outcome.serverSuccess = false;
+        outcome.message = kInvalidHealthResponse;
+    }
+    if (outcome.serverSuccess) {
+        // An unlock after this report was built waits for the next report.
+        if (setting(RESET_PASSCODE_ROLE) == reportedResetRole)
+            setSetting(RESET_PASSCODE_ROLE, QString());
+        storeSettings();
+        parseSyncJsonDocument(document);
+    }
+    // Only the first report that reached the server after a start says "restarted".
+    restartNotReported = false;
+}
+
+void CloudApiEngine::cachePatientList(const QJsonDocument &document, const QString &page)
+{
+    const QString file = checkedName(page, QStringLiteral("residentList_%1.jbin"));
+    if (file.isEmpty())
+        return;
+    const QString path = dataPath(file);
+    m_tasks.post(
+        this, [document, path] { FileManager::saveJson(document, path, true, QString()); },
+        [this, page] { emit residentListPageStored(page); });
 }

@@ -6,6 +6,9 @@
 #include "papertypes.h"
 #include "pooltasks.h"
 #include "processitem.h"
+#include "referencedata.h"
+#include "replyreader.h"
+#include "requestbuilder.h"
 #include "rmqueue.h"
 #include "storeaccess.h"
 #include "syncplan.h"
@@ -21,15 +24,6 @@
 #include <QStringList>
 #include <QTimer>
 #include <QVector>
-
-// One row of the LU-code list.
-struct LuCodeRow
-{
-    QString id;
-    QString code;
-    QString desc;
-};
-Q_DECLARE_METATYPE(LuCodeRow)
 
 // The server half of the one application object that the pages see as "tabletAdapter": the
 // prioritised queue of care-server calls (at most two in flight), the request of every server
@@ -105,9 +99,9 @@ public:
     void abortAll();
 
     // Store, facility and unit codes by name, as the last lists from the server gave them.
-    QMap<QString, QString> storeCodesByName() const { return storeCodes; }
-    QMap<QString, QString> facilityCodesByName() const { return facilityCodes; }
-    QMap<QString, QString> unitCodesByName() const { return unitCodes; }
+    QMap<QString, QString> storeCodesByName() const { return referenceData.storeCodes(); }
+    QMap<QString, QString> facilityCodesByName() const { return referenceData.facilityCodes(); }
+    QMap<QString, QString> unitCodesByName() const { return referenceData.unitCodes(); }
 
     // The facility's paper types: the prescription's, and the two admission pages'.
     using AdmissionPapers = PaperTypes::Admission;
@@ -280,15 +274,9 @@ protected:
     QJsonDocument loadCache(const QString &relative) const;
     void saveCache(const QJsonDocument &document, const QString &relative) const;
 
-    // The request of one queued call; send false for the processes that send nothing.
-    struct BuiltRequest
-    {
-        bool send = false;
-        QNetworkRequest request;
-        QByteArray method;
-        QByteArray body;
-        int timeoutMs = 0;
-    };
+    // The request of one queued call (requestbuilder.h); send false for the processes that send
+    // nothing.
+    using BuiltRequest = ::BuiltRequest;
     BuiltRequest buildRequest(const processItem &item);
     // Sends the request of one call; null when the process sends nothing.
     QNetworkReply *sendRequest(const processItem &item);
@@ -318,9 +306,8 @@ private:
 
     QString dataDir;
     QNetworkAccessManager networkManager;
-    QMap<QString, QString> storeCodes;
-    QMap<QString, QString> facilityCodes;
-    QMap<QString, QString> unitCodes;
+    // The store, facility and unit codes behind the names, and the readers of the reference lists.
+    ReferenceData referenceData;
     AsyncDownloader downloader;
     bool restartNotReported = true;
     QString lockTime;
@@ -381,16 +368,14 @@ private:
         bool serverSuccess = false;
         QString message;
     };
-    void handleReply(const processItem &item, QNetworkReply *reply, const QJsonDocument &document,
-        bool networkError, Outcome &outcome);
-    void handleStores(const QJsonObject &responseData);
+    // What the request of a call carries besides its item.
+    RequestContext requestContext() const;
+    void handleReply(const processItem &item, const ArrivedReply &reply, Outcome &outcome);
     void handleConfigureDevice(const QJsonObject &responseData);
     // reportedResetRole: who unlocked a locked-down device, as this report told the server.
     void handleDeviceReport(
         const QJsonDocument &document, Outcome &outcome, const QString &reportedResetRole);
     void cachePatientList(const QJsonDocument &document, const QString &page);
-    void dropPagesAfterShortPage(
-        const QJsonObject &responseData, const QString &prefix, const QString &page, int pageSize);
     void cacheLuCodes(const QJsonDocument &document);
     void applyPaperFields(const PaperTypes::Loaded &loaded);
     void applyInstructions(const QStringList &lines, const QJsonArray &rxLines);

@@ -1,12 +1,10 @@
 // The request of every server process: action word, method, items in order, headers, time-out.
-#include "cloudapiengine.h"
+#include "requestbuilder.h"
 
 #include "careserverrequest.h"
-#include "replytimeout.h"
 
 #include <QDate>
 #include <QDateTime>
-#include <QDir>
 
 namespace {
 
@@ -36,8 +34,11 @@ QString truthFlag(const QString &setting)
 
 } // namespace
 
-CloudApiEngine::BuiltRequest CloudApiEngine::buildRequest(const processItem &item)
+BuiltRequest RequestBuilder::build(const processItem &item) const
 {
+    // The context's lookups stand in for the stores' own.
+    const auto &setting = m_context.setting;
+    const auto &statistic = m_context.statistic;
     BuiltRequest built;
     QString action;
     bool post = false;
@@ -47,13 +48,13 @@ CloudApiEngine::BuiltRequest CloudApiEngine::buildRequest(const processItem &ite
     const QString facilityCode = setting(FACILITY_CODE);
     // Who asks: the user, the role and the facility, the first items of the resident calls.
     // The device and where it is configured: the first items of the configuration and the report.
-    const Items deviceIdentity
-        = { { QStringLiteral("app_ver"), kAppVersion }, { QStringLiteral("ver_type"), kAppVersionType },
-              { QStringLiteral("machine_code"), setting(UUID_CODE) },
-              { QStringLiteral("macaddress"), setting(WIFI_MAC_ADDRESS) },
-              { QStringLiteral("store_code"), setting(STORE_CODE) },
-              { QStringLiteral("facility_code"), facilityCode },
-              { QStringLiteral("unit_code"), setting(UNIT_CODE) } };
+    const Items deviceIdentity = { { QStringLiteral("app_ver"), m_context.appVersion },
+        { QStringLiteral("ver_type"), m_context.appVersionType },
+        { QStringLiteral("machine_code"), setting(UUID_CODE) },
+        { QStringLiteral("macaddress"), setting(WIFI_MAC_ADDRESS) },
+        { QStringLiteral("store_code"), setting(STORE_CODE) },
+        { QStringLiteral("facility_code"), facilityCode },
+        { QStringLiteral("unit_code"), setting(UNIT_CODE) } };
     const Items userScope = { { QStringLiteral("user_code"), setting(USER_CODE) },
         { QStringLiteral("role_type"), setting(ROLE_TYPE) },
         { QStringLiteral("facility_code"), facilityCode } };
@@ -97,7 +98,6 @@ CloudApiEngine::BuiltRequest CloudApiEngine::buildRequest(const processItem &ite
     case PAPER_TYPES:
         action = QStringLiteral("getDrpPaperType");
         items = userScope;
-        QDir().mkpath(dataPath(QStringLiteral("forms/Prescription/")));
         break;
     case PATIENT_LIST:
         action = QStringLiteral("getResidentWithDetailList");
@@ -109,8 +109,8 @@ CloudApiEngine::BuiltRequest CloudApiEngine::buildRequest(const processItem &ite
         break;
     case PATIENT_DETAILS: {
         action = QStringLiteral("getPatientDetails");
-        const QJsonObject resident
-            = findValueFromJsonArray(hostResidentSummaries(), QStringLiteral("patient_code"), item.arg1);
+        const QJsonObject resident = findValueFromJsonArray(
+            m_context.residentSummaries(), QStringLiteral("patient_code"), item.arg1);
         items = userScope
             + Items { { QStringLiteral("unit_code"), resident.value(QStringLiteral("unit_code")).toString() },
                   { QStringLiteral("patient_code"), item.arg1 } };
@@ -149,20 +149,20 @@ CloudApiEngine::BuiltRequest CloudApiEngine::buildRequest(const processItem &ite
     case UPDATE_DEVICE_HEALTH: {
         action = QStringLiteral("unitHealthStatus");
         post = contentType = true;
-        const QString lastSync
-            = QDateTime::fromString(m_lastSyncDate, TIME_STAMP_DISP_FORMAT).toString(TIME_STAMP_FORMAT);
-        const QJsonValue total = m_storageInfo.value(QStringLiteral("total"));
-        const QJsonValue free = m_storageInfo.value(QStringLiteral("free"));
+        const QString lastSync = QDateTime::fromString(m_context.lastSyncDate, TIME_STAMP_DISP_FORMAT)
+                                     .toString(TIME_STAMP_FORMAT);
+        const QJsonValue total = m_context.storageInfo.value(QStringLiteral("total"));
+        const QJsonValue free = m_context.storageInfo.value(QStringLiteral("free"));
         items = deviceIdentity
             + Items { { QStringLiteral("user_code"), setting(USER_CODE) },
-                  { QStringLiteral("battary_health"), QString::number(m_batteryPercentage) },
+                  { QStringLiteral("battary_health"), QString::number(m_context.batteryPercentage) },
                   { QStringLiteral("battery_charging"),
-                      m_batteryCharging ? QStringLiteral("1") : QStringLiteral("0") },
+                      m_context.batteryCharging ? QStringLiteral("1") : QStringLiteral("0") },
                   { QStringLiteral("wifimacaddress"), setting(WIFI_MAC_ADDRESS) },
                   { QStringLiteral("is_restart"),
-                      restartNotReported ? QStringLiteral("1") : QStringLiteral("0") },
-                  { QStringLiteral("login_attempt"), QString::number(m_unlockAttempts) },
-                  { QStringLiteral("lock_status"), hostLockStatus() },
+                      m_context.restartNotReported ? QStringLiteral("1") : QStringLiteral("0") },
+                  { QStringLiteral("login_attempt"), QString::number(m_context.unlockAttempts) },
+                  { QStringLiteral("lock_status"), m_context.lockStatus() },
                   { QStringLiteral("is_sleep"),
                       statistic(DEVICE_STATUS) == QLatin1String("Active") ? QStringLiteral("0")
                                                                           : QStringLiteral("1") },
@@ -181,7 +181,7 @@ CloudApiEngine::BuiltRequest CloudApiEngine::buildRequest(const processItem &ite
                   { QStringLiteral("last_restart_dt"), statistic(LAST_RESTART_DATE) },
                   { QStringLiteral("last_sync_dt"), lastSync },
                   { QStringLiteral("last_login_dt"), statistic(LAST_LOGIN_DATE) },
-                  { QStringLiteral("lock_dt"), lockTime },
+                  { QStringLiteral("lock_dt"), m_context.lockTime },
                   { QStringLiteral("reset_passcode_by"), setting(RESET_PASSCODE_ROLE) },
                   { QStringLiteral("lat"), QStringLiteral("55.752686") },
                   { QStringLiteral("lng"), QStringLiteral("37.622888") },
@@ -193,7 +193,7 @@ CloudApiEngine::BuiltRequest CloudApiEngine::buildRequest(const processItem &ite
         qDebug() << "pendingOrders:" << statistic(PENDING_ORDERS);
         qDebug() << "m_restartDateTime:" << statistic(LAST_RESTART_DATE);
         qDebug() << "last-login-date:" << statistic(LAST_LOGIN_DATE);
-        qDebug() << "m_lockDateTime:" << lockTime;
+        qDebug() << "m_lockDateTime:" << m_context.lockTime;
         qDebug() << "m_lastSyncDateTime:" << lastSync;
         qDebug() << "DEVICE_STATUS:" << statistic(DEVICE_STATUS);
         break;
@@ -211,21 +211,21 @@ CloudApiEngine::BuiltRequest CloudApiEngine::buildRequest(const processItem &ite
     case FORGOT_USER_PASSWORD:
         action = QStringLiteral("forgotUserPassword");
         post = contentType = true;
-        items = { { QStringLiteral("user_email"), forgotPasswordEmail } };
-        qInfo() << "Forgot user password for:" << forgotPasswordEmail;
+        items = { { QStringLiteral("user_email"), m_context.resetEmail } };
+        qInfo() << "Forgot user password for:" << m_context.resetEmail;
         break;
     case CHECK_OTP:
         action = QStringLiteral("checkOTP");
         post = contentType = true;
-        items = { { QStringLiteral("user_email"), forgotPasswordEmail },
-            { QStringLiteral("otp"), forgotPasswordOtp } };
-        qInfo() << getTimeStamp() << "checking one-time code for:" << forgotPasswordEmail;
+        items = { { QStringLiteral("user_email"), m_context.resetEmail },
+            { QStringLiteral("otp"), m_context.resetCode } };
+        qInfo() << getTimeStamp() << "checking one-time code for:" << m_context.resetEmail;
         break;
     case RESET_PASSWORD:
         action = QStringLiteral("resetUserPassword");
         post = contentType = true;
-        items = { { QStringLiteral("user_email"), forgotPasswordEmail },
-            { QStringLiteral("otp"), forgotPasswordOtp }, { QStringLiteral("password"), item.arg1 } };
+        items = { { QStringLiteral("user_email"), m_context.resetEmail },
+            { QStringLiteral("otp"), m_context.resetCode }, { QStringLiteral("password"), item.arg1 } };
         break;
     case CHANE_PASSWORD:
         action = QStringLiteral("changePassword");
@@ -237,9 +237,9 @@ CloudApiEngine::BuiltRequest CloudApiEngine::buildRequest(const processItem &ite
     case UPDATE_USER: {
         action = QStringLiteral("updateUser");
         post = contentType = true;
-        QString email = m_profileInfo.value(QStringLiteral("user_email")).toString();
-        QString name = m_profileInfo.value(QStringLiteral("name")).toString();
-        QString phone = m_profileInfo.value(QStringLiteral("phone")).toString();
+        QString email = m_context.profileInfo.value(QStringLiteral("user_email")).toString();
+        QString name = m_context.profileInfo.value(QStringLiteral("name")).toString();
+        QString phone = m_context.profileInfo.value(QStringLiteral("phone")).toString();
         switch (INFO_FIELD_TO_STR.value(item.arg1, Name)) {
         case Email:
             email = item.arg2;
@@ -269,8 +269,8 @@ CloudApiEngine::BuiltRequest CloudApiEngine::buildRequest(const processItem &ite
     case USER_GUIDE:
         action = QStringLiteral("getEpaperUserGuide");
         contentType = true;
-        items
-            = { { QStringLiteral("app_ver"), kAppVersion }, { QStringLiteral("ver_type"), kAppVersionType } };
+        items = { { QStringLiteral("app_ver"), m_context.appVersion },
+            { QStringLiteral("ver_type"), m_context.appVersionType } };
         break;
     case DASHBOARD:
         action = QStringLiteral("getDashboard");
@@ -283,8 +283,9 @@ CloudApiEngine::BuiltRequest CloudApiEngine::buildRequest(const processItem &ite
     case RECONFIGURE_DEVICE:
         action = QStringLiteral("reconfigDevice");
         post = contentType = true;
-        items = { { QStringLiteral("action"), action }, { QStringLiteral("app_ver"), kAppVersion },
-            { QStringLiteral("ver_type"), kAppVersionType }, { QStringLiteral("rest_type"), item.arg1 },
+        items = { { QStringLiteral("action"), action }, { QStringLiteral("app_ver"), m_context.appVersion },
+            { QStringLiteral("ver_type"), m_context.appVersionType },
+            { QStringLiteral("rest_type"), item.arg1 },
             { QStringLiteral("machine_code"), setting(UUID_CODE) },
             { QStringLiteral("mac_address"), setting(WIFI_MAC_ADDRESS) },
             { QStringLiteral("facility_code"), facilityCode },
@@ -329,17 +330,6 @@ CloudApiEngine::BuiltRequest CloudApiEngine::buildRequest(const processItem &ite
     built.method = post ? QByteArrayLiteral("POST") : QByteArrayLiteral("GET");
     if (post)
         built.body = CareServerRequest::encodeForm(items);
-    built.timeoutMs = m_lastInternetDown == INTERNET_CONNECTED_TEXT ? kOnlineTransferBoundMs : timeoutMs;
+    built.timeoutMs = m_context.online ? kOnlineTransferBoundMs : timeoutMs;
     return built;
-}
-
-QNetworkReply *CloudApiEngine::sendRequest(const processItem &item)
-{
-    const BuiltRequest built = buildRequest(item);
-    if (!built.send)
-        return nullptr;
-    QNetworkReply *reply = built.method == "POST" ? networkManager.post(built.request, built.body)
-                                                  : networkManager.get(built.request);
-    ReplyTimeout::set(reply, built.timeoutMs, true);
-    return reply;
 }

@@ -14,9 +14,12 @@ public:
         return e.runningProcesses.keys();
     }
     static QTimer &queueTimer(CloudApiEngine &e) { return e.apiQueueTimer; }
-    static QMap<QString, QString> &storeCodes(CloudApiEngine &e) { return e.storeCodes; }
-    static QMap<QString, QString> &facilityCodes(CloudApiEngine &e) { return e.facilityCodes; }
-    static QMap<QString, QString> &unitCodes(CloudApiEngine &e) { return e.unitCodes; }
+    static QMap<QString, QString> &storeCodes(CloudApiEngine &e) { return e.referenceData.m_storeCodes; }
+    static QMap<QString, QString> &facilityCodes(CloudApiEngine &e)
+    {
+        return e.referenceData.m_facilityCodes;
+    }
+    static QMap<QString, QString> &unitCodes(CloudApiEngine &e) { return e.referenceData.m_unitCodes; }
     static QString &resetEmail(CloudApiEngine &e) { return e.forgotPasswordEmail; }
     static QString &resetCode(CloudApiEngine &e) { return e.forgotPasswordOtp; }
     static QString &lockTime(CloudApiEngine &e) { return e.lockTime; }
