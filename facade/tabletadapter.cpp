@@ -521,32 +521,24 @@ bool TabletAdapter::checkValidUser_api(QString userName, QString password)
         emit timeout();
         return false;
     }
-    const QJsonObject &user = outcome.user;
-    const bool loggedOut = setting(LOGOUT) == QLatin1String("1");
-    const bool switching = setting(SWITCH_USER) == QLatin1String("1");
-    if (!loggedOut && !switching && lastInternetDown() != INTERNET_CONNECTED_TEXT) {
-        // Offline the tablet's own check is the login.
-        applyLoginSettings(user);
+    if (LoginGate::logsInOffline(setting(LOGOUT) == QLatin1String("1"),
+            setting(SWITCH_USER) == QLatin1String("1"), lastInternetDown() == INTERNET_CONNECTED_TEXT)) {
+        applyLoginSettings(outcome.user);
         qInfo() << "internet is down and we are trying to sync from login page";
         emit notifyLoginWithoutData();
         return true;
     }
-    m_pendingLogin = user;
+    m_pendingLogin = outcome.user;
     addProcess(High, CHECK_VALID_USER, userName, password, QString());
     return true;
 }
 
 void TabletAdapter::applyLoginSettings(const QJsonObject &user)
 {
-    setSetting(USER_CODE, user.value(QStringLiteral("user_code")).toString());
-    setSetting(USER_NAME, user.value(QStringLiteral("username")).toString());
-    setSetting(ROLE_CODE, user.value(QStringLiteral("role_code")).toString());
-    setSetting(ROLE_TYPE, user.value(QStringLiteral("role_type")).toString());
-    setSetting(ROLE_GROUP_CODE, user.value(QStringLiteral("role_group_code")).toString());
-    storeSettings();
-    assignAndNotify(this, m_userIsDoctor, setting(ROLE_CODE) == QLatin1String("NURDOC"),
-        &TabletAdapter::userIsDoctorChanged);
-    setAccessLevel(setting(ROLE_GROUP_CODE));
+    const LoginGate::Settings login = LoginGate::settingsFor(user);
+    writeSettings(login.settings);
+    assignAndNotify(this, m_userIsDoctor, login.doctor, &TabletAdapter::userIsDoctorChanged);
+    setAccessLevel(login.roleGroup);
 }
 
 // An accepted configuration continues as a configured device without a user does at start: the
@@ -563,24 +555,21 @@ void TabletAdapter::userValidatedSuccessfully()
         m_pendingLogin = QJsonObject();
     }
     setStatistic(LAST_LOGIN_DATE, getCurrentDateTime(TIME_STAMP_FORMAT));
-    const bool loggedOut = setting(LOGOUT) == QLatin1String("1");
-    const bool switching = setting(SWITCH_USER) == QLatin1String("1");
-    getDashboard(loggedOut || switching);
+    const LoginGate::Finish finish = LoginGate::finish(
+        setting(LOGOUT) == QLatin1String("1"), setting(SWITCH_USER) == QLatin1String("1"));
+    getDashboard(finish.wholeDashboard);
     getPaperType_api();
     getBinderViewerList_api();
     getResidentList_api();
     updateUserProfilePage();
-    if (loggedOut) {
-        epaper_settings->erase(SETTINGS_KEYS_TO_STR.value(LOGOUT));
+    for (const SettingsKeys key : finish.erased) {
+        epaper_settings->erase(SETTINGS_KEYS_TO_STR.value(key));
         storeSettings();
     }
-    if (switching) {
-        epaper_settings->erase(SETTINGS_KEYS_TO_STR.value(SWITCH_USER));
-        storeSettings();
+    if (finish.residentsReady)
         emit residentlistReady();
-    } else {
+    else
         emit loadingResidentsData();
-    }
 }
 
 bool TabletAdapter::parseUsersJsonDocument_validatePassword(
@@ -678,29 +667,25 @@ void TabletAdapter::unlockScreen(QString pin)
         emit unlockAttemptsChanged();
         return;
     }
-    const ScreenLock::Attempt attempt = m_screenLock->unlock(pin, setting(USER_NAME), unlockAttempts());
-    const Session::Unlock &result = attempt.unlock;
-    const int attempts = attempt.attempts;
+    const ScreenLock::Attempt attempt
+        = m_screenLock->unlock(pin, setting(USER_NAME), unlockAttempts(), m_supportMessage);
     refreshUnlockWait();
-    if (result.success) {
-        if (result.recordResetRole)
-            setSetting(RESET_PASSCODE_ROLE, result.roleCode);
-        setSetting(ROLE_GROUP_CODE, result.roleGroup);
-        storeSettings();
-        qInfo().noquote() << "setting operational role_group_code to:" << result.roleGroup;
-        qInfo().noquote() << "setting operational role_code to:" << result.roleCode;
-        setAccessLevel(result.roleGroup);
+    writeSettings(attempt.settings);
+    if (attempt.unlock.success) {
+        qInfo().noquote() << "setting operational role_group_code to:" << attempt.unlock.roleGroup;
+        qInfo().noquote() << "setting operational role_code to:" << attempt.unlock.roleCode;
+        setAccessLevel(attempt.unlock.roleGroup);
         setScreenLocked(false);
         updateDeviceHealth_api();
     } else {
-        qInfo() << "login is not authorized, attempts:" << attempts;
+        qInfo() << "login is not authorized, attempts:" << attempt.attempts;
     }
-    // The count is in place before the message is chosen; the lock page hears of every attempt,
-    // also when the count stays where it was.
-    storeUnlockAttempts(attempts);
-    prepareSupportMessage();
+    // The lock page hears of every attempt, also when the count stays where it was.
+    storeUnlockAttempts(attempt.attempts);
+    m_supportMessage = attempt.supportMessage;
+    emit supportMessageChanged();
     emit unlockAttemptsChanged();
-    setStatistic(LOGIN_ATTEMPTS, QString::number(attempts));
+    setStatistic(LOGIN_ATTEMPTS, QString::number(attempt.attempts));
 }
 
 void TabletAdapter::refreshUnlockWait()
@@ -1260,6 +1245,14 @@ bool TabletAdapter::updateDeviceHealth(Priority priority)
 bool TabletAdapter::updateDeviceHealth_api()
 {
     return updateDeviceHealth(DynamicSync);
+}
+
+void TabletAdapter::writeSettings(const QVector<QPair<SettingsKeys, QString>> &settings)
+{
+    for (const auto &entry : settings)
+        setSetting(entry.first, entry.second);
+    if (!settings.isEmpty())
+        storeSettings();
 }
 
 void TabletAdapter::configureDevice_api(QString store, QString facility, QString unit)

@@ -497,6 +497,8 @@ private:
     void setScreenDoubleLock(bool locked);
     void setDeviceSleeping(int state);
     void applyLoginSettings(const QJsonObject &user);
+    // Writes the settings in their order and stores them; nothing when there are none.
+    void writeSettings(const QVector<QPair<SettingsKeys, QString>> &settings);
     void setAccessRoles(const QJsonObject &roles);
     // The restart after its announcement: the event loop ends with exit code 2 (Application) or
     // the device reboots (Device), 2000 ms later.
