@@ -1641,18 +1641,11 @@ bool TabletAdapter::getPatientDetails_api(QString patientCode, Priority sync)
 void TabletAdapter::parseResidentDetailJsonDocument(QJsonDocument jsonDoc, Priority sync)
 {
     const ResidentView view = m_residentDetails->show(jsonDoc, sync);
-    if (view.code.isEmpty() || view.code != currentPatientCode) {
-        qInfo().noquote() << QStringLiteral(
-            "bypass current resident synced, patient code missmatch, opened:%1, synced:%2")
-                                 .arg(currentPatientCode,
-                                     jsonDoc.object()
-                                         .value(QStringLiteral("metadata"))
-                                         .toObject()
-                                         .value(QStringLiteral("patient_code"))
-                                         .toString());
+    const ResidentDetails::Delivery delivery
+        = ResidentDetails::delivery(jsonDoc, view.code, currentPatientCode, sync);
+    if (!delivery.current)
         return;
-    }
-    if (sync != TotalSync) {
+    if (delivery.assign) {
         m_patientInfoObj = view.card;
         m_allergyList = view.allergies;
         m_patientOrders = view.orders;
@@ -1660,13 +1653,13 @@ void TabletAdapter::parseResidentDetailJsonDocument(QJsonDocument jsonDoc, Prior
         m_patientMetaData = view.metaData;
     }
     parseAdditionalPrescriptionOrders();
-    if (sync == HighDynamicSync || sync == TotalSync)
+    if (!delivery.notify)
         return;
     emit patientMetaDataChanged(m_patientMetaData);
     emit patientOrdersChanged(m_patientOrders);
     emit patientInfoObjChanged(m_patientInfoObj);
     emit allergyListChanged();
-    if (sync == High)
+    if (delivery.ready)
         emit patientDeatilsReady();
 }
 
