@@ -830,12 +830,8 @@ void TabletAdapter::insertArchivedPrescriptionViewerOrder(QString vdfFile)
 void TabletAdapter::onAdmissionOrderArchived(QString book_no)
 {
     qInfo().noquote() << "Admission order archived, inserting page to binder::" << book_no;
-    if (!SafeFileName::isSafe(book_no)) {
-        qWarning() << "archived admission book skipped: its number cannot be a file name";
-        return;
-    }
-    const QString file = dataDir + QStringLiteral("admissionOrders/%1.ajbin").arg(book_no);
-    if (QFile::exists(file))
+    const QString file = ArchiveIndex::archivedBookFile(dataDir, book_no);
+    if (!file.isEmpty())
         insertArchivedAdmissionViewerOrder(file);
 }
 
@@ -858,16 +854,10 @@ void TabletAdapter::insertArchivedBinderAdmissionOrder(QString admissionBookFile
 
 void TabletAdapter::parseBinderViewerArchivedOrders()
 {
-    auto archived = [this](const QString &folder, const QString &pattern) {
-        QDir dir(dataDir + folder);
-        QStringList paths;
-        for (const QString &name : dir.entryList({ pattern }, QDir::Files, QDir::Name | QDir::IgnoreCase))
-            paths.append(dir.absoluteFilePath(name));
-        return paths;
-    };
-    for (const QString &path : archived(QStringLiteral("prescriptionOrders"), QStringLiteral("*.sbin")))
+    const ArchiveIndex::ArchivedFiles archived = ArchiveIndex::archivedFiles(dataDir);
+    for (const QString &path : archived.prescriptions)
         insertArchivedPrescriptionViewerOrder(path);
-    for (const QString &path : archived(QStringLiteral("admissionOrders"), QStringLiteral("*.ajbin")))
+    for (const QString &path : archived.books)
         insertArchivedAdmissionViewerOrder(path);
 }
 
@@ -928,12 +918,7 @@ void TabletAdapter::admissionSortEventHandler(QString searchText, QString sortTe
 {
     m_filteredItem = sortText;
     emit filteredItemChanged(sortText);
-    QString item = QStringLiteral("All Items");
-    if (sortText == QLatin1String("Draft"))
-        item = QStringLiteral("1");
-    else if (sortText == QLatin1String("Completed"))
-        item = QStringLiteral("0");
-    m_binderAdmissionProxyModel->setFilterItem(item);
+    m_binderAdmissionProxyModel->setFilterItem(BinderLists::admissionFilterItem(sortText));
     filterProxy(m_binderAdmissionProxyModel, searchText);
 }
 
