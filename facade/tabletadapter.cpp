@@ -1156,10 +1156,7 @@ bool TabletAdapter::setDefaultPrinter(QString printerName)
     if (printers.isEmpty())
         return false;
     const DeviceActions::PrinterAddress chosen = DeviceActions::printerNamed(printers, printerName, true);
-    setSetting(PRINT_IP, chosen.ip);
-    setSetting(PRINT_PORT, chosen.port);
-    setSetting(PRINTER_NAME, chosen.name);
-    storeSettings();
+    writeSettings(chosen.settings);
     qDebug().noquote() << "TabletAdapter::setting default printer to:"
                        << chosen.printer.value(QStringLiteral("tag_name")).toString();
     assignAndNotify(this, m_defaultPrinterObj, chosen.printer, &TabletAdapter::defaultPrinterObjChanged);
@@ -1213,14 +1210,10 @@ void TabletAdapter::changeCentralPrintEnabled(bool enabled)
 
 bool TabletAdapter::updateDeviceHealth(Priority priority)
 {
-    const QString store = setting(STORE_CODE);
-    const QString facility = setting(FACILITY_CODE);
-    const QString unit = setting(UNIT_CODE);
-    if (store.isEmpty() || facility.isEmpty() || unit.isEmpty()) {
-        qWarning().noquote() << QStringLiteral(
-            "can't update device health configuration missing, STORE_CODE=%1, "
-            "FACILITY_CODE=%2, UNIT_CODE=%3")
-                                    .arg(store, facility, unit);
+    const QString missing = DeviceActions::missingConfiguration(
+        setting(STORE_CODE), setting(FACILITY_CODE), setting(UNIT_CODE));
+    if (!missing.isEmpty()) {
+        qWarning().noquote() << missing;
         return false;
     }
     addProcess(priority, UPDATE_DEVICE_HEALTH, QString(), QString(), QString());
@@ -1295,18 +1288,18 @@ void TabletAdapter::onNotifyDeviceReconfigure(ReconfigureTarget reconfiure_targe
     qDebug().noquote() << "TabletAdapter::onNotifyDeviceReconfigure()"
                        << RECONF_TARGET_TO_STR.value(reconfiure_target);
     const DeviceReset reset(dataDir, m_settingsFilePath, m_statsFilePath);
-    const std::optional<RestartTarget> then = DeviceActions::restartAfter(reconfiure_target);
-    if (!then) {
+    const DeviceActions::ResetSteps steps = DeviceActions::resetSteps(reconfiure_target);
+    if (!steps.restart) {
         qWarning() << "Unknown reconfigure command";
         return;
     }
     // The reduced settings are written while the store still writes.
-    if (reconfiure_target == Reconfigure)
+    if (steps.reduceSettings)
         epaper_settings->reconfigureApp();
     // Every writer stops before anything is deleted, so none writes a deleted file again: the
     // restart announces itself at once and ends the program only after its pause.
-    restart(*then, kRestartingMessage);
-    if (*then == Device && epaper_stats)
+    restart(*steps.restart, kRestartingMessage);
+    if (steps.stopStatistics && epaper_stats)
         epaper_stats->stopWriting();
     reset.removeFiles(reconfiure_target);
 }
