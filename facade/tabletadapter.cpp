@@ -14,6 +14,7 @@
 #include "lumodel.h"
 #include "lusortfilterproxymodel.h"
 #include "pageopen.h"
+#include "pagesettings.h"
 #include "pagetext.h"
 #include "platformpaths.h"
 #include "prescriptionmodel.h"
@@ -46,7 +47,6 @@ extern template void wireFacade<TabletAdapter, TransactionManager, RMBackEnd, Re
 #include <QJsonDocument>
 #include <QPersistentModelIndex>
 #include <QRegExp>
-#include <QSet>
 #include <QTimer>
 #include <QUrl>
 #include <QtDebug>
@@ -400,14 +400,7 @@ QString TabletAdapter::getBlankPaperPath()
 // identity never reach them.
 QString TabletAdapter::getSettingsvalue(QString key)
 {
-    static const QSet<QString> readable = [] {
-        QSet<QString> names;
-        for (SettingsKeys k :
-            { MACHINE_NO, STORE_NAME, FACILITY_NAME, UNIT_NAME, USER_NAME, LOGOUT, SWITCH_USER })
-            names.insert(SETTINGS_KEYS_TO_STR.value(k));
-        return names;
-    }();
-    if (!readable.contains(key)) {
+    if (!PageSettings::readable(key)) {
         qWarning() << "the pages may not read the setting" << key;
         return QString();
     }
