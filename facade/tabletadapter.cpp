@@ -41,7 +41,6 @@ extern template void wireFacade<TabletAdapter, TransactionManager, RMBackEnd, Re
     RemoteCommandManager &, AsyncDownloader &, QNetworkAccessManager &, RMUserSettings &);
 
 #include <QAbstractItemModel>
-#include <QDir>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QJsonDocument>
@@ -170,15 +169,11 @@ TabletAdapter::~TabletAdapter()
 
 bool TabletAdapter::initAppLocalDirs()
 {
-    const QString appDir = PlatformPaths::applicationDir();
-    dataDir = QStringLiteral("%1/data/").arg(appDir);
-    m_settingsFilePath = QStringLiteral("%1/conf/").arg(appDir) + QStringLiteral("Vardeon.cbin");
-    m_statsFilePath = QStringLiteral("%1/conf/").arg(appDir) + QStringLiteral("Vardeon_stats.ini");
-    for (const QString &folder : { QStringLiteral("residents"), QStringLiteral("UserGuide"),
-             QStringLiteral("printQueue/"), QStringLiteral("commandQueue/") }) {
-        if (!QDir(dataDir + folder).exists())
-            makePrivateDirectory(dataDir + folder);
-    }
+    const StartupSettings::AppFiles files = StartupSettings::appFiles(PlatformPaths::applicationDir());
+    dataDir = files.dataDir;
+    m_settingsFilePath = files.settingsFile;
+    m_statsFilePath = files.statsFile;
+    StartupSettings::makeDataFolders(dataDir);
     return true;
 }
 
