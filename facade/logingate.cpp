@@ -37,7 +37,7 @@ LoginGate::Settings LoginGate::settingsFor(const QJsonObject &user)
     result.settings = { { USER_CODE, field("user_code") }, { USER_NAME, field("username") },
         { ROLE_CODE, field("role_code") }, { ROLE_TYPE, field("role_type") },
         { ROLE_GROUP_CODE, field("role_group_code") } };
-    result.doctor = field("role_code") == QLatin1String("NURDOC");
+    result.doctor = Session::isDoctor(field("role_code"));
     result.roleGroup = field("role_group_code");
     return result;
 }

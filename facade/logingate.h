@@ -34,7 +34,7 @@ public:
     static bool logsInOffline(bool loggedOut, bool switchingUser, bool online);
 
     // What a login writes for the accepted user's record: the settings in this order (user code,
-    // user name, role code, role type, role group), whether the user is a doctor (role "NURDOC")
+    // user name, role code, role type, role group), whether the user is a doctor
     // and the role group whose access levels apply.
     struct Settings
     {

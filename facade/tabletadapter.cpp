@@ -191,8 +191,8 @@ void TabletAdapter::loadStartupProperties()
 {
     loadStoredProperties();
     assignAndNotify(this, m_softwareVersion, kAppVersion, &TabletAdapter::softwareVersionChanged);
-    assignAndNotify(this, m_userIsDoctor, setting(ROLE_CODE) == QLatin1String("NURDOC"),
-        &TabletAdapter::userIsDoctorChanged);
+    assignAndNotify(
+        this, m_userIsDoctor, Session::isDoctor(setting(ROLE_CODE)), &TabletAdapter::userIsDoctorChanged);
     assignAndNotify(this, m_lastPrescription, statistic(LAST_PRESCRIPTION_WRITTEN),
         &TabletAdapter::lastPrescriptionChanged);
     assignAndNotify(
@@ -659,21 +659,25 @@ void TabletAdapter::unlockScreen(QString pin)
         = m_screenLock->unlock(pin, setting(USER_NAME), unlockAttempts(), m_supportMessage);
     refreshUnlockWait();
     writeSettings(attempt.settings);
-    if (attempt.unlock.success) {
-        qInfo().noquote() << "setting operational role_group_code to:" << attempt.unlock.roleGroup;
-        qInfo().noquote() << "setting operational role_code to:" << attempt.unlock.roleCode;
-        setAccessLevel(attempt.unlock.roleGroup);
-        setScreenLocked(false);
-        updateDeviceHealth_api();
-    } else {
+    if (attempt.unlock.success)
+        openWithRole(attempt.unlock);
+    else
         qInfo() << "login is not authorized, attempts:" << attempt.attempts;
-    }
     // The lock page hears of every attempt, also when the count stays where it was.
     storeUnlockAttempts(attempt.attempts);
     m_supportMessage = attempt.supportMessage;
     emit supportMessageChanged();
     emit unlockAttemptsChanged();
     setStatistic(LOGIN_ATTEMPTS, QString::number(attempt.attempts));
+}
+
+void TabletAdapter::openWithRole(const Session::Unlock &unlock)
+{
+    qInfo().noquote() << "setting operational role_group_code to:" << unlock.roleGroup;
+    qInfo().noquote() << "setting operational role_code to:" << unlock.roleCode;
+    setAccessLevel(unlock.roleGroup);
+    setScreenLocked(false);
+    updateDeviceHealth_api();
 }
 
 void TabletAdapter::refreshUnlockWait()

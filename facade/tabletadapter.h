@@ -497,6 +497,8 @@ private:
     void setScreenDoubleLock(bool locked);
     void setDeviceSleeping(int state);
     void applyLoginSettings(const QJsonObject &user);
+    // The lock page was opened by a PIN: its role's access levels apply and the device reports.
+    void openWithRole(const Session::Unlock &unlock);
     // Writes the settings in their order and stores them; nothing when there are none.
     void writeSettings(const QVector<QPair<SettingsKeys, QString>> &settings);
     void setAccessRoles(const QJsonObject &roles);

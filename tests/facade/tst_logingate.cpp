@@ -69,6 +69,7 @@ void TestLoginGate::settingsOfTheAcceptedUser()
         { ROLE_GROUP_CODE, QStringLiteral("APP_USER") } };
     QCOMPARE(login.settings, expected);
     QCOMPARE(login.doctor, doctor);
+    QCOMPARE(Session::isDoctor(roleCode), doctor);
     QCOMPARE(login.roleGroup, QStringLiteral("APP_USER"));
 }
 
