@@ -1661,20 +1661,7 @@ void TabletAdapter::parsePatientOrderDetailsJsonDocument(QJsonDocument jsonDoc)
         return;
     assignAndNotify(this, m_orderTransactionHistory, first.value(QStringLiteral("page_trn_data")).toArray(),
         &TabletAdapter::orderTransactionHistoryChanged);
-    const QString layer = dataDir + QStringLiteral("prescriptionInkLayer.png");
-    const QString ink = ResidentRecords::text(first, QStringLiteral("file_data"));
-    m_tasks.post(
-        this,
-        [layer, ink] {
-            parseInkPoints(layer, ink, QString(), QString(), QJsonArray(), QJsonObject());
-            qInfo() << "emit render image ready signal";
-        },
-        [this] {
-            if (m_directToViewerPrescriptionEditor)
-                emit viewerRenderedImageReady(QString());
-            else
-                emit renderedImageReady(QString());
-        });
+    renderServerInk(ResidentRecords::text(first, QStringLiteral("file_data")));
     setPatientMetaData(jsonObjectFromString(ResidentRecords::text(first, QStringLiteral("metadata"))));
     emit patientMetaDataChanged(m_patientMetaData);
     qInfo() << "end parsePatientOrderDetailsJsonDocument";
@@ -1695,6 +1682,23 @@ void TabletAdapter::parsePatientNextPrevJsonDocument(QJsonDocument jsonDoc, QStr
     m_patientOrders = ResidentOrders::withFurtherPages(
         dataDir, patient_code, jsonDoc, patient_code == currentPatientCode, std::move(m_patientOrders));
     emit patientOrdersChanged(m_patientOrders);
+}
+
+void TabletAdapter::renderServerInk(const QString &ink)
+{
+    const QString layer = dataDir + QStringLiteral("prescriptionInkLayer.png");
+    m_tasks.post(
+        this,
+        [layer, ink] {
+            parseInkPoints(layer, ink, QString(), QString(), QJsonArray(), QJsonObject());
+            qInfo() << "emit render image ready signal";
+        },
+        [this] {
+            if (m_directToViewerPrescriptionEditor)
+                emit viewerRenderedImageReady(QString());
+            else
+                emit renderedImageReady(QString());
+        });
 }
 
 QJsonArray TabletAdapter::getResidentOldData(QString patientCode)
