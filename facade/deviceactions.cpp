@@ -36,6 +36,21 @@ UpdateStep updateStep(
     return UpdateStep::Download;
 }
 
+StartStatus startStatus()
+{
+    StartStatus status;
+    status.wifi = QJsonObject { { QStringLiteral("status"), 2 },
+        { QStringLiteral("statusStr"), QStringLiteral("Disconnected") },
+        { QStringLiteral("icon"), QStringLiteral("qrc:/Resources/icons/no_wifi.png") } };
+    status.dateTime = QJsonObject { { QStringLiteral("date"), QStringLiteral("00/00/0000") },
+        { QStringLiteral("time"), QStringLiteral("00:00:00") },
+        { QStringLiteral("choppedTime"), QStringLiteral("00:00") } };
+    status.storage = QJsonObject { { QStringLiteral("total"), QStringLiteral("0") },
+        { QStringLiteral("used"), QStringLiteral("0") }, { QStringLiteral("free"), QStringLiteral("0") },
+        { QStringLiteral("icon"), QStringLiteral("qrc:/Resources/icons/10_.png") } };
+    return status;
+}
+
 PrinterAddress printerNamed(const QJsonArray &printers, const QString &name, bool fallbackToFirst)
 {
     PrinterAddress address;

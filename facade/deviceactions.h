@@ -19,6 +19,16 @@ namespace DeviceActions {
 // (at least 5, at most 100).
 QString batteryIcon(int level, bool charging);
 
+// What the status bar shows from the start until the back end's first reports: Wi-Fi
+// disconnected, a zero date and time, and an empty storage.
+struct StartStatus
+{
+    QJsonObject wifi;
+    QJsonObject dateTime;
+    QJsonObject storage;
+};
+StartStatus startStatus();
+
 // A power-key hold longer than this powers the device off; shorter ones put it to sleep.
 constexpr qint64 kPowerKeyShutdownMs = 1000;
 inline bool powerKeyShutsDown(qint64 heldMs)

@@ -1043,18 +1043,13 @@ void TabletAdapter::updateLastInternetDown(QString text)
 
 void TabletAdapter::initAppStatus()
 {
-    setOperatingWiFi(QJsonObject { { QStringLiteral("status"), 2 },
-        { QStringLiteral("statusStr"), QStringLiteral("Disconnected") },
-        { QStringLiteral("icon"), QStringLiteral("qrc:/Resources/icons/no_wifi.png") } });
+    const DeviceActions::StartStatus status = DeviceActions::startStatus();
+    setOperatingWiFi(status.wifi);
     setCloudIcon(CloudStateMachine::icon(OFFLINE));
     const QString lastDown = setting(LAST_INTERNET_DOWN);
     emit internetStateChanged(lastDown.isEmpty() ? getCurrentDateTime(TIME_STAMP_FORMAT) : lastDown);
-    setCurrentDateTime(QJsonObject { { QStringLiteral("date"), QStringLiteral("00/00/0000") },
-        { QStringLiteral("time"), QStringLiteral("00:00:00") },
-        { QStringLiteral("choppedTime"), QStringLiteral("00:00") } });
-    setStorageInfo(QJsonObject { { QStringLiteral("total"), QStringLiteral("0") },
-        { QStringLiteral("used"), QStringLiteral("0") }, { QStringLiteral("free"), QStringLiteral("0") },
-        { QStringLiteral("icon"), QStringLiteral("qrc:/Resources/icons/10_.png") } });
+    setCurrentDateTime(status.dateTime);
+    setStorageInfo(status.storage);
 }
 
 void TabletAdapter::changeBatteryHealth(int health, QString status)
