@@ -3,8 +3,11 @@
 #include "filemanager.h"
 #include "pagetext.h"
 #include "residentrecords.h"
+#include "safefilename.h"
 #include "vocabulary.h"
 
+#include <QDir>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QtDebug>
@@ -147,6 +150,29 @@ AdmissionModelItem admissionBinderRow(const QString &bookFile)
     row.pagesCount = ResidentRecords::twoDigitCount(text(cover, QStringLiteral("draft_cnt")));
     row.sync = false;
     return row;
+}
+
+ArchivedFiles archivedFiles(const QString &dataDir)
+{
+    auto list = [&dataDir](const QString &folder, const QString &pattern) {
+        const QDir dir(dataDir + folder);
+        QStringList paths;
+        for (const QString &name : dir.entryList({ pattern }, QDir::Files, QDir::Name | QDir::IgnoreCase))
+            paths.append(dir.absoluteFilePath(name));
+        return paths;
+    };
+    return { list(QStringLiteral("prescriptionOrders"), QStringLiteral("*.sbin")),
+        list(QStringLiteral("admissionOrders"), QStringLiteral("*.ajbin")) };
+}
+
+QString archivedBookFile(const QString &dataDir, const QString &bookNo)
+{
+    if (!SafeFileName::isSafe(bookNo)) {
+        qWarning() << "archived admission book skipped: its number cannot be a file name";
+        return QString();
+    }
+    const QString file = dataDir + QStringLiteral("admissionOrders/%1.ajbin").arg(bookNo);
+    return QFile::exists(file) ? file : QString();
 }
 
 } // namespace ArchiveIndex

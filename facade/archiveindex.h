@@ -4,6 +4,7 @@
 
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 // The local archive as the lists see it: which resident an archived prescription page belongs
@@ -36,5 +37,18 @@ QVector<ViewerModelItem> admissionViewerRows(const QString &bookFile);
 
 // The new-admission binder's row of an archived admission book (not in sync).
 AdmissionModelItem admissionBinderRow(const QString &bookFile);
+
+// The archive's files, each kind by name regardless of case: the prescription pages
+// (prescriptionOrders/*.sbin) and the admission books (admissionOrders/*.ajbin).
+struct ArchivedFiles
+{
+    QStringList prescriptions;
+    QStringList books;
+};
+ArchivedFiles archivedFiles(const QString &dataDir);
+
+// The archived admission book numbered bookNo; empty when the number cannot be a file name
+// (logged) or no such book is archived.
+QString archivedBookFile(const QString &dataDir, const QString &bookNo);
 
 } // namespace ArchiveIndex

@@ -34,6 +34,15 @@ int BinderLists::loadedPages(int rows, int pageSize)
     return std::max(1, beforeLast <= 0 ? 0 : (beforeLast + pageSize - 1) / pageSize);
 }
 
+QString BinderLists::admissionFilterItem(const QString &sortText)
+{
+    if (sortText == QLatin1String("Draft"))
+        return QStringLiteral("1");
+    if (sortText == QLatin1String("Completed"))
+        return QStringLiteral("0");
+    return QStringLiteral("All Items");
+}
+
 int BinderLists::serverPages(const QString &count, int pageSize)
 {
     const int n = count.toInt();

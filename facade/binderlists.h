@@ -41,6 +41,10 @@ public:
     // The pages a server count (text; not a number counts as 0) fills.
     static int serverPages(const QString &count, int pageSize);
 
+    // The admission binder's filter for a sort choice: "1" for "Draft", "0" for "Completed",
+    // "All Items" for anything else.
+    static QString admissionFilterItem(const QString &sortText);
+
     // Rebuilds a model from its cached pages; returns its row count.
     int rebuildPrescriptions();
     int rebuildAdmissions();

@@ -36,6 +36,21 @@ UpdateStep updateStep(
     return UpdateStep::Download;
 }
 
+StartStatus startStatus()
+{
+    StartStatus status;
+    status.wifi = QJsonObject { { QStringLiteral("status"), 2 },
+        { QStringLiteral("statusStr"), QStringLiteral("Disconnected") },
+        { QStringLiteral("icon"), QStringLiteral("qrc:/Resources/icons/no_wifi.png") } };
+    status.dateTime = QJsonObject { { QStringLiteral("date"), QStringLiteral("00/00/0000") },
+        { QStringLiteral("time"), QStringLiteral("00:00:00") },
+        { QStringLiteral("choppedTime"), QStringLiteral("00:00") } };
+    status.storage = QJsonObject { { QStringLiteral("total"), QStringLiteral("0") },
+        { QStringLiteral("used"), QStringLiteral("0") }, { QStringLiteral("free"), QStringLiteral("0") },
+        { QStringLiteral("icon"), QStringLiteral("qrc:/Resources/icons/10_.png") } };
+    return status;
+}
+
 PrinterAddress printerNamed(const QJsonArray &printers, const QString &name, bool fallbackToFirst)
 {
     PrinterAddress address;
@@ -45,6 +60,8 @@ PrinterAddress printerNamed(const QJsonArray &printers, const QString &name, boo
     address.ip = jsonText(address.printer.value(QStringLiteral("ip_address")));
     address.port = jsonText(address.printer.value(QStringLiteral("port")));
     address.name = jsonText(address.printer.value(QStringLiteral("tag_name")));
+    address.settings
+        = { { PRINT_IP, address.ip }, { PRINT_PORT, address.port }, { PRINTER_NAME, address.name } };
     return address;
 }
 
@@ -68,6 +85,15 @@ Configuration chooseConfiguration(const QMap<QString, QString> &storeCodes, cons
     return choice;
 }
 
+QString missingConfiguration(const QString &store, const QString &facility, const QString &unit)
+{
+    if (!store.isEmpty() && !facility.isEmpty() && !unit.isEmpty())
+        return QString();
+    return QStringLiteral("can't update device health configuration missing, STORE_CODE=%1, "
+                          "FACILITY_CODE=%2, UNIT_CODE=%3")
+        .arg(store, facility, unit);
+}
+
 std::optional<RestartTarget> restartAfter(ReconfigureTarget command)
 {
     switch (command) {
@@ -78,6 +104,15 @@ std::optional<RestartTarget> restartAfter(ReconfigureTarget command)
         return Device;
     }
     return std::nullopt;
+}
+
+ResetSteps resetSteps(ReconfigureTarget command)
+{
+    ResetSteps steps;
+    steps.restart = restartAfter(command);
+    steps.reduceSettings = command == Reconfigure;
+    steps.stopStatistics = steps.restart == Device;
+    return steps;
 }
 
 } // namespace DeviceActions

@@ -19,6 +19,16 @@ namespace DeviceActions {
 // (at least 5, at most 100).
 QString batteryIcon(int level, bool charging);
 
+// What the status bar shows from the start until the back end's first reports: Wi-Fi
+// disconnected, a zero date and time, and an empty storage.
+struct StartStatus
+{
+    QJsonObject wifi;
+    QJsonObject dateTime;
+    QJsonObject storage;
+};
+StartStatus startStatus();
+
 // A power-key hold longer than this powers the device off; shorter ones put it to sleep.
 constexpr qint64 kPowerKeyShutdownMs = 1000;
 inline bool powerKeyShutsDown(qint64 heldMs)
@@ -43,6 +53,8 @@ struct PrinterAddress
     QString ip;
     QString port;
     QString name;
+    // What choosing it as the default writes: PRINT_IP, PRINT_PORT and PRINTER_NAME, in that order.
+    QVector<QPair<SettingsKeys, QString>> settings;
 };
 // The printer whose "tag_name" is name; with fallbackToFirst the list's first when none is.
 // Everything empty when no printer is chosen.
@@ -60,8 +72,24 @@ Configuration chooseConfiguration(const QMap<QString, QString> &storeCodes, cons
     const QMap<QString, QString> &facilityCodes, const QString &facility,
     const QMap<QString, QString> &unitCodes, const QString &unit);
 
+// The device report names the store, facility and unit it belongs to: the warning naming the three
+// codes when any is missing, empty when the device is configured.
+QString missingConfiguration(const QString &store, const QString &facility, const QString &unit);
+
 // What restarts once a reconfiguration command removed its files: the program after a
 // reconfiguration, the device after a factory reset or an erase; nothing for any other command.
 std::optional<RestartTarget> restartAfter(ReconfigureTarget command);
+
+// The steps of a reconfiguration command around the removal of its files: the restart that
+// follows (none for an unknown command, which does nothing), whether the settings are first
+// reduced to what a reconfigured device keeps, and whether the statistics stop being written
+// before the files go (the device restarts, so nothing may write a removed file again).
+struct ResetSteps
+{
+    std::optional<RestartTarget> restart;
+    bool reduceSettings = false;
+    bool stopStatistics = false;
+};
+ResetSteps resetSteps(ReconfigureTarget command);
 
 } // namespace DeviceActions

@@ -24,3 +24,32 @@ LoginGate::Outcome LoginGate::check(const QString &userName, const QString &pass
     outcome.kind = Outcome::Accepted;
     return outcome;
 }
+
+bool LoginGate::logsInOffline(bool loggedOut, bool switchingUser, bool online)
+{
+    return !loggedOut && !switchingUser && !online;
+}
+
+LoginGate::Settings LoginGate::settingsFor(const QJsonObject &user)
+{
+    auto field = [&user](const char *key) { return user.value(QLatin1String(key)).toString(); };
+    Settings result;
+    result.settings = { { USER_CODE, field("user_code") }, { USER_NAME, field("username") },
+        { ROLE_CODE, field("role_code") }, { ROLE_TYPE, field("role_type") },
+        { ROLE_GROUP_CODE, field("role_group_code") } };
+    result.doctor = Session::isDoctor(field("role_code"));
+    result.roleGroup = field("role_group_code");
+    return result;
+}
+
+LoginGate::Finish LoginGate::finish(bool loggedOut, bool switchingUser)
+{
+    Finish result;
+    result.wholeDashboard = loggedOut || switchingUser;
+    if (loggedOut)
+        result.erased.append(LOGOUT);
+    if (switchingUser)
+        result.erased.append(SWITCH_USER);
+    result.residentsReady = switchingUser;
+    return result;
+}

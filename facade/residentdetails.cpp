@@ -61,6 +61,28 @@ ResidentView ResidentDetails::show(const QJsonDocument &recordDocument, Priority
     return view;
 }
 
+ResidentDetails::Delivery ResidentDetails::delivery(
+    const QJsonDocument &record, const QString &recordCode, const QString &openCode, Priority sync)
+{
+    Delivery delivery;
+    if (recordCode.isEmpty() || recordCode != openCode) {
+        const QString synced = record.object()
+                                   .value(QStringLiteral("metadata"))
+                                   .toObject()
+                                   .value(QStringLiteral("patient_code"))
+                                   .toString();
+        qInfo().noquote() << QStringLiteral(
+            "bypass current resident synced, patient code missmatch, opened:%1, synced:%2")
+                                 .arg(openCode, synced);
+        return delivery;
+    }
+    delivery.current = true;
+    delivery.assign = sync != TotalSync;
+    delivery.notify = sync != HighDynamicSync && sync != TotalSync;
+    delivery.ready = sync == High;
+    return delivery;
+}
+
 void ResidentDetails::fetchBackground(const QJsonObject &page) const
 {
     const QString url = text(page, QStringLiteral("bg_meta_file"));

@@ -37,6 +37,17 @@ public:
     // pages whose cache file is missing.
     ResidentView show(const QJsonDocument &record, Priority sync) const;
 
+    // What the facade does with a record shown at sync while the resident openCode is open.
+    struct Delivery
+    {
+        bool current = false; // the record is the open resident's; any other is passed by (logged)
+        bool assign = false; // the page's values become the view's
+        bool notify = false; // the page hears of its values
+        bool ready = false; // the resident's details page may open
+    };
+    static Delivery delivery(
+        const QJsonDocument &record, const QString &recordCode, const QString &openCode, Priority sync);
+
     // The cached reply of an order page; a null document when missing, empty or unusable.
     QJsonDocument cachedOrderPage(const QString &pageInfoCode) const;
     // The first element of an order-page reply's "responseData"."patientMetadata"; empty when none.

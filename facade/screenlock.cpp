@@ -19,17 +19,22 @@ int ScreenLock::waitSeconds() const
     return int((remainingMs + 999) / 1000);
 }
 
-ScreenLock::Attempt ScreenLock::unlock(const QString &pin, const QString &userName, int attempts)
+ScreenLock::Attempt ScreenLock::unlock(
+    const QString &pin, const QString &userName, int attempts, const QString &currentMessage)
 {
     Attempt attempt;
     attempt.unlock = m_session.unlock(pin, userName, attempts);
     if (attempt.unlock.success) {
         m_throttle.recordSuccess(kLockPageName);
         attempt.attempts = 0;
+        if (attempt.unlock.recordResetRole)
+            attempt.settings.append({ RESET_PASSCODE_ROLE, attempt.unlock.roleCode });
+        attempt.settings.append({ ROLE_GROUP_CODE, attempt.unlock.roleGroup });
     } else {
         m_throttle.recordFailure(kLockPageName);
         attempt.attempts = attempts + 1;
     }
+    attempt.supportMessage = m_session.supportMessage(attempt.attempts, currentMessage);
     return attempt;
 }
 

@@ -3,7 +3,9 @@
 #include "loginthrottle.h"
 #include "session.h"
 
+#include <QPair>
 #include <QString>
+#include <QVector>
 
 // The lock page's rules: how long a wait earned by failed PINs still runs, what a PIN unlocks and
 // how many failures it leaves, and what a request to lock the screen does. Failed PINs of every
@@ -22,9 +24,15 @@ public:
         Session::Unlock unlock;
         // The failures counted after this attempt: 0 once a PIN was accepted.
         int attempts = 0;
+        // The settings an accepted PIN writes, in this order: the role that opened a locked-down
+        // device (when it names one) and the role group now working. None after a failure.
+        QVector<QPair<SettingsKeys, QString>> settings;
+        // The lock page's warning for the new count; currentMessage is kept from the fourth on.
+        QString supportMessage;
     };
     // Checks pin for userName after attempts failures and counts the outcome towards the wait.
-    Attempt unlock(const QString &pin, const QString &userName, int attempts);
+    Attempt unlock(
+        const QString &pin, const QString &userName, int attempts, const QString &currentMessage = QString());
 
     enum class LockRequest {
         Lock, // the lock page comes up

@@ -215,6 +215,11 @@ bool Session::grants(const QJsonObject &roles, const QString &featureCode)
     return permission.isString() && permission.toString() != QLatin1String("N");
 }
 
+bool Session::isDoctor(const QString &roleCode)
+{
+    return roleCode == QLatin1String("NURDOC");
+}
+
 QString Session::supportMessage(int attempts, const QString &current) const
 {
     if (attempts <= 0)

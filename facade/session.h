@@ -67,6 +67,9 @@ public:
 
     static LockStatus lockStatus(bool screenLocked, int attempts);
 
+    // Whether a role code is a doctor's ("NURDOC"): the pages offer a doctor's tools.
+    static bool isDoctor(const QString &roleCode);
+
     // The profile and password form rules by EditableInfo value.
     static bool checkInfoValidity(const QString &text, int inputType);
 

@@ -8,6 +8,7 @@
 #include "vocabulary.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QSettings>
 #include <QTime>
 #include <QUuid>
@@ -73,6 +74,22 @@ void fillDeviceSettings(const QString &osSettingsFile)
 QString osSettingsFile()
 {
     return PlatformPaths::devicePath(QStringLiteral("/home/root/.config/epaperos/system.conf"));
+}
+
+AppFiles appFiles(const QString &appDir)
+{
+    return { QStringLiteral("%1/data/").arg(appDir),
+        QStringLiteral("%1/conf/").arg(appDir) + QStringLiteral("Vardeon.cbin"),
+        QStringLiteral("%1/conf/").arg(appDir) + QStringLiteral("Vardeon_stats.ini") };
+}
+
+void makeDataFolders(const QString &dataDir)
+{
+    for (const QString &folder : { QStringLiteral("residents"), QStringLiteral("UserGuide"),
+             QStringLiteral("printQueue/"), QStringLiteral("commandQueue/") }) {
+        if (!QDir(dataDir + folder).exists())
+            makePrivateDirectory(dataDir + folder);
+    }
 }
 
 QString timeZoneText(int offsetSeconds)

@@ -22,6 +22,19 @@ void fillDeviceSettings(const QString &osSettingsFile);
 // The operating system's settings file as this build must open it.
 QString osSettingsFile();
 
+// Where the tablet application keeps its files, below its folder appDir: the data folder (ending
+// in "/"), the settings file and the statistics file.
+struct AppFiles
+{
+    QString dataDir;
+    QString settingsFile;
+    QString statsFile;
+};
+AppFiles appFiles(const QString &appDir);
+// Makes the data folder's sub-folders that are missing (residents, UserGuide, printQueue,
+// commandQueue), each private to the program's user.
+void makeDataFolders(const QString &dataDir);
+
 // "+hh:mm" or "-hh:mm" of a local offset from UTC in seconds.
 QString timeZoneText(int offsetSeconds);
 

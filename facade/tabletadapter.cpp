@@ -14,6 +14,7 @@
 #include "lumodel.h"
 #include "lusortfilterproxymodel.h"
 #include "pageopen.h"
+#include "pagesettings.h"
 #include "pagetext.h"
 #include "platformpaths.h"
 #include "prescriptionmodel.h"
@@ -40,13 +41,11 @@ extern template void wireFacade<TabletAdapter, TransactionManager, RMBackEnd, Re
     RemoteCommandManager &, AsyncDownloader &, QNetworkAccessManager &, RMUserSettings &);
 
 #include <QAbstractItemModel>
-#include <QDir>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QPersistentModelIndex>
 #include <QRegExp>
-#include <QSet>
 #include <QTimer>
 #include <QUrl>
 #include <QtDebug>
@@ -170,15 +169,11 @@ TabletAdapter::~TabletAdapter()
 
 bool TabletAdapter::initAppLocalDirs()
 {
-    const QString appDir = PlatformPaths::applicationDir();
-    dataDir = QStringLiteral("%1/data/").arg(appDir);
-    m_settingsFilePath = QStringLiteral("%1/conf/").arg(appDir) + QStringLiteral("Vardeon.cbin");
-    m_statsFilePath = QStringLiteral("%1/conf/").arg(appDir) + QStringLiteral("Vardeon_stats.ini");
-    for (const QString &folder : { QStringLiteral("residents"), QStringLiteral("UserGuide"),
-             QStringLiteral("printQueue/"), QStringLiteral("commandQueue/") }) {
-        if (!QDir(dataDir + folder).exists())
-            makePrivateDirectory(dataDir + folder);
-    }
+    const StartupSettings::AppFiles files = StartupSettings::appFiles(PlatformPaths::applicationDir());
+    dataDir = files.dataDir;
+    m_settingsFilePath = files.settingsFile;
+    m_statsFilePath = files.statsFile;
+    StartupSettings::makeDataFolders(dataDir);
     return true;
 }
 
@@ -196,8 +191,8 @@ void TabletAdapter::loadStartupProperties()
 {
     loadStoredProperties();
     assignAndNotify(this, m_softwareVersion, kAppVersion, &TabletAdapter::softwareVersionChanged);
-    assignAndNotify(this, m_userIsDoctor, setting(ROLE_CODE) == QLatin1String("NURDOC"),
-        &TabletAdapter::userIsDoctorChanged);
+    assignAndNotify(
+        this, m_userIsDoctor, Session::isDoctor(setting(ROLE_CODE)), &TabletAdapter::userIsDoctorChanged);
     assignAndNotify(this, m_lastPrescription, statistic(LAST_PRESCRIPTION_WRITTEN),
         &TabletAdapter::lastPrescriptionChanged);
     assignAndNotify(
@@ -400,14 +395,7 @@ QString TabletAdapter::getBlankPaperPath()
 // identity never reach them.
 QString TabletAdapter::getSettingsvalue(QString key)
 {
-    static const QSet<QString> readable = [] {
-        QSet<QString> names;
-        for (SettingsKeys k :
-            { MACHINE_NO, STORE_NAME, FACILITY_NAME, UNIT_NAME, USER_NAME, LOGOUT, SWITCH_USER })
-            names.insert(SETTINGS_KEYS_TO_STR.value(k));
-        return names;
-    }();
-    if (!readable.contains(key)) {
+    if (!PageSettings::readable(key)) {
         qWarning() << "the pages may not read the setting" << key;
         return QString();
     }
@@ -521,32 +509,24 @@ bool TabletAdapter::checkValidUser_api(QString userName, QString password)
         emit timeout();
         return false;
     }
-    const QJsonObject &user = outcome.user;
-    const bool loggedOut = setting(LOGOUT) == QLatin1String("1");
-    const bool switching = setting(SWITCH_USER) == QLatin1String("1");
-    if (!loggedOut && !switching && lastInternetDown() != INTERNET_CONNECTED_TEXT) {
-        // Offline the tablet's own check is the login.
-        applyLoginSettings(user);
+    if (LoginGate::logsInOffline(setting(LOGOUT) == QLatin1String("1"),
+            setting(SWITCH_USER) == QLatin1String("1"), lastInternetDown() == INTERNET_CONNECTED_TEXT)) {
+        applyLoginSettings(outcome.user);
         qInfo() << "internet is down and we are trying to sync from login page";
         emit notifyLoginWithoutData();
         return true;
     }
-    m_pendingLogin = user;
+    m_pendingLogin = outcome.user;
     addProcess(High, CHECK_VALID_USER, userName, password, QString());
     return true;
 }
 
 void TabletAdapter::applyLoginSettings(const QJsonObject &user)
 {
-    setSetting(USER_CODE, user.value(QStringLiteral("user_code")).toString());
-    setSetting(USER_NAME, user.value(QStringLiteral("username")).toString());
-    setSetting(ROLE_CODE, user.value(QStringLiteral("role_code")).toString());
-    setSetting(ROLE_TYPE, user.value(QStringLiteral("role_type")).toString());
-    setSetting(ROLE_GROUP_CODE, user.value(QStringLiteral("role_group_code")).toString());
-    storeSettings();
-    assignAndNotify(this, m_userIsDoctor, setting(ROLE_CODE) == QLatin1String("NURDOC"),
-        &TabletAdapter::userIsDoctorChanged);
-    setAccessLevel(setting(ROLE_GROUP_CODE));
+    const LoginGate::Settings login = LoginGate::settingsFor(user);
+    writeSettings(login.settings);
+    assignAndNotify(this, m_userIsDoctor, login.doctor, &TabletAdapter::userIsDoctorChanged);
+    setAccessLevel(login.roleGroup);
 }
 
 // An accepted configuration continues as a configured device without a user does at start: the
@@ -563,24 +543,21 @@ void TabletAdapter::userValidatedSuccessfully()
         m_pendingLogin = QJsonObject();
     }
     setStatistic(LAST_LOGIN_DATE, getCurrentDateTime(TIME_STAMP_FORMAT));
-    const bool loggedOut = setting(LOGOUT) == QLatin1String("1");
-    const bool switching = setting(SWITCH_USER) == QLatin1String("1");
-    getDashboard(loggedOut || switching);
+    const LoginGate::Finish finish = LoginGate::finish(
+        setting(LOGOUT) == QLatin1String("1"), setting(SWITCH_USER) == QLatin1String("1"));
+    getDashboard(finish.wholeDashboard);
     getPaperType_api();
     getBinderViewerList_api();
     getResidentList_api();
     updateUserProfilePage();
-    if (loggedOut) {
-        epaper_settings->erase(SETTINGS_KEYS_TO_STR.value(LOGOUT));
+    for (const SettingsKeys key : finish.erased) {
+        epaper_settings->erase(SETTINGS_KEYS_TO_STR.value(key));
         storeSettings();
     }
-    if (switching) {
-        epaper_settings->erase(SETTINGS_KEYS_TO_STR.value(SWITCH_USER));
-        storeSettings();
+    if (finish.residentsReady)
         emit residentlistReady();
-    } else {
+    else
         emit loadingResidentsData();
-    }
 }
 
 bool TabletAdapter::parseUsersJsonDocument_validatePassword(
@@ -678,29 +655,29 @@ void TabletAdapter::unlockScreen(QString pin)
         emit unlockAttemptsChanged();
         return;
     }
-    const ScreenLock::Attempt attempt = m_screenLock->unlock(pin, setting(USER_NAME), unlockAttempts());
-    const Session::Unlock &result = attempt.unlock;
-    const int attempts = attempt.attempts;
+    const ScreenLock::Attempt attempt
+        = m_screenLock->unlock(pin, setting(USER_NAME), unlockAttempts(), m_supportMessage);
     refreshUnlockWait();
-    if (result.success) {
-        if (result.recordResetRole)
-            setSetting(RESET_PASSCODE_ROLE, result.roleCode);
-        setSetting(ROLE_GROUP_CODE, result.roleGroup);
-        storeSettings();
-        qInfo().noquote() << "setting operational role_group_code to:" << result.roleGroup;
-        qInfo().noquote() << "setting operational role_code to:" << result.roleCode;
-        setAccessLevel(result.roleGroup);
-        setScreenLocked(false);
-        updateDeviceHealth_api();
-    } else {
-        qInfo() << "login is not authorized, attempts:" << attempts;
-    }
-    // The count is in place before the message is chosen; the lock page hears of every attempt,
-    // also when the count stays where it was.
-    storeUnlockAttempts(attempts);
-    prepareSupportMessage();
+    writeSettings(attempt.settings);
+    if (attempt.unlock.success)
+        openWithRole(attempt.unlock);
+    else
+        qInfo() << "login is not authorized, attempts:" << attempt.attempts;
+    // The lock page hears of every attempt, also when the count stays where it was.
+    storeUnlockAttempts(attempt.attempts);
+    m_supportMessage = attempt.supportMessage;
+    emit supportMessageChanged();
     emit unlockAttemptsChanged();
-    setStatistic(LOGIN_ATTEMPTS, QString::number(attempts));
+    setStatistic(LOGIN_ATTEMPTS, QString::number(attempt.attempts));
+}
+
+void TabletAdapter::openWithRole(const Session::Unlock &unlock)
+{
+    qInfo().noquote() << "setting operational role_group_code to:" << unlock.roleGroup;
+    qInfo().noquote() << "setting operational role_code to:" << unlock.roleCode;
+    setAccessLevel(unlock.roleGroup);
+    setScreenLocked(false);
+    updateDeviceHealth_api();
 }
 
 void TabletAdapter::refreshUnlockWait()
@@ -845,12 +822,8 @@ void TabletAdapter::insertArchivedPrescriptionViewerOrder(QString vdfFile)
 void TabletAdapter::onAdmissionOrderArchived(QString book_no)
 {
     qInfo().noquote() << "Admission order archived, inserting page to binder::" << book_no;
-    if (!SafeFileName::isSafe(book_no)) {
-        qWarning() << "archived admission book skipped: its number cannot be a file name";
-        return;
-    }
-    const QString file = dataDir + QStringLiteral("admissionOrders/%1.ajbin").arg(book_no);
-    if (QFile::exists(file))
+    const QString file = ArchiveIndex::archivedBookFile(dataDir, book_no);
+    if (!file.isEmpty())
         insertArchivedAdmissionViewerOrder(file);
 }
 
@@ -873,16 +846,10 @@ void TabletAdapter::insertArchivedBinderAdmissionOrder(QString admissionBookFile
 
 void TabletAdapter::parseBinderViewerArchivedOrders()
 {
-    auto archived = [this](const QString &folder, const QString &pattern) {
-        QDir dir(dataDir + folder);
-        QStringList paths;
-        for (const QString &name : dir.entryList({ pattern }, QDir::Files, QDir::Name | QDir::IgnoreCase))
-            paths.append(dir.absoluteFilePath(name));
-        return paths;
-    };
-    for (const QString &path : archived(QStringLiteral("prescriptionOrders"), QStringLiteral("*.sbin")))
+    const ArchiveIndex::ArchivedFiles archived = ArchiveIndex::archivedFiles(dataDir);
+    for (const QString &path : archived.prescriptions)
         insertArchivedPrescriptionViewerOrder(path);
-    for (const QString &path : archived(QStringLiteral("admissionOrders"), QStringLiteral("*.ajbin")))
+    for (const QString &path : archived.books)
         insertArchivedAdmissionViewerOrder(path);
 }
 
@@ -943,12 +910,7 @@ void TabletAdapter::admissionSortEventHandler(QString searchText, QString sortTe
 {
     m_filteredItem = sortText;
     emit filteredItemChanged(sortText);
-    QString item = QStringLiteral("All Items");
-    if (sortText == QLatin1String("Draft"))
-        item = QStringLiteral("1");
-    else if (sortText == QLatin1String("Completed"))
-        item = QStringLiteral("0");
-    m_binderAdmissionProxyModel->setFilterItem(item);
+    m_binderAdmissionProxyModel->setFilterItem(BinderLists::admissionFilterItem(sortText));
     filterProxy(m_binderAdmissionProxyModel, searchText);
 }
 
@@ -1081,18 +1043,13 @@ void TabletAdapter::updateLastInternetDown(QString text)
 
 void TabletAdapter::initAppStatus()
 {
-    setOperatingWiFi(QJsonObject { { QStringLiteral("status"), 2 },
-        { QStringLiteral("statusStr"), QStringLiteral("Disconnected") },
-        { QStringLiteral("icon"), QStringLiteral("qrc:/Resources/icons/no_wifi.png") } });
+    const DeviceActions::StartStatus status = DeviceActions::startStatus();
+    setOperatingWiFi(status.wifi);
     setCloudIcon(CloudStateMachine::icon(OFFLINE));
     const QString lastDown = setting(LAST_INTERNET_DOWN);
     emit internetStateChanged(lastDown.isEmpty() ? getCurrentDateTime(TIME_STAMP_FORMAT) : lastDown);
-    setCurrentDateTime(QJsonObject { { QStringLiteral("date"), QStringLiteral("00/00/0000") },
-        { QStringLiteral("time"), QStringLiteral("00:00:00") },
-        { QStringLiteral("choppedTime"), QStringLiteral("00:00") } });
-    setStorageInfo(QJsonObject { { QStringLiteral("total"), QStringLiteral("0") },
-        { QStringLiteral("used"), QStringLiteral("0") }, { QStringLiteral("free"), QStringLiteral("0") },
-        { QStringLiteral("icon"), QStringLiteral("qrc:/Resources/icons/10_.png") } });
+    setCurrentDateTime(status.dateTime);
+    setStorageInfo(status.storage);
 }
 
 void TabletAdapter::changeBatteryHealth(int health, QString status)
@@ -1186,10 +1143,7 @@ bool TabletAdapter::setDefaultPrinter(QString printerName)
     if (printers.isEmpty())
         return false;
     const DeviceActions::PrinterAddress chosen = DeviceActions::printerNamed(printers, printerName, true);
-    setSetting(PRINT_IP, chosen.ip);
-    setSetting(PRINT_PORT, chosen.port);
-    setSetting(PRINTER_NAME, chosen.name);
-    storeSettings();
+    writeSettings(chosen.settings);
     qDebug().noquote() << "TabletAdapter::setting default printer to:"
                        << chosen.printer.value(QStringLiteral("tag_name")).toString();
     assignAndNotify(this, m_defaultPrinterObj, chosen.printer, &TabletAdapter::defaultPrinterObjChanged);
@@ -1243,14 +1197,10 @@ void TabletAdapter::changeCentralPrintEnabled(bool enabled)
 
 bool TabletAdapter::updateDeviceHealth(Priority priority)
 {
-    const QString store = setting(STORE_CODE);
-    const QString facility = setting(FACILITY_CODE);
-    const QString unit = setting(UNIT_CODE);
-    if (store.isEmpty() || facility.isEmpty() || unit.isEmpty()) {
-        qWarning().noquote() << QStringLiteral(
-            "can't update device health configuration missing, STORE_CODE=%1, "
-            "FACILITY_CODE=%2, UNIT_CODE=%3")
-                                    .arg(store, facility, unit);
+    const QString missing = DeviceActions::missingConfiguration(
+        setting(STORE_CODE), setting(FACILITY_CODE), setting(UNIT_CODE));
+    if (!missing.isEmpty()) {
+        qWarning().noquote() << missing;
         return false;
     }
     addProcess(priority, UPDATE_DEVICE_HEALTH, QString(), QString(), QString());
@@ -1260,6 +1210,14 @@ bool TabletAdapter::updateDeviceHealth(Priority priority)
 bool TabletAdapter::updateDeviceHealth_api()
 {
     return updateDeviceHealth(DynamicSync);
+}
+
+void TabletAdapter::writeSettings(const QVector<QPair<SettingsKeys, QString>> &settings)
+{
+    for (const auto &entry : settings)
+        setSetting(entry.first, entry.second);
+    if (!settings.isEmpty())
+        storeSettings();
 }
 
 void TabletAdapter::configureDevice_api(QString store, QString facility, QString unit)
@@ -1317,18 +1275,18 @@ void TabletAdapter::onNotifyDeviceReconfigure(ReconfigureTarget reconfiure_targe
     qDebug().noquote() << "TabletAdapter::onNotifyDeviceReconfigure()"
                        << RECONF_TARGET_TO_STR.value(reconfiure_target);
     const DeviceReset reset(dataDir, m_settingsFilePath, m_statsFilePath);
-    const std::optional<RestartTarget> then = DeviceActions::restartAfter(reconfiure_target);
-    if (!then) {
+    const DeviceActions::ResetSteps steps = DeviceActions::resetSteps(reconfiure_target);
+    if (!steps.restart) {
         qWarning() << "Unknown reconfigure command";
         return;
     }
     // The reduced settings are written while the store still writes.
-    if (reconfiure_target == Reconfigure)
+    if (steps.reduceSettings)
         epaper_settings->reconfigureApp();
     // Every writer stops before anything is deleted, so none writes a deleted file again: the
     // restart announces itself at once and ends the program only after its pause.
-    restart(*then, kRestartingMessage);
-    if (*then == Device && epaper_stats)
+    restart(*steps.restart, kRestartingMessage);
+    if (steps.stopStatistics && epaper_stats)
         epaper_stats->stopWriting();
     reset.removeFiles(reconfiure_target);
 }
@@ -1648,18 +1606,11 @@ bool TabletAdapter::getPatientDetails_api(QString patientCode, Priority sync)
 void TabletAdapter::parseResidentDetailJsonDocument(QJsonDocument jsonDoc, Priority sync)
 {
     const ResidentView view = m_residentDetails->show(jsonDoc, sync);
-    if (view.code.isEmpty() || view.code != currentPatientCode) {
-        qInfo().noquote() << QStringLiteral(
-            "bypass current resident synced, patient code missmatch, opened:%1, synced:%2")
-                                 .arg(currentPatientCode,
-                                     jsonDoc.object()
-                                         .value(QStringLiteral("metadata"))
-                                         .toObject()
-                                         .value(QStringLiteral("patient_code"))
-                                         .toString());
+    const ResidentDetails::Delivery delivery
+        = ResidentDetails::delivery(jsonDoc, view.code, currentPatientCode, sync);
+    if (!delivery.current)
         return;
-    }
-    if (sync != TotalSync) {
+    if (delivery.assign) {
         m_patientInfoObj = view.card;
         m_allergyList = view.allergies;
         m_patientOrders = view.orders;
@@ -1667,13 +1618,13 @@ void TabletAdapter::parseResidentDetailJsonDocument(QJsonDocument jsonDoc, Prior
         m_patientMetaData = view.metaData;
     }
     parseAdditionalPrescriptionOrders();
-    if (sync == HighDynamicSync || sync == TotalSync)
+    if (!delivery.notify)
         return;
     emit patientMetaDataChanged(m_patientMetaData);
     emit patientOrdersChanged(m_patientOrders);
     emit patientInfoObjChanged(m_patientInfoObj);
     emit allergyListChanged();
-    if (sync == High)
+    if (delivery.ready)
         emit patientDeatilsReady();
 }
 
@@ -1705,20 +1656,7 @@ void TabletAdapter::parsePatientOrderDetailsJsonDocument(QJsonDocument jsonDoc)
         return;
     assignAndNotify(this, m_orderTransactionHistory, first.value(QStringLiteral("page_trn_data")).toArray(),
         &TabletAdapter::orderTransactionHistoryChanged);
-    const QString layer = dataDir + QStringLiteral("prescriptionInkLayer.png");
-    const QString ink = ResidentRecords::text(first, QStringLiteral("file_data"));
-    m_tasks.post(
-        this,
-        [layer, ink] {
-            parseInkPoints(layer, ink, QString(), QString(), QJsonArray(), QJsonObject());
-            qInfo() << "emit render image ready signal";
-        },
-        [this] {
-            if (m_directToViewerPrescriptionEditor)
-                emit viewerRenderedImageReady(QString());
-            else
-                emit renderedImageReady(QString());
-        });
+    renderServerInk(ResidentRecords::text(first, QStringLiteral("file_data")));
     setPatientMetaData(jsonObjectFromString(ResidentRecords::text(first, QStringLiteral("metadata"))));
     emit patientMetaDataChanged(m_patientMetaData);
     qInfo() << "end parsePatientOrderDetailsJsonDocument";
@@ -1739,6 +1677,23 @@ void TabletAdapter::parsePatientNextPrevJsonDocument(QJsonDocument jsonDoc, QStr
     m_patientOrders = ResidentOrders::withFurtherPages(
         dataDir, patient_code, jsonDoc, patient_code == currentPatientCode, std::move(m_patientOrders));
     emit patientOrdersChanged(m_patientOrders);
+}
+
+void TabletAdapter::renderServerInk(const QString &ink)
+{
+    const QString layer = dataDir + QStringLiteral("prescriptionInkLayer.png");
+    m_tasks.post(
+        this,
+        [layer, ink] {
+            parseInkPoints(layer, ink, QString(), QString(), QJsonArray(), QJsonObject());
+            qInfo() << "emit render image ready signal";
+        },
+        [this] {
+            if (m_directToViewerPrescriptionEditor)
+                emit viewerRenderedImageReady(QString());
+            else
+                emit renderedImageReady(QString());
+        });
 }
 
 QJsonArray TabletAdapter::getResidentOldData(QString patientCode)

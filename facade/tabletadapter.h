@@ -497,6 +497,13 @@ private:
     void setScreenDoubleLock(bool locked);
     void setDeviceSleeping(int state);
     void applyLoginSettings(const QJsonObject &user);
+    // Renders the ink of a server page into the page's ink layer on the pool; the editor that
+    // shows the page hears when it is ready.
+    void renderServerInk(const QString &ink);
+    // The lock page was opened by a PIN: its role's access levels apply and the device reports.
+    void openWithRole(const Session::Unlock &unlock);
+    // Writes the settings in their order and stores them; nothing when there are none.
+    void writeSettings(const QVector<QPair<SettingsKeys, QString>> &settings);
     void setAccessRoles(const QJsonObject &roles);
     // The restart after its announcement: the event loop ends with exit code 2 (Application) or
     // the device reboots (Device), 2000 ms later.

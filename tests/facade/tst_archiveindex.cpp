@@ -31,6 +31,9 @@ private slots:
     void residentIndex();
     void unsafePatientCodesAreNotFileNames_data();
     void unsafePatientCodesAreNotFileNames();
+    void archivedFilesByKindAndName();
+    void archivedBook_data();
+    void archivedBook();
 
 private:
     std::unique_ptr<OrdersTestEnv> m_env;
@@ -195,6 +198,45 @@ void TestArchiveIndex::unsafePatientCodesAreNotFileNames()
     QVERIFY(ArchiveIndex::residentIndexFile(m_data, code).isEmpty());
     QVERIFY(!QFile::exists(m_env->app().appDir() + QStringLiteral("/conf/Vardeon.ajbin")));
     QCOMPARE(QDir(m_env->app().appDir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+}
+
+void TestArchiveIndex::archivedFilesByKindAndName()
+{
+    for (const QString &name :
+        { QStringLiteral("prescriptionOrders/b.sbin"), QStringLiteral("prescriptionOrders/A.sbin"),
+            QStringLiteral("prescriptionOrders/A.mbin"), QStringLiteral("admissionOrders/7.ajbin"),
+            QStringLiteral("admissionOrders/7.sbin"), QStringLiteral("prescriptionOrders/8.ajbin") }) {
+        QFile file(m_data + name);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    QDir().mkpath(m_data + QStringLiteral("prescriptionOrders/c.sbin"));
+    const ArchiveIndex::ArchivedFiles files = ArchiveIndex::archivedFiles(m_data);
+    QCOMPARE(files.prescriptions,
+        QStringList({ m_data + QStringLiteral("prescriptionOrders/A.sbin"),
+            m_data + QStringLiteral("prescriptionOrders/b.sbin") }));
+    QCOMPARE(files.books, QStringList { m_data + QStringLiteral("admissionOrders/7.ajbin") });
+    QVERIFY(ArchiveIndex::archivedFiles(m_data + QStringLiteral("missing/")).prescriptions.isEmpty());
+}
+
+void TestArchiveIndex::archivedBook_data()
+{
+    QTest::addColumn<QString>("bookNo");
+    QTest::addColumn<bool>("found");
+    QTest::newRow("archived") << "B12" << true;
+    QTest::newRow("not archived") << "B13" << false;
+    QTest::newRow("a path") << "../admissionOrders/B12" << false;
+    QTest::newRow("empty") << "" << false;
+}
+
+void TestArchiveIndex::archivedBook()
+{
+    QFETCH(QString, bookNo);
+    QFETCH(bool, found);
+    QFile book(m_data + QStringLiteral("admissionOrders/B12.ajbin"));
+    QVERIFY(book.open(QIODevice::WriteOnly));
+    book.close();
+    const QString file = ArchiveIndex::archivedBookFile(m_data, bookNo);
+    QCOMPARE(file, found ? book.fileName() : QString());
 }
 
 QTEST_GUILESS_MAIN(TestArchiveIndex)

@@ -41,6 +41,8 @@ class TestBinderLists : public QObject
     Q_OBJECT
 
 private slots:
+    void admissionFilter_data();
+    void admissionFilter();
     void init();
     void cleanup();
     void searchAsksAgainForThePagesShown_data();
@@ -288,6 +290,27 @@ void TestBinderLists::bookPagesMissingForTheEditor()
     m_queue.calls.clear();
     QVERIFY(!m_binders->queueMissingBookPages(pages));
     QVERIFY(m_queue.calls.isEmpty());
+}
+
+void TestBinderLists::admissionFilter_data()
+{
+    QTest::addColumn<QString>("sortText");
+    QTest::addColumn<QString>("item");
+    QTest::newRow("drafts") << "Draft"
+                            << "1";
+    QTest::newRow("completed") << "Completed"
+                               << "0";
+    QTest::newRow("everything") << "All Items"
+                                << "All Items";
+    QTest::newRow("unknown choice shows everything") << "draft"
+                                                     << "All Items";
+}
+
+void TestBinderLists::admissionFilter()
+{
+    QFETCH(QString, sortText);
+    QFETCH(QString, item);
+    QCOMPARE(BinderLists::admissionFilterItem(sortText), item);
 }
 
 QTEST_MAIN(TestBinderLists)

@@ -32,6 +32,8 @@ private slots:
     void chooseConfiguration();
     void restartAfter_data();
     void restartAfter();
+    void missingConfiguration_data();
+    void missingConfiguration();
 };
 
 void TestDeviceActions::printerNamed_data()
@@ -75,6 +77,9 @@ void TestDeviceActions::printerNamed()
     QCOMPARE(chosen.port, port);
     QCOMPARE(chosen.name, tag);
     QCOMPARE(chosen.printer.value(QStringLiteral("tag_name")).toString(), tag);
+    const QVector<QPair<SettingsKeys, QString>> settings { { PRINT_IP, ip }, { PRINT_PORT, port },
+        { PRINTER_NAME, tag } };
+    QCOMPARE(chosen.settings, settings);
 }
 
 void TestDeviceActions::chooseConfiguration_data()
@@ -122,10 +127,12 @@ void TestDeviceActions::restartAfter_data()
     QTest::addColumn<int>("command");
     QTest::addColumn<bool>("known");
     QTest::addColumn<int>("restarts");
-    QTest::newRow("reconfigure") << int(Reconfigure) << true << int(Application);
-    QTest::newRow("factory reset") << int(FactoryReset) << true << int(Device);
-    QTest::newRow("erase all data") << int(EraseAllData) << true << int(Device);
-    QTest::newRow("unknown") << 0 << false << -1;
+    QTest::addColumn<bool>("reducesSettings");
+    QTest::addColumn<bool>("stopsStatistics");
+    QTest::newRow("reconfigure") << int(Reconfigure) << true << int(Application) << true << false;
+    QTest::newRow("factory reset") << int(FactoryReset) << true << int(Device) << false << true;
+    QTest::newRow("erase all data") << int(EraseAllData) << true << int(Device) << false << true;
+    QTest::newRow("unknown") << 0 << false << -1 << false << false;
 }
 
 void TestDeviceActions::restartAfter()
@@ -133,9 +140,46 @@ void TestDeviceActions::restartAfter()
     QFETCH(int, command);
     QFETCH(bool, known);
     QFETCH(int, restarts);
+    QFETCH(bool, reducesSettings);
+    QFETCH(bool, stopsStatistics);
     const std::optional<RestartTarget> then = DeviceActions::restartAfter(ReconfigureTarget(command));
     QCOMPARE(then.has_value(), known);
     QCOMPARE(then ? int(*then) : -1, restarts);
+    const DeviceActions::ResetSteps steps = DeviceActions::resetSteps(ReconfigureTarget(command));
+    QCOMPARE(steps.restart ? int(*steps.restart) : -1, restarts);
+    QCOMPARE(steps.reduceSettings, reducesSettings);
+    QCOMPARE(steps.stopStatistics, stopsStatistics);
+}
+
+void TestDeviceActions::missingConfiguration_data()
+{
+    QTest::addColumn<QString>("store");
+    QTest::addColumn<QString>("facility");
+    QTest::addColumn<QString>("unit");
+    QTest::addColumn<QString>("warning");
+    QTest::newRow("configured") << "S1"
+                                << "F1"
+                                << "U1"
+                                << "";
+    QTest::newRow("no unit") << "S1"
+                             << "F1"
+                             << ""
+                             << "can't update device health configuration missing, STORE_CODE=S1, "
+                                "FACILITY_CODE=F1, UNIT_CODE=";
+    QTest::newRow("nothing") << ""
+                             << ""
+                             << ""
+                             << "can't update device health configuration missing, STORE_CODE=, "
+                                "FACILITY_CODE=, UNIT_CODE=";
+}
+
+void TestDeviceActions::missingConfiguration()
+{
+    QFETCH(QString, store);
+    QFETCH(QString, facility);
+    QFETCH(QString, unit);
+    QFETCH(QString, warning);
+    QCOMPARE(DeviceActions::missingConfiguration(store, facility, unit), warning);
 }
 
 QTEST_GUILESS_MAIN(TestDeviceActions)

@@ -1,6 +1,7 @@
 // What the resident page shows of a record, by priority, and the order pages a total sync asks
 // for: the record helper alone, with a recorder in place of the request queue.
 #include "asyncdownloader.h"
+#include "logcapture.h"
 #include "orderstestenv.h"
 #include "queuerecorder.h"
 #include "residentdetails.h"
@@ -22,6 +23,8 @@ private slots:
     void totalSyncAsksForMissingOrderPages();
     void cachedRecordNeedsAUsableNonEmptyFile_data();
     void cachedRecordNeedsAUsableNonEmptyFile();
+    void deliveryToTheOpenResident_data();
+    void deliveryToTheOpenResident();
 
 private:
     std::unique_ptr<OrdersTestEnv> m_env;
@@ -145,6 +148,45 @@ void TestResidentDetails::cachedRecordNeedsAUsableNonEmptyFile()
     QCOMPARE(cached.isNull(), !found);
     if (found)
         QCOMPARE(cached.object(), record);
+}
+
+void TestResidentDetails::deliveryToTheOpenResident_data()
+{
+    QTest::addColumn<QString>("recordCode");
+    QTest::addColumn<int>("priority");
+    QTest::addColumn<bool>("current");
+    QTest::addColumn<bool>("assign");
+    QTest::addColumn<bool>("notify");
+    QTest::addColumn<bool>("ready");
+    QTest::newRow("opened: shown and the details page opens")
+        << "P1" << int(High) << true << true << true << true;
+    QTest::newRow("refresh: shown") << "P1" << int(MidHigh) << true << true << true << false;
+    QTest::newRow("quiet refresh: values only")
+        << "P1" << int(HighDynamicSync) << true << true << false << false;
+    QTest::newRow("total sync: nothing shown") << "P1" << int(TotalSync) << true << false << false << false;
+    QTest::newRow("another resident") << "P2" << int(High) << false << false << false << false;
+    QTest::newRow("a record without code") << "" << int(High) << false << false << false << false;
+}
+
+void TestResidentDetails::deliveryToTheOpenResident()
+{
+    QFETCH(QString, recordCode);
+    QFETCH(int, priority);
+    QFETCH(bool, current);
+    QFETCH(bool, assign);
+    QFETCH(bool, notify);
+    QFETCH(bool, ready);
+    const QJsonDocument record(QJsonObject {
+        { QStringLiteral("metadata"), QJsonObject { { QStringLiteral("patient_code"), recordCode } } } });
+    LogCapture log;
+    const ResidentDetails::Delivery delivery
+        = ResidentDetails::delivery(record, recordCode, QStringLiteral("P1"), Priority(priority));
+    QCOMPARE(delivery.current, current);
+    QCOMPARE(delivery.assign, assign);
+    QCOMPARE(delivery.notify, notify);
+    QCOMPARE(delivery.ready, ready);
+    QCOMPARE(
+        log.contains(QStringLiteral("patient code missmatch, opened:P1, synced:") + recordCode), !current);
 }
 
 QTEST_MAIN(TestResidentDetails)

@@ -43,6 +43,8 @@ private slots:
     void statistics();
     void storedUnlockAttempts_data();
     void storedUnlockAttempts();
+    void filesOfTheApplicationFolder();
+    void dataFoldersAreMadePrivate();
 
 private:
     void startStores();
@@ -202,6 +204,35 @@ void TestStartupSettings::storedUnlockAttempts()
     if (stored.isValid())
         epaper_stats->setValue(QStringLiteral("LOGIN_ATTEMPTS"), stored);
     QCOMPARE(StartupSettings::storedUnlockAttempts(), attempts);
+}
+
+void TestStartupSettings::filesOfTheApplicationFolder()
+{
+    const StartupSettings::AppFiles files = StartupSettings::appFiles(QStringLiteral("/opt/Vardeon/bin"));
+    QCOMPARE(files.dataDir, QStringLiteral("/opt/Vardeon/bin/data/"));
+    QCOMPARE(files.settingsFile, QStringLiteral("/opt/Vardeon/bin/conf/Vardeon.cbin"));
+    QCOMPARE(files.statsFile, QStringLiteral("/opt/Vardeon/bin/conf/Vardeon_stats.ini"));
+}
+
+// Missing folders are made readable by the program's user alone; one already there is kept with
+// what it holds.
+void TestStartupSettings::dataFoldersAreMadePrivate()
+{
+    const QString data = m_app->path() + QStringLiteral("/fresh-data/");
+    QVERIFY(QDir().mkpath(data + QStringLiteral("residents")));
+    QFile kept(data + QStringLiteral("residents/P1.jbin"));
+    QVERIFY(kept.open(QIODevice::WriteOnly));
+    kept.close();
+    StartupSettings::makeDataFolders(data);
+    QVERIFY(kept.exists());
+    for (const QString &folder :
+        { QStringLiteral("UserGuide"), QStringLiteral("printQueue"), QStringLiteral("commandQueue") }) {
+        const QFileInfo info(data + folder);
+        QVERIFY2(info.isDir(), qPrintable(folder));
+        QCOMPARE(info.permissions()
+                & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+            QFile::Permissions());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestStartupSettings)

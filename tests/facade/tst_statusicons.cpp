@@ -21,6 +21,7 @@ class TestStatusIcons : public QObject
 private slots:
     void initTestCase() { initResources(); }
     void everyNamedIconIsAResource();
+    void startIconsAreResources();
 };
 
 void TestStatusIcons::everyNamedIconIsAResource()
@@ -38,6 +39,15 @@ void TestStatusIcons::everyNamedIconIsAResource()
         QVERIFY2(url.startsWith(QLatin1String("qrc:/")), qPrintable(url));
         QVERIFY2(QFile::exists(url.mid(3)), qPrintable(url));
     }
+}
+
+// The status bar's Wi-Fi icon before the back end's first report. (The storage report's icons
+// name no image; no page shows them.)
+void TestStatusIcons::startIconsAreResources()
+{
+    const QString url = DeviceActions::startStatus().wifi.value(QStringLiteral("icon")).toString();
+    QVERIFY2(url.startsWith(QLatin1String("qrc:/")), qPrintable(url));
+    QVERIFY2(QFile::exists(url.mid(3)), qPrintable(url));
 }
 
 QTEST_GUILESS_MAIN(TestStatusIcons)
