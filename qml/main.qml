@@ -25,6 +25,10 @@ Item {
     property alias loadingIndicatorVisible: loadingIndicator.visible
     // The battery brought up the "is sleeping..." page; it is left again by a restart.
     property bool sleepingForBattery: false
+    // The two order editors (objectNames "prescriptionEditor" and "admissionEditor"), null until
+    // buildEditors() has built them.
+    readonly property Item prescriptionEditor: prescriptionEditorLoader.item
+    readonly property Item admissionEditor: admissionEditorLoader.item
 
     signal navigateToPage(int index)
     signal showFirstResident()
@@ -86,6 +90,22 @@ Item {
         blockingAreaEnabled = false
     }
 
+    // Builds the editors once. A start that shows a page at once (a new device's configuration
+    // page) builds them, types and all, right after that page; any other start builds them with
+    // the window.
+    function buildEditors() {
+        if (prescriptionEditor === null)
+            prescriptionEditorLoader.setSource("qrc:/Resources/PrescriptionEditor.qml",
+                                               { objectName: "prescriptionEditor", visible: false })
+        if (admissionEditor === null)
+            admissionEditorLoader.setSource("qrc:/Resources/NewAdmissionNavigator.qml",
+                                            { objectName: "admissionEditor", visible: false })
+    }
+
+    function editorShown(editor) {
+        return editor !== null && editor.visible
+    }
+
     function applyBatteryRule() {
         var p = tabletAdapter.batteryPercentage
         var charging = tabletAdapter.batteryCharging
@@ -125,6 +145,10 @@ Item {
             loadPage(configPageUrl)
         }
         blockingAreaEnabled = false
+        if (rootPageLoader.status === Loader.Ready)
+            Qt.callLater(buildEditors)
+        else
+            buildEditors()
     }
 
     onReleaseBlockArea: tabletWindowProperties.resetBubble()
@@ -211,6 +235,7 @@ Item {
             if (selectedPaperTypeVersionCode === "")
                 selectedPaperTypeVersionCode = tabletAdapter.facilityBlankPaperVersionCode
             var locked = selectedPaperTypeVersionCode !== tabletAdapter.facilityBlankPaperVersionCode
+            tabletWindow.buildEditors()
             prescriptionEditor.pageLocked = locked
             enableInk(showPrescriptionEditor && enablePrescriptionEdit && !locked)
             prescriptionEditor.writingEnabled = showPrescriptionEditor && enablePrescriptionEdit
@@ -242,6 +267,7 @@ Item {
         }
 
         function writeNewPrescription() {
+            tabletWindow.buildEditors()
             prescriptionEditor.writeNewPrescription()
         }
 
@@ -249,6 +275,7 @@ Item {
             if (!admissionEditorEnabled)
                 admissionFromBinder = false
             var writing = admissionEditorEnabled && enableNewAdmissionEdit
+            tabletWindow.buildEditors()
             enableInk(writing)
             admissionEditor.writingEnabled = writing
             admissionEditor.reloadNewInkOverlay()
@@ -339,30 +366,26 @@ Item {
         onBatteryChargingChanged: tabletWindow.applyBatteryRule()
         onAdmissionBookRendered: tabletWindowProperties.switchNewAdmission(true)
         onPrescriptionRendered: {
-            if (isRefresh && prescriptionEditor.visible)
+            if (isRefresh && tabletWindow.editorShown(prescriptionEditor))
                 prescriptionEditor.reloadOverlay()
         }
         onAdmissionBookRefreshed: {
-            if (admissionEditor.visible)
+            if (tabletWindow.editorShown(admissionEditor))
                 admissionEditor.reloadNewInkOverlay()
         }
     }
 
-    PrescriptionEditor {
-        id: prescriptionEditor
-        objectName: "prescriptionEditor"
+    Loader {
+        id: prescriptionEditorLoader
         anchors.fill: parent
         z: 0
-        visible: false
     }
 
-    NewAdmissionNavigator {
-        id: admissionEditor
-        objectName: "admissionEditor"
+    Loader {
+        id: admissionEditorLoader
         anchors.fill: parent
         z: 0
-        visible: false
-        onExit: tabletWindowProperties.switchNewAdmission(false)
+        onLoaded: item.exit.connect(function() { tabletWindowProperties.switchNewAdmission(false) })
     }
 
     Loader {
@@ -370,7 +393,7 @@ Item {
         objectName: "rootPageLoader"
         anchors.fill: parent
         z: 0
-        visible: !prescriptionEditor.visible && !admissionEditor.visible
+        visible: !editorShown(prescriptionEditor) && !editorShown(admissionEditor)
         onLoaded: console.info("Page loaded:", source)
     }
 

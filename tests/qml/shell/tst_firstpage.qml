@@ -51,6 +51,38 @@ Item {
             compare(tabletAdapter.callCount("validateMobileUrl"), 1)
         }
 
+        // The editors wait hidden for the pages: built with the shell when no page comes at once,
+        // right after the configuration page when it does.
+        function test_editors_are_ready_after_the_first_page_data() {
+            return [
+                { tag: "configuration page", validEndpoint: false },
+                { tag: "no page", validEndpoint: true }
+            ]
+        }
+
+        function test_editors_are_ready_after_the_first_page(data) {
+            buildShell(data.validEndpoint)
+            tryVerify(function() {
+                return harness.find(shellRoot, "prescriptionEditor") !== null
+                    && harness.find(shellRoot, "admissionEditor") !== null
+            }, 5000, "the editors")
+            verify(!harness.find(shellRoot, "prescriptionEditor").visible)
+            verify(!harness.find(shellRoot, "admissionEditor").visible)
+            verify(harness.find(shellRoot, "rootPageLoader").visible)
+        }
+
+        // A book rendered before the editors were built still opens its editor over the page.
+        function test_an_editor_opened_at_once_covers_the_page() {
+            buildShell(false)
+            tabletAdapter.admissionBookRendered(0)
+            verify(harness.find(shellRoot, "admissionEditor").visible)
+            verify(!harness.find(shellRoot, "rootPageLoader").visible)
+            // The test's data folder has no forms.
+            compare(harness.takeQmlWarnings().filter(function(warning) {
+                return warning.indexOf("QML Image: Cannot open") < 0
+            }), [])
+        }
+
         function test_signals_choose_the_page_data() {
             return [
                 { tag: "tabletUserChanged", signal: "tabletUserChanged", page: "qrc:/pages/LoginPage.qml", config: true },
