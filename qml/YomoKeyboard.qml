@@ -15,9 +15,24 @@ Native.YomoKeyboard {
     property bool hasMeta: false
 
     readonly property int keySpacing: 4
+    // The character keys are made when the keyboard is first shown, or earlier when the shell asks
+    // (buildKeys).
+    property bool keysBuilt: false
 
     height: 480
     visible: false
+    onVisibleChanged: if (visible) buildKeys()
+
+    // Makes the character keys once and lays them out at once, so that each stands where it shows
+    // from the start.
+    function buildKeys() {
+        if (keysBuilt)
+            return
+        keysBuilt = true
+        for (var i = 0; i < keyRows.children.length; ++i)
+            keyRows.children[i].forceLayout()
+        keyRows.forceLayout()
+    }
 
     function show() {
         visible = true
@@ -50,6 +65,7 @@ Native.YomoKeyboard {
     }
 
     Column {
+        id: keyRows
         anchors.centerIn: parent
         spacing: board.keySpacing
 
@@ -57,7 +73,7 @@ Native.YomoKeyboard {
             anchors.horizontalCenter: parent.horizontalCenter
             spacing: board.keySpacing
             Repeater {
-                model: [["`", "~"], ["1", "!"], ["2", "@"], ["3", "#"], ["4", "$"], ["5", "%"], ["6", "^"],
+                model: !board.keysBuilt ? [] : [["`", "~"], ["1", "!"], ["2", "@"], ["3", "#"], ["4", "$"], ["5", "%"], ["6", "^"],
                         ["7", "&"], ["8", "*"], ["9", "("], ["0", ")"], ["-", "_"], ["=", "+"]]
                 KeyboardKey { keyboard: board; text: modelData[0]; shifttext: modelData[1] }
             }
@@ -68,7 +84,7 @@ Native.YomoKeyboard {
             anchors.horizontalCenter: parent.horizontalCenter
             spacing: board.keySpacing
             Repeater {
-                model: [["q", "Q"], ["w", "W"], ["e", "E"], ["r", "R"], ["t", "T"], ["y", "Y"], ["u", "U"],
+                model: !board.keysBuilt ? [] : [["q", "Q"], ["w", "W"], ["e", "E"], ["r", "R"], ["t", "T"], ["y", "Y"], ["u", "U"],
                         ["i", "I"], ["o", "O"], ["p", "P"], ["[", "{"], ["]", "}"], ["\\", "|"]]
                 KeyboardKey { keyboard: board; text: modelData[0]; shifttext: modelData[1] }
             }
@@ -78,7 +94,7 @@ Native.YomoKeyboard {
             anchors.horizontalCenter: parent.horizontalCenter
             spacing: board.keySpacing
             Repeater {
-                model: [["a", "A"], ["s", "S"], ["d", "D"], ["f", "F"], ["g", "G"], ["h", "H"], ["j", "J"],
+                model: !board.keysBuilt ? [] : [["a", "A"], ["s", "S"], ["d", "D"], ["f", "F"], ["g", "G"], ["h", "H"], ["j", "J"],
                         ["k", "K"], ["l", "L"], [";", ":"], ["'", "\""]]
                 KeyboardKey { keyboard: board; text: modelData[0]; shifttext: modelData[1] }
             }
@@ -94,7 +110,7 @@ Native.YomoKeyboard {
                 onClick: board.hasShift = selected
             }
             Repeater {
-                model: [["z", "Z"], ["x", "X"], ["c", "C"], ["v", "V"], ["b", "B"], ["n", "N"], ["m", "M"],
+                model: !board.keysBuilt ? [] : [["z", "Z"], ["x", "X"], ["c", "C"], ["v", "V"], ["b", "B"], ["n", "N"], ["m", "M"],
                         [",", "<"], [".", ">"], ["/", "?"]]
                 KeyboardKey { keyboard: board; text: modelData[0]; shifttext: modelData[1] }
             }

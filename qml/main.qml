@@ -26,7 +26,7 @@ Item {
     // The battery brought up the "is sleeping..." page; it is left again by a restart.
     property bool sleepingForBattery: false
     // The two order editors (objectNames "prescriptionEditor" and "admissionEditor"), null until
-    // buildEditors() has built them.
+    // buildDeferredParts() has built them.
     readonly property Item prescriptionEditor: prescriptionEditorLoader.item
     readonly property Item admissionEditor: admissionEditorLoader.item
 
@@ -74,8 +74,8 @@ Item {
 
     function loadLockPage(url, message) {
         rootPageLoader.source = ""
-        lockLoader.forced = true
         lockLoader.source = url
+        lockLoader.forced = true
         if (lockLoader.item)
             lockLoader.item.message = message
     }
@@ -90,10 +90,12 @@ Item {
         blockingAreaEnabled = false
     }
 
-    // Builds the editors once. A start that shows a page at once (a new device's configuration
-    // page) builds them, types and all, right after that page; any other start builds them with
-    // the window.
-    function buildEditors() {
+    // Builds the editors, the lock page and the keyboard's keys once. A start that shows a page at
+    // once (a new device's configuration page) builds them, types and all, right after that page;
+    // any other start builds them with the window. Each is also built at its first use.
+    function buildDeferredParts() {
+        lockLoader.wanted = true
+        keyboard.buildKeys()
         if (prescriptionEditor === null)
             prescriptionEditorLoader.setSource("qrc:/Resources/PrescriptionEditor.qml",
                                                { objectName: "prescriptionEditor", visible: false })
@@ -146,9 +148,9 @@ Item {
         }
         blockingAreaEnabled = false
         if (rootPageLoader.status === Loader.Ready)
-            Qt.callLater(buildEditors)
+            Qt.callLater(buildDeferredParts)
         else
-            buildEditors()
+            buildDeferredParts()
     }
 
     onReleaseBlockArea: tabletWindowProperties.resetBubble()
@@ -235,7 +237,7 @@ Item {
             if (selectedPaperTypeVersionCode === "")
                 selectedPaperTypeVersionCode = tabletAdapter.facilityBlankPaperVersionCode
             var locked = selectedPaperTypeVersionCode !== tabletAdapter.facilityBlankPaperVersionCode
-            tabletWindow.buildEditors()
+            tabletWindow.buildDeferredParts()
             prescriptionEditor.pageLocked = locked
             enableInk(showPrescriptionEditor && enablePrescriptionEdit && !locked)
             prescriptionEditor.writingEnabled = showPrescriptionEditor && enablePrescriptionEdit
@@ -267,7 +269,7 @@ Item {
         }
 
         function writeNewPrescription() {
-            tabletWindow.buildEditors()
+            tabletWindow.buildDeferredParts()
             prescriptionEditor.writeNewPrescription()
         }
 
@@ -275,7 +277,7 @@ Item {
             if (!admissionEditorEnabled)
                 admissionFromBinder = false
             var writing = admissionEditorEnabled && enableNewAdmissionEdit
-            tabletWindow.buildEditors()
+            tabletWindow.buildDeferredParts()
             enableInk(writing)
             admissionEditor.writingEnabled = writing
             admissionEditor.reloadNewInkOverlay()
@@ -497,8 +499,11 @@ Item {
         objectName: "lockLoader"
         // Set by loadLockPage: the layer stays up whatever the lock state.
         property bool forced: false
+        // The page is built once wanted or shown, whichever comes first.
+        property bool wanted: false
         anchors.fill: parent
         z: 25
+        active: wanted || visible
         source: "qrc:/pages/LockPage.qml"
         visible: forced || tabletAdapter.screenLocked
     }

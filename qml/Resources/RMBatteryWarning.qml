@@ -38,6 +38,7 @@ Rectangle {
             height: column.height * 0.35
             source: "qrc:/Resources/icons/low_battery_white.png"
             sourceSize.height: height
+            asynchronous: true
             fillMode: Image.PreserveAspectFit
         }
 
