@@ -2,6 +2,9 @@
 
 #include "fbsnapshot.h"
 #include "platformpaths.h"
+#ifndef VARDEON_DEVICE_BUILD
+#include "epframebuffer.h"
+#endif
 
 #include <QDebug>
 #include <QFile>
@@ -33,4 +36,13 @@ void remove_fb_png()
 int fb2png_defaults()
 {
     return fb2png_exec("fb2png", PlatformPaths::devicePath(QStringLiteral("/dev/fb0")), pngpath());
+}
+
+std::future<int> fb2png_defaults_started()
+{
+#ifndef VARDEON_DEVICE_BUILD
+    // The stand-in panel that the host snapshot reads is an object of the main thread.
+    EPFrameBuffer::instance();
+#endif
+    return std::async(std::launch::async, fb2png_defaults);
 }

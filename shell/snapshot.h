@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <future>
+
 // The frame-buffer snapshot that the QML background shows, refreshed at every start and
 // whenever the on-screen keyboard is shown.
 
@@ -16,3 +18,7 @@ void remove_fb_png();
 
 // Snapshots "/dev/fb0" to "/tmp/fb.png"; 0 on success, 1 on failure.
 int fb2png_defaults();
+
+// fb2png_defaults() on a thread of its own, so that the start can go on meanwhile; the future's
+// result waits for it.
+std::future<int> fb2png_defaults_started();

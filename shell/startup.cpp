@@ -6,6 +6,7 @@
 #include "grayscalledimage.h"
 #include "logger.h"
 #include "platformpaths.h"
+#include "qmlpreload.h"
 #include "qtenvironment.h"
 #include "restartnotifier.h"
 #include "restartsplash.h"
@@ -91,11 +92,13 @@ struct Pass
     std::unique_ptr<QDBusConnection> bus;
     std::unique_ptr<Controller> controller;
     std::unique_ptr<QQmlApplicationEngine> engine;
+    std::unique_ptr<QmlPreload> preload;
     std::unique_ptr<View> view;
 
     ~Pass()
     {
         view.reset();
+        preload.reset();
         engine.reset();
         controller.reset();
         if (bus) {
@@ -132,7 +135,13 @@ int runPass(int &argc, char **argv, const StartupOptions &options)
     if (exists(pngpath()))
         remove_fb_png();
     qDebug() << "Generating png from framebuffer...";
-    const int snapshot = fb2png_defaults();
+    std::future<int> pending = fb2png_defaults_started();
+    // Meanwhile the QML engine: its loader thread reads the user interface's types while the
+    // bus, the facade and the fonts are set up. Nothing here reaches outside the process.
+    pass.engine = std::make_unique<QQmlApplicationEngine>();
+    pass.preload = std::make_unique<QmlPreload>(
+        *pass.engine, options.moduleImports, QList<QUrl> { options.qmlSource } + options.firstPages);
+    const int snapshot = pending.get();
     if (snapshot != 0) {
         qDebug() << "Failed:" << snapshot;
         return StartupFailure;
@@ -177,6 +186,7 @@ int runPass(int &argc, char **argv, const StartupOptions &options)
         {
             // The pages go before the facade they are bound to.
             pass.view.reset();
+            pass.preload.reset();
             pass.engine.reset();
             // The facade goes first; pool tasks of the surviving order manager may still use
             // the stores, so they finish before the stores are deleted. The next pass's
@@ -194,7 +204,6 @@ int runPass(int &argc, char **argv, const StartupOptions &options)
     installAppDefaultFont();
 
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    pass.engine = std::make_unique<QQmlApplicationEngine>();
     pass.view = std::make_unique<View>(pass.engine.get(), pass.controller.get(), screen);
     connectViewToFacade(*pass.view, *facade);
 #ifndef VARDEON_DEVICE_BUILD

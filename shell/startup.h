@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QUrl>
 #include <QtGlobal>
@@ -17,6 +18,13 @@ struct StartupOptions
     QString policyResource = QStringLiteral(":/com.olvenra.vardeon.conf");
     // The root QML document.
     QUrl qmlSource = QUrl(QStringLiteral("qrc:/main.qml"));
+    // The Qt modules of the shell and its first pages, loaded before any of them. A page that
+    // imports another module with a plugin waits for the main thread's first look at QML.
+    QUrl moduleImports = QUrl(QStringLiteral("qrc:/ModuleImports.qml"));
+    // The pages a start may show first: their types load beside the root document's while the
+    // rest of the application is built.
+    QList<QUrl> firstPages = { QUrl(QStringLiteral("qrc:/pages/configPage.qml")),
+        QUrl(QStringLiteral("qrc:/pages/LoginPage.qml")) };
 };
 
 // 0: normal end, or another instance runs; 1: a start-up failure; otherwise the loop's code.

@@ -5,6 +5,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusReply>
+#include <QDBusServiceWatcher>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -306,24 +307,25 @@ void TestStartup::startupFailures_data()
     QTest::addColumn<QString>("failure");
     QTest::addColumn<QString>("stderrText"); // written before the log takes over
     QTest::addColumn<QString>("logText"); // written to the daily log
+    QTest::addColumn<bool>("tookName"); // whether the service name was taken before the end
     QTest::newRow("no bus") << "no bus"
                             << "Failed to connect to system bus."
-                            << "";
+                            << "" << false;
     QTest::newRow("name owned") << "name owned"
                                 << "is owned by another program"
-                                << "";
+                                << "" << false;
     QTest::newRow("policy resource") << "policy resource"
                                      << "Unable to open dbus configuration file"
-                                     << "";
+                                     << "" << false;
     QTest::newRow("snapshot") << "snapshot"
                               << "fb2png: cannot open framebuffer - No such file or directory"
-                              << "";
+                              << "" << false;
     QTest::newRow("empty root") << "empty root"
                                 << ""
-                                << "Nothing to display";
+                                << "Nothing to display" << true;
     QTest::newRow("no keyboard") << "no keyboard"
                                  << ""
-                                 << "No yomokeyboard";
+                                 << "No yomokeyboard" << true;
 }
 
 void TestStartup::startupFailures()
@@ -331,6 +333,7 @@ void TestStartup::startupFailures()
     QFETCH(QString, failure);
     QFETCH(QString, stderrText);
     QFETCH(QString, logText);
+    QFETCH(bool, tookName);
 
     TempAppDir app;
     prepareDevice(app, failure != QLatin1String("snapshot"));
@@ -364,10 +367,29 @@ void TestStartup::startupFailures()
         extra << QStringLiteral("--qml") << QUrl::fromLocalFile(qml).toString();
     }
 
+    // Whoever takes the service name on the bus (the program does it only after its snapshot).
+    const QString watchingName = QStringLiteral("watching ") + QString::fromLatin1(QTest::currentDataTag());
+    struct Disconnect
+    {
+        QString name;
+        ~Disconnect() { QDBusConnection::disconnectFromBus(name); }
+    } disconnect { watchingName };
+    QDBusConnection watching = QDBusConnection::connectToBus(bus.address(), watchingName);
+    QDBusServiceWatcher watcher(Service, watching, QDBusServiceWatcher::WatchForRegistration);
+    QSignalSpy registrations(&watcher, &QDBusServiceWatcher::serviceRegistered);
+
     Driver driver(app, extra);
     QVERIFY(driver.process().waitForFinished(20000));
     QCOMPARE(driver.process().exitStatus(), QProcess::NormalExit);
     QCOMPARE(driver.process().exitCode(), 1);
+    // A call to the bus and back: every name change before it has reached the watcher by then.
+    QVERIFY(watching.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.DBus")).value());
+    if (tookName) {
+        QTRY_COMPARE(registrations.count(), 1);
+    } else {
+        QCoreApplication::processEvents();
+        QCOMPARE(registrations.count(), 0);
+    }
     const QString err = QString::fromUtf8(driver.process().readAllStandardError());
     if (!stderrText.isEmpty())
         QVERIFY2(err.contains(stderrText), qPrintable(err));
