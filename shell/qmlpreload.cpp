@@ -10,7 +10,8 @@ QmlPreload::QmlPreload(QQmlEngine &engine, const QUrl &modules, const QList<QUrl
     }
     m_components.reserve(static_cast<size_t>(documents.size()));
     for (const QUrl &document : documents)
-        m_components.push_back(std::make_unique<QQmlComponent>(&engine, document, QQmlComponent::Asynchronous));
+        m_components.push_back(
+            std::make_unique<QQmlComponent>(&engine, document, QQmlComponent::Asynchronous));
 }
 
 QmlPreload::~QmlPreload() = default;

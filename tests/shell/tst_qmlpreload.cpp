@@ -65,7 +65,8 @@ void TestQmlPreload::modulesDocument_data()
 {
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<bool>("ready");
-    QTest::newRow("known modules") << QByteArray("import QtQuick 2.11\nimport QtQuick.Window 2.11\nQtObject {}\n")
+    QTest::newRow("known modules") << QByteArray(
+        "import QtQuick 2.11\nimport QtQuick.Window 2.11\nQtObject {}\n")
                                    << true;
     QTest::newRow("unknown module") << QByteArray("import NoSuchModule 1.0\nQtObject {}\n") << false;
     QTest::newRow("missing file") << QByteArray() << false;
@@ -101,7 +102,8 @@ void TestQmlPreload::goesWhileStillLoading()
     const QUrl modules = write(QStringLiteral("Modules.qml"), "import QtQuick 2.11\nQtObject {}\n");
     QList<QUrl> pages;
     for (int i = 0; i < 20; ++i)
-        pages << write(QStringLiteral("Page%1.qml").arg(i), "import QtQuick 2.11\nItem { Rectangle {} Text {} }\n");
+        pages << write(
+            QStringLiteral("Page%1.qml").arg(i), "import QtQuick 2.11\nItem { Rectangle {} Text {} }\n");
     QQmlEngine engine;
     {
         QmlPreload preload(engine, modules, pages);
