@@ -12,6 +12,7 @@
 #include "restartsplash.h"
 #include "rmusersettings.h"
 #include "snapshot.h"
+#include "startupwarmup.h"
 #include "tabletadapter.h"
 #include "tabletwindow.h"
 #include "vardeonguard.h"
@@ -65,9 +66,10 @@ void registerQmlTypes()
     qmlRegisterType<GrayScalledImage>("GrayScalledImage", 1, 0, "GrayScalledImage");
 }
 
-// Installs the bus policy when the file is missing. False only when the policy itself
-// cannot be read from the program's resources.
-bool installBusPolicy(const QString &resource)
+// Installs the bus policy when the file is missing; the bus then reloads it on a thread of its
+// own, which reloaded makes ready (left invalid when the file was there). False only when the
+// policy itself cannot be read from the program's resources.
+bool installBusPolicy(const QString &resource, std::future<void> &reloaded)
 {
     if (exists(confpath()))
         return true;
@@ -81,7 +83,7 @@ bool installBusPolicy(const QString &resource)
     if (target.open(QIODevice::WriteOnly | QIODevice::Truncate))
         target.write(policy);
     target.close();
-    BusPolicy::reloadSystemBus();
+    reloaded = std::async(std::launch::async, BusPolicy::reloadSystemBus);
     return true;
 }
 
@@ -89,6 +91,7 @@ bool installBusPolicy(const QString &resource)
 struct Pass
 {
     std::unique_ptr<QGuiApplication> application;
+    std::unique_ptr<StartupWarmUp> warmUp;
     std::unique_ptr<QDBusConnection> bus;
     std::unique_ptr<Controller> controller;
     std::unique_ptr<QQmlApplicationEngine> engine;
@@ -105,6 +108,7 @@ struct Pass
             bus.reset();
             QDBusConnection::disconnectFromBus(BusConnectionName);
         }
+        warmUp.reset();
         application.reset();
     }
 };
@@ -121,6 +125,7 @@ int runPass(int &argc, char **argv, const StartupOptions &options)
     QCoreApplication::setOrganizationDomain(QStringLiteral("Pendrith"));
     QCoreApplication::setApplicationVersion(QStringLiteral("1.0.198 MVP"));
     initResources();
+    pass.warmUp = std::make_unique<StartupWarmUp>();
 
     // After an in-process restart its message stays on the panel while this start is built.
     std::unique_ptr<RestartSplash> splash;
@@ -129,7 +134,8 @@ int runPass(int &argc, char **argv, const StartupOptions &options)
         splash
             = std::make_unique<RestartSplash>(restartMessage, QGuiApplication::primaryScreen()->geometry());
 
-    if (!installBusPolicy(options.policyResource))
+    std::future<void> policyReloaded;
+    if (!installBusPolicy(options.policyResource, policyReloaded))
         return StartupFailure;
 
     if (exists(pngpath()))
@@ -142,6 +148,9 @@ int runPass(int &argc, char **argv, const StartupOptions &options)
     pass.preload = std::make_unique<QmlPreload>(
         *pass.engine, options.moduleImports, QList<QUrl> { options.qmlSource } + options.firstPages);
     const int snapshot = pending.get();
+    // The bus has its new policy before the service name is asked for.
+    if (policyReloaded.valid())
+        policyReloaded.get();
     if (snapshot != 0) {
         qDebug() << "Failed:" << snapshot;
         return StartupFailure;
