@@ -33,12 +33,13 @@ Rectangle {
         height: panel.height * 0.9
         spacing: panel.verticalSpacing
 
+        // Read when the warning first shows, not while it waits hidden.
         Image {
+            objectName: "batteryWarningPicture"
             width: column.width
             height: column.height * 0.35
-            source: "qrc:/Resources/icons/low_battery_white.png"
+            source: panel.visible || status !== Image.Null ? "qrc:/Resources/icons/low_battery_white.png" : ""
             sourceSize.height: height
-            asynchronous: true
             fillMode: Image.PreserveAspectFit
         }
 

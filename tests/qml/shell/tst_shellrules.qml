@@ -89,6 +89,8 @@ Item {
             tabletAdapter.batteryPercentage = data.level
             compare(warning.visible, data.shown)
             compare(find("batteryWarningCatcher").visible, data.shown)
+            // The picture is read once the warning shows, not while it waits hidden.
+            compare(find("batteryWarningPicture").status, data.shown ? Image.Ready : Image.Null)
             if (data.shown) {
                 compare(warning.userCanClose, data.closable)
                 compare(warning.warningMessage, data.message)
@@ -111,9 +113,12 @@ Item {
         function test_closable_warning_closes() {
             tabletAdapter.batteryPercentage = 19
             var warning = find("batteryWarning")
+            compare(find("batteryWarningPicture").status, Image.Ready)
             Pen.tap(find("batteryWarningClose"))
             verify(!warning.visible)
             verify(!find("batteryWarningCatcher").visible)
+            // Read once, the picture stays for the next time.
+            compare(find("batteryWarningPicture").status, Image.Ready)
         }
 
         function test_critical_battery_data() {
