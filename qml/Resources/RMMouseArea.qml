@@ -21,8 +21,13 @@ MouseArea {
             area.clicked(null)
     }
 
-    Connections {
-        target: tabletView
-        onPenClick: area.takePenClick(pos)
+    // The main window's pen clicks, connected for as long as the area lives.
+    Component.onCompleted: {
+        if (tabletView)
+            tabletView.penClick.connect(area.takePenClick)
+    }
+    Component.onDestruction: {
+        if (tabletView)
+            tabletView.penClick.disconnect(area.takePenClick)
     }
 }
