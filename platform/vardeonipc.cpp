@@ -1,6 +1,7 @@
 #include "vardeonipc.h"
 
 #include "keyhash.h"
+#include "sharedsegment.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -105,7 +106,7 @@ void VardeonIPC::write(QSharedMemory &segment, QSystemSemaphore &lock, const QSt
         stream << message;
     }
 
-    if (!segment.create(bytes.size(), QSharedMemory::ReadWrite)) {
+    if (!createSharedSegment(segment, bytes.size())) {
         qInfo().noquote() << QStringLiteral("IPC %1 Unable to create shared memory segment.").arg(name);
         return;
     }

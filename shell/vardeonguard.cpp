@@ -1,5 +1,6 @@
 #include "vardeonguard.h"
 
+#include "sharedsegment.h"
 #include "vocabulary.h"
 
 #include <QCryptographicHash>
@@ -47,7 +48,7 @@ bool VardeonGuard::tryToRun()
     if (isAnotherRunning())
         return false;
     m_memLock.acquire();
-    const bool created = m_sharedMem.create(GuardSegmentSize);
+    const bool created = createSharedSegment(m_sharedMem, GuardSegmentSize);
     m_memLock.release();
     if (!created) {
         release();

@@ -6,7 +6,8 @@
 
 // Keeps a second tablet application from starting: the first one to create the guard
 // segment holds it for the life of its process. A segment left behind by a process that
-// ended without detaching is cleared by the next guard built on the same key.
+// ended without detaching is cleared by the next guard built on the same key, or when the
+// guard's new key file names it again (see createSharedSegment).
 class VardeonGuard
 {
 public:

@@ -6,6 +6,8 @@
 #include <QSharedMemory>
 #include <QtTest>
 
+#include <signal.h>
+
 namespace {
 const QString AppSide = QStringLiteral("Vardeon");
 const QString UpdaterSide = QStringLiteral("VardeonUpdater");
@@ -22,6 +24,8 @@ private slots:
     void updaterMessageIsReadOnce();
     void lastWriteWins();
     void writeWhilePeerHoldsSegmentIsDropped();
+    void writeReplacesSegmentOfKilledWriter_data();
+    void writeReplacesSegmentOfKilledWriter();
     void readWithoutPeerMessageIsQuiet();
 };
 
@@ -115,6 +119,39 @@ void TestIpcChannel::writeWhilePeerHoldsSegmentIsDropped()
     // The channel works again once the segment is free.
     channel.IPCWrite(QStringLiteral("third"));
     QCOMPARE(updater.ask(QStringLiteral("read")), QStringLiteral("read:third"));
+}
+
+void TestIpcChannel::writeReplacesSegmentOfKilledWriter_data()
+{
+    updaterMessageIsReadOnce_data();
+}
+
+void TestIpcChannel::writeReplacesSegmentOfKilledWriter()
+{
+    QFETCH(bool, percentage);
+    // The updater writes and is killed before anyone reads: its segment stays behind with
+    // nobody attached. A new updater side (here this test) must still be able to write.
+    {
+        LineProcess killed(qEnvironmentVariable("FAKE_UPDATER"));
+        QVERIFY(killed.start());
+        QCOMPARE(killed.ask(percentage ? QStringLiteral("percent 17") : QStringLiteral("send OLD")),
+            QStringLiteral("sent"));
+        ::kill(pid_t(killed.process().processId()), SIGKILL);
+        QVERIFY(killed.process().waitForFinished(10000));
+        QCOMPARE(killed.process().exitStatus(), QProcess::CrashExit);
+    }
+
+    VardeonIPC updaterSide(AppSide, UpdaterSide);
+    LogCapture log;
+    if (percentage)
+        updaterSide.IPCWritePercentage(QStringLiteral("18"));
+    else
+        updaterSide.IPCWrite(QStringLiteral("NEW"));
+    QCOMPARE(log.count(QtInfoMsg, QStringLiteral("Unable to create shared memory segment.")), 0);
+
+    VardeonIPC application(UpdaterSide, AppSide);
+    QCOMPARE(percentage ? application.IPCReadPercentage(true) : application.IPCRead(true),
+        percentage ? QStringLiteral("18") : QStringLiteral("NEW"));
 }
 
 void TestIpcChannel::readWithoutPeerMessageIsQuiet()

@@ -1,10 +1,13 @@
 #include "childprocess.h"
 #include "vardeonguard.h"
+#include "vocabulary.h"
 
 #include <QProcess>
+#include <QSharedMemory>
 #include <QtTest>
 
 #include <signal.h>
+#include <sys/stat.h>
 
 namespace {
 const QString GuardKey = QStringLiteral("VardeonApplication");
@@ -18,6 +21,7 @@ private slots:
     void secondGuardIsRefused();
     void secondApplicationExitsZero();
     void guardOfKilledProcessIsCleared();
+    void leftoverNamedByNewKeyFileIsCleared();
 };
 
 void TestGuard::secondGuardIsRefused()
@@ -63,6 +67,33 @@ void TestGuard::guardOfKilledProcessIsCleared()
     }
     VardeonGuard next(GuardKey);
     QVERIFY(next.tryToRun());
+}
+
+void TestGuard::leftoverNamedByNewKeyFileIsCleared()
+{
+    // Qt names a segment after its key file's inode. A killed holder's segment stays; once its
+    // key file is gone (a temporary folder cleared), the next key file given the same inode,
+    // which file systems readily hand out again, names that segment.
+    const QString keyFile
+        = QSharedMemory(generateKeyHash(GuardKey, QStringLiteral("_sharedMemKey"), QCryptographicHash::Sha1))
+              .nativeKey();
+    {
+        LineProcess holder(qEnvironmentVariable("GUARD_HOLDER"));
+        QVERIFY(holder.start());
+        QCOMPARE(holder.readLine(), QStringLiteral("claimed"));
+        ::kill(pid_t(holder.process().processId()), SIGKILL);
+        QVERIFY(holder.process().waitForFinished(10000));
+    }
+    struct stat before = {};
+    QCOMPARE(::stat(QFile::encodeName(keyFile).constData(), &before), 0);
+    QVERIFY(QFile::remove(keyFile));
+
+    VardeonGuard next(GuardKey);
+    QVERIFY(next.tryToRun());
+    struct stat after = {};
+    QCOMPARE(::stat(QFile::encodeName(keyFile).constData(), &after), 0);
+    if ((after.st_ino & 0xffff) != (before.st_ino & 0xffff))
+        qInfo() << "the new key file got another inode: the leftover segment was not named again";
 }
 
 QTEST_GUILESS_MAIN(TestGuard)
