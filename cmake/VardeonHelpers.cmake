@@ -13,7 +13,9 @@ endfunction()
 # vardeon_add_test(NAME <name> SOURCES <files...> [LIBS <targets...>] [ENV <VAR=value...>] [TIMEOUT <s>]
 #                  [SANITIZE])
 # One QtTest executable registered in CTest. Every test gets its own TMPDIR so that
-# parallel runs never share temporary files, shared memory keys or sockets. SANITIZE puts it in
+# parallel runs never share temporary files, shared memory keys or sockets (Qt still names a
+# segment by its key file's inode, so a killed program's leftover can be named again by another
+# test's key file: platform/sharedsegment.h clears such leftovers). SANITIZE puts it in
 # the sanitizer set (above). A program the test starts is named in ENV
 # ("NAME=$<TARGET_FILE:program>"), not in a compile definition: a path of the build folder in the
 # flags would make every new clone compile the test anew instead of taking it from the compiler cache.
