@@ -27,6 +27,14 @@ View::View(QQmlEngine *engine, Controller *controller, QRect screen)
     setGeometry(screen);
 }
 
+// The scene goes while this is still a View: QQuickView would delete it after this class's part
+// of the object is gone, when the items' handlers can no longer reach its signals (the clickable
+// areas disconnect from penClick as they are destroyed).
+View::~View()
+{
+    setSource(QUrl());
+}
+
 void View::setMinPoint(const QPoint &min)
 {
     m_minPoint = min;

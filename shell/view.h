@@ -24,6 +24,7 @@ class View : public QQuickView
 
 public:
     View(QQmlEngine *engine, Controller *controller, QRect screen);
+    ~View() override;
 
     QPoint minPoint() const { return m_minPoint; }
     QPoint maxPoint() const { return m_maxPoint; }

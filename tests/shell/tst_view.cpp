@@ -11,6 +11,7 @@
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QGuiApplication>
+#include <QQmlContext>
 #include <QQmlEngine>
 #include <QTabletEvent>
 #include <QTouchDevice>
@@ -107,6 +108,7 @@ private slots:
     void inputSignalsReachTheBusInOrder();
     void recordSignatures_data();
     void recordSignatures();
+    void clickableAreasLeaveWithTheWindow();
 
 private:
     void pen(QEvent::Type type, const QPoint &screenPoint);
@@ -602,6 +604,35 @@ void TestView::recordSignatures()
     QFETCH(int, type);
     QFETCH(QString, signature);
     QCOMPARE(QString::fromLatin1(QDBusMetaType::typeToSignature(type)), signature);
+}
+
+void TestView::clickableAreasLeaveWithTheWindow()
+{
+    // Every clickable area connects to the window's pen clicks when made and disconnects when
+    // destroyed, also when the window goes with its whole scene (a restart, a logout).
+    const QString widgets
+        = qEnvironmentVariable("VARDEON_TEST_SOURCE_DIR") + QStringLiteral("/qml/Resources");
+    QVERIFY(QFile::exists(widgets + QStringLiteral("/RMMouseArea.qml")));
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QFile scene(folder.filePath(QStringLiteral("scene.qml")));
+    QVERIFY(scene.open(QIODevice::WriteOnly));
+    scene.write("import QtQuick 2.11\n"
+                "import \""
+        + QUrl::fromLocalFile(widgets).toEncoded()
+        + "\"\n"
+          "Item { width: 200; height: 200\n"
+          "    RMMouseArea { anchors.fill: parent }\n"
+          "    Item { RMMouseArea { width: 10; height: 10 } }\n"
+          "}\n");
+    scene.close();
+    m_engine->rootContext()->setContextProperty(QStringLiteral("tabletView"), m_view.get());
+    m_view->setSource(QUrl::fromLocalFile(scene.fileName()));
+    QCOMPARE(m_view->status(), QQuickView::Ready);
+
+    LogCapture log;
+    m_view.reset();
+    QVERIFY2(log.messages().isEmpty(), qPrintable(log.messages().join(QLatin1Char('\n'))));
 }
 
 QTEST_MAIN(TestView)
