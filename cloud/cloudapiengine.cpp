@@ -267,22 +267,34 @@ void CloudApiEngine::checkResetCode(const QString &otp)
     addProcess(High, CHECK_OTP, QString(), QString(), QString());
 }
 
-void CloudApiEngine::loadStoredProperties()
+void CloudApiEngine::loadOfferedVersion()
 {
     assignAndNotify(this, m_newSoftwareVersion,
         QJsonObject { { QStringLiteral("version"), QStringLiteral("Software is up to date") } },
         &CloudApiEngine::newSoftwareVersionChanged);
+}
+
+void CloudApiEngine::loadStoredCounts()
+{
     assignAndNotify(this, m_machineNo, setting(MACHINE_NO), &CloudApiEngine::machineNoChanged);
     assignAndNotify(this, m_lastSyncDate, statistic(LAST_SYNC_DATE), &CloudApiEngine::lastSyncDateChanged);
     assignAndNotify(
         this, m_newAdmissionDraft, setting(DARFT_COUNT), &CloudApiEngine::newAdmissionDraftChanged);
     assignAndNotify(this, m_residentsCount, setting(PATIENTS_COUNT), &CloudApiEngine::residentsCountChanged);
     assignAndNotify(this, m_todayOrders, setting(PRINT_COUNT), &CloudApiEngine::todayOrdersChanged);
+}
+
+void CloudApiEngine::loadDashboardTexts()
+{
     assignAndNotify(this, m_broadcastMsg, setting(BROADCAST_MESSAGE), &CloudApiEngine::broadcastMsgChanged);
     assignAndNotify(
         this, m_dashboardInfoTitle, setting(INFORMATION_TITLE), &CloudApiEngine::dashboardInfoTitleChanged);
     assignAndNotify(
         this, m_dashboardInfoMsg, setting(INFORMATION_MESSAGE), &CloudApiEngine::dashboardInfoMsgChanged);
+}
+
+void CloudApiEngine::loadAutoUpdate()
+{
     // Text that is not a number reads as 0.
     assignAndNotify(
         this, m_autoUpdate, setting(AUTO_UPDATE_STATUS).toInt(), &CloudApiEngine::autoUpdateChanged);

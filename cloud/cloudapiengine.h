@@ -121,9 +121,13 @@ public:
     QJsonArray availablePrinters() const { return m_availablePrinters; }
 
     // Property values the facade reports; each notifies on a change unless said otherwise.
-    // The stored values of the dashboard, the sync date, the machine number and the update switch;
-    // the offered version reads "Software is up to date" until a report offers one.
-    void loadStoredProperties();
+    // The stored values a start shows, in the groups the facade interleaves with its own: the
+    // offered version ("Software is up to date" until a report offers one); the machine number,
+    // the sync date and the counts; the dashboard's texts; the update switch.
+    void loadOfferedVersion();
+    void loadStoredCounts();
+    void loadDashboardTexts();
+    void loadAutoUpdate();
     // Sets the count without announcing it: the caller emits unlockAttemptsChanged() once what
     // depends on the count is in place.
     void storeUnlockAttempts(int count) { m_unlockAttempts = count; }

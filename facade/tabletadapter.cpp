@@ -189,17 +189,20 @@ QFont TabletAdapter::prepareAppFontMetrices()
 
 void TabletAdapter::loadStartupProperties()
 {
-    loadStoredProperties();
     assignAndNotify(this, m_softwareVersion, kAppVersion, &TabletAdapter::softwareVersionChanged);
+    loadOfferedVersion();
     assignAndNotify(
         this, m_userIsDoctor, Session::isDoctor(setting(ROLE_CODE)), &TabletAdapter::userIsDoctorChanged);
+    loadStoredCounts();
     assignAndNotify(this, m_lastPrescription, statistic(LAST_PRESCRIPTION_WRITTEN),
         &TabletAdapter::lastPrescriptionChanged);
     assignAndNotify(
         this, m_lastNewAdmission, statistic(LAST_ADMISSION_WRITTEN), &TabletAdapter::lastNewAdmissionChanged);
+    loadDashboardTexts();
 
     setAccessLevel(setting(ROLE_GROUP_CODE));
 
+    loadAutoUpdate();
     assignAndNotify(this, m_showPrintOrderDialog, storedInt(setting(SHOW_PRINT_ORDER_DIALOG)),
         &TabletAdapter::showPrintOrderDialogChanged);
 

@@ -6,6 +6,7 @@
 #include "filebytes.h"
 #include "logcapture.h"
 #include "sessionfiles.h"
+#include "signalorder.h"
 
 #include <QDir>
 #include <QSignalSpy>
@@ -86,6 +87,7 @@ private slots:
     void configurationReply();
     void lockRequests();
     void startValuesFromTheStores();
+    void startValuesAnnouncedInOrder();
 
 private:
     TestAdapter *facade() { return static_cast<TestAdapter *>(m_fixture->facade.get()); }
@@ -685,6 +687,43 @@ void TestFacadeDevice::startValuesFromTheStores()
     QCOMPARE(FacadeFixture::statistic(APPLICATION_VERSION), QStringLiteral("1.0.198 MVP"));
     QVERIFY(QDir(m_fixture->dataDir() + QStringLiteral("commandQueue")).exists());
     QVERIFY(QDir(m_fixture->dataDir() + QStringLiteral("printQueue")).exists());
+}
+
+void TestFacadeDevice::startValuesAnnouncedInOrder()
+{
+    // Stored values that differ from every start value, so that each is announced.
+    {
+        startFacade();
+        FacadeFixture::setSetting(ROLE_CODE, QStringLiteral("NURDOC"));
+        FacadeFixture::setSetting(MACHINE_NO, QStringLiteral("M-17"));
+        FacadeFixture::setSetting(DARFT_COUNT, QStringLiteral("2"));
+        FacadeFixture::setSetting(PATIENTS_COUNT, QStringLiteral("120"));
+        FacadeFixture::setSetting(PRINT_COUNT, QStringLiteral("5"));
+        FacadeFixture::setSetting(BROADCAST_MESSAGE, QStringLiteral("Drill at noon"));
+        FacadeFixture::setSetting(INFORMATION_TITLE, QStringLiteral("Visitors"));
+        FacadeFixture::setSetting(INFORMATION_MESSAGE, QStringLiteral("From two to five"));
+        FacadeFixture::setSetting(AUTO_UPDATE_STATUS, QStringLiteral("0"));
+        FacadeFixture::setSetting(SHOW_PRINT_ORDER_DIALOG, QStringLiteral("1"));
+        epaper_settings->store();
+        epaper_stats->setValue(QStringLiteral("LAST_SYNC_DATE"), QStringLiteral("2026-01-02 03:00:00"));
+        epaper_stats->setValue(
+            QStringLiteral("LAST_PRESCRIPTION_WRITTEN"), QStringLiteral("2026-01-02 03:04:05"));
+        epaper_stats->setValue(
+            QStringLiteral("LAST_ADMISSION_WRITTEN"), QStringLiteral("2026-01-02 04:05:06"));
+    }
+    m_fixture->stop();
+    QStringList order;
+    for (const char *name : { "softwareVersionChanged", "newSoftwareVersionChanged", "userIsDoctorChanged",
+             "machineNoChanged", "lastSyncDateChanged", "newAdmissionDraftChanged", "residentsCountChanged",
+             "todayOrdersChanged", "lastPrescriptionChanged", "lastNewAdmissionChanged",
+             "broadcastMsgChanged", "dashboardInfoTitleChanged", "dashboardInfoMsgChanged",
+             "accessRolesChanged", "autoUpdateChanged", "showPrintOrderDialogChanged" })
+        order << QString::fromLatin1(name);
+    SignalOrder recorded(TabletAdapter::staticMetaObject);
+    startFacade();
+    // A page bound to these sees them in this order; the access rights come after the values
+    // they may hide, and the switches after the rights.
+    QCOMPARE(recorded.names(order), order);
 }
 
 QTEST_MAIN(TestFacadeDevice)
