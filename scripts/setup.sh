@@ -29,6 +29,7 @@ packages=(
   openssl
   curl
   libpng-dev
+  libxcb1-dev
   libcpp-httplib-dev
   dbus-daemon
   dbus-bin

@@ -21,6 +21,7 @@
 #ifndef VARDEON_DEVICE_BUILD
 #include "inkoverlay.h"
 #include "mousepen.h"
+#include "restartcurtain.h"
 #endif
 
 #include <QDBusConnection>
@@ -58,6 +59,17 @@ const QString BusConnectionName = QStringLiteral("vardeon-system-bus");
 constexpr int RestartExitCode = 2;
 constexpr int StartupFailure = 1;
 constexpr int ShowWindowDelayMs = 1000;
+
+#ifndef VARDEON_DEVICE_BUILD
+// The last frame of a pass that ends in a restart, on the screen until the next pass's main
+// window has drawn.
+using HeldFrame = std::unique_ptr<RestartCurtain>;
+#else
+// The panel keeps its last image by itself.
+struct HeldFrame
+{
+};
+#endif
 
 void registerQmlTypes()
 {
@@ -113,7 +125,7 @@ struct Pass
     }
 };
 
-int runPass(int &argc, char **argv, const StartupOptions &options)
+int runPass(int &argc, char **argv, const StartupOptions &options, HeldFrame &heldFrame)
 {
     setupQtEnvironment();
     registerQmlTypes();
@@ -256,16 +268,33 @@ int runPass(int &argc, char **argv, const StartupOptions &options)
     qDebug() << "Files open: " << get_num_fds();
 
     View *view = pass.view.get();
-    QTimer::singleShot(ShowWindowDelayMs, view, [view, &splash] {
+    QTimer::singleShot(ShowWindowDelayMs, view, [view, &splash, &heldFrame] {
         qDebug() << "Showing main window";
         view->show();
+#ifndef VARDEON_DEVICE_BUILD
+        // What covers the screen until now goes once the window has drawn its page over it.
+        auto *firstFrame = new QObject(view);
+        QObject::connect(view, &QQuickWindow::frameSwapped, firstFrame, [firstFrame, &splash, &heldFrame] {
+            splash.reset();
+            heldFrame.reset();
+            firstFrame->deleteLater();
+        });
+#else
+        Q_UNUSED(heldFrame)
         splash.reset();
+#endif
     });
 
     emit RestartNotifier::instance()->applicationStarted();
     qDebug() << "Starting main event loop";
     const int code = QGuiApplication::exec();
     emit RestartNotifier::instance()->applicationEnding();
+#ifndef VARDEON_DEVICE_BUILD
+    // The restarting page stays on the screen while this application object goes and the next
+    // one is built. A window not shown yet leaves what covers the screen in place.
+    if (code == RestartExitCode && view->isVisible())
+        heldFrame = std::make_unique<RestartCurtain>(view->grabWindow(), view->geometry());
+#endif
     return code;
 }
 
@@ -304,8 +333,9 @@ int runApplication(int &argc, char **argv, const StartupOptions &options)
         return 0;
     }
 
+    HeldFrame heldFrame;
     for (;;) {
-        const int code = runPass(argc, argv, options);
+        const int code = runPass(argc, argv, options, heldFrame);
         if (code != RestartExitCode)
             return code;
     }

@@ -32,6 +32,8 @@ View::View(QQmlEngine *engine, Controller *controller, QRect screen)
 // areas disconnect from penClick as they are destroyed).
 View::~View()
 {
+    // Off the screen first: a window whose scene is gone draws nothing but black.
+    hide();
     setSource(QUrl());
 }
 

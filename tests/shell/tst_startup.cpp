@@ -1,4 +1,5 @@
 #include "privatebus.h"
+#include "screensampler.h"
 #include "tempappdir.h"
 
 #include <QDBusConnection>
@@ -7,6 +8,7 @@
 #include <QDBusReply>
 #include <QDBusServiceWatcher>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
@@ -117,6 +119,7 @@ class TestStartup : public QObject
 private slots:
     void startsRestartsAndQuits();
     void restartKeepsTheApplicationFont();
+    void restartNeverLeavesTheScreenBlank();
     void existingPolicyIsKeptAndOthersMayNotCall();
     void startupFailures_data();
     void startupFailures();
@@ -245,6 +248,59 @@ void TestStartup::restartKeepsTheApplicationFont()
     }
     QCOMPARE(
         families, QStringList({ QStringLiteral("Rubik"), QStringLiteral("Rubik"), QStringLiteral("Rubik") }));
+}
+
+// Under Xvfb (tst_startup_x): from the restarting page of the first start to the main window of
+// the next, a window of the program is on the screen at every look and the screen is never all
+// black (its bare root window, or a window whose page is gone).
+void TestStartup::restartNeverLeavesTheScreenBlank()
+{
+    if (qgetenv("QT_QPA_PLATFORM") != "xcb")
+        QSKIP("needs an X display; run by tst_startup_x");
+    TempAppDir app;
+    prepareDevice(app);
+    PrivateBus bus(app.deviceRoot());
+    QVERIFY2(bus.isValid(), qPrintable(bus.errorString()));
+    ScreenSampler screen;
+    QVERIFY(screen.isConnected());
+    const QByteArray windowClass("Vardeon");
+    const QString shownLine = QStringLiteral("Showing main window");
+
+    Driver driver(app, { QStringLiteral("--restarts"), QStringLiteral("1") });
+    QVERIFY(driver.process().waitForStarted());
+    // The first main window on the screen with its page drawn; its restart follows 200 ms later.
+    QTRY_VERIFY_WITH_TIMEOUT(driver.process().state() == QProcess::NotRunning
+            || (logText(app).contains(shownLine) && !screen.take(windowClass).black),
+        60000);
+    QVERIFY2(driver.process().state() == QProcess::Running, qPrintable(logText(app).right(2000)));
+
+    // Looks at the screen again and again until the next start's main window is the program's
+    // only window on it: the restarting page, the tear-down, the new start and its first frame.
+    QStringList faults;
+    int samples = 0;
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        const ScreenSampler::Sample sample = screen.take(windowClass);
+        ++samples;
+        const QString at = QStringLiteral("look %1 (%2 ms)").arg(samples).arg(clock.elapsed());
+        if (sample.windows == 0)
+            faults << at + QStringLiteral(": no window of the program mapped");
+        if (sample.black)
+            faults << at + QStringLiteral(": the screen is black");
+        if (sample.windows == 1 && logText(app).count(shownLine) == 2)
+            break;
+        QVERIFY2(driver.process().state() == QProcess::Running, qPrintable(logText(app).right(2000)));
+        QVERIFY2(clock.elapsed() < 60000, "the next start's main window did not show");
+        // Keeps the test's own events (the driver's output) flowing between looks.
+        QCoreApplication::processEvents();
+    }
+    qInfo() << samples << "looks in" << clock.elapsed() << "ms";
+    // The restarting page alone lasts 2 s: the looks must be dense enough to see a gap.
+    QVERIFY2(samples >= 40, qPrintable(QString::number(samples)));
+    QVERIFY2(faults.isEmpty(),
+        qPrintable(QStringLiteral("%1 faults in %2 looks, the first:\n").arg(faults.size()).arg(samples)
+            + faults.mid(0, 20).join(QLatin1Char('\n'))));
 }
 
 void TestStartup::existingPolicyIsKeptAndOthersMayNotCall()
