@@ -22,13 +22,27 @@ if ! flock -n 9; then
   exit 1
 fi
 
+# One tablet application per machine: while another one runs (a run in another folder), this
+# run starts nothing. Asked before the build when an earlier build left the check program, and
+# again right before the start.
+source "$here/scripts/vardeon-instance.sh"
+checker="$build/tools/instance-check/vardeon-instance-check"
+if [[ -x "$checker" ]]; then
+  vardeon_instance_free "$checker" || exit 1
+fi
+
 # Only what this script starts: the two programs and the demo care server (tests and benchmarks
 # are built by scripts/test.sh).
-bash "$here/scripts/build.sh" Vardeon VardeonWebManager demo-care-server
+bash "$here/scripts/build.sh" Vardeon VardeonWebManager demo-care-server vardeon-instance-check
+vardeon_instance_free "$checker" || exit 1
 source "$here/scripts/demo-care-server.sh"
 source "$here/scripts/webmanager-listener.sh"
 
 device="$run/device"
+# The programs' own runtime folder (Qt asks for one), private to the run's user.
+export XDG_RUNTIME_DIR="$run/runtime"
+install -d -m 700 "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
 mkdir -p "$device/dev" "$device/tmp" "$device/etc/dbus-1/system.d" "$device/bin" "$run/bus" \
   "$run/Vardeon/bin" "$run/VardeonWebManager/bin"
 # The programs find their own folders (conf/, data/, logs/) and each other by where they lie.

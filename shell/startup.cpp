@@ -327,7 +327,7 @@ int runApplication(int &argc, char **argv, const StartupOptions &options)
         qDebug().noquote() << QStringLiteral("Version mismatch, Runtime: ") + qt_version
                 + QStringLiteral(", Build: ") + BuildQtVersion;
 
-    VardeonGuard guard(QStringLiteral("VardeonApplication"));
+    VardeonGuard guard(VardeonGuard::applicationKey());
     if (!guard.tryToRun()) {
         qInfo() << "another instance of application is running, make sure it is closed";
         return 0;

@@ -11,6 +11,9 @@
 class VardeonGuard
 {
 public:
+    // The key of the tablet application's guard, one for the whole machine.
+    static QString applicationKey() { return QStringLiteral("VardeonApplication"); }
+
     explicit VardeonGuard(const QString &key);
     ~VardeonGuard();
 
