@@ -67,7 +67,17 @@ url="$scheme://$WEBMANAGER_HOST:$WEBMANAGER_PORT/"
 socket="$run/bus/system_bus_socket"
 sed -e "s|@SOCKET@|$socket|" -e "s|@POLICY_DIR@|$device/etc/dbus-1/system.d|" \
   "$here/tests/support/system-bus.conf.in" > "$run/bus/system.conf"
-exec 3< <(dbus-daemon --config-file="$run/bus/system.conf" --nofork --nopidfile --print-address=1 --print-pid=1)
+# A bus daemon started by root raises its file descriptor limit to 65536 and complains when the
+# machine's hard limit is lower (as in most containers). Run by nobody, it leaves the limit alone;
+# it keeps the right to read this run folder's files (which may lie in root's home) and answers
+# root's programs as the system bus does.
+bus_user=()
+if [[ "$(id -u)" == 0 ]] && setpriv --reuid=65534 --regid=65534 --clear-groups --inh-caps=+dac_override \
+  --ambient-caps=+dac_override true 2>/dev/null; then
+  bus_user=(setpriv --reuid=65534 --regid=65534 --clear-groups --inh-caps=+dac_override --ambient-caps=+dac_override)
+fi
+exec 3< <(exec "${bus_user[@]}" dbus-daemon --config-file="$run/bus/system.conf" --nofork --nopidfile \
+  --print-address=1 --print-pid=1)
 read -r address <&3
 read -r buspid <&3
 weblog="$run/VardeonWebManager/webmanager.log"
