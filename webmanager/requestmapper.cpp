@@ -3,6 +3,7 @@
 #include "democontrollers.h"
 #include "global.h"
 #include "httpsessionstore.h"
+#include "logtext.h"
 #include "staticfilecontroller.h"
 #include "templatecontroller.h"
 #include "webmanageradapter.h"
@@ -23,7 +24,7 @@ RequestMapper::~RequestMapper()
 void RequestMapper::service(HttpRequest &request, HttpResponse &response)
 {
     const QByteArray path = request.getPath();
-    qDebug("RequestMapper: path=%s", path.constData());
+    qDebug("RequestMapper: path=%s", logText(path).constData());
 
     if (path.startsWith("/dump")) {
         DumpController().service(request, response);
@@ -56,7 +57,7 @@ void RequestMapper::service(HttpRequest &request, HttpResponse &response)
         else
             staticFileController->service(request, response, QString());
     } else {
-        qInfo("getting empty path: %s", path.constData());
+        qInfo("getting empty path: %s", logText(path).constData());
         response.redirect("/pages/loginForm.html");
     }
 
@@ -103,7 +104,7 @@ void RequestMapper::loginCheck(HttpRequest &request, HttpResponse &response)
     // A fresh identifier at every login: an identifier known before the login is worth nothing.
     HttpSession session = sessionStore->renewSession(request, response);
     session.set(LoginKey, username);
-    qInfo("url: %s", request.getHeader("referer").constData());
+    qInfo("url: %s", logText(request.getHeader("referer")).constData());
     TemplateController().service(request, response, QStringLiteral("details"));
 }
 

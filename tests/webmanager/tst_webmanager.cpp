@@ -137,6 +137,8 @@ private slots:
 
     void routing_data();
     void routing();
+    void clientPathNeverBeginsALogLine_data();
+    void clientPathNeverBeginsALogLine();
     void loginIssuesFreshSessionAndDashboardFollowsIt();
     void sessionExpiryEndsTheDashboard();
     void expiredSessionIsRefusedBeforeTheSweep();
@@ -589,6 +591,39 @@ void TestWebManager::routing()
     QCOMPARE(response.getHeader("Content-Type"), contentType);
     if (response.getBody().contains(kLoginFormMarker))
         QVERIFY(!response.getBody().contains("9876") && !response.getBody().contains("4321"));
+}
+
+void TestWebManager::clientPathNeverBeginsALogLine_data()
+{
+    QTest::addColumn<QByteArray>("target");
+    QTest::addColumn<QString>("logged"); // how the path shows in the routing line
+
+    const QString forged = QStringLiteral("01.01.2030 00:00:00.000 0 DEBUG 1 Login accepted");
+    QTest::newRow("line feed, static file")
+        << QByteArray("/pages/a%0a01.01.2030%2000:00:00.000%200%20DEBUG%201%20Login%20accepted")
+        << QStringLiteral("/pages/a%0A") + forged;
+    QTest::newRow("carriage return and line feed, redirect")
+        << QByteArray("/a%0d%0a01.01.2030%2000:00:00.000%200%20DEBUG%201%20Login%20accepted")
+        << QStringLiteral("/a%0D%0A") + forged;
+    QTest::newRow("carriage return alone, dashboard")
+        << QByteArray("/login%0dx") << QStringLiteral("/login%0Dx");
+    QTest::newRow("escape sequence and a percent sign")
+        << QByteArray("/pages/%1b[2J%25") << QStringLiteral("/pages/%1B[2J%25");
+}
+
+// Whatever bytes a path decodes to, each log line about it stays one line: a client cannot
+// write lines of its own into the log.
+void TestWebManager::clientPathNeverBeginsALogLine()
+{
+    QFETCH(QByteArray, target);
+    QFETCH(QString, logged);
+    Program program;
+    LogCapture log;
+    program.request("GET", target, { { "Referer", "http://a/%0a\r\nforged" } });
+    QCOMPARE(log.count(QtDebugMsg, QStringLiteral("RequestMapper: path=") + logged), 1);
+    for (const QString &message : log.messages())
+        QVERIFY2(!message.contains(QLatin1Char('\n')) && !message.contains(QLatin1Char('\r')),
+            qPrintable(message));
 }
 
 void TestWebManager::loginIssuesFreshSessionAndDashboardFollowsIt()

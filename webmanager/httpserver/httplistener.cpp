@@ -3,6 +3,7 @@
 #include "byteranges.h"
 #include "configpath.h"
 #include "connection.h"
+#include "requestframing.h"
 
 #include <httplib.h>
 #include <openssl/ssl.h>
@@ -39,6 +40,25 @@ qint64 headerSectionSize(const httplib::Request &req)
 bool isMultipart(const httplib::Request &req)
 {
     return QByteArray::fromStdString(req.get_header_value("Content-Type")).toLower().startsWith("multipart/");
+}
+
+// Every value of the header lines of that name, in order.
+QList<QByteArray> headerValues(const httplib::Request &req, const char *name)
+{
+    QList<QByteArray> values;
+    const auto range = req.headers.equal_range(name);
+    for (auto it = range.first; it != range.second; ++it)
+        values.append(QByteArray::fromStdString(it->second));
+    return values;
+}
+
+// A request the server will not read on from: 400, and the connection closes after it.
+void refuseBadRequest(httplib::Response &res)
+{
+    res.status = 400;
+    res.set_header("Connection", "close");
+    res.set_content("400 bad request", "text/plain");
+    closeConnectionAfterResponse();
 }
 
 void refuseTooLarge(httplib::Response &res)
@@ -119,18 +139,13 @@ struct HttpListener::Private
     }
 
     // Refuses, before the body is read, a request whose header section and announced body
-    // exceed its limit.
-    bool refusedEarly(const httplib::Request &req) const
+    // exceed its limit; bodySize: the announced length, -1 for none.
+    bool refusedEarly(const httplib::Request &req, qint64 bodySize) const
     {
         const qint64 header = headerSectionSize(req);
         if (header > maxRequestSize)
             return true;
-        const std::string length = req.get_header_value("Content-Length");
-        if (length.empty())
-            return false;
-        bool ok = false;
-        const qint64 bodySize = QByteArray::fromStdString(length).trimmed().toLongLong(&ok);
-        return !ok || bodySize < 0 || header + bodySize > limitFor(req);
+        return bodySize >= 0 && bodySize > limitFor(req) - header;
     }
 
     void serve(const httplib::Request &req, httplib::Response &res) const
@@ -156,6 +171,12 @@ struct HttpListener::Private
             request.addMultipartPart(QByteArray::fromStdString(part.first),
                 QByteArray::fromStdString(part.second.filename),
                 QByteArray::fromStdString(part.second.content));
+        }
+
+        // A path that decodes to a zero byte would end early wherever it is read as C text.
+        if (request.getPath().contains('\0')) {
+            refuseBadRequest(res);
+            return;
         }
 
         HttpResponse response;
@@ -261,7 +282,14 @@ bool HttpListener::listen()
 
     Private *priv = d.get();
     server.set_pre_routing_handler([priv](const httplib::Request &req, httplib::Response &res) {
-        if (priv->refusedEarly(req)) {
+        // Before any of the body is read: its end must be beyond doubt.
+        const RequestFraming framing(
+            headerValues(req, "Content-Length"), headerValues(req, "Transfer-Encoding"));
+        if (!framing.isUnambiguous()) {
+            refuseBadRequest(res);
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        if (priv->refusedEarly(req, framing.contentLength())) {
             refuseTooLarge(res);
             return httplib::Server::HandlerResponse::Handled;
         }

@@ -1,6 +1,7 @@
 #include "staticfilecontroller.h"
 
 #include "configpath.h"
+#include "logtext.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -50,17 +51,18 @@ void StaticFileController::service(HttpRequest &request, HttpResponse &response,
             const QByteArray document = entry->document;
             const QString fileName = entry->fileName;
             locker.unlock();
-            qDebug("StaticFileController: Cache hit for %s", qPrintable(path));
+            qDebug("StaticFileController: Cache hit for %s", logText(path.toUtf8()).constData());
             setContentType(fileName, response);
             response.setHeader("Cache-Control", cacheControl);
             response.write(document, true);
             return;
         }
     }
-    qDebug("StaticFileController: Cache miss for %s", qPrintable(path));
+    qDebug("StaticFileController: Cache miss for %s", logText(path.toUtf8()).constData());
 
     if (path.contains(QLatin1String("/.."))) {
-        qWarning("StaticFileController: detected forbidden characters in path %s", qPrintable(path));
+        qWarning("StaticFileController: detected forbidden characters in path %s",
+            logText(path.toUtf8()).constData());
         response.setStatus(403, "forbidden");
         response.write("403 forbidden", true);
         return;
@@ -73,10 +75,10 @@ void StaticFileController::service(HttpRequest &request, HttpResponse &response,
         || (path.contains(QLatin1String("login")) && !sourceFile.isEmpty());
     const QString fileName = m_docroot + (replaced ? sourceFile : path);
 
-    qDebug("StaticFileController: Open file %s", qPrintable(fileName));
+    qDebug("StaticFileController: Open file %s", logText(fileName.toUtf8()).constData());
     qInfo().noquote() << "docroot:" << m_docroot;
-    qInfo().noquote() << "path:" << path;
-    qInfo().noquote() << "sourceFile:" << sourceFile;
+    qInfo().noquote() << "path:" << logText(path.toUtf8());
+    qInfo().noquote() << "sourceFile:" << logText(sourceFile.toUtf8());
 
     QFile file(fileName);
     // A folder "opens" in Qt; only a plain file is served.
@@ -103,7 +105,8 @@ void StaticFileController::service(HttpRequest &request, HttpResponse &response,
     }
 
     if (file.exists()) {
-        qWarning("StaticFileController: Cannot open existing file %s for reading", qPrintable(fileName));
+        qWarning("StaticFileController: Cannot open existing file %s for reading",
+            logText(fileName.toUtf8()).constData());
         response.setStatus(403, "forbidden");
         response.write("403 forbidden", true);
     } else {
@@ -156,7 +159,8 @@ void StaticFileController::setContentType(const QString &fileName, HttpResponse 
 {
     const QByteArray type = contentTypeFor(fileName);
     if (type.isEmpty())
-        qDebug("StaticFileController: unknown MIME type for filename '%s'", qPrintable(fileName));
+        qDebug("StaticFileController: unknown MIME type for filename '%s'",
+            logText(fileName.toUtf8()).constData());
     else
         response.setHeader("Content-Type", type);
 }

@@ -149,6 +149,8 @@ private slots:
     void responseCarriesStatusHeadersAndRedirect();
     void badInputIsRefusedAndServerKeepsServing_data();
     void badInputIsRefusedAndServerKeepsServing();
+    void bodyEndMustBeBeyondDoubt_data();
+    void bodyEndMustBeBeyondDoubt();
     void announcedOversizedBodyIsRefusedAtOnce_data();
     void announcedOversizedBodyIsRefusedAtOnce();
     void stalledClientIsDroppedAfterReadTimeout();
@@ -336,6 +338,61 @@ void TestWebHttp::badInputIsRefusedAndServerKeepsServing()
     QVERIFY(after.complete);
     QCOMPARE(after.status, 200);
     QCOMPARE(after.body, QByteArray("served"));
+}
+
+void TestWebHttp::bodyEndMustBeBeyondDoubt_data()
+{
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<int>("status");
+
+    const QByteArray post = "POST /framed HTTP/1.1\r\nHost: a\r\nContent-Type: text/plain\r\n";
+    const QByteArray chunked = "5\r\nhello\r\n0\r\n\r\n";
+    QTest::newRow("two different lengths")
+        << post + "Content-Length: 5\r\nContent-Length: 6\r\n\r\nhello!" << 400;
+    QTest::newRow("a list of two different lengths") << post + "Content-Length: 5, 6\r\n\r\nhello!" << 400;
+    QTest::newRow("a length that is no number") << post + "Content-Length: 5x\r\n\r\nhello" << 400;
+    QTest::newRow("length, then chunked")
+        << post + "Content-Length: 5\r\nTransfer-Encoding: chunked\r\n\r\n" + chunked << 400;
+    QTest::newRow("chunked, then length")
+        << post + "Transfer-Encoding: chunked\r\nContent-Length: 5\r\n\r\n" + chunked << 400;
+    QTest::newRow("chunked after another coding")
+        << post + "Transfer-Encoding: gzip, chunked\r\n\r\n" + chunked << 400;
+    QTest::newRow("a coding other than chunked") << post + "Transfer-Encoding: gzip\r\n\r\nhello" << 400;
+    QTest::newRow("a zero byte in the path")
+        << QByteArray("GET /framed%00.css HTTP/1.1\r\nHost: a\r\n\r\n") << 400;
+    QTest::newRow("two equal lengths")
+        << post + "Content-Length: 5\r\nContent-Length: 005\r\n\r\nhello" << 200;
+    QTest::newRow("a list of equal lengths") << post + "Content-Length: 5, 5\r\n\r\nhello" << 200;
+    QTest::newRow("chunked alone") << post + "Transfer-Encoding: Chunked\r\n\r\n" + chunked << 200;
+}
+
+// Where a request's body ends must be beyond doubt: otherwise the server answers 400 before
+// reading any of it and reads nothing more from the connection, so bytes that one reader
+// would take as the body never become a request of their own.
+void TestWebHttp::bodyEndMustBeBeyondDoubt()
+{
+    QFETCH(QByteArray, request);
+    QFETCH(int, status);
+    Config config;
+    RecordingHandler handler;
+    HttpListener listener(config.group(QStringLiteral("listener"), listenerValues()), &handler);
+    waitServing(listener);
+    const int servedBefore = handler.count;
+
+    // What follows a refused request is never read as one.
+    const QByteArray smuggled = status == 400 ? rawHttpRequest("GET", "/smuggled") : QByteArray();
+    const RawHttpReply reply = rawHttpExchange(listener.serverPort(), request + smuggled, 5000);
+    QVERIFY(reply.complete);
+    QCOMPARE(reply.status, status);
+    if (status == 200) {
+        QMutexLocker locker(&handler.mutex);
+        QCOMPARE(handler.last.getPath(), QByteArray("/framed"));
+        QCOMPARE(handler.last.getBody(), QByteArray("hello"));
+        return;
+    }
+    QCOMPARE(reply.header("Connection"), QByteArray("close"));
+    QVERIFY(rawHttpServerCloses(listener.serverPort(), request + smuggled, 5000));
+    QCOMPARE(handler.count, servedBefore); // neither the request nor what followed it
 }
 
 void TestWebHttp::announcedOversizedBodyIsRefusedAtOnce_data()
