@@ -94,7 +94,15 @@ bool isLongRangeLine(const std::string &text, size_t begin, size_t end)
         if (std::tolower(static_cast<unsigned char>(text[begin + i])) != name[i])
             return false;
     }
-    return true;
+    // The value without the white space around it and the line's carriage return.
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+    size_t first = begin + nameLength;
+    size_t last = end;
+    while (first < last && blank(text[first]))
+        ++first;
+    while (last > first && blank(text[last - 1]))
+        --last;
+    return last - first > ByteRangePlan::MaxHeaderLength;
 }
 
 // Reads and writes one connection, plain or TLS, on its non-blocking socket. Between

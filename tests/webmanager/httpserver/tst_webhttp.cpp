@@ -1,5 +1,6 @@
 // The web manager's HTTP layer: listener limits and robustness, request and response
 // handling, sessions, templates and static files.
+#include "byteranges.h"
 #include "connectioncrowd.h"
 #include "filebytes.h"
 #include "filelogger.h"
@@ -156,6 +157,8 @@ private slots:
     void stalledClientIsDroppedAfterReadTimeout();
     void rangeRequests_data();
     void rangeRequests();
+    void longRangeHeaderNeverReachesTheParser_data();
+    void longRangeHeaderNeverReachesTheParser();
     void runningOutOfDescriptorsLeavesTheClientWaitingIdle();
     void theLastFreeDescriptorServesItsClient();
     void headerSectionHasATotalDeadline();
@@ -536,6 +539,49 @@ void TestWebHttp::rangeRequests()
     }
     expected += boundary + "--\r\n";
     QCOMPARE(reply.body, expected);
+}
+
+void TestWebHttp::longRangeHeaderNeverReachesTheParser_data()
+{
+    QTest::addColumn<QByteArray>("range");
+    QTest::addColumn<bool>("parsed");
+    QTest::addColumn<int>("status");
+
+    // A value of exactly n bytes asking for two ranges, spaces between them.
+    const auto rangeOf = [](int n) {
+        const QByteArray first = "bytes=0-9,";
+        const QByteArray second = "20-29";
+        return first + QByteArray(n - first.size() - second.size(), ' ') + second;
+    };
+    QTest::newRow("a short header") << QByteArray("bytes=0-9") << true << 206;
+    QTest::newRow("at the longest read") << rangeOf(int(ByteRangePlan::MaxHeaderLength)) << true << 206;
+    QTest::newRow("one byte longer") << rangeOf(int(ByteRangePlan::MaxHeaderLength) + 1) << false << 416;
+    QTest::newRow("15,000 bytes") << rangeOf(15000) << false << 416;
+}
+
+// A Range header longer than the server reads is taken out of the request before the HTTP
+// library parses it (the library's range parser costs stack and memory for every byte): the
+// request the handler gets carries no Range header at all, and its answer is 416.
+void TestWebHttp::longRangeHeaderNeverReachesTheParser()
+{
+    QFETCH(QByteArray, range);
+    QFETCH(bool, parsed);
+    QFETCH(int, status);
+    Config config;
+    RecordingHandler handler;
+    HttpListener listener(config.group(QStringLiteral("listener"), listenerValues()), &handler);
+    waitServing(listener);
+
+    const RawHttpReply reply = rawHttpExchange(listener.serverPort(),
+        rawHttpRequest("GET", "/digits", { { "Range", range }, { "X-After", "kept" } }));
+    QVERIFY(reply.complete);
+    QCOMPARE(reply.status, status);
+    QMutexLocker locker(&handler.mutex);
+    QCOMPARE(handler.last.getPath(), QByteArray("/digits"));
+    QCOMPARE(handler.last.getHeader("X-After"), QByteArray("kept"));
+    QCOMPARE(handler.last.getHeaders("Range").size(), parsed ? 1 : 0);
+    if (parsed)
+        QCOMPARE(handler.last.getHeader("Range"), range.trimmed());
 }
 
 // With every descriptor of the process taken, a new client waits in the kernel's queue: the
