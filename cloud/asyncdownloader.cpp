@@ -28,8 +28,8 @@ qint64 configuredSizeLimit()
 
 AsyncDownloader::AsyncDownloader(const QString &folder, QObject *parent)
     : QObject(parent)
-    , m_baseFolder(QStringLiteral("%1/data/").arg(PlatformPaths::applicationDir()) + folder)
-    , m_dataFolder(QDir::cleanPath(PlatformPaths::applicationDir() + QStringLiteral("/data")))
+    , m_baseFolder(PlatformPaths::dataDir() + folder)
+    , m_dataFolder(QDir::cleanPath(PlatformPaths::dataDir()))
     , m_userAgent("Mozilla/5.0 (Windows NT 6.1; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
                   "Chrome/62.0.3202.94 Safari/537.36")
     , m_sizeLimit(configuredSizeLimit())

@@ -48,7 +48,7 @@ int orderRows(const QJsonObject &responseData)
 
 CloudApiEngine::CloudApiEngine(QObject *parent)
     : QObject(parent)
-    , dataDir(QStringLiteral("%1/data/").arg(PlatformPaths::applicationDir()))
+    , dataDir(PlatformPaths::dataDir())
     , downloader(QStringLiteral("/forms"))
     , papers(dataDir, downloader)
     , syncPlan(dataDir, kAppVersion)
@@ -72,9 +72,6 @@ CloudApiEngine::CloudApiEngine(QObject *parent)
     qRegisterMetaType<QVector<LuCodeRow>>("QVector<LuCodeRow>");
 
     makePrivateDirectory(dataDir);
-    // The folders the engine's own cache files and downloads go to.
-    makePrivateDirectory(dataDir + QStringLiteral("residents"));
-    makePrivateDirectory(dataDir + QStringLiteral("UserGuide"));
 }
 
 CloudApiEngine::~CloudApiEngine()

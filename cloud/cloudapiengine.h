@@ -85,7 +85,7 @@ public:
     // the stored one, no default printer is chosen and no device report is queued.
     void setHost(EngineHost *host) { m_host = host; }
 
-    // The data folder ("<program folder>/data/").
+    // The data folder (PlatformPaths::dataDir()).
     QString dataDirectory() const { return dataDir; }
     // The manager the requests go through and the file downloader.
     QNetworkAccessManager &network() { return networkManager; }
@@ -277,6 +277,8 @@ protected:
     bool cacheExists(const QString &relative) const;
     QJsonDocument loadCache(const QString &relative) const;
     void saveCache(const QJsonDocument &document, const QString &relative) const;
+    // The object's background work on the global pool (the facade's ink rendering too).
+    PoolTasks &backgroundTasks() { return m_tasks; }
 
     // The request of one queued call (requestbuilder.h); send false for the processes that send
     // nothing.
@@ -324,7 +326,7 @@ private:
     QMap<QNetworkReply *, processItem> runningProcesses;
     // Consecutive deferrals while offline; reset when the queue is found empty.
     quint8 m_failedAttempts = 0;
-    // Cache writes and file loads; the destructor waits for them.
+    // Cache writes, file loads and the facade's renders; the destructor waits for them.
     PoolTasks m_tasks;
     // The facility's paper forms (after the data folder and the downloader it uses).
     PaperTypes papers;

@@ -78,7 +78,7 @@ QString osSettingsFile()
 
 AppFiles appFiles(const QString &appDir)
 {
-    return { QStringLiteral("%1/data/").arg(appDir),
+    return { PlatformPaths::dataDir(appDir),
         QStringLiteral("%1/conf/").arg(appDir) + QStringLiteral("Vardeon.cbin"),
         QStringLiteral("%1/conf/").arg(appDir) + QStringLiteral("Vardeon_stats.ini") };
 }

@@ -92,12 +92,12 @@ TabletAdapter::TabletAdapter(QObject *parent, TransactionManager *orders, Proces
     , m_binderViewerProxyModel(new PrescriptionSortFilterProxyModel(this))
     , m_appFontMetrics(prepareAppFontMetrices())
     , m_localDirsReady(initAppLocalDirs())
-    , m_remoteCommandManager(dataDir, nullptr)
+    , m_remoteCommandManager(dataDirectory(), nullptr)
     , m_orders(orders)
     , m_processControl(processControl)
-    , m_session(dataDir)
-    , m_loginGate(std::make_unique<LoginGate>(dataDir))
-    , m_screenLock(std::make_unique<ScreenLock>(dataDir))
+    , m_session(dataDirectory())
+    , m_loginGate(std::make_unique<LoginGate>(dataDirectory()))
+    , m_screenLock(std::make_unique<ScreenLock>(dataDirectory()))
 {
     qDebug().noquote() << QStringLiteral("TabletAdapter::TabletAdapter ") + kAppVersion;
     epaper_stats = new EPaperStats(m_statsFilePath, QSettings::IniFormat);
@@ -137,12 +137,12 @@ TabletAdapter::TabletAdapter(QObject *parent, TransactionManager *orders, Proces
     const QueueCall queue
         = [this](Priority priority, APIPROCESS process, const QString &arg1, const QString &arg2,
               const QString &arg3) { return addProcess(priority, process, arg1, arg2, arg3); };
-    m_residentDetails = std::make_unique<ResidentDetails>(dataDir, queue, fileDownloader());
+    m_residentDetails = std::make_unique<ResidentDetails>(dataDirectory(), queue, fileDownloader());
     m_residentList = std::make_unique<ResidentList>(
-        dataDir, m_residentModel, m_residentsProxyModel, queue,
+        dataDirectory(), m_residentModel, m_residentsProxyModel, queue,
         [this](const QString &code, Priority sync) { return getPatientDetails_api(code, sync); },
         [this] { emit residentListModelUpdated(); });
-    m_binders = std::make_unique<BinderLists>(dataDir,
+    m_binders = std::make_unique<BinderLists>(dataDirectory(),
         BinderLists::Models { m_binderPrescriptionModel, m_binderPrescriptionProxyModel,
             m_binderAdmissionModel, m_binderAdmissionProxyModel, m_binderViewerModel },
         queue);
@@ -162,6 +162,8 @@ TabletAdapter::TabletAdapter(QObject *parent, TransactionManager *orders, Proces
 
 TabletAdapter::~TabletAdapter()
 {
+    // The ink layer's rendering runs on the engine's pool: none may outlive the facade's members.
+    backgroundTasks().waitForAll();
     delete m_backEnd;
     m_backEnd = nullptr;
     qDebug() << "TabletAdapter::~TabletAdapter()";
@@ -169,11 +171,11 @@ TabletAdapter::~TabletAdapter()
 
 bool TabletAdapter::initAppLocalDirs()
 {
+    // The data folder is the engine's (PlatformPaths::dataDir()).
     const StartupSettings::AppFiles files = StartupSettings::appFiles(PlatformPaths::applicationDir());
-    dataDir = files.dataDir;
     m_settingsFilePath = files.settingsFile;
     m_statsFilePath = files.statsFile;
-    StartupSettings::makeDataFolders(dataDir);
+    StartupSettings::makeDataFolders(dataDirectory());
     return true;
 }
 
@@ -422,7 +424,8 @@ QString TabletAdapter::getResidentAge(QString dateOfBirth)
 
 QString TabletAdapter::getPaperImageUrl(QString paperTypeVersionCode)
 {
-    return PageText::paperImageUrl(dataDir + QStringLiteral("forms/Prescription"), paperTypeVersionCode);
+    return PageText::paperImageUrl(
+        dataDirectory() + QStringLiteral("forms/Prescription"), paperTypeVersionCode);
 }
 
 void TabletAdapter::setDirectToViewerPrescriptionEditor(bool value)
@@ -620,7 +623,7 @@ void TabletAdapter::changeUser()
 
 void TabletAdapter::appLogout()
 {
-    DeviceReset(dataDir, m_settingsFilePath, m_statsFilePath).removeFiles(Reconfigure);
+    DeviceReset(dataDirectory(), m_settingsFilePath, m_statsFilePath).removeFiles(Reconfigure);
     epaper_settings->logoutApp();
     setSetting(LOGOUT, QStringLiteral("1"));
     storeSettings();
@@ -793,7 +796,7 @@ void TabletAdapter::discardTransactionsRelates(QString vdfFile)
 void TabletAdapter::removeArchivedPrescriptionOrder(QString patientCode, QString vdfFile)
 {
     qInfo().noquote() << "removing:" << vdfFile;
-    ArchiveIndex::removeFromResidentIndex(dataDir, patientCode, vdfFile);
+    ArchiveIndex::removeFromResidentIndex(dataDirectory(), patientCode, vdfFile);
 }
 
 void TabletAdapter::onPrescriptionOrderArchived(QString vdfFile)
@@ -805,7 +808,7 @@ void TabletAdapter::onPrescriptionOrderArchived(QString vdfFile)
         return;
     }
     qInfo().noquote() << "adding:" << patientCode;
-    if (!ArchiveIndex::addToResidentIndex(dataDir, patientCode, vdfFile))
+    if (!ArchiveIndex::addToResidentIndex(dataDirectory(), patientCode, vdfFile))
         return;
     if (patientCode == currentPatientCode)
         insertArchivedPrescriptionOrder(vdfFile);
@@ -825,7 +828,7 @@ void TabletAdapter::insertArchivedPrescriptionViewerOrder(QString vdfFile)
 void TabletAdapter::onAdmissionOrderArchived(QString book_no)
 {
     qInfo().noquote() << "Admission order archived, inserting page to binder::" << book_no;
-    const QString file = ArchiveIndex::archivedBookFile(dataDir, book_no);
+    const QString file = ArchiveIndex::archivedBookFile(dataDirectory(), book_no);
     if (!file.isEmpty())
         insertArchivedAdmissionViewerOrder(file);
 }
@@ -849,7 +852,7 @@ void TabletAdapter::insertArchivedBinderAdmissionOrder(QString admissionBookFile
 
 void TabletAdapter::parseBinderViewerArchivedOrders()
 {
-    const ArchiveIndex::ArchivedFiles archived = ArchiveIndex::archivedFiles(dataDir);
+    const ArchiveIndex::ArchivedFiles archived = ArchiveIndex::archivedFiles(dataDirectory());
     for (const QString &path : archived.prescriptions)
         insertArchivedPrescriptionViewerOrder(path);
     for (const QString &path : archived.books)
@@ -1131,7 +1134,7 @@ void TabletAdapter::autoUpdateChanged(bool flag)
 
 QString TabletAdapter::getAppDir()
 {
-    return dataDir;
+    return dataDirectory();
 }
 
 QJsonArray TabletAdapter::residentSummaries()
@@ -1277,7 +1280,7 @@ void TabletAdapter::onNotifyDeviceReconfigure(ReconfigureTarget reconfiure_targe
 {
     qDebug().noquote() << "TabletAdapter::onNotifyDeviceReconfigure()"
                        << RECONF_TARGET_TO_STR.value(reconfiure_target);
-    const DeviceReset reset(dataDir, m_settingsFilePath, m_statsFilePath);
+    const DeviceReset reset(dataDirectory(), m_settingsFilePath, m_statsFilePath);
     const DeviceActions::ResetSteps steps = DeviceActions::resetSteps(reconfiure_target);
     if (!steps.restart) {
         qWarning() << "Unknown reconfigure command";
@@ -1429,7 +1432,7 @@ void TabletAdapter::onUnsyncBinderForPrescriptionClicked(
 void TabletAdapter::updateOperatingOrderAllergies(QString patientCode)
 {
     qInfo().noquote() << "TabletAdapter::updateOperatingOrderAllergies for patientCode=" << patientCode;
-    m_operatingOrderAllergies = ResidentRecords::cachedAllergies(dataDir, patientCode);
+    m_operatingOrderAllergies = ResidentRecords::cachedAllergies(dataDirectory(), patientCode);
     emit operatingOrderAllergiesChanged();
 }
 
@@ -1520,7 +1523,7 @@ void TabletAdapter::parseAdditionalPrescriptionOrders()
     if (currentPatientCode.isEmpty())
         return;
     const std::optional<QJsonArray> orders
-        = ResidentOrders::withIndex(dataDir, currentPatientCode, m_patientOrders, blankPaperPath());
+        = ResidentOrders::withIndex(dataDirectory(), currentPatientCode, m_patientOrders, blankPaperPath());
     if (!orders)
         return;
     m_patientOrders = *orders;
@@ -1677,15 +1680,15 @@ void TabletAdapter::loadMorePrescriptions(QString patient_code)
 
 void TabletAdapter::parsePatientNextPrevJsonDocument(QJsonDocument jsonDoc, QString patient_code)
 {
-    m_patientOrders = ResidentOrders::withFurtherPages(
-        dataDir, patient_code, jsonDoc, patient_code == currentPatientCode, std::move(m_patientOrders));
+    m_patientOrders = ResidentOrders::withFurtherPages(dataDirectory(), patient_code, jsonDoc,
+        patient_code == currentPatientCode, std::move(m_patientOrders));
     emit patientOrdersChanged(m_patientOrders);
 }
 
 void TabletAdapter::renderServerInk(const QString &ink)
 {
-    const QString layer = dataDir + QStringLiteral("prescriptionInkLayer.png");
-    m_tasks.post(
+    const QString layer = dataDirectory() + QStringLiteral("prescriptionInkLayer.png");
+    backgroundTasks().post(
         this,
         [layer, ink] {
             parseInkPoints(layer, ink, QString(), QString(), QJsonArray(), QJsonObject());

@@ -7,7 +7,6 @@
 #include "listitems.h"
 #include "lumodel.h"
 #include "lusortfilterproxymodel.h"
-#include "pooltasks.h"
 #include "prescriptionmodel.h"
 #include "prescriptionsortfilterproxymodel.h"
 #include "remotecommandmanager.h"
@@ -521,8 +520,6 @@ private:
     void openServerPage(const QString &metaData, const QString &patientCode, const QString &pageInfoCode,
         const QJsonObject &order);
 
-    // The data folder, as the engine's (set by initAppLocalDirs()).
-    QString dataDir;
     // The resident whose details are open, and the summaries of the resident list.
     QString currentPatientCode;
     QJsonArray m_patientsInfoList;
@@ -613,8 +610,6 @@ private:
     // The user whose login waits for the server's confirmation; written to the settings only once
     // the server accepted it (or could not be reached).
     QJsonObject m_pendingLogin;
-    // The ink layer's rendering; the destructor waits for it.
-    PoolTasks m_tasks;
 };
 
 // The facade of the running pass (null between passes).

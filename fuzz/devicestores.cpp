@@ -25,7 +25,7 @@ void installDeviceStores()
 
 QString dataDir()
 {
-    return PlatformPaths::applicationDir() + QStringLiteral("/data/");
+    return PlatformPaths::dataDir();
 }
 
 void emptyDataDir()

@@ -28,6 +28,16 @@ void setApplicationDir(const QString &dir)
     s_applicationDir = dir.isEmpty() ? QString() : QDir::cleanPath(QDir(dir).absolutePath());
 }
 
+QString dataDir(const QString &appDir)
+{
+    return appDir + QStringLiteral("/data/");
+}
+
+QString dataDir()
+{
+    return dataDir(applicationDir());
+}
+
 QString deviceRoot()
 {
 #ifdef VARDEON_DEVICE_BUILD

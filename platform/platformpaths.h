@@ -17,6 +17,11 @@ QString applicationDir();
 // Test seam: makes applicationDir() answer dir; an empty dir restores the default.
 void setApplicationDir(const QString &dir);
 
+// The data folder of the program installed in appDir: "<appDir>/data/" (ending in "/").
+QString dataDir(const QString &appDir);
+// The data folder of this program: dataDir(applicationDir()).
+QString dataDir();
+
 // The device root of a host build (VARDEON_DEVICE_ROOT, or "<application dir>/device-root"
 // when unset); empty on the device.
 QString deviceRoot();

@@ -233,8 +233,7 @@ int runPass(int &argc, char **argv, const StartupOptions &options, HeldFrame &he
 
     QQmlContext *context = pass.view->rootContext();
     context->setContextProperty(QStringLiteral("screenGeometry"), screen);
-    context->setContextProperty(QStringLiteral("applicationDirPath"),
-        QStringLiteral("%1/data/").arg(PlatformPaths::applicationDir()));
+    context->setContextProperty(QStringLiteral("applicationDirPath"), PlatformPaths::dataDir());
     context->setContextProperty(QStringLiteral("tabletAdapter"), tablet_adapter);
     context->setContextProperty(QStringLiteral("tabletView"), pass.view.get());
     context->setContextProperty(QStringLiteral("EPD_DEVELOPER_MODE"), 0);

@@ -33,7 +33,7 @@ WebManagerAdapter::WebManagerAdapter(const QString &configFile, QObject *parent)
     const QString masterDir = QDir::cleanPath(
         PlatformPaths::applicationDir() + QStringLiteral("/../../%1/bin").arg(QStringLiteral("Vardeon")));
     m_masterConfDir = masterDir + QStringLiteral("/conf");
-    m_masterDataDir = QStringLiteral("%1/data/").arg(masterDir);
+    m_masterDataDir = PlatformPaths::dataDir(masterDir);
     m_masterLogsDir = QStringLiteral("%1/logs/").arg(masterDir);
     qInfo().noquote() << "WebManagerAdapter::m_masterConfDir:" << m_masterConfDir;
     qInfo().noquote() << "WebManagerAdapter::m_masterDataDir:" << m_masterDataDir;

@@ -17,7 +17,7 @@ QString searchConfigFile()
     const QString programDir = PlatformPaths::applicationDir();
     const QString confDir = QStringLiteral("%1/conf/").arg(programDir);
     const QStringList folders
-        = { confDir, QStringLiteral("%1/data/").arg(programDir), QStringLiteral("%1/logs/").arg(programDir) };
+        = { confDir, PlatformPaths::dataDir(programDir), QStringLiteral("%1/logs/").arg(programDir) };
     for (const QString &folder : folders) {
         if (!QDir(folder).exists())
             makePrivateDirectory(folder);

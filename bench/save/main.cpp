@@ -62,9 +62,9 @@ int main(int argc, char **argv)
     settings[SETTINGS_KEYS_TO_STR.value(WIFI_MAC_ADDRESS)] = QStringLiteral("02:00:00:00:00:0b");
 
     // No server address: every order stays on the tablet, as it does offline.
-    TransactionManager manager(appDir + QStringLiteral("/data/"));
+    TransactionManager manager(PlatformPaths::dataDir(appDir));
     manager.setImgDimension(0.51282054f, 0.49786323f);
-    const QString folder = appDir + QStringLiteral("/data/prescriptionOrders");
+    const QString folder = PlatformPaths::dataDir(appDir) + QStringLiteral("prescriptionOrders");
     QByteArray lastInk;
     int page = 0;
     std::vector<double> saves;

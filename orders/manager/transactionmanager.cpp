@@ -10,7 +10,7 @@
 
 TransactionManager *TransactionManager::instance()
 {
-    static TransactionManager manager(QStringLiteral("%1/data/").arg(PlatformPaths::applicationDir()));
+    static TransactionManager manager(PlatformPaths::dataDir());
     return &manager;
 }
 

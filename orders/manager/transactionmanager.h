@@ -37,7 +37,7 @@ public:
     static TransactionManager *instance();
 
     // dataDir is the root of all order files and ends with "/". The application uses
-    // instance(), which passes "<program folder>/data/"; tests build their own.
+    // instance(), which passes PlatformPaths::dataDir(); tests build their own.
     explicit TransactionManager(const QString &dataDir);
     ~TransactionManager() override;
 

@@ -116,6 +116,9 @@ public:
         set(UUID_CODE, QStringLiteral("uuid-1"));
         set(WIFI_MAC_ADDRESS, QStringLiteral("aa:bb:cc:dd:ee:ff"));
         engine.reset(new RecordingEngine);
+        // The folders the facade makes at its start for the engine's cache files and downloads.
+        for (const char *folder : { "residents", "UserGuide" })
+            makePrivateDirectory(engine->dataDirectory() + QLatin1String(folder));
         engine->setProperty("lastInternetDown", INTERNET_CONNECTED_TEXT);
     }
     ~EngineFixture()

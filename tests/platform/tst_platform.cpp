@@ -20,6 +20,17 @@ private slots:
         QCOMPARE(PlatformPaths::applicationDir(), real);
     }
 
+    // The data folder of a named program folder (the web manager reads the tablet application's),
+    // and of the running program.
+    void dataFolder()
+    {
+        QCOMPARE(PlatformPaths::dataDir(QStringLiteral("/opt/Vardeon/bin")),
+            QStringLiteral("/opt/Vardeon/bin/data/"));
+        TempAppDir app;
+        QVERIFY(app.isValid());
+        QCOMPARE(PlatformPaths::dataDir(), app.filePath(QStringLiteral("data/")));
+    }
+
     void devicePaths_data()
     {
         QTest::addColumn<QString>("input");
