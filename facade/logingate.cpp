@@ -1,8 +1,8 @@
 #include "logingate.h"
 
-LoginGate::LoginGate(const QString &dataDir, LoginThrottle::Clock clock)
+LoginGate::LoginGate(const QString &dataDir, const LoginClock *clock)
     : m_session(dataDir)
-    , m_throttle(dataDir + QStringLiteral("loginFailures.jbin"), std::move(clock))
+    , m_throttle(dataDir + QStringLiteral("loginFailures.jbin"), clock)
 {
 }
 

@@ -14,7 +14,8 @@
 class LoginGate
 {
 public:
-    explicit LoginGate(const QString &dataDir, LoginThrottle::Clock clock = &LoginThrottle::now);
+    // clock as for LoginThrottle.
+    explicit LoginGate(const QString &dataDir, const LoginClock *clock = nullptr);
 
     struct Outcome
     {

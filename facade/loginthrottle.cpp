@@ -1,20 +1,29 @@
 #include "loginthrottle.h"
 
+#include "durablefile.h"
 #include "filemanager.h"
 
-#include <QFile>
 #include <QJsonDocument>
 #include <QtDebug>
 
 namespace {
 
 const QString kFailures = QStringLiteral("failures");
+// The time of day at which the wait ends.
 const QString kLockedUntil = QStringLiteral("lockedUntil");
+// The time since the device started at the failure, and the wait that was left then.
+const QString kBootAt = QStringLiteral("bootAt");
+const QString kWaitLeft = QStringLiteral("waitLeft");
 
-LoginThrottle::Clock &testClock()
+const LoginClock *&testClock()
 {
-    static LoginThrottle::Clock clock;
+    static const LoginClock *clock = nullptr;
     return clock;
+}
+
+int failuresOf(const QJsonObject &entry)
+{
+    return entry.value(kFailures).toInt();
 }
 
 } // namespace
@@ -22,22 +31,24 @@ LoginThrottle::Clock &testClock()
 constexpr LoginThrottle::Policy LoginThrottle::kLoginPage;
 constexpr LoginThrottle::Policy LoginThrottle::kLockPage;
 
-LoginThrottle::LoginThrottle(const QString &filePath, Clock clock, Policy policy)
+LoginThrottle::LoginThrottle(const QString &filePath, const LoginClock *clock, Policy policy)
     : m_filePath(filePath)
-    , m_clock(std::move(clock))
+    , m_clock(clock)
     , m_policy(policy)
 {
 }
 
-qint64 LoginThrottle::now()
+void LoginThrottle::setClockForTesting(const LoginClock *clock)
 {
-    const Clock &clock = testClock();
-    return clock ? clock() : QDateTime::currentMSecsSinceEpoch();
+    testClock() = clock;
 }
 
-void LoginThrottle::setClockForTesting(Clock clock)
+const LoginClock &LoginThrottle::clock() const
 {
-    testClock() = std::move(clock);
+    static const SystemLoginClock system;
+    if (m_clock)
+        return *m_clock;
+    return testClock() ? *testClock() : system;
 }
 
 // The wait that this many failures earn: the first wait, doubled for each failure after the
@@ -57,50 +68,78 @@ QJsonObject LoginThrottle::load() const
     return FileManager::loadJson(m_filePath, true).object();
 }
 
-void LoginThrottle::save(const QJsonObject &entries) const
+bool LoginThrottle::save(const QJsonObject &entries) const
 {
-    if (entries.isEmpty()) {
-        QFile::remove(m_filePath);
-        return;
-    }
-    if (!FileManager::saveJson(QJsonDocument(entries), m_filePath, true))
-        qWarning() << "LoginThrottle: the failed-login count could not be saved";
+    if (entries.isEmpty())
+        return DurableFile::remove(m_filePath);
+    return FileManager::saveJson(QJsonDocument(entries), m_filePath, true);
 }
 
-qint64 LoginThrottle::remainingWaitMs(const QString &userName) const
+qint64 LoginThrottle::remainingMs(const QJsonObject &entry) const
 {
-    const QJsonObject entry = load().value(userName).toObject();
-    const int failures = entry.value(kFailures).toInt();
+    const int failures = failuresOf(entry);
     if (failures < m_policy.failuresBeforeWait)
         return 0;
-    // A clock set back after the failure (or a damaged entry) never makes the wait longer than
-    // the failures earned; compared as doubles, so no stored value overflows the conversion.
-    const double left = entry.value(kLockedUntil).toDouble() - double(m_clock());
     const qint64 earned = earnedWaitMs(failures);
+    const LoginClock &clocks = clock();
+    // Compared as doubles, so no stored value (a damaged entry) overflows the conversion.
+    double byWall = entry.value(kLockedUntil).toDouble() - double(clocks.wallMs());
+    double byBoot = 0;
+    if (entry.contains(kBootAt)) {
+        // Time since the start that is earlier than at the failure means the device restarted
+        // since; at least the time since that start has passed then.
+        const double bootAt = entry.value(kBootAt).toDouble();
+        const double bootNow = double(clocks.bootMs());
+        const double passed = bootNow >= bootAt ? bootNow - bootAt : bootNow;
+        byBoot = entry.value(kWaitLeft).toDouble() - passed;
+        // A time of day that promises more than the failures earned was set back since the
+        // failure: the time since the start counts alone.
+        if (byWall > double(earned))
+            byWall = 0;
+    }
+    const double left = qMax(byWall, byBoot);
     if (!(left > 0))
         return 0;
     return left >= double(earned) ? earned : qint64(left);
 }
 
+qint64 LoginThrottle::remainingWaitMs(const QString &userName) const
+{
+    return qMax(
+        remainingMs(m_memory.value(userName).toObject()), remainingMs(load().value(userName).toObject()));
+}
+
 void LoginThrottle::recordFailure(const QString &userName)
 {
     QJsonObject entries = load();
-    QJsonObject entry = entries.value(userName).toObject();
-    const int failures = entry.value(kFailures).toInt() + 1;
-    entry.insert(kFailures, failures);
-    if (failures >= m_policy.failuresBeforeWait)
-        entry.insert(kLockedUntil, double(m_clock() + earnedWaitMs(failures)));
+    const int failures = qMax(failuresOf(m_memory.value(userName).toObject()),
+                             failuresOf(entries.value(userName).toObject()))
+        + 1;
+    QJsonObject entry { { kFailures, failures } };
+    if (failures >= m_policy.failuresBeforeWait) {
+        const LoginClock &clocks = clock();
+        const qint64 wait = earnedWaitMs(failures);
+        entry.insert(kLockedUntil, double(clocks.wallMs() + wait));
+        entry.insert(kBootAt, double(clocks.bootMs()));
+        entry.insert(kWaitLeft, double(wait));
+    }
+    m_memory.insert(userName, entry);
     entries.insert(userName, entry);
-    save(entries);
+    if (!save(entries))
+        qWarning() << "LoginThrottle: the failed-login count could not be saved; it holds in memory "
+                      "until the program ends, failures:"
+                   << failures;
 }
 
 void LoginThrottle::recordSuccess(const QString &userName)
 {
+    m_memory.remove(userName);
     QJsonObject entries = load();
     if (!entries.contains(userName))
         return;
     entries.remove(userName);
-    save(entries);
+    if (!save(entries))
+        qWarning() << "LoginThrottle: the cleared failed-login count could not be saved";
 }
 
 QString LoginThrottle::refusalMessage(qint64 remainingMs)

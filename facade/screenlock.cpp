@@ -7,9 +7,9 @@ const QString kLockPageName = QStringLiteral("lockPage");
 
 } // namespace
 
-ScreenLock::ScreenLock(const QString &dataDir, LoginThrottle::Clock clock)
+ScreenLock::ScreenLock(const QString &dataDir, const LoginClock *clock)
     : m_session(dataDir)
-    , m_throttle(dataDir + QStringLiteral("unlockFailures.jbin"), std::move(clock), LoginThrottle::kLockPage)
+    , m_throttle(dataDir + QStringLiteral("unlockFailures.jbin"), clock, LoginThrottle::kLockPage)
 {
 }
 

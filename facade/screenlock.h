@@ -13,8 +13,8 @@
 class ScreenLock
 {
 public:
-    // Milliseconds since the epoch; a throttle made without a clock reads LoginThrottle::now().
-    explicit ScreenLock(const QString &dataDir, LoginThrottle::Clock clock = &LoginThrottle::now);
+    // clock as for LoginThrottle.
+    explicit ScreenLock(const QString &dataDir, const LoginClock *clock = nullptr);
 
     // The whole seconds, rounded up, before the next PIN is checked; 0 when one may be tried.
     int waitSeconds() const;

@@ -4,9 +4,12 @@
 #include "closedendpoint.h"
 #include "facadefixture.h"
 #include "fakecareserver.h"
+#include "fakeloginclock.h"
 #include "filebytes.h"
+#include "logcapture.h"
 #include "loginthrottle.h"
 #include "sessionfiles.h"
+#include "smalldisk.h"
 
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -36,23 +39,29 @@ private slots:
     void unlockSequenceAcrossARestart();
     void unlockDuringAReportIsReportedNext();
     void unlockWaitsAfterRepeatedFailures();
+    void waitsHoldOnADiskThatCannotBeWritten_data();
+    void waitsHoldOnADiskThatCannotBeWritten();
+    void lockDownHoldsWhenTheStatisticsCannotBeWritten();
+    void unlockWaitHoldsWhenTheClockIsSetForward();
 
 private:
     TabletAdapter *start();
+    // Puts a small file system over the folder and leaves it full or read-only.
+    void breakDisk(SmallDisk &disk, const QString &folder, const QString &fault);
     void writeSessionFiles();
     void setPriorUser();
     QStringList userSettings() const;
 
     std::unique_ptr<FacadeFixture> m_fixture;
     std::unique_ptr<FakeCareServer> m_server;
-    // The clock of the login and unlock throttles.
-    qint64 m_now = 0;
+    // The clocks of the login and unlock throttles.
+    FakeLoginClock m_clock;
 };
 
 void TestFacadeLogin::init()
 {
-    m_now = qint64(1765000000) * 1000;
-    LoginThrottle::setClockForTesting([this] { return m_now; });
+    m_clock = FakeLoginClock();
+    LoginThrottle::setClockForTesting(&m_clock);
     m_fixture = std::make_unique<FacadeFixture>();
     m_server = std::make_unique<FakeCareServer>();
     QVERIFY(m_server->start());
@@ -66,7 +75,7 @@ void TestFacadeLogin::init()
 
 void TestFacadeLogin::cleanup()
 {
-    LoginThrottle::setClockForTesting({});
+    LoginThrottle::setClockForTesting(nullptr);
     m_fixture.reset();
     m_server.reset();
 }
@@ -398,7 +407,7 @@ void TestFacadeLogin::unlockSequenceAcrossARestart()
     QCOMPARE(f->property("supportMessage").toString(), texts.at(2));
     // After the wait the three failures earned, the user's own right PIN no longer opens it; the
     // count goes on, the text stays.
-    m_now += 30000;
+    m_clock.pass(30000);
     f->unlockScreen(QStringLiteral("1234"));
     QCOMPARE(f->property("unlockAttempts").toInt(), 4);
     QVERIFY(f->property("screenLocked").toBool());
@@ -407,7 +416,7 @@ void TestFacadeLogin::unlockSequenceAcrossARestart()
 
     // Once the wait the fourth failure earned is over, a manager's master PIN opens it, and the
     // device report names who did.
-    m_now += 60000;
+    m_clock.pass(60000);
     f->setProperty("lastInternetDown", kOnline);
     m_server->clearRequests();
     f->unlockScreen(QStringLiteral("9999"));
@@ -456,7 +465,7 @@ void TestFacadeLogin::unlockDuringAReportIsReportedNext()
                 .bodyItem(QStringLiteral("reset_passcode_by"))
                 .isEmpty());
 
-    m_now += 30000;
+    m_clock.pass(30000);
     f->unlockScreen(QStringLiteral("9999"));
     QVERIFY(!f->property("screenLocked").toBool());
     QTRY_COMPARE_WITH_TIMEOUT(m_server->requestsFor(QStringLiteral("unitHealthStatus")).size(), 2, 10000);
@@ -491,15 +500,15 @@ void TestFacadeLogin::unlockWaitsAfterRepeatedFailures()
         QCOMPARE(f->property("unlockAttempts").toInt(), 3);
     }
     // The page's count-down follows the clock.
-    m_now += 10000;
+    m_clock.pass(10000);
     QTRY_COMPARE(f->property("unlockWaitSeconds").toInt(), 20);
-    m_now += 19999;
+    m_clock.pass(19999);
     f->unlockScreen(QStringLiteral("2468"));
     QVERIFY(f->property("screenLocked").toBool());
     QCOMPARE(f->property("unlockWaitSeconds").toInt(), 1);
 
     // The next failure doubles the wait, and a restart keeps it.
-    m_now += 1;
+    m_clock.pass(1);
     f->unlockScreen(QStringLiteral("0000"));
     QCOMPARE(f->property("unlockAttempts").toInt(), 4);
     QCOMPARE(f->property("unlockWaitSeconds").toInt(), 60);
@@ -515,13 +524,13 @@ void TestFacadeLogin::unlockWaitsAfterRepeatedFailures()
     // Doubling stops at an hour.
     const int expected[] = { 120, 240, 480, 960, 1920, 3600, 3600 };
     for (int wait : expected) {
-        m_now += qint64(f->property("unlockWaitSeconds").toInt()) * 1000;
+        m_clock.pass(qint64(f->property("unlockWaitSeconds").toInt()) * 1000);
         f->unlockScreen(QStringLiteral("0000"));
         QCOMPARE(f->property("unlockWaitSeconds").toInt(), wait);
     }
 
     // Once the wait is over the super user's PIN opens the device, and the wait is gone.
-    m_now += 3600 * 1000;
+    m_clock.pass(3600 * 1000);
     f->unlockScreen(QStringLiteral("2468"));
     QVERIFY(!f->property("screenLocked").toBool());
     QCOMPARE(f->property("unlockAttempts").toInt(), 0);
@@ -530,6 +539,122 @@ void TestFacadeLogin::unlockWaitsAfterRepeatedFailures()
     f->lockScreen();
     f->unlockScreen(QStringLiteral("0000"));
     QCOMPARE(f->property("unlockWaitSeconds").toInt(), 0);
+}
+
+void TestFacadeLogin::breakDisk(SmallDisk &disk, const QString &folder, const QString &fault)
+{
+    QVERIFY2(disk.mountOver(folder, 512), qPrintable(disk.error()));
+    if (fault == QLatin1String("full")) {
+        QVERIFY2(disk.fill(), qPrintable(disk.error()));
+        return;
+    }
+    // The facade's threads write the folder now and then; a file open for writing keeps the
+    // file system from turning read-only until it is closed.
+    QTRY_VERIFY2(disk.makeReadOnly(), qPrintable(disk.error()));
+}
+
+void TestFacadeLogin::waitsHoldOnADiskThatCannotBeWritten_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("full") << "full";
+    QTest::newRow("read-only") << "read-only";
+}
+
+// The files that keep the failed logins and PINs cannot be written: the waits hold all the same,
+// counted in memory, and the log says so.
+void TestFacadeLogin::waitsHoldOnADiskThatCannotBeWritten()
+{
+    QFETCH(QString, fault);
+    const QString reason = SmallDisk::unavailableReason();
+    if (!reason.isEmpty())
+        QSKIP(qPrintable(reason));
+    provisionSuperUserPin(m_fixture->app.appDir(), QStringLiteral("2468"));
+    TabletAdapter *f = start();
+    FacadeFixture::setSetting(USER_NAME, QStringLiteral("alice"));
+    SmallDisk disk;
+    breakDisk(disk, m_fixture->dataDir(), fault);
+    if (QTest::currentTestFailed())
+        return;
+    LogCapture log;
+
+    // The lock page checks three wrong PINs, then none, the super user's included.
+    f->allowScreenLock();
+    f->lockScreen();
+    for (int i = 0; i < 20; ++i)
+        f->unlockScreen(QStringLiteral("0000"));
+    QCOMPARE(f->property("unlockAttempts").toInt(), 3);
+    QCOMPARE(f->property("unlockWaitSeconds").toInt(), 30);
+    f->unlockScreen(QStringLiteral("2468"));
+    QVERIFY(f->property("screenLocked").toBool());
+    QVERIFY(log.count(QtWarningMsg, QStringLiteral("count could not be saved")) > 0);
+
+    // The login page checks five wrong passwords of a user, then refuses that user unchecked.
+    QSignalSpy wrong(f, &TabletAdapter::timeout);
+    QSignalSpy refused(f, &TabletAdapter::passwordValidationSuccess);
+    for (int i = 0; i < 10; ++i)
+        QVERIFY(!f->checkValidUser_api(QStringLiteral("alice"), QStringLiteral("Guess#%1").arg(i)));
+    QCOMPARE(wrong.count(), 5);
+    QCOMPARE(refused.count(), 5);
+    QVERIFY(!f->checkValidUser_api(QStringLiteral("alice"), QStringLiteral("Secret#1")));
+    QCOMPARE(refused.count(), 6);
+    QCOMPARE(refused.last().at(0).toBool(), false);
+
+    // The waits end when their time is over.
+    m_clock.pass(60000);
+    f->unlockScreen(QStringLiteral("2468"));
+    QVERIFY(!f->property("screenLocked").toBool());
+}
+
+// The statistics store, which keeps the failed PINs over a restart, cannot be written: the
+// lock-down holds for the rest of the run all the same.
+void TestFacadeLogin::lockDownHoldsWhenTheStatisticsCannotBeWritten()
+{
+    const QString reason = SmallDisk::unavailableReason();
+    if (!reason.isEmpty())
+        QSKIP(qPrintable(reason));
+    TabletAdapter *f = start();
+    FacadeFixture::setSetting(USER_NAME, QStringLiteral("alice"));
+    SmallDisk disk;
+    breakDisk(disk, m_fixture->app.filePath(QStringLiteral("conf")), QStringLiteral("read-only"));
+    if (QTest::currentTestFailed())
+        return;
+    f->allowScreenLock();
+    f->lockScreen();
+    for (int i = 0; i < 3; ++i)
+        f->unlockScreen(QStringLiteral("0000"));
+    QCOMPARE(f->property("unlockAttempts").toInt(), 3);
+    m_clock.pass(30000);
+    f->unlockScreen(QStringLiteral("1234"));
+    QVERIFY(f->property("screenLocked").toBool());
+    QCOMPARE(f->property("unlockAttempts").toInt(), 4);
+    QCOMPARE(FacadeFixture::statistic(LOGIN_ATTEMPTS), QStringLiteral("4"));
+    QCOMPARE(f->getLockStatus(), QString::number(int(LOCKED_WRONG_ATTEMPTS)));
+}
+
+// Whoever sets the tablet's time forward by the wait does not end it: the time since the device
+// started counts it too, also over a restart of the program.
+void TestFacadeLogin::unlockWaitHoldsWhenTheClockIsSetForward()
+{
+    provisionSuperUserPin(m_fixture->app.appDir(), QStringLiteral("2468"));
+    TabletAdapter *f = start();
+    FacadeFixture::setSetting(USER_NAME, QStringLiteral("alice"));
+    f->allowScreenLock();
+    f->lockScreen();
+    for (int i = 0; i < 3; ++i)
+        f->unlockScreen(QStringLiteral("0000"));
+    QCOMPARE(f->property("unlockWaitSeconds").toInt(), 30);
+    m_clock.wall += 3600 * 1000;
+    f->unlockScreen(QStringLiteral("2468"));
+    QVERIFY(f->property("screenLocked").toBool());
+    QCOMPARE(f->property("unlockWaitSeconds").toInt(), 30);
+    m_fixture->stop();
+    f = start();
+    f->allowScreenLock();
+    f->lockScreen();
+    QCOMPARE(f->property("unlockWaitSeconds").toInt(), 30);
+    m_clock.pass(30000);
+    f->unlockScreen(QStringLiteral("2468"));
+    QVERIFY(!f->property("screenLocked").toBool());
 }
 
 QTEST_MAIN(TestFacadeLogin)

@@ -1,5 +1,6 @@
 // The lock page's PIN: what an attempt writes to the settings, the count it leaves and the
 // warning the lock page shows next, without a facade.
+#include "fakeloginclock.h"
 #include "orderstestenv.h"
 #include "screenlock.h"
 #include "sessionfiles.h"
@@ -82,7 +83,8 @@ void TestScreenLock::attempt()
     QFETCH(SettingList, settings);
     QFETCH(QString, message);
     const QString current = QStringLiteral("the page's current warning");
-    ScreenLock lock(m_data, [] { return qint64(1000000); });
+    const FakeLoginClock clock(1000000);
+    ScreenLock lock(m_data, &clock);
     const ScreenLock::Attempt attempt = lock.unlock(pin, QStringLiteral("alice"), before, current);
     QCOMPARE(attempt.unlock.success, after == 0);
     QCOMPARE(attempt.attempts, after);

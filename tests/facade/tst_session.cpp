@@ -1,5 +1,6 @@
 // Who may use the tablet: logins, unlocking, the super user's PIN, access levels and the lock-out
 // texts, from the files the server's replies leave on the tablet.
+#include "fakeloginclock.h"
 #include "logcapture.h"
 #include "logingate.h"
 #include "loginthrottle.h"
@@ -41,10 +42,16 @@ private slots:
     void throttleWaitsAndDoubles();
     void throttleKeepsNamesApartAndSurvivesARestart();
     void throttleWaitIsNeverLongerThanEarned();
+    void throttleWaitHoldsWhenTheClockIsSetForward_data();
+    void throttleWaitHoldsWhenTheClockIsSetForward();
+    void throttleWaitEndsOnTimeWhenTheClockIsSetBack_data();
+    void throttleWaitEndsOnTimeWhenTheClockIsSetBack();
     void lockPageWaitGrowsToAnHour_data();
     void lockPageWaitGrowsToAnHour();
 
     void loginGateRefusesAWaitingNameUnchecked();
+    void loginGateCountsAMixedCaseNameAsItLogsIn_data();
+    void loginGateCountsAMixedCaseNameAsItLogsIn();
     void screenLockCountsAttemptsAndWaits();
     void lockRequest_data();
     void lockRequest();
@@ -410,8 +417,8 @@ void TestSession::secretsStayOutOfTheLog()
 
 void TestSession::throttleWaitsAndDoubles()
 {
-    qint64 now = 1000000;
-    LoginThrottle throttle(m_data + QStringLiteral("loginFailures.jbin"), [&now] { return now; });
+    FakeLoginClock clock(1000000);
+    LoginThrottle throttle(m_data + QStringLiteral("loginFailures.jbin"), &clock);
     const QString name = QStringLiteral("alice");
     for (int i = 0; i < 4; ++i) {
         throttle.recordFailure(name);
@@ -419,13 +426,13 @@ void TestSession::throttleWaitsAndDoubles()
     }
     throttle.recordFailure(name);
     QCOMPARE(throttle.remainingWaitMs(name), qint64(60000));
-    now += 59999;
+    clock.pass(59999);
     QCOMPARE(throttle.remainingWaitMs(name), qint64(1));
-    now += 1;
+    clock.pass(1);
     QCOMPARE(throttle.remainingWaitMs(name), qint64(0));
     throttle.recordFailure(name);
     QCOMPARE(throttle.remainingWaitMs(name), qint64(120000));
-    now += 120000;
+    clock.pass(120000);
     throttle.recordFailure(name);
     QCOMPARE(throttle.remainingWaitMs(name), qint64(240000));
     QCOMPARE(LoginThrottle::refusalMessage(240000),
@@ -439,9 +446,9 @@ void TestSession::throttleWaitsAndDoubles()
 void TestSession::throttleKeepsNamesApartAndSurvivesARestart()
 {
     const QString file = m_data + QStringLiteral("loginFailures.jbin");
-    qint64 now = 5000;
+    FakeLoginClock clock(5000);
     {
-        LoginThrottle throttle(file, [&now] { return now; });
+        LoginThrottle throttle(file, &clock);
         for (int i = 0; i < 5; ++i)
             throttle.recordFailure(QStringLiteral("alice"));
         throttle.recordFailure(QStringLiteral("bob"));
@@ -451,7 +458,7 @@ void TestSession::throttleKeepsNamesApartAndSurvivesARestart()
     QFile raw(file);
     QVERIFY(raw.open(QIODevice::ReadOnly));
     QVERIFY(!raw.readAll().contains("alice"));
-    LoginThrottle again(file, [&now] { return now; });
+    LoginThrottle again(file, &clock);
     QCOMPARE(again.remainingWaitMs(QStringLiteral("alice")), qint64(60000));
     QCOMPARE(again.remainingWaitMs(QStringLiteral("bob")), qint64(0));
     again.recordSuccess(QStringLiteral("alice"));
@@ -465,21 +472,101 @@ void TestSession::throttleKeepsNamesApartAndSurvivesARestart()
 void TestSession::throttleWaitIsNeverLongerThanEarned()
 {
     const qint64 fourYearsMs = qint64(4) * 365 * 24 * 3600 * 1000;
-    qint64 now = qint64(1900000000) * 1000;
-    LoginThrottle throttle(m_data + QStringLiteral("loginFailures.jbin"), [&now] { return now; });
+    FakeLoginClock clock(qint64(1900000000) * 1000);
+    LoginThrottle throttle(m_data + QStringLiteral("loginFailures.jbin"), &clock);
     const QString name = QStringLiteral("alice");
     for (int i = 0; i < 6; ++i)
         throttle.recordFailure(name);
     QCOMPARE(throttle.remainingWaitMs(name), qint64(120000));
-    now -= fourYearsMs;
+    clock.wall -= fourYearsMs;
     QCOMPARE(throttle.remainingWaitMs(name), qint64(120000));
-    now += 1;
+    clock.wall += 1;
     QCOMPARE(throttle.remainingWaitMs(name), qint64(120000));
     // A wrong clock still counts the failures: the next one doubles the wait from now.
     throttle.recordFailure(name);
     QCOMPARE(throttle.remainingWaitMs(name), qint64(240000));
-    now += 240000;
+    clock.pass(240000);
     QCOMPARE(throttle.remainingWaitMs(name), qint64(0));
+}
+
+// Makes the throttle again as a new start does: of the program, or of the device, whose time since
+// the start then begins again (at 5 s).
+static std::unique_ptr<LoginThrottle> restarted(const QString &restart, const QString &file,
+    FakeLoginClock &clock, LoginThrottle::Policy policy, std::unique_ptr<LoginThrottle> throttle)
+{
+    if (restart.isEmpty())
+        return throttle;
+    throttle.reset();
+    if (restart == QLatin1String("device"))
+        clock.boot = 5000;
+    return std::make_unique<LoginThrottle>(file, &clock, policy);
+}
+
+void TestSession::throttleWaitHoldsWhenTheClockIsSetForward_data()
+{
+    QTest::addColumn<bool>("lockPage");
+    QTest::addColumn<QString>("restart");
+    QTest::newRow("login page") << false << "";
+    QTest::newRow("login page, program started again") << false << "program";
+    QTest::newRow("lock page") << true << "";
+    QTest::newRow("lock page, program started again") << true << "program";
+    QTest::newRow("lock page, device started again") << true << "device";
+}
+
+// Whoever sets the tablet's time forward by the wait does not end it: the time since the device
+// started holds it. After a new start of the device that time begins again, and so does what is
+// left of the wait, never more than the failures earned.
+void TestSession::throttleWaitHoldsWhenTheClockIsSetForward()
+{
+    QFETCH(bool, lockPage);
+    QFETCH(QString, restart);
+    const LoginThrottle::Policy policy = lockPage ? LoginThrottle::kLockPage : LoginThrottle::kLoginPage;
+    const QString file = m_data + QStringLiteral("failures.jbin");
+    const QString name = QStringLiteral("alice");
+    FakeLoginClock clock;
+    auto throttle = std::make_unique<LoginThrottle>(file, &clock, policy);
+    // Each failure once the wait before it is over, up to the longest wait.
+    while (throttle->remainingWaitMs(name) < policy.maxWaitMs) {
+        clock.pass(throttle->remainingWaitMs(name));
+        throttle->recordFailure(name);
+    }
+    clock.pass(1000);
+    clock.wall += policy.maxWaitMs;
+    throttle = restarted(restart, file, clock, policy, std::move(throttle));
+    const qint64 left = policy.maxWaitMs - (restart == QLatin1String("device") ? 5000 : 1000);
+    QCOMPARE(throttle->remainingWaitMs(name), left);
+    clock.pass(left - 1);
+    QCOMPARE(throttle->remainingWaitMs(name), qint64(1));
+    clock.pass(1);
+    QCOMPARE(throttle->remainingWaitMs(name), qint64(0));
+}
+
+void TestSession::throttleWaitEndsOnTimeWhenTheClockIsSetBack_data()
+{
+    QTest::addColumn<QString>("restart");
+    QTest::newRow("running") << "";
+    QTest::newRow("program started again") << "program";
+    QTest::newRow("device started again") << "device";
+}
+
+// A time of day set back after the failures does not hold the user back until that time comes
+// round again: the wait ends once the time it earned has passed.
+void TestSession::throttleWaitEndsOnTimeWhenTheClockIsSetBack()
+{
+    QFETCH(QString, restart);
+    const QString file = m_data + QStringLiteral("loginFailures.jbin");
+    const QString name = QStringLiteral("alice");
+    FakeLoginClock clock(qint64(1900000000) * 1000);
+    auto throttle = std::make_unique<LoginThrottle>(file, &clock);
+    for (int i = 0; i < 6; ++i)
+        throttle->recordFailure(name);
+    clock.pass(1000);
+    clock.wall -= qint64(4) * 365 * 24 * 3600 * 1000;
+    throttle = restarted(restart, file, clock, LoginThrottle::kLoginPage, std::move(throttle));
+    const qint64 left = 120000 - (restart == QLatin1String("device") ? 5000 : 1000);
+    QCOMPARE(throttle->remainingWaitMs(name), left);
+    clock.pass(left);
+    QCOMPARE(throttle->remainingWaitMs(name), qint64(0));
 }
 
 void TestSession::lockPageWaitGrowsToAnHour_data()
@@ -502,28 +589,26 @@ void TestSession::lockPageWaitGrowsToAnHour()
     QFETCH(int, failures);
     QFETCH(qint64, waitMs);
     const QString file = m_data + QStringLiteral("unlockFailures.jbin");
-    qint64 now = 1000000;
+    FakeLoginClock clock(1000000);
     {
-        LoginThrottle throttle(
-            file, [&now] { return now; }, LoginThrottle::kLockPage);
+        LoginThrottle throttle(file, &clock, LoginThrottle::kLockPage);
         for (int i = 0; i < failures; ++i) {
-            now += throttle.remainingWaitMs(QStringLiteral("lockPage"));
+            clock.pass(throttle.remainingWaitMs(QStringLiteral("lockPage")));
             throttle.recordFailure(QStringLiteral("lockPage"));
         }
     }
-    LoginThrottle again(
-        file, [&now] { return now; }, LoginThrottle::kLockPage);
+    LoginThrottle again(file, &clock, LoginThrottle::kLockPage);
     QCOMPARE(again.remainingWaitMs(QStringLiteral("lockPage")), waitMs);
-    now += waitMs - 1;
+    clock.pass(waitMs - 1);
     QCOMPARE(again.remainingWaitMs(QStringLiteral("lockPage")), qMin(waitMs, qint64(1)));
-    now += 1;
+    clock.pass(1);
     QCOMPARE(again.remainingWaitMs(QStringLiteral("lockPage")), qint64(0));
 }
 
 void TestSession::loginGateRefusesAWaitingNameUnchecked()
 {
-    qint64 now = 1000000;
-    LoginGate gate(m_data, [&now] { return now; });
+    FakeLoginClock clock(1000000);
+    LoginGate gate(m_data, &clock);
     const QString alice = QStringLiteral("alice");
     for (int i = 0; i < 5; ++i)
         QCOMPARE(gate.check(alice, QStringLiteral("Guess#%1").arg(i)).kind, LoginGate::Outcome::Failed);
@@ -537,9 +622,9 @@ void TestSession::loginGateRefusesAWaitingNameUnchecked()
     const LoginGate::Outcome bob = gate.check(QStringLiteral("bob"), QStringLiteral("5678"));
     QCOMPARE(bob.kind, LoginGate::Outcome::Accepted);
     QCOMPARE(bob.user.value(QStringLiteral("user_code")).toString(), QStringLiteral("U2"));
-    QCOMPARE(LoginGate(m_data, [&now] { return now; }).check(alice, QStringLiteral("Secret#1")).kind,
-        LoginGate::Outcome::Refused);
-    now += 60000;
+    QCOMPARE(
+        LoginGate(m_data, &clock).check(alice, QStringLiteral("Secret#1")).kind, LoginGate::Outcome::Refused);
+    clock.pass(60000);
     const LoginGate::Outcome accepted = gate.check(alice, QStringLiteral("Secret#1"));
     QCOMPARE(accepted.kind, LoginGate::Outcome::Accepted);
     QCOMPARE(accepted.user.value(QStringLiteral("role_code")).toString(), QStringLiteral("NUR"));
@@ -549,10 +634,40 @@ void TestSession::loginGateRefusesAWaitingNameUnchecked()
     QCOMPARE(gate.check(alice, QStringLiteral("1234")).kind, LoginGate::Outcome::Accepted);
 }
 
+void TestSession::loginGateCountsAMixedCaseNameAsItLogsIn_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("as stored") << "Maria.Lopez";
+    QTest::newRow("lower case") << "maria.lopez";
+    QTest::newRow("upper case") << "MARIA.LOPEZ";
+}
+
+// Failures count under the name exactly as it is looked up: only the stored spelling logs the
+// user in, so no other spelling earns guesses of its own at the user's secret, and the stored
+// spelling waits after its own failures.
+void TestSession::loginGateCountsAMixedCaseNameAsItLogsIn()
+{
+    QFETCH(QString, typed);
+    const QString stored = QStringLiteral("Maria.Lopez");
+    const QString secret = QStringLiteral("Secret#3");
+    QVERIFY(writeUsers(m_data,
+        { user(stored, QStringLiteral("U9"), QStringLiteral("APP_USER"), QStringLiteral("NUR"),
+            QStringLiteral("2580"), passwordHash(secret)) }));
+    FakeLoginClock clock;
+    LoginGate gate(m_data, &clock);
+    for (int i = 0; i < 5; ++i) {
+        const QString guess = typed == stored ? QStringLiteral("Guess#%1").arg(i) : secret;
+        QCOMPARE(gate.check(typed, guess).kind, LoginGate::Outcome::Failed);
+    }
+    QCOMPARE(gate.check(typed, secret).kind, LoginGate::Outcome::Refused);
+    QCOMPARE(gate.check(stored, secret).kind,
+        typed == stored ? LoginGate::Outcome::Refused : LoginGate::Outcome::Accepted);
+}
+
 void TestSession::screenLockCountsAttemptsAndWaits()
 {
-    qint64 now = 1000000;
-    ScreenLock lock(m_data, [&now] { return now; });
+    FakeLoginClock clock(1000000);
+    ScreenLock lock(m_data, &clock);
     const QString alice = QStringLiteral("alice");
     int attempts = 0;
     for (int i = 0; i < 3; ++i) {
@@ -563,11 +678,11 @@ void TestSession::screenLockCountsAttemptsAndWaits()
         attempts = attempt.attempts;
     }
     QCOMPARE(lock.waitSeconds(), 30);
-    now += 29001;
+    clock.pass(29001);
     QCOMPARE(lock.waitSeconds(), 1);
     // A restart keeps the wait.
-    QCOMPARE(ScreenLock(m_data, [&now] { return now; }).waitSeconds(), 1);
-    now += 999;
+    QCOMPARE(ScreenLock(m_data, &clock).waitSeconds(), 1);
+    clock.pass(999);
     QCOMPARE(lock.waitSeconds(), 0);
     // Locked down after three failures, the own PIN no longer opens; a master PIN of another
     // group does, clears the count and the wait, and names its role for the device report.
@@ -575,7 +690,7 @@ void TestSession::screenLockCountsAttemptsAndWaits()
     QVERIFY(!own.unlock.success);
     QCOMPARE(own.attempts, 4);
     QCOMPARE(lock.waitSeconds(), 60);
-    now += 60000;
+    clock.pass(60000);
     const ScreenLock::Attempt master = lock.unlock(QStringLiteral("9999"), alice, own.attempts);
     QVERIFY(master.unlock.success);
     QVERIFY(master.unlock.recordResetRole);

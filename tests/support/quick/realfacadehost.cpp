@@ -35,6 +35,19 @@ QByteArray pngBytes(int width, int height, int grey)
     return bytes;
 }
 
+// The device's clocks, moved ahead by the time a test let pass.
+class AheadClock : public LoginClock
+{
+public:
+    qint64 wallMs() const override { return m_device.wallMs() + aheadMs; }
+    qint64 bootMs() const override { return m_device.bootMs() + aheadMs; }
+
+    qint64 aheadMs = 0;
+
+private:
+    SystemLoginClock m_device;
+};
+
 } // namespace
 
 RealFacadeHost::RealFacadeHost(QQmlEngine *engine)
@@ -306,15 +319,16 @@ void RealFacadeHost::stopRoot()
 void RealFacadeHost::passTime(int ms)
 {
     m_clockAheadMs += ms;
-    const qint64 ahead = m_clockAheadMs;
-    LoginThrottle::setClockForTesting([ahead] { return QDateTime::currentMSecsSinceEpoch() + ahead; });
+    static AheadClock clock;
+    clock.aheadMs = m_clockAheadMs;
+    LoginThrottle::setClockForTesting(&clock);
 }
 
 void RealFacadeHost::stop()
 {
     stopRoot();
     m_clockAheadMs = 0;
-    LoginThrottle::setClockForTesting({});
+    LoginThrottle::setClockForTesting(nullptr);
     if (m_fixture) {
         m_facade = nullptr;
         m_fixture->stop();

@@ -93,7 +93,7 @@ public:
     Q_INVOKABLE QJsonObject serverUser(const QString &name, const QString &code, const QString &roleGroup,
         const QString &roleCode, const QString &pin, const QString &password) const;
     Q_INVOKABLE QString serverMasterPins(const QVariantList &records) const;
-    // Moves the clock of the facade's login and unlock throttles ms ahead of the real one (until
+    // Moves the clocks of the facade's login and unlock throttles ms ahead of the real ones (until
     // stop()), so that a test sees a wait end without waiting.
     Q_INVOKABLE void passTime(int ms);
     // The application folder (and device root) of the facade; null before prepare(). Not for QML.

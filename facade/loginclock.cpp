@@ -1,0 +1,17 @@
+#include "loginclock.h"
+
+#include <QDateTime>
+
+#include <time.h>
+
+qint64 SystemLoginClock::wallMs() const
+{
+    return QDateTime::currentMSecsSinceEpoch();
+}
+
+qint64 SystemLoginClock::bootMs() const
+{
+    timespec now {};
+    ::clock_gettime(CLOCK_BOOTTIME, &now);
+    return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
