@@ -215,8 +215,6 @@ public slots:
     void appBackFromLoginToConfig();
     void unlockScreen(QString pin);
     void prepareSupportMessage();
-    // Brings unlockWaitSeconds up to date with the unlock throttle's clock.
-    void refreshUnlockWait();
     void allowScreenLock();
     bool checkUserRegisteration(QString fileName);
     void releaseScreenDoubleLock();
@@ -477,6 +475,9 @@ signals:
         QString background = QString());
 
 private slots:
+    // Brings unlockWaitSeconds up to date with the unlock throttle's clocks; the count-down
+    // timer's slot.
+    void refreshUnlockWait();
     // Sets the LU-code model again as the source of its proxy.
     void onSetLUCodeProxyModel();
     void onNotifyDeviceReconfigure(ReconfigureTarget reconfiure_target);

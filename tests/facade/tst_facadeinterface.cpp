@@ -412,6 +412,7 @@ const char *const kHiddenSlots[] = {
     "check_for_mandatory_data()",
     "onNotifyDeviceReconfigure(ReconfigureTarget)",
     "updateLastInternetDown(QString)",
+    "refreshUnlockWait()",
 };
 
 bool isModel(const char *type)
