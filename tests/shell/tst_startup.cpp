@@ -292,8 +292,8 @@ void TestStartup::restartNeverLeavesTheScreenBlank()
             break;
         QVERIFY2(driver.process().state() == QProcess::Running, qPrintable(logText(app).right(2000)));
         QVERIFY2(clock.elapsed() < 60000, "the next start's main window did not show");
-        // Keeps the test's own events (the driver's output) flowing between looks.
-        QCoreApplication::processEvents();
+        // A look every 20 ms or so (one takes a few ms), the test's own events flowing between.
+        QTest::qWait(15);
     }
     qInfo() << samples << "looks in" << clock.elapsed() << "ms";
     // The restarting page alone lasts 2 s: the looks must be dense enough to see a gap.
