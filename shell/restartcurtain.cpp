@@ -73,9 +73,9 @@ void RestartCurtain::show(const QImage &frame, const QRect &geometry)
         qWarning() << "RestartCurtain: the display is not 24-bit true colour";
         return;
     }
-    const QImage image
-        = frame.size() == geometry.size() ? frame.convertToFormat(QImage::Format_RGB32)
-                                          : frame.scaled(geometry.size()).convertToFormat(QImage::Format_RGB32);
+    const QImage image = frame.size() == geometry.size()
+        ? frame.convertToFormat(QImage::Format_RGB32)
+        : frame.scaled(geometry.size()).convertToFormat(QImage::Format_RGB32);
     const uint16_t width = uint16_t(image.width());
     const uint16_t height = uint16_t(image.height());
 

@@ -43,7 +43,8 @@ ScreenSampler::Sample ScreenSampler::take(const QByteArray &windowClass)
 
 int ScreenSampler::mappedWindows(const QByteArray &windowClass)
 {
-    xcb_query_tree_reply_t *tree = xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, m_root), nullptr);
+    xcb_query_tree_reply_t *tree
+        = xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, m_root), nullptr);
     if (!tree)
         return 0;
     const xcb_window_t *children = xcb_query_tree_children(tree);
