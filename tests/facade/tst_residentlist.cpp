@@ -1,6 +1,7 @@
 // The resident list helper alone, on its own models and a recorder in place of the request
-// queue: which page it asks for, the summaries it keeps for the requests, the records of an
-// arrived page written before the list is announced, and the details a total sync asks for.
+// queue: which page it asks for, the summaries it keeps for the requests, a page that arrives
+// after cached pages went, the records of an arrived page written before the list is announced
+// and the details a total sync asks for.
 #include "orderstestenv.h"
 #include "queuerecorder.h"
 #include "residentfiles.h"
@@ -48,6 +49,8 @@ private slots:
     void cleanup();
     void firstPageAskedForOnlyWithoutACache();
     void summariesFollowThePagesInListOrder();
+    void pageArrivingAfterCachedPagesWentIsMergedWithTheRest_data();
+    void pageArrivingAfterCachedPagesWentIsMergedWithTheRest();
     void arrivedPageIsAnnouncedOnceItsRecordsAreWritten_data();
     void arrivedPageIsAnnouncedOnceItsRecordsAreWritten();
     void nextPageUntilTheCountIsCovered_data();
@@ -136,6 +139,50 @@ void TestResidentList::summariesFollowThePagesInListOrder()
         QStringList({ QStringLiteral("A-1"), QStringLiteral("A-2"), QStringLiteral("C-1"),
             QStringLiteral("D-1"), QStringLiteral("D-2") }));
     QCOMPARE(m_model->rowCount(), 5);
+    QTRY_COMPARE(m_recordsSaved, 1);
+}
+
+void TestResidentList::pageArrivingAfterCachedPagesWentIsMergedWithTheRest_data()
+{
+    QTest::addColumn<QList<int>>("deleted"); // cached pages deleted after the list was read
+    QTest::addColumn<int>("arrived");
+    QTest::addColumn<QStringList>("codes");
+    QTest::newRow("page 2 went, page 3 arrives")
+        << QList<int> { 2 } << 3
+        << QStringList { QStringLiteral("P1-1"), QStringLiteral("P1-2"), QStringLiteral("N-1"),
+               QStringLiteral("N-2") };
+    QTest::newRow("page 3 went, page 2 arrives")
+        << QList<int> { 3 } << 2
+        << QStringList { QStringLiteral("P1-1"), QStringLiteral("P1-2"), QStringLiteral("N-1"),
+               QStringLiteral("N-2") };
+    QTest::newRow("pages 2 and 3 went, page 1 arrives")
+        << QList<int> { 2, 3 } << 1 << QStringList { QStringLiteral("N-1"), QStringLiteral("N-2") };
+    QTest::newRow("page 1 went, page 2 arrives")
+        << QList<int> { 1 } << 2
+        << QStringList { QStringLiteral("N-1"), QStringLiteral("N-2"), QStringLiteral("P3-1"),
+               QStringLiteral("P3-2") };
+}
+
+// The list was read with pages 1 to 3 cached; pages were deleted since (the list shrank, the data
+// folder was cleared). The page that arrives is merged with the pages still cached, neither alone
+// nor with the deleted ones.
+void TestResidentList::pageArrivingAfterCachedPagesWentIsMergedWithTheRest()
+{
+    QFETCH(QList<int>, deleted);
+    QFETCH(int, arrived);
+    QFETCH(QStringList, codes);
+    for (int page = 1; page <= 3; ++page)
+        QVERIFY(cachePage(page, listPage(QStringLiteral("P%1").arg(page), 1, 2)));
+    QVERIFY(m_list->merge(QStringLiteral("1"), false));
+    QCOMPARE(m_model->rowCount(), 6);
+
+    for (int page : deleted)
+        QVERIFY(QFile::remove(data(QStringLiteral("residentList_%1.jbin").arg(page))));
+    QVERIFY(cachePage(arrived, listPage(QStringLiteral("N"), 1, 2)));
+    m_list->merge(QString::number(arrived), true);
+
+    QCOMPARE(codesOf(m_list->summaries()), codes);
+    QCOMPARE(m_model->rowCount(), codes.size());
     QTRY_COMPARE(m_recordsSaved, 1);
 }
 

@@ -373,6 +373,35 @@ Item {
             compare(String(tile(0).color), "#d3d3d3")
         }
 
+        function test_tile_decodes_its_form_at_the_tile_size_data() {
+            return [ { tag: "downloaded before", reload: false },
+                     { tag: "reloaded after its download", reload: true } ]
+        }
+
+        // The forms are whole pages (1404 x 1872); a tile holds its form decoded at the size it
+        // shows it, never the full page, also when it loads it again after its download.
+        function test_tile_decodes_its_form_at_the_tile_size(data) {
+            var orders = Rows.orders(2)
+            if (data.reload)
+                orders[0].imagePath = "Prescription/V3.png" // not downloaded yet
+            openResident(patient({}), orders)
+            var image = harness.find(tile(0), "tilePageImage")
+            if (data.reload) {
+                tryCompare(image, "status", Image.Error)
+                compare(harness.takeQmlWarnings().length, 1) // the missing file
+                verify(PageImages.writePage(harness.dataDir + "forms/Prescription/V3.png", 2))
+                tabletAdapter.fileDownloaded(harness.dataDir + "forms/Prescription/V3.png", "PI1")
+            }
+            tryCompare(image, "status", Image.Ready)
+            verify(image.width > 0 && image.width < 1404 && image.height < 1872)
+            // Scaled to fit the tile with the page's proportions: about the tile's pixels, where
+            // the full page has 25 times as many.
+            verify(image.implicitWidth > 0 && image.implicitHeight > 0)
+            verify(image.implicitWidth * image.implicitHeight <= 1.5 * image.width * image.height,
+                   "decoded at " + image.implicitWidth + " x " + image.implicitHeight + " for a tile of "
+                   + image.width + " x " + image.height)
+        }
+
         function test_screenshot() {
             tabletAdapter.allergyList = ["Penicillin", "Latex", "Sulfa drugs"]
             tabletAdapter.setAnswer("getResidentAge", "75")
