@@ -1,6 +1,7 @@
 #include "commandhistory.h"
 
 #include "commandfiles.h"
+#include "durablefile.h"
 
 #include <QFile>
 #include <QMutex>
@@ -15,14 +16,25 @@ QMutex &historyMutex()
     return mutex;
 }
 
-bool listed(const QString &path, const QString &code)
+// The list's bytes; false when it exists but cannot be read whole.
+bool readList(const QString &path, QByteArray *bytes)
 {
     QFile file(path);
+    if (!file.exists()) {
+        bytes->clear();
+        return true;
+    }
     if (!file.open(QIODevice::ReadOnly))
         return false;
+    *bytes = file.readAll();
+    return file.error() == QFileDevice::NoError && bytes->size() == file.size();
+}
+
+bool listed(const QByteArray &list, const QString &code)
+{
     const QByteArray wanted = code.toUtf8();
-    while (!file.atEnd()) {
-        if (file.readLine().trimmed() == wanted)
+    for (const QByteArray &line : list.split('\n')) {
+        if (line.trimmed() == wanted)
             return true;
     }
     return false;
@@ -38,22 +50,28 @@ CommandHistory::CommandHistory(const QString &dataDir)
 bool CommandHistory::hasRun(const QString &code) const
 {
     QMutexLocker lock(&historyMutex());
-    return listed(m_path, code);
+    QByteArray list;
+    return readList(m_path, &list) && listed(list, code);
 }
 
-bool CommandHistory::claim(const QString &code) const
+CommandHistory::Claim CommandHistory::claim(const QString &code) const
 {
     if (!CommandFiles::isValidCode(code))
-        return false;
+        return NotRecorded;
     QMutexLocker lock(&historyMutex());
-    if (listed(m_path, code))
-        return false;
-    QFile file(m_path);
-    const QByteArray line = code.toUtf8() + '\n';
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append) || file.write(line) != line.size()
-        || !file.flush()) {
-        qCritical() << "the list of commands run could not be written";
-        return false;
+    QByteArray list;
+    if (!readList(m_path, &list)) {
+        qCritical() << "the list of commands run could not be read";
+        return NotRecorded;
     }
-    return true;
+    if (listed(list, code))
+        return RanBefore;
+    if (!list.isEmpty() && !list.endsWith('\n'))
+        list += '\n';
+    list += code.toUtf8() + '\n';
+    if (DurableFile::write(m_path, list, 0600, m_path + QStringLiteral(".new")) != DurableFile::Written) {
+        qCritical() << "the list of commands run could not be written";
+        return NotRecorded;
+    }
+    return Claimed;
 }

@@ -44,7 +44,7 @@ bool verified(const QString &dataDir, const QString &archivePath, const QString 
         reason = QStringLiteral("the archive could not be read");
     } else if (sha256Of(archive) != expected) {
         reason = QStringLiteral("the archive does not match its signed manifest");
-    } else if (!CommandHistory(dataDir).claim(code)) {
+    } else if (CommandHistory(dataDir).hasRun(code)) {
         reason = QStringLiteral("the command has run already");
     } else {
         return true;
@@ -52,6 +52,20 @@ bool verified(const QString &dataDir, const QString &archivePath, const QString 
     error = QStringLiteral("the archive failed verification: ") + reason;
     qCritical().noquote() << "command" << code << "not run:" << error;
     return false;
+}
+
+// Records the command as run, on the disk, before its script may start; the reason when not.
+QString claimRefusal(const QString &dataDir, const QString &code)
+{
+    switch (CommandHistory(dataDir).claim(code)) {
+    case CommandHistory::Claimed:
+        return QString();
+    case CommandHistory::RanBefore:
+        return QStringLiteral("nothing run: the command has run already");
+    case CommandHistory::NotRecorded:
+        break;
+    }
+    return QStringLiteral("nothing run: the command could not be recorded as run");
 }
 
 } // namespace
@@ -75,12 +89,18 @@ bool execute(const QString &dataDir, const QString &archivePath, const QString &
         FileManager::saveFile(error.toUtf8(), logPath, false);
         return true;
     }
+    const QString folder
+        = script.isEmpty() ? getFileName(archivePath, false) : QFileInfo(script).absolutePath();
+    QString refusal;
     if (script.isEmpty()) {
-        const QString folder = getFileName(archivePath, false);
         qWarning().noquote() << "command" << code << "not run: no script named like" << folder;
-        FileManager::saveFile(
-            QStringLiteral("nothing run: the archive holds no script named like its folder").toUtf8(),
-            logPath, false);
+        refusal = QStringLiteral("nothing run: the archive holds no script named like its folder");
+    } else {
+        refusal = claimRefusal(dataDir, code);
+    }
+    if (!refusal.isEmpty()) {
+        qCritical().noquote() << "command" << code << refusal;
+        FileManager::saveFile(refusal.toUtf8(), logPath, false);
         if (QFileInfo(folder).isDir())
             deleteDirectory(folder);
         return true;
@@ -97,10 +117,8 @@ bool execute(const QString &dataDir, const QString &archivePath, const QString &
     FileManager::saveFile((run.out + QLatin1Char('\n') + run.err).toUtf8(), logPath, false);
     qInfo().noquote() << "saving output to file:" << logPath;
 
-    const QString scriptFolder = script.isEmpty() ? QString() : QFileInfo(script).absolutePath();
-    qInfo().noquote() << "was removing directory:" << scriptFolder;
-    if (!script.isEmpty())
-        deleteDirectory(scriptFolder);
+    qInfo().noquote() << "was removing directory:" << folder;
+    deleteDirectory(folder);
     return true;
 }
 

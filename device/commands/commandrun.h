@@ -7,11 +7,12 @@
 // One downloaded command, from its archive to its log: the signed manifest in the record's
 // "command_signature" is checked (CommandManifest) against the command code, the device's
 // machine number, the time and the archive's SHA-256; a code that has run before is refused
-// (CommandHistory). The archive is then unpacked, its script run with sh under a reaper
-// (GroupProcess: 3000 ms at most, then everything it started is killed), and the output is
-// written as the command log. An archive that fails a check or the unpacking, or holds no
-// script named like its folder, runs nothing; the reason becomes the log instead. The archive
-// is deleted in every case.
+// (CommandHistory). The archive is then unpacked, the code recorded as run (on the disk, before
+// anything of the archive runs), its script run with sh under a reaper (GroupProcess: 3000 ms
+// at most, then everything it started is killed), and the output is written as the command
+// log. An archive that fails a check or the unpacking, or holds no script named like its
+// folder, runs nothing and is not recorded as run; the reason becomes the log instead. The
+// archive is deleted in every case.
 //
 // Blocks for as long as the tools run: meant for a task of the global thread pool.
 namespace CommandRun {

@@ -214,8 +214,10 @@ void RemoteCommandManager::takeCommand(const QJsonObject &command)
         return;
     }
     const QString recordPath = CommandFiles::recordPath(dataDir, code);
-    if (CommandHistory(dataDir).hasRun(code) && QFileInfo::exists(recordPath)) {
-        // Its own report is still on the way; the offer is not answered twice.
+    if (TransactionLock::isLocked(recordPath)
+        || (CommandHistory(dataDir).hasRun(code) && QFileInfo::exists(recordPath))) {
+        // It is still being handled, or its own report is still on the way: the offer is not
+        // answered twice.
         qWarning().noquote() << code << "offered again before its report was taken, ignored";
         return;
     }

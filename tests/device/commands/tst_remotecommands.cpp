@@ -1,9 +1,11 @@
 // The remote command runner against the stand-in care server, with the device's real tar, sh
 // and chmod linked into the test's device root.
 #include "asyncdownloader.h"
+#include "commandhistory.h"
 #include "fakecareserver.h"
 #include "filebytes.h"
 #include "filemanager.h"
+#include "loopdisk.h"
 #include "multipartbody.h"
 #include "orderstestenv.h"
 #include "remotecommandmanager.h"
@@ -21,6 +23,8 @@
 #include <QStandardPaths>
 #include <QThreadPool>
 #include <QtTest>
+
+#include <atomic>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -84,6 +88,12 @@ private slots:
     void archiveWithoutItsScriptRunsNothing();
     void everythingTheScriptStartsEndsAtTheLimit_data();
     void everythingTheScriptStartsEndsAtTheLimit();
+    void historyKeepsEveryCode_data();
+    void historyKeepsEveryCode();
+    void codeOfferedAgainWhileItRunsRunsOnce();
+    void offerRepeatedWhileItsArchiveDownloadsIsFetchedOnce();
+    void commandRunSurvivesAPowerCut_data();
+    void commandRunSurvivesAPowerCut();
 
 private:
     QString queueDir() const { return m_env->dataDir() + QStringLiteral("commandQueue/"); }
@@ -97,6 +107,8 @@ private:
     void offerArchive(
         const QString &code, const QString &name, const QByteArray &archive, const QByteArray &signature);
     void restartRunner(int pollMs);
+    // Ends the runner and the downloader, as a stop of the program does.
+    void stopDevice();
     // The command's "command_signature" for this device, valid for an hour.
     QByteArray signedFor(const QByteArray &archive, const QString &code) const;
     // The log of the index-th upload, after checking the upload's form.
@@ -138,12 +150,18 @@ void TestRemoteCommands::init()
 
 void TestRemoteCommands::cleanup()
 {
-    delete m_runner;
-    m_runner = nullptr;
-    delete m_downloader;
+    stopDevice();
     delete m_server;
     delete m_key;
     delete m_env;
+}
+
+void TestRemoteCommands::stopDevice()
+{
+    delete m_runner;
+    m_runner = nullptr;
+    delete m_downloader;
+    m_downloader = nullptr;
 }
 
 void TestRemoteCommands::restartRunner(int pollMs)
@@ -322,6 +340,10 @@ void TestRemoteCommands::unverifiedArchiveNeverRuns_data()
                                                << "for another device" << false;
     QTest::newRow("expired") << "expired"
                              << "has expired" << false;
+    // A device that was never given its machine number runs nothing, not even a command whose
+    // manifest names no machine either.
+    QTest::newRow("device without a machine number") << "no machine number"
+                                                     << "for another device" << false;
     QTest::newRow("no key on the device") << "no key"
                                           << "no command signing key" << false;
     QTest::newRow("unreadable key") << "bad key"
@@ -360,6 +382,10 @@ void TestRemoteCommands::unverifiedArchiveNeverRuns()
     if (signing == QLatin1String("expired"))
         signature
             = m_key->signCommand(archive, code, kMachineNo, QDateTime::currentDateTimeUtc().addSecs(-60));
+    if (signing == QLatin1String("no machine number")) {
+        m_env->setSetting(SETTINGS_KEYS_TO_STR.value(MACHINE_NO), QString());
+        signature = m_key->signCommand(archive, code, QString(), inAnHour);
+    }
     if (signing == QLatin1String("no key"))
         QVERIFY(QFile::remove(keyPath()));
     if (signing == QLatin1String("bad key"))
@@ -773,6 +799,183 @@ void TestRemoteCommands::everythingTheScriptStartsEndsAtTheLimit()
     QVERIFY2(processGone(child), qPrintable(QString::number(child)));
     QVERIFY(clock.elapsed() >= 3000);
     QCOMPARE(uploadedLog(0, QStringLiteral("COMAD6")), QByteArray("started\n\n"));
+}
+
+void TestRemoteCommands::historyKeepsEveryCode_data()
+{
+    QTest::addColumn<QByteArray>("before"); // the list as found; null when there is none
+    QTest::addColumn<QStringList>("claims");
+    QTest::addColumn<QList<int>>("results");
+    QTest::addColumn<QByteArray>("after");
+    const auto codes = [](const char *text) { return QString::fromLatin1(text).split(QLatin1Char(' ')); };
+    QTest::newRow("no list yet") << QByteArray() << codes("COMAD1 COMAD2 COMAD3")
+                                 << QList<int> { CommandHistory::Claimed, CommandHistory::Claimed,
+                                        CommandHistory::Claimed }
+                                 << QByteArray("COMAD1\nCOMAD2\nCOMAD3\n");
+    QTest::newRow("several codes listed")
+        << QByteArray("COMAD1\nCOMAD2\nCOMAD3\n") << codes("COMAD4 COMAD2 COMAD5")
+        << QList<int> { CommandHistory::Claimed, CommandHistory::RanBefore, CommandHistory::Claimed }
+        << QByteArray("COMAD1\nCOMAD2\nCOMAD3\nCOMAD4\nCOMAD5\n");
+    QTest::newRow("last line without its line feed")
+        << QByteArray("COMAD1\nCOMAD2") << codes("COMAD2 COMAD3")
+        << QList<int> { CommandHistory::RanBefore, CommandHistory::Claimed }
+        << QByteArray("COMAD1\nCOMAD2\nCOMAD3\n");
+    QTest::newRow("a code is no prefix of another")
+        << QByteArray("COMAD10\n") << codes("COMAD1") << QList<int> { CommandHistory::Claimed }
+        << QByteArray("COMAD10\nCOMAD1\n");
+}
+
+void TestRemoteCommands::historyKeepsEveryCode()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QStringList, claims);
+    QFETCH(QList<int>, results);
+    QFETCH(QByteArray, after);
+    const QString list = queueDir() + QStringLiteral("commands-run.txt");
+    if (!before.isNull())
+        QVERIFY(writeFileBytes(list, before));
+    const CommandHistory history(m_env->dataDir());
+    for (int i = 0; i < claims.size(); ++i)
+        QCOMPARE(int(history.claim(claims.at(i))), results.at(i));
+    QCOMPARE(readFileBytes(list), after);
+    for (const QString &code : claims)
+        QVERIFY(CommandHistory(m_env->dataDir()).hasRun(code));
+    QCOMPARE(QDir(queueDir()).entryList(QDir::Files), QStringList { QStringLiteral("commands-run.txt") });
+
+    // A list that cannot be read is never replaced, and nothing may run.
+    QVERIFY(QFile::remove(list));
+    QVERIFY(QDir().mkpath(list));
+    QCOMPARE(history.claim(QStringLiteral("COMAD9")), CommandHistory::NotRecorded);
+    QVERIFY(QFileInfo(list).isDir());
+}
+
+void TestRemoteCommands::codeOfferedAgainWhileItRunsRunsOnce()
+{
+    const QString started = m_env->app().path() + QStringLiteral("/started");
+    const QByteArray archive = scriptArchive("fix", "fix.sh",
+        "echo ran >> '" + QFile::encodeName(sideEffect()) + "'\ntouch '" + QFile::encodeName(started)
+            + "'\nsleep 1\necho done\n");
+    offerArchive(QStringLiteral("COMAD1"), QStringLiteral("fix.tar.gz"), archive,
+        signedFor(archive, QStringLiteral("COMAD1")));
+    QSignalSpy downloads(m_runner, &RemoteCommandManager::downloadFile);
+    m_runner->getRemoteCommand();
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(started), kFlowTimeoutMs);
+
+    // While it runs: its code is taken, and the server's next offer of it is not answered.
+    QCOMPARE(CommandHistory(m_env->dataDir()).claim(QStringLiteral("COMAD1")), CommandHistory::RanBefore);
+    m_runner->getRemoteCommand();
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->requestsFor(kUpload).size(), 1, kFlowTimeoutMs);
+    QCOMPARE(m_server->requestsFor(kFetch).size(), 2);
+    QCOMPARE(uploadedLog(0, QStringLiteral("COMAD1")), QByteArray("done\n\n"));
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(kFlowTimeoutMs));
+    QCOMPARE(downloads.size(), 1);
+    QCOMPARE(readFileBytes(sideEffect()), QByteArray("ran\n"));
+}
+
+void TestRemoteCommands::offerRepeatedWhileItsArchiveDownloadsIsFetchedOnce()
+{
+    // The archive never arrives; the server offers the command again meanwhile (its report is
+    // still missing), then nothing more.
+    const QByteArray archive = scriptArchive("fix", "fix.sh", markingScript());
+    const QString path = QStringLiteral("/files/fix.tar.gz");
+    m_server->setPathResponse(path, Response::hanging());
+    const QJsonObject offered = command(QStringLiteral("COMAD1"), m_server->url(path).toString(),
+        signedFor(archive, QStringLiteral("COMAD1")));
+    const Response offer
+        = Response::accepted(QJsonObject { { QStringLiteral("commandData"), QJsonArray { offered } } });
+    m_server->queueResponse(kFetch, offer);
+    m_server->queueResponse(kFetch, offer);
+    m_server->setResponse(
+        kFetch, Response::accepted(QJsonObject { { QStringLiteral("commandData"), QJsonArray() } }));
+    QSignalSpy downloads(m_runner, &RemoteCommandManager::downloadFile);
+    for (int i = 0; i < 3; ++i)
+        m_runner->getRemoteCommand();
+    // The third fetch is sent once the second reply was handled.
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->requestsFor(kFetch).size(), 3, kFlowTimeoutMs);
+    QCOMPARE(downloads.size(), 1);
+}
+
+void TestRemoteCommands::commandRunSurvivesAPowerCut_data()
+{
+    // When the power goes: while the script runs, or right after the command has run (its log
+    // written, its report not yet sent). The server never takes the report, so it offers the
+    // command again after the restart.
+    QTest::addColumn<bool>("whileScriptRuns");
+    for (int cut = 1; cut <= 3; ++cut) {
+        QTest::addRow("while the script runs, cut %d", cut) << true;
+        QTest::addRow("once the command has run, cut %d", cut) << false;
+    }
+}
+
+void TestRemoteCommands::commandRunSurvivesAPowerCut()
+{
+    QFETCH(bool, whileScriptRuns);
+    const QString unavailable = LoopDisk::unavailableReason();
+    if (!unavailable.isEmpty())
+        QSKIP(qPrintable(QStringLiteral("POWER-CUT TEST NOT RUN: %1. Commands are not checked against "
+                                        "a power cut on this machine; run the test as root on a "
+                                        "machine with loop devices.")
+                             .arg(unavailable)));
+    // The data folder is a small ext4 disk; the disk image at the moment of the cut is what the
+    // device starts with afterwards.
+    stopDevice();
+    const QString liveImage = m_env->app().path() + QStringLiteral("/live.img");
+    const QString cutImage = m_env->app().path() + QStringLiteral("/cut.img");
+    QString error;
+    QVERIFY2(LoopDisk::format(liveImage, 32, &error), qPrintable(error));
+    LoopDisk disk;
+    // Without ext4's guess at files replaced unsynced, which other file systems do not make.
+    QVERIFY2(
+        disk.mount(liveImage, m_env->dataDir(), QStringLiteral("noauto_da_alloc")), qPrintable(disk.error()));
+    QVERIFY(QDir().mkpath(queueDir()));
+    ::sync(); // the folders are there before any command comes
+    m_downloader = new AsyncDownloader(QStringLiteral("forms"));
+    restartRunner(10000);
+
+    m_server->setResponse(kUpload, Response::refused());
+    const QByteArray archive = scriptArchive("fix", "fix.sh",
+        "echo ran > '" + QFile::encodeName(sideEffect()) + "'\n" + (whileScriptRuns ? "sleep 1\n" : ""));
+    offerArchive(QStringLiteral("COMAD1"), QStringLiteral("fix.tar.gz"), archive,
+        signedFor(archive, QStringLiteral("COMAD1")));
+    enum { Waiting, Copying, Copied, NotCopied };
+    std::atomic<int> cut { Waiting };
+    const auto copy = [&] {
+        int expected = Waiting;
+        if (cut.compare_exchange_strong(expected, Copying))
+            cut = LoopDisk::copyImage(liveImage, cutImage, &error) ? Copied : NotCopied;
+    };
+    if (!whileScriptRuns)
+        connect(m_runner, &RemoteCommandManager::commandExecuted, this, copy, Qt::DirectConnection);
+    m_runner->getRemoteCommand();
+    if (whileScriptRuns) {
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(sideEffect()), kFlowTimeoutMs);
+        copy();
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(cut == Copied || cut == NotCopied, kFlowTimeoutMs);
+    QVERIFY2(cut == Copied, qPrintable(error));
+    // The live device goes on until its report was refused, so nothing of it is still on the way.
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->requestsFor(kUpload).size(), 1, kFlowTimeoutMs);
+    QTRY_VERIFY(!QFile::exists(queueDir() + QStringLiteral("COMAD1.jbin.lock")));
+    stopDevice();
+    QVERIFY2(disk.unmount(), qPrintable(disk.error()));
+    QVERIFY(QFile::remove(sideEffect()));
+
+    // The device starts again on the disk as the cut left it, and the same offer comes.
+    QVERIFY2(disk.mount(cutImage, m_env->dataDir()), qPrintable(disk.error()));
+    m_downloader = new AsyncDownloader(QStringLiteral("forms"));
+    restartRunner(10000);
+    m_server->setResponse(kUpload, Response::accepted());
+    QSignalSpy downloads(m_runner, &RemoteCommandManager::downloadFile);
+    m_runner->getRemoteCommand();
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->requestsFor(kUpload).size(), 2, kFlowTimeoutMs);
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(kFlowTimeoutMs));
+    QVERIFY2(!QFile::exists(sideEffect()), "the command ran again after the power cut");
+    QCOMPARE(downloads.size(), 0);
+    QCOMPARE(uploadedLog(1, QStringLiteral("COMAD1")),
+        QByteArray("Command Fix printer:COMAD1 executed and device restarted"));
+    QTRY_VERIFY(!QFile::exists(queueDir() + QStringLiteral("COMAD1.jbin")));
+    stopDevice();
+    QVERIFY2(disk.unmount(), qPrintable(disk.error()));
 }
 
 QTEST_GUILESS_MAIN(TestRemoteCommands)
