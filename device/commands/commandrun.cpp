@@ -4,6 +4,7 @@
 #include "commandfiles.h"
 #include "commandhistory.h"
 #include "commandmanifest.h"
+#include "commandreport.h"
 #include "commandsignature.h"
 #include "filemanager.h"
 #include "groupprocess.h"
@@ -86,7 +87,7 @@ bool execute(const QString &dataDir, const QString &archivePath, const QString &
 
     if (!unpacked) {
         qInfo().noquote() << "command execution failed for script:" << archivePath;
-        FileManager::saveFile(error.toUtf8(), logPath, false);
+        CommandReport::refuse(dataDir, code, error);
         return true;
     }
     const QString folder
@@ -100,7 +101,7 @@ bool execute(const QString &dataDir, const QString &archivePath, const QString &
     }
     if (!refusal.isEmpty()) {
         qCritical().noquote() << "command" << code << refusal;
-        FileManager::saveFile(refusal.toUtf8(), logPath, false);
+        CommandReport::refuse(dataDir, code, refusal);
         if (QFileInfo(folder).isDir())
             deleteDirectory(folder);
         return true;

@@ -11,8 +11,8 @@
 // anything of the archive runs), its script run with sh under a reaper (GroupProcess: 3000 ms
 // at most, then everything it started is killed), and the output is written as the command
 // log. An archive that fails a check or the unpacking, or holds no script named like its
-// folder, runs nothing and is not recorded as run; the reason becomes the log instead. The
-// archive is deleted in every case.
+// folder, runs nothing and is not recorded as run; the reason becomes the log instead and is
+// kept with the record (CommandReport). The archive is deleted in every case.
 //
 // Blocks for as long as the tools run: meant for a task of the global thread pool.
 namespace CommandRun {

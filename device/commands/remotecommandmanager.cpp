@@ -5,6 +5,7 @@
 #include "commandhistory.h"
 #include "commandmanifest.h"
 #include "commandqueuerequest.h"
+#include "commandreport.h"
 #include "commandrun.h"
 #include "commandsignature.h"
 #include "filemanager.h"
@@ -223,7 +224,7 @@ void RemoteCommandManager::takeCommand(const QJsonObject &command)
     }
     const QString archive = url.fileName();
     const bool safeName = CommandFiles::isSafeArchiveName(archive);
-    const QJsonObject record {
+    QJsonObject record {
         { QStringLiteral("command_name"), command.value(QStringLiteral("command_name")).toString() },
         { QStringLiteral("command_code"), code },
         { QStringLiteral("command_queue_code"),
@@ -232,9 +233,6 @@ void RemoteCommandManager::takeCommand(const QJsonObject &command)
         { QStringLiteral("command_signature"),
             command.value(QStringLiteral("command_signature")).toString() },
     };
-    TransactionLock::tryLock(recordPath);
-    FileManager::saveJson(
-        QJsonDocument(record), getFileName(recordPath, false), true, QStringLiteral(".jbin"));
 
     // Nothing is downloaded before the signed manifest names this command, this device and a
     // time still to come; the archive's hash is checked once it is here.
@@ -251,6 +249,12 @@ void RemoteCommandManager::takeCommand(const QJsonObject &command)
                  code, setting(MACHINE_NO), QDateTime::currentDateTimeUtc(),
                  CommandSignature::publicKeyPath(), &archiveSha256, &reason))
         refusal = QStringLiteral("the archive failed verification: ") + reason;
+    // A refused command's record holds its refusal from the start.
+    if (!refusal.isEmpty())
+        record = CommandReport::withRefusal(record, refusal);
+    TransactionLock::tryLock(recordPath);
+    FileManager::saveJson(
+        QJsonDocument(record), getFileName(recordPath, false), true, QStringLiteral(".jbin"));
     if (!refusal.isEmpty()) {
         qWarning().noquote() << code << refusal;
         FileManager::saveFile(refusal.toUtf8(), CommandFiles::logPath(dataDir, code), false);
@@ -283,7 +287,7 @@ void RemoteCommandManager::onFileDownloadedFailed(QString filePath, QString file
     if (!CommandFiles::isRunnerKey(fileUniqueKey))
         return;
     qInfo().noquote() << "Command script file downloading has failed :" << filePath;
-    FileManager::saveFile(errorText.toUtf8(), CommandFiles::logPath(dataDir, fileUniqueKey), false);
+    CommandReport::refuse(dataDir, fileUniqueKey, errorText);
     if (QFileInfo::exists(filePath))
         deleteFile(filePath);
     emit commandExecuted(fileUniqueKey);
@@ -306,10 +310,9 @@ bool RemoteCommandManager::checkForReadyCommandUpdates(bool)
         if (!CommandFiles::isValidCode(code) || TransactionLock::isLocked(recordPath))
             continue;
         const QJsonObject record = FileManager::loadJson(recordPath, true).object();
-        const QString log = QStringLiteral("Command %1:%2 executed and device restarted")
-                                .arg(record.value(QStringLiteral("command_name")).toString(),
-                                    record.value(QStringLiteral("command_code")).toString());
-        FileManager::saveFile(log.toUtf8(), CommandFiles::logPath(dataDir, code), false);
+        // A command that was not run keeps its reason; one that ran may have been cut short.
+        FileManager::saveFile(
+            CommandReport::leftOverText(record).toUtf8(), CommandFiles::logPath(dataDir, code), false);
         const QString folder = record.value(QStringLiteral("command_dir")).toString();
         if (!folder.isEmpty() && CommandFiles::isSafeArchiveName(folder))
             deleteDirectory(queueDir + folder);

@@ -94,6 +94,8 @@ private slots:
     void offerRepeatedWhileItsArchiveDownloadsIsFetchedOnce();
     void commandRunSurvivesAPowerCut_data();
     void commandRunSurvivesAPowerCut();
+    void commandNotRunIsReportedWithItsReasonEveryTime_data();
+    void commandNotRunIsReportedWithItsReasonEveryTime();
 
 private:
     QString queueDir() const { return m_env->dataDir() + QStringLiteral("commandQueue/"); }
@@ -504,6 +506,8 @@ void TestRemoteCommands::archiveWithUnsafeMembersIsRefused()
     QVERIFY(!QFile::exists(sideEffect()));
     QVERIFY(!QFile::exists(QDir::tempPath() + QStringLiteral("/escaped")));
     QVERIFY(!QFile::exists(m_env->dataDir() + QStringLiteral("escaped")));
+    // Refused before anything ran: not recorded as run.
+    QVERIFY(!CommandHistory(m_env->dataDir()).hasRun(QStringLiteral("COMAD4")));
     QCOMPARE(QDir(queueDir())
                  .entryList({ QStringLiteral("unpack-*"), QStringLiteral("fix*") },
                      QDir::AllEntries | QDir::NoDotAndDotDot),
@@ -976,6 +980,80 @@ void TestRemoteCommands::commandRunSurvivesAPowerCut()
     QTRY_VERIFY(!QFile::exists(queueDir() + QStringLiteral("COMAD1.jbin")));
     stopDevice();
     QVERIFY2(disk.unmount(), qPrintable(disk.error()));
+}
+
+void TestRemoteCommands::commandNotRunIsReportedWithItsReasonEveryTime_data()
+{
+    // Why the command did not run, and what its report says; then whether the runner restarts
+    // between the failed report and the next one.
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<bool>("restart");
+    const QList<QPair<QString, QString>> kinds {
+        { QStringLiteral("unsigned"), QStringLiteral("no signature") },
+        { QStringLiteral("for another device"), QStringLiteral("for another device") },
+        { QStringLiteral("expired"), QStringLiteral("has expired") },
+        { QStringLiteral("archive tampered with"), QStringLiteral("does not match its signed manifest") },
+        { QStringLiteral("archive refused when unpacked"), QStringLiteral("member that is no plain file") },
+        { QStringLiteral("no script"), QStringLiteral("no script named like its folder") },
+        { QStringLiteral("download failed"), QStringLiteral("Not Found") },
+    };
+    for (const auto &kind : kinds) {
+        QTest::addRow("%s, next poll", qPrintable(kind.first)) << kind.first << kind.second << false;
+        QTest::addRow("%s, after a restart", qPrintable(kind.first)) << kind.first << kind.second << true;
+    }
+}
+
+void TestRemoteCommands::commandNotRunIsReportedWithItsReasonEveryTime()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    QFETCH(bool, restart);
+    const QString code = QStringLiteral("COMAD2");
+    const QDateTime inAnHour = QDateTime::currentDateTimeUtc().addSecs(3600);
+    QByteArray archive = scriptArchive("fix", "fix.sh", markingScript());
+    if (kind == QLatin1String("archive refused when unpacked"))
+        archive = TarBuilder()
+                      .folder("fix/")
+                      .file("fix/fix.sh", markingScript())
+                      .symlink("fix/etc", "/etc")
+                      .bytes();
+    if (kind == QLatin1String("no script"))
+        archive = scriptArchive("fix", "other.sh", markingScript());
+    QByteArray signature = signedFor(archive, code);
+    if (kind == QLatin1String("unsigned"))
+        signature = QByteArray();
+    if (kind == QLatin1String("for another device"))
+        signature = m_key->signCommand(archive, code, QStringLiteral("VD-0043"), inAnHour);
+    if (kind == QLatin1String("expired"))
+        signature
+            = m_key->signCommand(archive, code, kMachineNo, QDateTime::currentDateTimeUtc().addSecs(-60));
+    if (kind == QLatin1String("archive tampered with"))
+        signature = signedFor(archive + "#", code);
+    offerArchive(code, QStringLiteral("fix.tar.gz"), archive, signature);
+    if (kind == QLatin1String("download failed"))
+        m_server->setPathResponse(QStringLiteral("/files/fix.tar.gz"), Response::httpError(404));
+    // The first report does not reach the server; the next one does.
+    m_server->queueResponse(kUpload, Response::refused());
+    m_server->setResponse(kUpload, Response::accepted());
+
+    m_runner->getRemoteCommand();
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->requestsFor(kUpload).size(), 1, kFlowTimeoutMs);
+    QTRY_VERIFY(!QFile::exists(queueDir() + code + QStringLiteral(".jbin.lock")));
+    if (restart)
+        restartRunner(100);
+    else
+        m_runner->setPollInterval(100);
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->requestsFor(kUpload).size(), 2, kFlowTimeoutMs);
+    for (int report = 0; report < 2; ++report) {
+        const QByteArray log = uploadedLog(report, code);
+        QVERIFY2(log.contains(reason.toUtf8()) && !log.contains("executed"),
+            qPrintable(QStringLiteral("report %1: %2").arg(report + 1).arg(QString::fromUtf8(log))));
+    }
+    QTRY_VERIFY(!QFile::exists(queueDir() + code + QStringLiteral(".jbin")));
+    QVERIFY(!QFile::exists(sideEffect()));
+    // Not run, so not recorded as run: a valid offer of the code later may still run.
+    QVERIFY(!CommandHistory(m_env->dataDir()).hasRun(code));
 }
 
 QTEST_GUILESS_MAIN(TestRemoteCommands)
