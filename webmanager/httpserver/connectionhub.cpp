@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -14,6 +15,7 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <dirent.h>
 
 namespace {
 
@@ -31,16 +33,33 @@ std::string addressOf(const sockaddr_storage &address)
 // could give one up.
 constexpr int64_t kAcceptPauseMs = 100;
 
-// The connections that fit below the process's descriptor limit, leaving room for the
-// program's own files and one open file per worker.
+// Descriptors the process holds now.
+size_t openDescriptors()
+{
+    DIR *folder = ::opendir("/proc/self/fd");
+    if (!folder)
+        return 0;
+    size_t count = 0;
+    while (const dirent *entry = ::readdir(folder)) {
+        if (entry->d_name[0] != '.')
+            ++count;
+    }
+    ::closedir(folder);
+    return count > 0 ? count - 1 : 0; // not the folder's own
+}
+
+// The connections that fit below the process's descriptor limit (ConnectionHub::connectionCap).
 size_t connectionsWithinDescriptorLimit(size_t workers)
 {
     rlimit limit {};
     if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
         return 65536;
-    const size_t descriptors = size_t(limit.rlim_cur);
-    return std::max<size_t>(1, descriptors - std::min(descriptors / 2, workers + 64));
+    return ConnectionHub::connectionCap(size_t(limit.rlim_cur), openDescriptors(), workers);
 }
+
+// What an epoll event's data names besides connections.
+char g_wakeMark;
+char g_listenMark;
 
 bool outOfDescriptors(int error)
 {
@@ -62,6 +81,14 @@ ConnectionHub::~ConnectionHub()
     stop();
 }
 
+size_t ConnectionHub::connectionCap(size_t descriptorLimit, size_t openDescriptors, size_t workers)
+{
+    // Margin for the program's files opened later: logs, settings, sessions, libraries.
+    constexpr size_t kMargin = 64;
+    const size_t reserved = openDescriptors + workers + kMargin;
+    return descriptorLimit > reserved ? descriptorLimit - reserved : 1;
+}
+
 int64_t ConnectionHub::nowMs()
 {
     using namespace std::chrono;
@@ -75,7 +102,19 @@ bool ConnectionHub::start(int listenFd)
     m_wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (m_wakeFd < 0)
         return false;
+    m_epollFd = ::epoll_create1(EPOLL_CLOEXEC);
+    epoll_event wakeEvent {};
+    wakeEvent.events = EPOLLIN;
+    wakeEvent.data.ptr = &g_wakeMark;
+    if (m_epollFd < 0 || ::epoll_ctl(m_epollFd, EPOLL_CTL_ADD, m_wakeFd, &wakeEvent) != 0) {
+        if (m_epollFd >= 0)
+            ::close(m_epollFd);
+        ::close(m_wakeFd);
+        m_epollFd = m_wakeFd = -1;
+        return false;
+    }
     m_listenFd = listenFd;
+    m_listenerWatched = false;
     m_maxConnections
         = m_limits.maxConnections ? m_limits.maxConnections : connectionsWithinDescriptorLimit(m_workerCount);
     m_acceptPausedUntil = 0;
@@ -117,6 +156,8 @@ void ConnectionHub::stop()
     m_work.clear();
     m_parked.clear();
     m_released.clear();
+    ::close(m_epollFd);
+    m_epollFd = -1;
     ::close(m_wakeFd);
     m_wakeFd = -1;
     m_running = false;
@@ -183,21 +224,51 @@ void ConnectionHub::takeReturned()
     }
     for (ClientConnection *connection : released)
         close(connection);
-    m_waiting.insert(m_waiting.end(), parked.begin(), parked.end());
+    for (ClientConnection *connection : parked) {
+        watch(connection, false);
+        startWaiting(connection);
+    }
 }
 
-bool ConnectionHub::closeLongestWaiting()
+void ConnectionHub::watch(ClientConnection *connection, bool add)
 {
-    if (m_waiting.empty())
+    // One event, then the descriptor rests until the connection waits here again.
+    epoll_event event {};
+    event.events = (connection->wantsWrite ? EPOLLOUT : EPOLLIN) | EPOLLONESHOT;
+    event.data.ptr = connection;
+    ::epoll_ctl(m_epollFd, add ? EPOLL_CTL_ADD : EPOLL_CTL_MOD, connection->fd, &event);
+}
+
+void ConnectionHub::watchListener(bool on)
+{
+    if (on == m_listenerWatched)
+        return;
+    epoll_event event {};
+    event.events = EPOLLIN;
+    event.data.ptr = &g_listenMark;
+    ::epoll_ctl(m_epollFd, on ? EPOLL_CTL_ADD : EPOLL_CTL_DEL, m_listenFd, &event);
+    m_listenerWatched = on;
+}
+
+void ConnectionHub::startWaiting(ClientConnection *connection)
+{
+    connection->deadline = deadlineOf(*connection);
+    m_deadlines.insert({ connection->deadline, connection });
+    m_shares.startWaiting(connection);
+}
+
+void ConnectionHub::stopWaiting(ClientConnection *connection)
+{
+    m_deadlines.erase({ connection->deadline, connection });
+    m_shares.stopWaiting(connection);
+}
+
+bool ConnectionHub::closeOneWaiting()
+{
+    ClientConnection *connection = m_shares.toGiveWay();
+    if (!connection)
         return false;
-    // Since the first byte of a request still incomplete, or else since it last waited.
-    const auto since = [](const ClientConnection *connection) {
-        return connection->requestBegan != 0 ? connection->requestBegan : connection->waitingSince;
-    };
-    const auto longest = std::min_element(m_waiting.begin(), m_waiting.end(),
-        [&since](const ClientConnection *a, const ClientConnection *b) { return since(a) < since(b); });
-    ClientConnection *connection = *longest;
-    m_waiting.erase(longest);
+    stopWaiting(connection);
     close(connection);
     return true;
 }
@@ -212,7 +283,7 @@ bool ConnectionHub::clientQueued() const
 // served (one handed back wakes the hub), nor for a moment after the descriptors ran out.
 bool ConnectionHub::acceptsNow(int64_t now) const
 {
-    return now >= m_acceptPausedUntil && (m_open < m_maxConnections || !m_waiting.empty());
+    return now >= m_acceptPausedUntil && (m_open < m_maxConnections || !m_deadlines.empty());
 }
 
 void ConnectionHub::acceptAll()
@@ -238,7 +309,7 @@ void ConnectionHub::acceptAll()
                 return;
             // A client waits: one waiting connection makes room, or else (or when that was not
             // enough) the client waits in the kernel's queue a while.
-            if (!madeRoom && closeLongestWaiting()) {
+            if (!madeRoom && closeOneWaiting()) {
                 madeRoom = true;
                 continue;
             }
@@ -247,13 +318,14 @@ void ConnectionHub::acceptAll()
         }
         madeRoom = false;
         std::string peer = addressOf(address);
+        std::string group = ClientShares::groupOf(address);
         const auto counted = m_perAddress.find(peer);
         if (counted != m_perAddress.end() && counted->second >= m_limits.maxConnectionsPerAddress) {
             ::close(fd);
             continue;
         }
         if (m_open >= m_maxConnections)
-            closeLongestWaiting(); // there is one: acceptsNow() said so
+            closeOneWaiting(); // there is one: acceptsNow() said so
         // An answer leaves in one send; Nagle's algorithm would hold back its last segment
         // until the client's delayed acknowledgement.
         int noDelay = 1;
@@ -277,7 +349,9 @@ void ConnectionHub::acceptAll()
         connection->peer = std::move(peer);
         connection->waitingSince = nowMs();
         connection->requestBegan = ssl ? connection->waitingSince : 0; // the handshake has a deadline too
-        m_waiting.push_back(connection);
+        m_shares.opened(connection, group);
+        watch(connection, true);
+        startWaiting(connection);
     }
 }
 
@@ -296,7 +370,8 @@ void ConnectionHub::close(ClientConnection *connection)
             SSL_shutdown(connection->ssl); // a close notification, if the socket takes it now
         SSL_free(connection->ssl);
     }
-    ::close(connection->fd);
+    ::close(connection->fd); // which also ends its watch
+    m_shares.closed(connection);
     --m_open;
     const auto it = m_perAddress.find(connection->peer);
     if (it != m_perAddress.end() && --it->second <= 0)
@@ -306,7 +381,8 @@ void ConnectionHub::close(ClientConnection *connection)
 
 void ConnectionHub::run()
 {
-    std::vector<pollfd> polled;
+    constexpr int kEventsAtOnce = 256;
+    epoll_event events[kEventsAtOnce];
     for (;;) {
         {
             std::lock_guard<std::mutex> lock(m_mutex);
@@ -315,46 +391,47 @@ void ConnectionHub::run()
         }
         takeReturned();
 
-        polled.clear();
-        polled.push_back({ m_wakeFd, POLLIN, 0 });
         const int64_t before = nowMs();
         const bool accepting = acceptsNow(before);
-        polled.push_back({ accepting ? m_listenFd : -1, POLLIN, 0 });
+        watchListener(accepting);
         int64_t nearest = accepting || before >= m_acceptPausedUntil ? INT64_MAX : m_acceptPausedUntil;
-        for (const ClientConnection *connection : m_waiting) {
-            const short events = connection->wantsWrite ? POLLOUT : POLLIN;
-            polled.push_back({ connection->fd, events, 0 });
-            nearest = std::min(nearest, deadlineOf(*connection));
-        }
+        if (!m_deadlines.empty())
+            nearest = std::min(nearest, m_deadlines.begin()->first);
         int timeout = -1;
         if (nearest != INT64_MAX)
-            timeout = int(std::clamp<int64_t>(nearest - nowMs() + 1, 0, INT_MAX));
-        const int ready = ::poll(polled.data(), polled.size(), timeout);
+            timeout = int(std::clamp<int64_t>(nearest - before + 1, 0, INT_MAX));
+        const int ready = ::epoll_wait(m_epollFd, events, kEventsAtOnce, timeout);
         if (ready < 0 && errno != EINTR)
             break;
 
-        if (polled[0].revents & POLLIN) {
-            uint64_t count = 0;
-            [[maybe_unused]] const ssize_t n = ::read(m_wakeFd, &count, sizeof(count));
-        }
         // Connections already waiting are handled before new ones join them.
-        const int64_t now = nowMs();
-        std::vector<ClientConnection *> stillWaiting;
-        stillWaiting.reserve(m_waiting.size());
-        for (size_t i = 0; i < m_waiting.size(); ++i) {
-            ClientConnection *connection = m_waiting[i];
-            if (polled[i + 2].revents != 0)
-                dispatch(connection); // bytes to read, or the client went: the worker finds out
-            else if (now >= deadlineOf(*connection))
-                close(connection);
-            else
-                stillWaiting.push_back(connection);
+        bool clientsQueued = false;
+        for (int i = 0; i < ready; ++i) {
+            void *const data = events[i].data.ptr;
+            if (data == &g_wakeMark) {
+                uint64_t count = 0;
+                [[maybe_unused]] const ssize_t n = ::read(m_wakeFd, &count, sizeof(count));
+            } else if (data == &g_listenMark) {
+                clientsQueued = true;
+            } else {
+                // Bytes to read, or the client went: the worker finds out.
+                auto *connection = static_cast<ClientConnection *>(data);
+                stopWaiting(connection);
+                dispatch(connection);
+            }
         }
-        m_waiting.swap(stillWaiting);
-        if (polled[1].revents & POLLIN)
+        const int64_t now = nowMs();
+        while (!m_deadlines.empty() && m_deadlines.begin()->first <= now) {
+            ClientConnection *connection = m_deadlines.begin()->second;
+            stopWaiting(connection);
+            close(connection);
+        }
+        if (clientsQueued)
             acceptAll();
     }
-    for (ClientConnection *connection : m_waiting)
+    while (!m_deadlines.empty()) {
+        ClientConnection *connection = m_deadlines.begin()->second;
+        stopWaiting(connection);
         close(connection);
-    m_waiting.clear();
+    }
 }

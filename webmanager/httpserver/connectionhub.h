@@ -1,13 +1,17 @@
 #pragma once
 
 // Where the listener's connections wait while no request of theirs is ready: one thread
-// accepts them and polls every one that is idle between requests, still in its TLS
-// handshake or still sending its header section. Only a connection with bytes to work on
-// goes to a worker thread, which reads what has arrived without waiting, answers a request
-// once its header section is complete and hands the connection back afterwards. So idle and
-// slow clients hold no worker, however many there are. The connections open at once are
-// bounded below the descriptor limit, and a new client takes the place of the one that has
-// waited longest; with no descriptor left, accepting pauses instead of retrying at once.
+// accepts them and waits (epoll) for any of those that are idle between requests, still in
+// their TLS handshake or still sending their header section, at a cost that follows the
+// connections with something to do, not the number waiting. Only a connection with bytes to
+// work on goes to a worker thread, which reads what has arrived without waiting, answers a
+// request once its header section is complete and hands the connection back afterwards. So
+// idle and slow clients hold no worker, however many there are. The connections open at once
+// are bounded below the descriptor limit; a new client takes the place of the longest waiting
+// connection of the client group holding the most (ClientShares); with no descriptor left,
+// accepting pauses instead of retrying at once.
+
+#include "clientshares.h"
 
 #include <openssl/ssl.h>
 
@@ -17,9 +21,11 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <list>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,8 +41,9 @@ struct ConnectionLimits
     size_t keepAliveMaxCount = 1000; // requests answered on one connection
     int maxConnectionsPerAddress = 32;
     // Connections open at once; 0: below the process's descriptor limit, leaving room for
-    // the workers' own files. At the limit the connection that has waited longest without a
-    // request ready (idle, or still sending its header section) is closed to make room.
+    // the program's own files and the workers' (ConnectionHub::connectionCap). At the limit a
+    // waiting connection (idle, or still sending its header section) of the client group that
+    // holds the most is closed to make room.
     size_t maxConnections = 0;
 };
 
@@ -58,6 +65,10 @@ struct ClientConnection
     std::string localIp;
     int remotePort = -1; // -1: not looked up yet
     int localPort = -1;
+    // The hub's bookkeeping while the connection waits there.
+    std::string group; // the client's group (ClientShares)
+    std::list<ClientConnection *>::iterator waitingAt; // its place among its group's waiting ones
+    int64_t deadline = 0; // ms: closed then unless bytes arrive
 };
 
 class ConnectionHub
@@ -86,11 +97,21 @@ public:
 
     static int64_t nowMs();
 
+    // Connections that fit below a descriptor limit when the process holds openDescriptors
+    // already: room is left for those, one file for each worker and a margin for the
+    // program's other files.
+    static size_t connectionCap(size_t descriptorLimit, size_t openDescriptors, size_t workers);
+
 private:
     void run();
     void acceptAll();
-    // Closes the waiting connection that has waited longest; false when none waits.
-    bool closeLongestWaiting();
+    // Closes the waiting connection that gives way first; false when none waits.
+    bool closeOneWaiting();
+    void startWaiting(ClientConnection *connection);
+    void stopWaiting(ClientConnection *connection);
+    // The readiness the hub waits for on a waiting connection; add: the descriptor is new to it.
+    void watch(ClientConnection *connection, bool add);
+    void watchListener(bool on);
     // Whether a client waits in the listening socket's queue.
     bool clientQueued() const;
     bool acceptsNow(int64_t now) const;
@@ -107,12 +128,15 @@ private:
     const size_t m_workerCount;
     int m_listenFd = -1;
     int m_wakeFd = -1;
+    int m_epollFd = -1;
     bool m_running = false;
     std::atomic<bool> m_stopRequested { false };
 
     // The hub thread's own.
     std::thread m_thread;
-    std::vector<ClientConnection *> m_waiting;
+    std::set<std::pair<int64_t, ClientConnection *>> m_deadlines; // the waiting ones, nearest first
+    ClientShares m_shares;
+    bool m_listenerWatched = false;
     std::map<std::string, int> m_perAddress;
     size_t m_maxConnections = 0;
     size_t m_open = 0; // connections accepted and not closed, waiting or served
