@@ -7,6 +7,7 @@
 #include "facadefixture.h"
 #include "fakedevice.h"
 #include "filebytes.h"
+#include "filemanager.h"
 #include "inkpoints.h"
 #include "loginthrottle.h"
 #include "penevents.h"
@@ -47,6 +48,8 @@ private slots:
     void configureAndLogIn_data();
     void configureAndLogIn();
     void residentsPagesAndAnOrder();
+    void sentPageComesBack();
+    void pagesReceivedTwice();
     void supervisorUnlocksLockDown();
     void userGuide();
     void refusals_data();
@@ -59,8 +62,14 @@ private:
     void configure(TabletAdapter *facade, const QString &unit);
     // Logs in with the login page's call and waits for the server's confirmation.
     void logIn(TabletAdapter *facade, const QString &user, const QString &password);
+    // A tablet of the East Wing with nurse.anna logged in and all residents loaded.
+    void startWithResidents(TabletAdapter *&facade);
     QNetworkReply *rawRequest(const QByteArray &method, const QUrlQuery &query, const QUrlQuery &body,
         const QList<QByteArray> &leaveOut = {});
+    // The "responseData" of a GET of the action with the given items.
+    QJsonObject fetch(const QString &action, const QList<QPair<QString, QString>> &items);
+    // Writes a stroke with the pen on the page open for writing; the ink file's text after it.
+    QString writeStroke(View &view, const QString &inkFile);
 
     TestCertificates m_authority { QStringLiteral("Demo Test CA") };
     QTemporaryDir m_caFolder;
@@ -189,9 +198,9 @@ void TestDemoCareServer::configureAndLogIn()
         QStringLiteral("X"));
 }
 
-void TestDemoCareServer::residentsPagesAndAnOrder()
+void TestDemoCareServer::startWithResidents(TabletAdapter *&facade)
 {
-    TabletAdapter *facade = m_fixture->start();
+    facade = m_fixture->start();
     m_fixture->orders()->setQueueIdleInterval(50);
     configure(facade, QStringLiteral("East Wing"));
     logIn(facade, QStringLiteral("nurse.anna"), QStringLiteral("1234"));
@@ -200,6 +209,14 @@ void TestDemoCareServer::residentsPagesAndAnOrder()
     auto *residents = facade->property("residentModel").value<ResidentModel *>();
     QVERIFY(residents);
     QTRY_COMPARE_WITH_TIMEOUT(residents->rowCount(), DemoFixture::kResidentCount, 60000);
+}
+
+void TestDemoCareServer::residentsPagesAndAnOrder()
+{
+    TabletAdapter *facade = nullptr;
+    startWithResidents(facade);
+    if (QTest::currentTestFailed())
+        return;
     QTRY_VERIFY_WITH_TIMEOUT(!facade->property("blankPaperPath").toString().isEmpty(), 20000);
 
     // A resident with allergies and order pages, as the server describes it.
@@ -242,15 +259,7 @@ void TestDemoCareServer::residentsPagesAndAnOrder()
     const QDir pagesFolder(m_fixture->dataDir() + QStringLiteral("prescriptionOrders"));
     const QStringList working = pagesFolder.entryList({ QStringLiteral("*.swbin") }, QDir::Files);
     QCOMPARE(working.size(), 1);
-    auto pen = [&view](QEvent::Type type, const QPoint &point) {
-        QTabletEvent event = penTabletEvent(type, penGlobalFor(kPanel, point));
-        view.event(&event);
-    };
-    pen(QEvent::TabletPress, QPoint(300, 600));
-    for (int i = 1; i <= 25; ++i)
-        pen(QEvent::TabletMove, QPoint(300 + 8 * i, 600 + (i % 5) * 6));
-    pen(QEvent::TabletRelease, QPoint(500, 600));
-    const QString ink = QString::fromUtf8(readFileBytes(pagesFolder.filePath(working.first())));
+    const QString ink = writeStroke(view, pagesFolder.filePath(working.first()));
     QVERIFY(!ink.isEmpty());
 
     QSignalSpy stored(m_server.get(), &DemoCareServer::orderStored);
@@ -266,6 +275,196 @@ void TestDemoCareServer::residentsPagesAndAnOrder()
     QCOMPARE(items.value(QStringLiteral("user_code")).toString(), QStringLiteral("USR-0001"));
     QCOMPARE(items.value(QStringLiteral("unit_code")).toString(), QStringLiteral("U-EAST"));
     QVERIFY(!items.contains(QStringLiteral("file_data")));
+
+    // The server shows it as a new page of the resident, the newest, with the ink sent.
+    const QJsonArray now = m_server->fixture().resident(code).value(QStringLiteral("pageInfoData")).toArray();
+    QCOMPARE(now.size(), pages.size() + 1);
+    const QString added = now.first().toObject().value(QStringLiteral("page_info_code")).toString();
+    QVERIFY(!added.isEmpty() && !added.contains(QLatin1Char('/')));
+    QCOMPARE(now.first().toObject().value(QStringLiteral("dt_last_used")).toString(),
+        items.value(QStringLiteral("page_trn_dt")).toString());
+    QCOMPARE(m_server->fixture().orderPage(added).value(QStringLiteral("file_data")).toString(),
+        InkPoints::uploadText(ink));
+}
+
+QString TestDemoCareServer::writeStroke(View &view, const QString &inkFile)
+{
+    auto pen = [&view](QEvent::Type type, const QPoint &point) {
+        QTabletEvent event = penTabletEvent(type, penGlobalFor(kPanel, point));
+        view.event(&event);
+    };
+    pen(QEvent::TabletPress, QPoint(300, 600));
+    for (int i = 1; i <= 25; ++i)
+        pen(QEvent::TabletMove, QPoint(300 + 8 * i, 600 + (i % 5) * 6));
+    pen(QEvent::TabletRelease, QPoint(500, 600));
+    return QString::fromUtf8(readFileBytes(inkFile));
+}
+
+QJsonObject TestDemoCareServer::fetch(const QString &action, const QList<QPair<QString, QString>> &items)
+{
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("action"), action);
+    for (const auto &item : items)
+        query.addQueryItem(item.first, item.second);
+    std::unique_ptr<QNetworkReply> reply(rawRequest("GET", query, QUrlQuery()));
+    QSignalSpy finished(reply.get(), &QNetworkReply::finished);
+    if (!finished.wait(10000))
+        return {};
+    return QJsonDocument::fromJson(reply->readAll())
+        .object()
+        .value(QStringLiteral("responseData"))
+        .toObject();
+}
+
+void TestDemoCareServer::sentPageComesBack()
+{
+    TabletAdapter *facade = nullptr;
+    startWithResidents(facade);
+    if (QTest::currentTestFailed())
+        return;
+
+    // A resident's latest page, written some days ago, opened as its tile opens it.
+    const QString code = QStringLiteral("RES-0002");
+    QSignalSpy ready(facade, &TabletAdapter::patientDeatilsReady);
+    facade->getPatientDetails_api(code, High);
+    QTRY_VERIFY_WITH_TIMEOUT(!ready.isEmpty(), 30000);
+    const QJsonObject shown = facade->property("patientOrders").toJsonArray().first().toObject();
+    const QString page = shown.value(QStringLiteral("page_info_code")).toString();
+    QVERIFY(
+        shown.value(QStringLiteral("patient_date")).toString() < QDate::currentDate().toString(Qt::ISODate));
+    QSignalSpy rendered(facade, &TabletAdapter::renderedImageReady);
+    facade->getPatientOrderDetails_api(code, page, High);
+    QTRY_VERIFY_WITH_TIMEOUT(!rendered.isEmpty(), 20000);
+    const QString cached = m_fixture->dataDir() + QStringLiteral("forms/%1.jbin").arg(page);
+    auto cachedPage = [&cached] {
+        return FileManager::loadJson(cached, true)
+            .object()
+            .value(QStringLiteral("responseData"))
+            .toObject()
+            .value(QStringLiteral("patientMetadata"))
+            .toArray()
+            .first()
+            .toObject();
+    };
+    const QString oldInk = cachedPage().value(QStringLiteral("file_data")).toString();
+    QVERIFY(!oldInk.isEmpty());
+
+    // Written and sent.
+    QQmlEngine engine;
+    View view(&engine, nullptr, kPanel);
+    connectViewToFacade(view, *facade);
+    view.setInkEnabled(true);
+    facade->onSyncPrescriptionViewed(code, page, QString());
+    const QString ink
+        = writeStroke(view, m_fixture->dataDir() + QStringLiteral("prescriptionOrders/%1.swbin").arg(page));
+    QVERIFY(!ink.isEmpty());
+    QSignalSpy stored(m_server.get(), &DemoCareServer::orderStored);
+    facade->toSendPrescriptionOrder(false, QStringLiteral("RX-V1"), QString(), QString(), QString());
+    QTRY_COMPARE_WITH_TIMEOUT(stored.size(), 1, 20000);
+    const QString written
+        = QJsonDocument::fromJson(readFileBytes(m_server->orders().path()
+                                      + QStringLiteral("/%1/items.json").arg(stored.first().at(0).toInt())))
+              .object()
+              .value(QStringLiteral("page_trn_dt"))
+              .toString();
+    QVERIFY(written.startsWith(QDate::currentDate().toString(Qt::ISODate)));
+    const QString both = oldInk + QLatin1Char(',') + InkPoints::uploadText(ink);
+
+    // The tablet learns of the change from its next device report and fetches the page again:
+    // opened again, it shows the old ink and the new.
+    QTRY_COMPARE_WITH_TIMEOUT(cachedPage().value(QStringLiteral("file_data")).toString(), both, 30000);
+    QCOMPARE(cachedPage().value(QStringLiteral("page_trn_data")).toArray().size(), 2);
+    // Its tile carries the new time.
+    QTRY_COMPARE_WITH_TIMEOUT(
+        FileManager::loadJson(m_fixture->dataDir() + QStringLiteral("residents/%1.jbin").arg(code), true)
+            .object()
+            .value(QStringLiteral("pageInfoData"))
+            .toArray()
+            .first()
+            .toObject()
+            .value(QStringLiteral("dis_dt_last_used"))
+            .toString(),
+        written, 30000);
+
+    // The binder list of the day lists it at its new time.
+    const QString today = QDate::currentDate().toString(Qt::ISODate);
+    const QJsonArray binder = fetch(QStringLiteral("getOrderListBinder"),
+        { { QStringLiteral("start_date"), today }, { QStringLiteral("end_date"), today },
+            { QStringLiteral("page"), QStringLiteral("1") },
+            { QStringLiteral("limit"), QStringLiteral("100") } })
+                                  .value(QStringLiteral("orderdata"))
+                                  .toArray();
+    QStringList listed;
+    for (const QJsonValue &order : binder)
+        if (order[QStringLiteral("page_info_code")].toString() == page)
+            listed << order[QStringLiteral("dis_dt_last_used")].toString();
+    QCOMPARE(listed, QStringList { written });
+
+    // A restarted server still shows what it received.
+    m_fixture.reset();
+    m_server.reset();
+    const TestCertificates::Identity identity
+        = m_authority.issue({ QStringLiteral("127.0.0.1"), QStringLiteral("localhost") });
+    m_server = std::make_unique<DemoCareServer>(m_serverData.path());
+    QVERIFY(m_server->startDemo(identity.certificate, identity.key));
+    const QJsonObject again = fetch(QStringLiteral("getPatientOrderDetail"),
+        { { QStringLiteral("patient_code"), code }, { QStringLiteral("page_info_code"), page } })
+                                  .value(QStringLiteral("patientMetadata"))
+                                  .toArray()
+                                  .first()
+                                  .toObject();
+    QCOMPARE(again.value(QStringLiteral("file_data")).toString(), both);
+    QCOMPARE(m_server->fixture()
+                 .resident(code)
+                 .value(QStringLiteral("pageInfoData"))
+                 .toArray()
+                 .first()[QStringLiteral("dt_last_used")]
+                 .toString(),
+        written);
+}
+
+void TestDemoCareServer::pagesReceivedTwice()
+{
+    // A page may arrive twice (a lost reply, a resend): its ink is added once, and a new page
+    // stays one page.
+    DemoFixture data(QDate(2026, 3, 10), QUrl(QStringLiteral("https://127.0.0.1:1/")));
+    const QDateTime at(QDate(2026, 3, 10), QTime(15, 0));
+    const QString resident = QStringLiteral("RES-0002");
+    const int pagesBefore = data.resident(resident).value(QStringLiteral("pageInfoData")).toArray().size();
+    auto ink = [&data](const QString &page) {
+        return data.orderPage(page).value(QStringLiteral("file_data")).toString();
+    };
+    QJsonObject sent { { QStringLiteral("page_info_code"), QStringLiteral("PG-0002-1") },
+        { QStringLiteral("patient_code"), resident },
+        { QStringLiteral("paper_type_code"), QStringLiteral("RX") },
+        { QStringLiteral("user_code"), QStringLiteral("USR-0002") },
+        { QStringLiteral("page_trn_dt"), QStringLiteral("2026-03-10 14:30:00") } };
+    const QString drawn = ink(QStringLiteral("PG-0002-1"));
+    for (int i = 0; i < 2; ++i)
+        QCOMPARE(
+            data.receivePage(sent, QStringLiteral("1 2,3 4"), at).pageInfoCode, QStringLiteral("PG-0002-1"));
+    QCOMPARE(ink(QStringLiteral("PG-0002-1")), drawn + QStringLiteral(",1 2,3 4"));
+    const QJsonArray history
+        = data.orderPage(QStringLiteral("PG-0002-1")).value(QStringLiteral("page_trn_data")).toArray();
+    QCOMPARE(history.size(), 2);
+    QCOMPARE(history.at(1)[QStringLiteral("username")].toString(), QStringLiteral("Ben Okafor"));
+
+    sent.insert(QStringLiteral("page_info_code"),
+        QStringLiteral("/x/prescriptionOrders/RES-0002_RX20260310143000.sbin"));
+    const QString added = data.receivePage(sent, QStringLiteral("5 6,7 8"), at).pageInfoCode;
+    QCOMPARE(data.receivePage(sent, QStringLiteral("5 6,7 8"), at).pageInfoCode, added);
+    QCOMPARE(ink(added), QStringLiteral("5 6,7 8"));
+    QCOMPARE(data.resident(resident).value(QStringLiteral("pageInfoData")).toArray().size(), pagesBefore + 1);
+
+    // Kept as files only: a new page of an unknown resident, a page of a new admission book.
+    sent.insert(QStringLiteral("patient_code"), QStringLiteral("RES-9999"));
+    sent.insert(QStringLiteral("page_info_code"),
+        QStringLiteral("/x/prescriptionOrders/RES-9999_RX20260310143000.sbin"));
+    QVERIFY(data.receivePage(sent, QStringLiteral("1 1,2 2"), at).pageInfoCode.isEmpty());
+    const QJsonObject book { { QStringLiteral("page_info_code"), QString() },
+        { QStringLiteral("paper_type_code"), QStringLiteral("AD1") },
+        { QStringLiteral("book_no"), QStringLiteral("20260310143000000") } };
+    QVERIFY(data.receivePage(book, QStringLiteral("1 1,2 2"), at).pageInfoCode.isEmpty());
 }
 
 void TestDemoCareServer::supervisorUnlocksLockDown()

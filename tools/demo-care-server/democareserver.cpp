@@ -68,6 +68,9 @@ bool DemoCareServer::startDemo(const QSslCertificate &certificate, const QSslKey
     base.setPath(QStringLiteral("/"));
     m_fixture = std::make_unique<DemoFixture>(QDate::currentDate(), base);
     m_syncTime = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    // What earlier runs received.
+    for (const OrderFolder::Stored &order : m_orders.readAll())
+        fold(order);
     for (const QString &version : DemoFixture::formVersionCodes())
         m_images.insert(QStringLiteral("/forms/") + version + QStringLiteral(".png"),
             FormImages::draw(
@@ -283,7 +286,8 @@ FakeCareServer::Response DemoCareServer::deviceReport(const Request &request)
     plan.insert(
         QStringLiteral("syncKeyData"), QJsonArray { domain("facility"), domain("unit"), domain("resident") });
     plan.insert(QStringLiteral("residentData"), QJsonArray());
-    plan.insert(QStringLiteral("orderData"), QJsonArray());
+    plan.insert(
+        QStringLiteral("orderData"), m_changes.takeFor(QString::fromUtf8(request.header("machinecode"))));
     plan.insert(QStringLiteral("bookData"), QJsonArray());
     plan.insert(QStringLiteral("masterData"), masterData(request));
     plan.insert(QStringLiteral("appData"), QJsonArray());
@@ -397,6 +401,19 @@ FakeCareServer::Response DemoCareServer::createOrder(const Request &request)
         return Response::httpError(500);
     }
     qInfo().noquote() << "demo care server: order" << stored << "stored in" << m_orders.path();
+    fold(m_orders.read(stored));
     emit orderStored(stored);
     return Response::accepted(QJsonObject(), QStringLiteral("Order received"));
+}
+
+void DemoCareServer::fold(const OrderFolder::Stored &order)
+{
+    const DemoFixture::PageCodes page = m_fixture->receivePage(order.items, order.ink, order.received);
+    if (page.pageInfoCode.isEmpty()) {
+        qInfo().noquote() << "demo care server: order" << order.number << "is kept as files only";
+        return;
+    }
+    qInfo().noquote() << "demo care server: order" << order.number << "shows on page" << page.pageInfoCode
+                      << "of" << page.patientCode;
+    m_changes.add(page.patientCode, page.pageInfoCode);
 }

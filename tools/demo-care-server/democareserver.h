@@ -3,6 +3,7 @@
 #include "demofixture.h"
 #include "fakecareserver.h"
 #include "orderfolder.h"
+#include "pagechanges.h"
 
 #include <QHash>
 #include <QMap>
@@ -12,7 +13,9 @@
 // The demo care server: the stand-in care server answering every action of the tablet's
 // request table, the order upload included, from the demo facility's data. It serves the paper
 // forms at /forms/ and the pages of a short user guide at /guide/. Received orders go
-// to <dataDir>/orders (see OrderFolder); the one-time codes of the forgotten-password exchange
+// to <dataDir>/orders (see OrderFolder) and are folded into the data (DemoFixture::receivePage),
+// those of earlier runs at the start; each tablet's next device report names the changed pages
+// (PageChanges). The one-time codes of the forgotten-password exchange
 // are "mailed" to <dataDir>/outbox/<e-mail address>.txt. Password and profile changes last as
 // long as the process.
 class DemoCareServer : public FakeCareServer
@@ -50,6 +53,7 @@ private:
     Response changePassword(const Request &request);
     Response updateUser(const Request &request);
     Response createOrder(const Request &request);
+    void fold(const OrderFolder::Stored &order);
     QJsonObject counters() const;
     // The master-PIN records, encrypted under the requesting tablet's key.
     QString masterData(const Request &request) const;
@@ -57,6 +61,7 @@ private:
 
     QString m_dataDir;
     OrderFolder m_orders;
+    PageChanges m_changes;
     std::unique_ptr<DemoFixture> m_fixture;
     QMap<QString, QByteArray> m_images; // path to PNG: the forms and the user guide's pages
     QStringList m_guidePaths; // the user guide's pages in reading order

@@ -4,6 +4,7 @@
 #include <QJsonDocument>
 #include <QStringList>
 
+#include <algorithm>
 #include <cmath>
 
 const QString DemoFixture::kStoreCode = QStringLiteral("ST-DEMO");
@@ -64,6 +65,16 @@ QString residentName(int index)
 int unitOf(int index)
 {
     return index % 2;
+}
+
+// An entry of an order page's transaction history.
+QJsonObject historyEntry(
+    const QString &user, int resident, const QDateTime &written, const QDateTime &uploaded)
+{
+    return { { QStringLiteral("username"), user }, { QStringLiteral("page_trn_dt"), timeText(written) },
+        { QStringLiteral("dt_upload"), timeText(uploaded) }, { QStringLiteral("dt_print"), QString() },
+        { QStringLiteral("unit_name"), kUnitNames[unitOf(resident)] },
+        { QStringLiteral("trn_status"), QStringLiteral("Received") } };
 }
 
 QStringList allergiesOf(int index)
@@ -437,12 +448,18 @@ QJsonArray DemoFixture::residents(int page, int limit) const
     return list;
 }
 
-QJsonObject DemoFixture::resident(const QString &patientCode) const
+int DemoFixture::residentIndex(const QString &patientCode) const
 {
     for (int i = 0; i < kResidentCount; ++i)
         if (residentCode(i) == patientCode)
-            return residentRecord(i);
-    return {};
+            return i;
+    return -1;
+}
+
+QJsonObject DemoFixture::resident(const QString &patientCode) const
+{
+    const int index = residentIndex(patientCode);
+    return index < 0 ? QJsonObject() : residentRecord(index);
 }
 
 const DemoFixture::Page *DemoFixture::findPage(const QString &pageInfoCode) const
@@ -461,19 +478,24 @@ QJsonObject DemoFixture::orderPage(const QString &pageInfoCode) const
     const Page *page = findPage(pageInfoCode);
     if (!page)
         return {};
-    const User &writer = m_users.at(page->resident % m_users.size());
     QJsonObject meta = residentMetadata(page->resident);
     if (!page->bookId.isEmpty())
         meta.insert(QStringLiteral("page_no"), QString::number(page->pageNo));
-    const QJsonArray history { QJsonObject { { QStringLiteral("username"), writer.name },
-        { QStringLiteral("page_trn_dt"), timeText(page->used) },
-        { QStringLiteral("dt_upload"), timeText(page->used.addSecs(40)) },
-        { QStringLiteral("dt_print"), QString() },
-        { QStringLiteral("unit_name"), kUnitNames[unitOf(page->resident)] },
-        { QStringLiteral("trn_status"), QStringLiteral("Received") } } };
-    const int seed = int(qHash(pageInfoCode) % 97);
+    QJsonArray history;
+    QStringList ink;
+    if (page->drawn) {
+        // The made-up first writing.
+        const QDateTime written = page->drawnAt.isValid() ? page->drawnAt : page->used;
+        history.append(historyEntry(
+            m_users.at(page->resident % m_users.size()).name, page->resident, written, written.addSecs(40)));
+        const int seed = int(qHash(pageInfoCode) % 97);
+        ink << inkText(seed, 2 + seed % 4);
+    }
+    for (const QJsonValue &entry : page->receivedHistory)
+        history.append(entry);
+    ink << page->receivedInk;
     return { { QStringLiteral("page_trn_data"), history },
-        { QStringLiteral("file_data"), inkText(seed, 2 + seed % 4) },
+        { QStringLiteral("file_data"), ink.join(QLatin1Char(',')) },
         { QStringLiteral("metadata"), compact(meta) } };
 }
 
@@ -532,7 +554,8 @@ QJsonArray DemoFixture::admissionBooks(int page, int limit) const
             pages.append(binderOrder(m_admissionPages.at(2 * b + p)));
         list.append(QJsonObject { { QStringLiteral("book_id"), first.bookId },
             { QStringLiteral("book_no"), first.bookNo },
-            { QStringLiteral("last_update_dt"), timeText(m_admissionPages.at(2 * b + 1).used) },
+            { QStringLiteral("last_update_dt"),
+                timeText(qMax(m_admissionPages.at(2 * b).used, m_admissionPages.at(2 * b + 1).used)) },
             { QStringLiteral("draft_cnt"), QStringLiteral("2") },
             { QStringLiteral("is_draft"), QStringLiteral("0") },
             { QStringLiteral("patient_code"), residentCode(first.resident) },
@@ -554,4 +577,59 @@ QJsonArray DemoFixture::viewer(const QDate &from, const QDate &to) const
             if (p.used.date() >= from && p.used.date() <= to)
                 list.append(binderOrder(p));
     return list;
+}
+
+DemoFixture::Page *DemoFixture::pageFor(const QJsonObject &items)
+{
+    QString code = items.value(QStringLiteral("page_info_code")).toString();
+    code = m_newPageCodes.value(code, code);
+    for (QList<Page> *pages : { &m_prescriptionPages, &m_admissionPages })
+        for (Page &page : *pages)
+            if (!code.isEmpty() && page.pageInfoCode == code)
+                return &page;
+
+    // A new prescription page (the tablet names it by a code of its own): the resident's next one.
+    const int resident = residentIndex(items.value(QStringLiteral("patient_code")).toString());
+    if (resident < 0 || items.value(QStringLiteral("paper_type_code")).toString() != QLatin1String("RX"))
+        return nullptr;
+    Page page;
+    page.resident = resident;
+    for (int n = pagesOf(resident).size() + 1; page.pageInfoCode.isEmpty() || findPage(page.pageInfoCode);
+         ++n)
+        page.pageInfoCode = QStringLiteral("PG-%1-%2").arg(resident + 1, 4, 10, QLatin1Char('0')).arg(n);
+    page.versionCode = kPrescriptionVersion;
+    page.typeCode = QStringLiteral("RX");
+    page.drawn = false;
+    if (!code.isEmpty())
+        m_newPageCodes.insert(code, page.pageInfoCode);
+    m_prescriptionPages.append(page);
+    return &m_prescriptionPages.last();
+}
+
+DemoFixture::PageCodes DemoFixture::receivePage(
+    const QJsonObject &items, const QString &ink, const QDateTime &received)
+{
+    Page *page = pageFor(items);
+    if (!page)
+        return {};
+    if (page->drawn && !page->drawnAt.isValid())
+        page->drawnAt = page->used;
+    QDateTime written = QDateTime::fromString(
+        items.value(QStringLiteral("page_trn_dt")).toString(), QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    if (!written.isValid())
+        written = received;
+    if (!page->used.isValid() || written > page->used)
+        page->used = written;
+    if (!ink.isEmpty() && !page->receivedInk.contains(ink)) {
+        page->receivedInk.append(ink);
+        const User *writer = userWithCode(items.value(QStringLiteral("user_code")).toString());
+        page->receivedHistory.append(
+            historyEntry(writer ? writer->name : items.value(QStringLiteral("user_code")).toString(),
+                page->resident, written, received));
+    }
+    const PageCodes codes { residentCode(page->resident), page->pageInfoCode };
+    // The lists stay newest first.
+    std::stable_sort(m_prescriptionPages.begin(), m_prescriptionPages.end(),
+        [](const Page &a, const Page &b) { return a.used > b.used; });
+    return codes;
 }

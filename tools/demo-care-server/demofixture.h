@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QDate>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 // The demo facility, made in code: one store with one care home of two units, four staff
@@ -79,6 +81,20 @@ public:
     int bookCount() const;
     QJsonArray viewer(const QDate &from, const QDate &to) const;
 
+    // The page a tablet sent (the items of its upload, its ink, when it arrived), folded into
+    // the data as a care server shows what it received: a page the fixture knows keeps its ink
+    // and gets the sent ink added; a prescription page new to the server becomes a new page of
+    // its resident (a later upload of the same tablet page goes to that page). The page's time
+    // becomes the time it was written, and its history names the upload. The same ink sent
+    // twice is added once. Answers the resident's and the page's code; empty codes when the
+    // page was not folded (an unknown resident, a page of a new admission book).
+    struct PageCodes
+    {
+        QString patientCode;
+        QString pageInfoCode;
+    };
+    PageCodes receivePage(const QJsonObject &items, const QString &ink, const QDateTime &received);
+
 private:
     struct Page
     {
@@ -90,6 +106,10 @@ private:
         QString bookId; // admission pages only
         QString bookNo;
         int pageNo = 0;
+        bool drawn = true; // carries the made-up ink of the demo
+        QDateTime drawnAt; // when the made-up ink was written, once the page was written again
+        QStringList receivedInk; // each upload's ink, in the order they came
+        QJsonArray receivedHistory; // a transaction entry for each upload
     };
 
     QJsonObject residentRecord(int index) const;
@@ -98,6 +118,8 @@ private:
     QJsonObject binderOrder(const Page &page) const;
     QString formUrl(const QString &versionCode) const;
     const Page *findPage(const QString &pageInfoCode) const;
+    Page *pageFor(const QJsonObject &items);
+    int residentIndex(const QString &patientCode) const;
     QList<Page> pagesOf(int resident) const;
 
     QDate m_today;
@@ -105,4 +127,5 @@ private:
     QList<User> m_users;
     QList<Page> m_prescriptionPages; // newest first
     QList<Page> m_admissionPages; // by book, newest book first
+    QHash<QString, QString> m_newPageCodes; // a tablet's code of a new page to the server's
 };

@@ -1,9 +1,13 @@
 #include "orderfolder.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
+
+#include <algorithm>
 
 namespace {
 
@@ -22,27 +26,50 @@ OrderFolder::OrderFolder(const QString &folder)
     m_next = highestNumber() + 1;
 }
 
-int OrderFolder::highestNumber() const
+QList<int> OrderFolder::numbers() const
 {
-    int highest = 0;
+    QList<int> numbers;
     for (const QString &name : QDir(m_folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         bool number = false;
         const int n = name.toInt(&number);
-        if (number && n > highest)
-            highest = n;
+        if (number && n > 0)
+            numbers.append(n);
     }
-    return highest;
+    std::sort(numbers.begin(), numbers.end());
+    return numbers;
+}
+
+int OrderFolder::highestNumber() const
+{
+    const QList<int> all = numbers();
+    return all.isEmpty() ? 0 : all.last();
 }
 
 int OrderFolder::count() const
 {
-    int count = 0;
-    for (const QString &name : QDir(m_folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        bool number = false;
-        name.toInt(&number);
-        count += number ? 1 : 0;
+    return numbers().size();
+}
+
+OrderFolder::Stored OrderFolder::read(int number) const
+{
+    const QString folder = m_folder + QLatin1Char('/') + QString::number(number);
+    QFile items(folder + QStringLiteral("/items.json"));
+    QFile ink(folder + QStringLiteral("/ink.txt"));
+    if (!items.open(QIODevice::ReadOnly) || !ink.open(QIODevice::ReadOnly))
+        return {};
+    return { number, QJsonDocument::fromJson(items.readAll()).object(), QString::fromUtf8(ink.readAll()),
+        QFileInfo(items).lastModified() };
+}
+
+QList<OrderFolder::Stored> OrderFolder::readAll() const
+{
+    QList<Stored> orders;
+    for (int number : numbers()) {
+        const Stored order = read(number);
+        if (order.number)
+            orders.append(order);
     }
-    return count;
+    return orders;
 }
 
 int OrderFolder::store(const Items &items)

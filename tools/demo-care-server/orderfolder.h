@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QDateTime>
+#include <QJsonObject>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -21,7 +23,21 @@ public:
     // Orders stored so far (folders present).
     int count() const;
 
+    // A stored order as it was received: its items but the ink, its ink, the time it was stored.
+    struct Stored
+    {
+        int number = 0;
+        QJsonObject items;
+        QString ink;
+        QDateTime received;
+    };
+    // The order of that number; number 0 when there is none.
+    Stored read(int number) const;
+    // Every stored order, by number.
+    QList<Stored> readAll() const;
+
 private:
+    QList<int> numbers() const;
     int highestNumber() const;
 
     QString m_folder;
