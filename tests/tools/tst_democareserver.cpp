@@ -6,6 +6,7 @@
 #include "democareserver.h"
 #include "facadefixture.h"
 #include "fakedevice.h"
+#include "fakeloginclock.h"
 #include "filebytes.h"
 #include "filemanager.h"
 #include "inkpoints.h"
@@ -470,10 +471,10 @@ void TestDemoCareServer::pagesReceivedTwice()
 void TestDemoCareServer::supervisorUnlocksLockDown()
 {
     // The lock page's clock: each PIN is tried after the wait that the failures before it earned.
-    qint64 now = qint64(1765000000) * 1000;
-    LoginThrottle::setClockForTesting([&now] { return now; });
-    const auto realClock = qScopeGuard([] { LoginThrottle::setClockForTesting({}); });
-    const auto afterTheWait = [&now] { now += qint64(3600) * 1000; };
+    FakeLoginClock clock;
+    LoginThrottle::setClockForTesting(&clock);
+    const auto realClock = qScopeGuard([] { LoginThrottle::setClockForTesting(nullptr); });
+    const auto afterTheWait = [&clock] { clock.pass(qint64(3600) * 1000); };
     TabletAdapter *facade = m_fixture->start();
     configure(facade, QStringLiteral("East Wing"));
     logIn(facade, QStringLiteral("nurse.anna"), QStringLiteral("1234"));
