@@ -1,8 +1,10 @@
 // The demo care server against the real facade and order manager: a tablet configured with the
 // demo store, logged in with each demo user (PIN, password, doctor), loading the 120 residents,
 // opening a resident and an order page, and sending a page that then lies in the orders folder
-// with exactly its ink; the supervisor's PIN opening a tablet locked down by wrong PINs; the user
-// guide's pages. Besides, what the server refuses, and the orders folder's numbering.
+// with exactly its ink; a page written again and sent coming back to the tablet with the sent ink
+// and time, also from a restarted server; the supervisor's PIN opening a tablet locked down by
+// wrong PINs; the user guide's pages. Besides, what the server refuses, how it takes a page sent
+// twice, and the orders folder's numbering.
 #include "democareserver.h"
 #include "facadefixture.h"
 #include "fakedevice.h"
