@@ -11,6 +11,7 @@
 //   bench_memory [cycles]     (400 by default; the first 20 are the residents' first opening)
 #include "../../tests/facade/residentfiles.h"
 #include "closedendpoint.h"
+#include "driverreadings.h"
 #include "filebytes.h"
 #include "loggedindevice.h"
 #include "orderstestenv.h"
@@ -19,7 +20,6 @@
 
 #include <QCoreApplication>
 #include <QImage>
-#include <QMap>
 #include <QPainter>
 #include <QProcess>
 
@@ -97,11 +97,6 @@ bool prepareDevice(OrdersTestEnv &env, QStringList &codes)
             { { kRoleGroup, QJsonObject { { QStringLiteral("PRESCRIPWRITE"), QStringLiteral("X") } } } });
 }
 
-double mib(qint64 kb)
-{
-    return kb / 1024.0;
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -137,38 +132,14 @@ int main(int argc, char *argv[])
             QStringLiteral("--cycles"), QString::number(total), QStringLiteral("--report"),
             QStringLiteral("%1,%2,%3").arg(FirstOpened).arg(FirstOpened + EarlyCycle).arg(total) });
 
-    QMap<QString, qint64> rss;
-    qint64 peak = -1;
-    bool done = false;
-    QByteArray pending;
-    QObject::connect(&driver, &QProcess::readyReadStandardOutput, [&] {
-        pending += driver.readAllStandardOutput();
-        int end;
-        while ((end = pending.indexOf('\n')) >= 0) {
-            const QList<QByteArray> words = pending.left(end).split(' ');
-            pending.remove(0, end + 1);
-            std::printf("  %s\n", words.join(' ').constData());
-            std::fflush(stdout);
-            if (words.value(0) == "RSS")
-                rss.insert(QString::fromLatin1(words.value(1)), words.value(2).toLongLong());
-            else if (words.value(0) == "PEAK")
-                peak = words.value(1).toLongLong();
-            else if (words.value(0) == "DONE")
-                done = true;
-        }
-    });
-    QObject::connect(&driver, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), &application,
-        &QCoreApplication::quit);
-    application.exec();
-    if (!done) {
-        std::fprintf(stderr, "the program ended before its last cycle (exit code %d)\n", driver.exitCode());
+    DriverReadings readings(driver);
+    if (!readings.waitForEnd())
         return 1;
-    }
 
-    const double login = mib(rss.value(QStringLiteral("login")));
-    const double opened = mib(rss.value(QString::number(FirstOpened)));
-    const double early = mib(rss.value(QString::number(FirstOpened + EarlyCycle)));
-    const double last = mib(rss.value(QString::number(total)));
+    const double login = readings.rss(QStringLiteral("login"));
+    const double opened = readings.rss(QString::number(FirstOpened));
+    const double early = readings.rss(QString::number(FirstOpened + EarlyCycle));
+    const double last = readings.rss(QString::number(total));
     std::printf("resident memory after the PIN:                %7.1f MiB\n", login);
     std::printf("after opening %d residents' details:          %7.1f MiB  (target <= 200 MiB)  %s\n",
         FirstOpened, opened, opened <= 200 ? "met" : "NOT MET");
@@ -176,6 +147,6 @@ int main(int argc, char *argv[])
         "cycle %d / cycle %d:                          %7.1f / %.1f MiB\n", EarlyCycle, cycles, early, last);
     std::printf("growth from cycle %d to cycle %d:             %7.1f MiB  (target <= 30 MiB)  %s\n",
         EarlyCycle, cycles, last - early, last - early <= 30 ? "met" : "NOT MET");
-    std::printf("peak:                                          %7.1f MiB\n", mib(peak));
+    std::printf("peak:                                          %7.1f MiB\n", readings.peak());
     return 0;
 }

@@ -1,0 +1,52 @@
+#include "driverreadings.h"
+
+#include <QEventLoop>
+#include <QProcess>
+
+#include <cstdio>
+
+DriverReadings::DriverReadings(QProcess &driver)
+    : m_driver(driver)
+{
+    QObject::connect(&driver, &QProcess::readyReadStandardOutput, [this] {
+        m_pending += m_driver.readAllStandardOutput();
+        int end;
+        while ((end = m_pending.indexOf('\n')) >= 0) {
+            read(m_pending.left(end));
+            m_pending.remove(0, end + 1);
+        }
+    });
+}
+
+bool DriverReadings::waitForEnd()
+{
+    QEventLoop loop;
+    QObject::connect(&m_driver, &QProcess::errorOccurred, &loop, [&loop](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            loop.quit();
+    });
+    QObject::connect(
+        &m_driver, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), &loop, &QEventLoop::quit);
+    if (m_driver.state() != QProcess::NotRunning)
+        loop.exec();
+    if (!m_done)
+        std::fprintf(stderr, "the program ended before its last cycle (exit code %d)\n", m_driver.exitCode());
+    return m_done;
+}
+
+void DriverReadings::read(const QByteArray &line)
+{
+    const QList<QByteArray> words = line.split(' ');
+    if (words.value(0) == "RSS") {
+        const QString name = QString::fromLatin1(words.value(1));
+        m_rss.insert(name, words.value(2).toLongLong());
+        std::printf("  RSS %-6s %7.1f MiB\n", words.value(1).constData(), rss(name));
+    } else if (words.value(0) == "PEAK") {
+        m_peak = words.value(1).toLongLong();
+    } else if (words.value(0) == "DONE") {
+        m_done = true;
+    } else {
+        std::printf("  %s\n", line.constData());
+    }
+    std::fflush(stdout);
+}
