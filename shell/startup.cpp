@@ -1,5 +1,6 @@
 #include "startup.h"
 
+#include "allocatorlimits.h"
 #include "buspolicy.h"
 #include "controller.h"
 #include "epaperstats.h"
@@ -322,6 +323,8 @@ QString confpath()
 
 int runApplication(int &argc, char **argv, const StartupOptions &options)
 {
+    if (!AllocatorLimits::apply())
+        qWarning() << "runApplication: the allocator kept a heap for each thread";
     if (qt_version != BuildQtVersion)
         qDebug().noquote() << QStringLiteral("Version mismatch, Runtime: ") + qt_version
                 + QStringLiteral(", Build: ") + BuildQtVersion;
