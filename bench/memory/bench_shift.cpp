@@ -143,12 +143,12 @@ int main(int argc, char *argv[])
     const bool peakMet = readings.peak() <= PeakLimit;
     std::printf("%d residents, %d with order pages\n", DemoFixture::kResidentCount, int(residents.size()));
     std::printf("after the PIN:                               %7.1f MiB\n", login);
-    std::printf("after %d rounds of list operations:          %7.1f MiB  +%.1f MiB (limit +%.0f)  %s\n",
+    std::printf("after %d rounds of list operations:          %7.1f MiB  %+.1f MiB (limit +%.0f)  %s\n",
         listRounds, lists, lists - login, ListLimit, verdict(listMet));
     std::printf("after %d residents with the editor:          %7.1f MiB  (limit %.0f)  %s\n", FirstOpened,
         opened, OpenedLimit, verdict(openedMet));
     std::printf(
-        "cycle %d to cycle %d:                        %7.1f to %.1f MiB  +%.1f MiB (limit +%.0f)  %s\n",
+        "cycle %d to cycle %d:                        %7.1f to %.1f MiB  %+.1f MiB (limit +%.0f)  %s\n",
         EarlyCycle, cycles, early, last, last - early, GrowthLimit, verdict(growthMet));
     std::printf("peak:                                        %7.1f MiB  (limit %.0f)  %s\n", readings.peak(),
         PeakLimit, verdict(peakMet));
