@@ -286,6 +286,12 @@ bool ConnectionHub::acceptsNow(int64_t now) const
     return now >= m_acceptPausedUntil && (m_open < m_maxConnections || !m_deadlines.empty());
 }
 
+bool ConnectionHub::overPerAddressLimit(const std::string &peer) const
+{
+    const auto counted = m_perAddress.find(peer);
+    return counted != m_perAddress.end() && counted->second >= m_limits.maxConnectionsPerAddress;
+}
+
 void ConnectionHub::acceptAll()
 {
     bool madeRoom = false; // a waiting connection was closed for the descriptor of the next one
@@ -319,10 +325,14 @@ void ConnectionHub::acceptAll()
         madeRoom = false;
         std::string peer = addressOf(address);
         std::string group = ClientShares::groupOf(address);
-        const auto counted = m_perAddress.find(peer);
-        if (counted != m_perAddress.end() && counted->second >= m_limits.maxConnectionsPerAddress) {
-            ::close(fd);
-            continue;
+        if (overPerAddressLimit(peer)) {
+            // Connections the workers closed a moment ago still count until they are taken back:
+            // a client that reconnects at once after each answer is not refused for them.
+            takeReturned();
+            if (overPerAddressLimit(peer)) {
+                ::close(fd);
+                continue;
+            }
         }
         if (m_open >= m_maxConnections)
             closeOneWaiting(); // there is one: acceptsNow() said so

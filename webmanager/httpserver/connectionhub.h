@@ -112,6 +112,8 @@ private:
     // The readiness the hub waits for on a waiting connection; add: the descriptor is new to it.
     void watch(ClientConnection *connection, bool add);
     void watchListener(bool on);
+    // Whether the client address holds as many connections as it may.
+    bool overPerAddressLimit(const std::string &peer) const;
     // Whether a client waits in the listening socket's queue.
     bool clientQueued() const;
     bool acceptsNow(int64_t now) const;
