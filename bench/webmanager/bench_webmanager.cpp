@@ -14,10 +14,15 @@
 //      threads and processes) over a run divided by the requests answered, in 25 interleaved
 //      pairs of 2 s runs. On a loaded machine the rate favours the server with more threads;
 //      CPU time per request does not.
+//   6. CPU time per request with 5,000 idle connections held (25 from each of 200 client
+//      addresses) against none, pinned as in 5., in 7 interleaved pairs (none, held, none, ...):
+//      wrk keeping its connections, and wrk opening a new connection for every request; with
+//      the crowd held a new client's longest wait too. --crowd runs this section alone.
 // nginx is configured like for like: sendfile, open_file_cache, the same Cache-Control.
 // Targets: static >= 0.5, dashboard >= 0.1, no errors, a new client answered within 1 s,
 // resident memory < 40 MB with the idle or slow connections open and after the burst, CPU
-// time per static request at most twice nginx's.
+// time per static request at most twice nginx's, CPU time per request with 5,000 connections
+// held at most twice that with none.
 #include "connectioncrowd.h"
 #include "filebytes.h"
 #include "pairedratio.h"
@@ -38,6 +43,7 @@
 #include <QThread>
 
 #include <sched.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -48,6 +54,9 @@ namespace {
 
 constexpr int kPairs = 5;
 constexpr int kCpuPairs = 25;
+constexpr int kCrowdPairs = 7;
+constexpr int kCrowdAddresses = 200;
+constexpr int kCrowdPerAddress = 25;
 
 struct WrkResult
 {
@@ -341,27 +350,32 @@ QString coreList(const QList<int> &cores)
 }
 
 // Runs wrk on clientCores against url; returns the requests answered (-1 on an error).
-qint64 requestsAnswered(const QString &url, const QList<int> &clientCores)
+// wrkOptions: further options, such as a header.
+qint64 requestsAnswered(const QString &url, const QList<int> &clientCores, const QStringList &wrkOptions = {})
 {
     QProcess wrk;
     wrk.start(QStringLiteral("taskset"),
-        { QStringLiteral("-c"), coreList(clientCores), QStringLiteral("wrk"), QStringLiteral("-t2"),
-            QStringLiteral("-c16"), QStringLiteral("-d2s"), url });
+        QStringList { QStringLiteral("-c"), coreList(clientCores), QStringLiteral("wrk"),
+            QStringLiteral("-t2"), QStringLiteral("-c16"), QStringLiteral("-d2s") }
+            + wrkOptions + QStringList { url });
     wrk.waitForFinished(60000);
     const QString out = QString::fromLocal8Bit(wrk.readAllStandardOutput());
     if (wrk.exitStatus() != QProcess::NormalExit || wrk.exitCode() != 0
-        || out.contains(QStringLiteral("Non-2xx")) || out.contains(QStringLiteral("Socket errors")))
+        || out.contains(QStringLiteral("Non-2xx")) || out.contains(QStringLiteral("Socket errors"))) {
+        std::fprintf(stderr, "wrk failed:\n%s\n", qPrintable(out));
         return -1;
+    }
     const QRegularExpressionMatch match = QRegularExpression(QStringLiteral("(\\d+) requests in")).match(out);
     return match.hasMatch() ? match.captured(1).toLongLong() : -1;
 }
 
 // CPU time of the server process pid per request wrk makes of url, in microseconds (-1 on an
 // error).
-double cpuPerRequestUs(qint64 pid, const QString &url, const QList<int> &clientCores)
+double cpuPerRequestUs(
+    qint64 pid, const QString &url, const QList<int> &clientCores, const QStringList &wrkOptions = {})
 {
     const double before = cpuTimeMs(pid);
-    const qint64 requests = requestsAnswered(url, clientCores);
+    const qint64 requests = requestsAnswered(url, clientCores, wrkOptions);
     const double used = cpuTimeMs(pid) - before;
     return requests > 0 ? used * 1000.0 / double(requests) : -1;
 }
@@ -372,21 +386,36 @@ struct CpuFigures
     bool ok = false; // pinned, and every run without errors
 };
 
+// The cores this process may run on; the servers take the last two, wrk the two before.
+struct Cores
+{
+    QList<int> all;
+    QList<int> server;
+    QList<int> client;
+
+    Cores()
+    {
+        cpu_set_t allowed;
+        CPU_ZERO(&allowed);
+        ::sched_getaffinity(0, sizeof(allowed), &allowed);
+        for (int core = 0; core < CPU_SETSIZE; ++core) {
+            if (CPU_ISSET(core, &allowed))
+                all.append(core);
+        }
+        server = all.mid(std::max(0, int(all.size()) - 2));
+        client = all.size() < 4 ? all : all.mid(int(all.size()) - 4, 2);
+    }
+};
+
 // Section 5: the web manager (pid, serving staticUrl) and a second nginx of two workers pinned
 // to the same two cores, wrk on two others where there are.
 CpuFigures measureCpuPerRequest(qint64 pid, const QString &staticUrl)
 {
     CpuFigures figures;
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    ::sched_getaffinity(0, sizeof(allowed), &allowed);
-    QList<int> cores;
-    for (int core = 0; core < CPU_SETSIZE; ++core) {
-        if (CPU_ISSET(core, &allowed))
-            cores.append(core);
-    }
-    const QList<int> serverCores = cores.mid(std::max(0, int(cores.size()) - 2));
-    const QList<int> clientCores = cores.size() < 4 ? cores : cores.mid(int(cores.size()) - 4, 2);
+    const Cores pinning;
+    const QList<int> &cores = pinning.all;
+    const QList<int> &serverCores = pinning.server;
+    const QList<int> &clientCores = pinning.client;
     QTemporaryDir nginxDir;
     QProcess nginx;
     const quint16 nginxPort = freePort();
@@ -430,6 +459,102 @@ bool reportCpu(const CpuFigures &cpu)
     return met && cpu.ok;
 }
 
+// Waits until the web manager (pid) holds files open, at least (or, with atMost, at most)
+// that many; false after 30 s.
+bool filesOpenReach(qint64 pid, int count, bool atMost)
+{
+    const QDeadlineTimer deadline(30000);
+    for (;;) {
+        const int open = ConnectionCrowd::openFileCount(pid);
+        if (atMost ? open <= count : open >= count)
+            return true;
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(20); // another process's descriptors: nothing to wait on from here
+    }
+}
+
+struct HeldCrowdFigures
+{
+    Bench::PairedRatio keptAlive; // us per request: none held, 5,000 held
+    Bench::PairedRatio newConnections;
+    qint64 longestWaitMs = 0; // a new client's, with the crowd held
+    bool ok = false; // pinned, every crowd held whole, every run without errors
+};
+
+// Section 6: the web manager's CPU time per request with 5,000 idle connections held against
+// none, in interleaved pairs.
+HeldCrowdFigures measureHeldCrowd(const WebManagerProcess &manager, const QString &staticUrl)
+{
+    HeldCrowdFigures figures;
+    const qint64 pid = manager.processId();
+    const Cores pinning;
+    bool ok = pinToCores(pid, pinning.server);
+    const int crowdSize = kCrowdAddresses * kCrowdPerAddress;
+    std::printf("=== CPU time per request with %d idle connections held from %d addresses (web manager on "
+                "cores %s, wrk -t2 -c16 -d2s on cores %s)\n",
+        crowdSize, kCrowdAddresses, qPrintable(coreList(pinning.server)),
+        qPrintable(coreList(pinning.client)));
+    std::printf("  load before: %s\n", qPrintable(loadAverage()));
+    const QStringList newConnection = { QStringLiteral("-H"), QStringLiteral("Connection: close") };
+    const int filesBefore = ConnectionCrowd::openFileCount(pid);
+    for (int pair = 0; pair < kCrowdPairs; ++pair) {
+        const double keptNone = cpuPerRequestUs(pid, staticUrl, pinning.client);
+        const double freshNone = cpuPerRequestUs(pid, staticUrl, pinning.client, newConnection);
+        double keptHeld = -1;
+        double freshHeld = -1;
+        {
+            ConnectionCrowd crowd;
+            for (int host = 0; host < kCrowdAddresses; ++host)
+                crowd.open(manager.port(), kCrowdPerAddress, QByteArray(), 2 + host);
+            const bool held
+                = crowd.size() == crowdSize && filesOpenReach(pid, filesBefore + crowdSize, false);
+            keptHeld = cpuPerRequestUs(pid, staticUrl, pinning.client);
+            freshHeld = cpuPerRequestUs(pid, staticUrl, pinning.client, newConnection);
+            const qint64 waitMs = newClientWaitMs(manager.port());
+            figures.longestWaitMs = std::max(figures.longestWaitMs, waitMs);
+            ok = ok && held && waitMs >= 0 && crowd.closedByServer() == 0;
+        }
+        ok = ok && filesOpenReach(pid, filesBefore, true);
+        figures.keptAlive.add(keptNone, keptHeld);
+        figures.newConnections.add(freshNone, freshHeld);
+        std::printf("  pair %d: kept %.1f / %.1f us, new connections %.1f / %.1f us (none / held)\n",
+            pair + 1, keptNone, keptHeld, freshNone, freshHeld);
+        std::fflush(stdout);
+    }
+    std::printf("  load after: %s\n", qPrintable(loadAverage()));
+    pinToCores(pid, pinning.all);
+    const auto allMeasured
+        = [](const std::vector<double> &costs) { return *std::min_element(costs.begin(), costs.end()) > 0; };
+    figures.ok = ok && allMeasured(figures.keptAlive.baseline) && allMeasured(figures.keptAlive.subject)
+        && allMeasured(figures.newConnections.baseline) && allMeasured(figures.newConnections.subject);
+    return figures;
+}
+
+bool reportHeldCrowd(const HeldCrowdFigures &figures)
+{
+    const bool kept = figures.keptAlive.report(
+        "CPU time per request, wrk keeping its connections, none held (baseline) / 5,000 held", "us", 2.0);
+    const bool fresh = figures.newConnections.report(
+        "CPU time per request, a new connection each, none held (baseline) / 5,000 held", "us", 2.0);
+    std::printf("  a new client waited at most %lld ms with the crowd held (target < 1000 ms)\n",
+        figures.longestWaitMs);
+    if (!figures.ok)
+        std::printf("  crowd runs: not pinned, a crowd not held whole, or SOME ERRORS\n");
+    return kept && fresh && figures.ok && figures.longestWaitMs < 1000;
+}
+
+// The descriptor limit raised as far as allowed, for the crowd and for the web manager,
+// which inherits it.
+void raiseDescriptorLimit()
+{
+    rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    }
+}
+
 // Every settings and statistics key with a value of a realistic length.
 void fillStores(TabletLayout &layout)
 {
@@ -451,6 +576,7 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     initWebManagerResources();
+    raiseDescriptorLimit();
     if (QStandardPaths::findExecutable(QStringLiteral("wrk")).isEmpty()) {
         std::fprintf(stderr, "wrk is missing: run bench/webmanager/run.sh\n");
         return 2;
@@ -481,6 +607,9 @@ int main(int argc, char *argv[])
     // --cpu: section 5 alone.
     if (app.arguments().contains(QStringLiteral("--cpu")))
         return reportCpu(measureCpuPerRequest(manager.processId(), staticUrl)) ? 0 : 1;
+    // --crowd: section 6 alone.
+    if (app.arguments().contains(QStringLiteral("--crowd")))
+        return reportHeldCrowd(measureHeldCrowd(manager, staticUrl)) ? 0 : 1;
 
     QTemporaryDir nginxDir;
     QProcess nginx;
@@ -502,6 +631,7 @@ int main(int argc, char *argv[])
     const qint64 pid = manager.processId();
 
     const CpuFigures cpu = measureCpuPerRequest(pid, staticUrl);
+    const HeldCrowdFigures heldCrowd = measureHeldCrowd(manager, staticUrl);
 
     const qint64 afterThroughput = settledResidentKiB(pid);
 
@@ -548,5 +678,8 @@ int main(int argc, char *argv[])
         verdict(memoryOk));
     std::printf("still serving after the burst: %s\n", stillServing ? "yes" : "NO");
     const bool cpuOk = reportCpu(cpu);
-    return staticOk && dashboardOk && errorFree && waitOk && memoryOk && stillServing && cpuOk ? 0 : 1;
+    const bool heldCrowdOk = reportHeldCrowd(heldCrowd);
+    return staticOk && dashboardOk && errorFree && waitOk && memoryOk && stillServing && cpuOk && heldCrowdOk
+        ? 0
+        : 1;
 }
