@@ -16,8 +16,9 @@
 //      CPU time per request does not.
 //   6. CPU time per request with 5,000 idle connections held (25 from each of 200 client
 //      addresses) against none, pinned as in 5., in 7 interleaved pairs (none, held, none, ...):
-//      wrk keeping its connections, and wrk opening a new connection for every request; with
-//      the crowd held a new client's longest wait too. --crowd runs this section alone.
+//      wrk keeping 16 connections, wrk opening a new connection for every request on 16, and
+//      one client doing so (every request passes through the hub); with the crowd held a new
+//      client's longest wait too. --crowd runs this section alone.
 // nginx is configured like for like: sendfile, open_file_cache, the same Cache-Control.
 // Targets: static >= 0.5, dashboard >= 0.1, no errors, a new client answered within 1 s,
 // resident memory < 40 MB with the idle or slow connections open and after the burst, CPU
@@ -474,10 +475,27 @@ bool filesOpenReach(qint64 pid, int count, bool atMost)
     }
 }
 
+// One way of asking in section 6: wrk's options and the CPU time per request it measured.
+struct ClientKind
+{
+    const char *label;
+    QStringList wrkOptions;
+    Bench::PairedRatio perRequestUs; // none held, 5,000 held
+};
+
 struct HeldCrowdFigures
 {
-    Bench::PairedRatio keptAlive; // us per request: none held, 5,000 held
-    Bench::PairedRatio newConnections;
+    // wrk keeping its 16 connections; 16 connections, a new one for every request; one
+    // client asking once at a time on a new connection, so that every request passes
+    // through the hub.
+    std::vector<ClientKind> kinds = {
+        { "16 connections kept", {} },
+        { "16 clients, a new connection each request",
+            { QStringLiteral("-H"), QStringLiteral("Connection: close") } },
+        { "one client, a new connection each request",
+            { QStringLiteral("-t1"), QStringLiteral("-c1"), QStringLiteral("-H"),
+                QStringLiteral("Connection: close") } },
+    };
     qint64 longestWaitMs = 0; // a new client's, with the crowd held
     bool ok = false; // pinned, every crowd held whole, every run without errors
 };
@@ -492,56 +510,61 @@ HeldCrowdFigures measureHeldCrowd(const WebManagerProcess &manager, const QStrin
     bool ok = pinToCores(pid, pinning.server);
     const int crowdSize = kCrowdAddresses * kCrowdPerAddress;
     std::printf("=== CPU time per request with %d idle connections held from %d addresses (web manager on "
-                "cores %s, wrk -t2 -c16 -d2s on cores %s)\n",
+                "cores %s, wrk -d2s on cores %s)\n",
         crowdSize, kCrowdAddresses, qPrintable(coreList(pinning.server)),
         qPrintable(coreList(pinning.client)));
     std::printf("  load before: %s\n", qPrintable(loadAverage()));
-    const QStringList newConnection = { QStringLiteral("-H"), QStringLiteral("Connection: close") };
     const int filesBefore = ConnectionCrowd::openFileCount(pid);
     for (int pair = 0; pair < kCrowdPairs; ++pair) {
-        const double keptNone = cpuPerRequestUs(pid, staticUrl, pinning.client);
-        const double freshNone = cpuPerRequestUs(pid, staticUrl, pinning.client, newConnection);
-        double keptHeld = -1;
-        double freshHeld = -1;
+        std::vector<double> none;
+        for (const ClientKind &kind : figures.kinds)
+            none.push_back(cpuPerRequestUs(pid, staticUrl, pinning.client, kind.wrkOptions));
+        std::vector<double> held;
         {
             ConnectionCrowd crowd;
             for (int host = 0; host < kCrowdAddresses; ++host)
                 crowd.open(manager.port(), kCrowdPerAddress, QByteArray(), 2 + host);
-            const bool held
+            const bool whole
                 = crowd.size() == crowdSize && filesOpenReach(pid, filesBefore + crowdSize, false);
-            keptHeld = cpuPerRequestUs(pid, staticUrl, pinning.client);
-            freshHeld = cpuPerRequestUs(pid, staticUrl, pinning.client, newConnection);
+            for (const ClientKind &kind : figures.kinds)
+                held.push_back(cpuPerRequestUs(pid, staticUrl, pinning.client, kind.wrkOptions));
             const qint64 waitMs = newClientWaitMs(manager.port());
             figures.longestWaitMs = std::max(figures.longestWaitMs, waitMs);
-            ok = ok && held && waitMs >= 0 && crowd.closedByServer() == 0;
+            ok = ok && whole && waitMs >= 0 && crowd.closedByServer() == 0;
         }
         ok = ok && filesOpenReach(pid, filesBefore, true);
-        figures.keptAlive.add(keptNone, keptHeld);
-        figures.newConnections.add(freshNone, freshHeld);
-        std::printf("  pair %d: kept %.1f / %.1f us, new connections %.1f / %.1f us (none / held)\n",
-            pair + 1, keptNone, keptHeld, freshNone, freshHeld);
+        std::printf("  pair %d (none / held, us):", pair + 1);
+        for (size_t i = 0; i < figures.kinds.size(); ++i) {
+            figures.kinds[i].perRequestUs.add(none[i], held[i]);
+            std::printf(" %.1f / %.1f", none[i], held[i]);
+        }
+        std::printf("\n");
         std::fflush(stdout);
     }
     std::printf("  load after: %s\n", qPrintable(loadAverage()));
     pinToCores(pid, pinning.all);
     const auto allMeasured
         = [](const std::vector<double> &costs) { return *std::min_element(costs.begin(), costs.end()) > 0; };
-    figures.ok = ok && allMeasured(figures.keptAlive.baseline) && allMeasured(figures.keptAlive.subject)
-        && allMeasured(figures.newConnections.baseline) && allMeasured(figures.newConnections.subject);
+    figures.ok = ok;
+    for (const ClientKind &kind : figures.kinds)
+        figures.ok
+            = figures.ok && allMeasured(kind.perRequestUs.baseline) && allMeasured(kind.perRequestUs.subject);
     return figures;
 }
 
 bool reportHeldCrowd(const HeldCrowdFigures &figures)
 {
-    const bool kept = figures.keptAlive.report(
-        "CPU time per request, wrk keeping its connections, none held (baseline) / 5,000 held", "us", 2.0);
-    const bool fresh = figures.newConnections.report(
-        "CPU time per request, a new connection each, none held (baseline) / 5,000 held", "us", 2.0);
+    bool met = true;
+    for (const ClientKind &kind : figures.kinds) {
+        const QByteArray label
+            = QByteArray("CPU time per request, ") + kind.label + ", none held (baseline) / 5,000 held";
+        met = kind.perRequestUs.report(label.constData(), "us", 2.0) && met;
+    }
     std::printf("  a new client waited at most %lld ms with the crowd held (target < 1000 ms)\n",
         figures.longestWaitMs);
     if (!figures.ok)
         std::printf("  crowd runs: not pinned, a crowd not held whole, or SOME ERRORS\n");
-    return kept && fresh && figures.ok && figures.longestWaitMs < 1000;
+    return met && figures.ok && figures.longestWaitMs < 1000;
 }
 
 // The descriptor limit raised as far as allowed, for the crowd and for the web manager,
