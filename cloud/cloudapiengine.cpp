@@ -2,6 +2,7 @@
 // reference lists, the requests and the handling of their replies.
 #include "cloudapiengine.h"
 
+#include "appversion.h"
 #include "cachepages.h"
 #include "epaperstats.h"
 #include "filemanager.h"
@@ -14,8 +15,8 @@
 #include <QDateTime>
 #include <QDir>
 
-const QString CloudApiEngine::kAppVersion = QStringLiteral("1.0.198 MVP");
-const QString CloudApiEngine::kAppVersionType = QStringLiteral("MVP");
+const QString CloudApiEngine::kAppVersion = QStringLiteral(VARDEON_VERSION_TEXT);
+const QString CloudApiEngine::kAppVersionType = QStringLiteral(VARDEON_VERSION_TYPE);
 const QString CloudApiEngine::kOfflineMessage
     = QStringLiteral("The Internet connection appears to be offline, please try again later.");
 

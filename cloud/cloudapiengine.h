@@ -74,8 +74,8 @@ class CloudApiEngine : public QObject
     // clang-format on
 
 public:
-    static const QString kAppVersion; // "1.0.198 MVP"
-    static const QString kAppVersionType; // "MVP"
+    static const QString kAppVersion; // the version text (appversion.h)
+    static const QString kAppVersionType; // its release type
     static const QString kOfflineMessage; // the outcome text of every network error
 
     explicit CloudApiEngine(QObject *parent = nullptr);

@@ -1,5 +1,6 @@
 #include "startupsettings.h"
 
+#include "appversion.h"
 #include "epaperstats.h"
 #include "filemanager.h"
 #include "platformpaths.h"
@@ -18,7 +19,7 @@ namespace StartupSettings {
 
 namespace {
 
-const QString kAppVersion = QStringLiteral("1.0.198 MVP");
+const QString kAppVersion = QStringLiteral(VARDEON_VERSION_TEXT);
 
 void setWhenEmpty(SettingsKeys key, const QString &value)
 {
@@ -39,7 +40,8 @@ int storedUnlockAttempts()
 
 void writeStatistics(int unlockAttempts)
 {
-    setStatistics({ { APPLICATION_VERSION, kAppVersion }, { APPLICATION_VERSION_TYPE, QStringLiteral("MVP") },
+    setStatistics({ { APPLICATION_VERSION, kAppVersion },
+        { APPLICATION_VERSION_TYPE, QStringLiteral(VARDEON_VERSION_TYPE) },
         { LOGIN_ATTEMPTS, QString::number(unlockAttempts) }, { DOCTOR_DAY, QStringLiteral("15-06-2020") },
         { DEVICE_STATUS, QStringLiteral("Active") }, { DEVICE_HEALTH, QStringLiteral("Enabled") },
         { PRINT_SERVICE_HEALTH, QStringLiteral("Enabled") },

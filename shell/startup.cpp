@@ -1,6 +1,7 @@
 #include "startup.h"
 
 #include "allocatorlimits.h"
+#include "appversion.h"
 #include "buspolicy.h"
 #include "controller.h"
 #include "epaperstats.h"
@@ -136,7 +137,7 @@ int runPass(int &argc, char **argv, const StartupOptions &options, HeldFrame &he
     QCoreApplication::setApplicationName(QStringLiteral("Vardeon"));
     QCoreApplication::setOrganizationName(QStringLiteral("Olvenra"));
     QCoreApplication::setOrganizationDomain(QStringLiteral("Pendrith"));
-    QCoreApplication::setApplicationVersion(QStringLiteral("1.0.198 MVP"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(VARDEON_VERSION_TEXT));
     initResources();
     pass.warmUp = std::make_unique<StartupWarmUp>();
 

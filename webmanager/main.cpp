@@ -1,5 +1,6 @@
 // VardeonWebManager: the tablet's small web server for the dashboard of the tablet
 // application's settings and statistics.
+#include "appversion.h"
 #include "filelogger.h"
 #include "global.h"
 #include "httplistener.h"
@@ -31,7 +32,7 @@ int main(int argc, char *argv[])
     app.setApplicationName(QStringLiteral("VardeonWebManager"));
     app.setOrganizationName(QStringLiteral("Olvenra"));
     app.setOrganizationDomain(QStringLiteral("Pendrith"));
-    app.setApplicationVersion(QStringLiteral("1.0.198 MVP"));
+    app.setApplicationVersion(QStringLiteral(VARDEON_VERSION_TEXT));
     initWebManagerResources();
 
     const QString configFileName = searchConfigFile();

@@ -1,5 +1,6 @@
 #include "webmanageradapter.h"
 
+#include "appversion.h"
 #include "cipher.h"
 #include "epaperstats.h"
 #include "filemanager.h"
@@ -29,7 +30,7 @@ QString textUpToZero(const QByteArray &bytes)
 WebManagerAdapter::WebManagerAdapter(const QString &configFile, QObject *parent)
     : QObject(parent)
 {
-    qDebug().noquote() << "WebManagerAdapter::WebManagerAdapter " << QStringLiteral("1.0.198 MVP");
+    qDebug().noquote() << "WebManagerAdapter::WebManagerAdapter " << QStringLiteral(VARDEON_VERSION_TEXT);
     const QString masterDir = QDir::cleanPath(
         PlatformPaths::applicationDir() + QStringLiteral("/../../%1/bin").arg(QStringLiteral("Vardeon")));
     m_masterConfDir = masterDir + QStringLiteral("/conf");

@@ -2,6 +2,7 @@
 // (the log writer: time stamp, level, text, one line appended to the day's file) against a
 // plain write(2) of the same bytes to a file opened for appending in the same folder,
 // measured in interleaved pairs. Target: at most 2x.
+#include "appversion.h"
 #include "logger.h"
 #include "pairedratio.h"
 #include "platformpaths.h"
@@ -48,7 +49,7 @@ double writeRun(int fd, const QByteArray &line)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationVersion(QStringLiteral("1.0.198 MVP"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(VARDEON_VERSION_TEXT));
     QTemporaryDir folder;
     PlatformPaths::setApplicationDir(folder.path());
     Logger::messageHandler(QtInfoMsg, QMessageLogContext(), Text); // opens the day's file

@@ -3,6 +3,7 @@
 // with N, so a sync plan that queues thousands of background calls never blocks the GUI
 // thread; the median of the pairs' ratios is printed (at most 2.5 for twice the items). The
 // engine's log lines go through the real log writer, as in the application.
+#include "appversion.h"
 #include "cloudapiengine.h"
 #include "logger.h"
 #include "pairedratio.h"
@@ -37,7 +38,7 @@ double queueingMs(int n)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationVersion(QStringLiteral("1.0.198 MVP"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(VARDEON_VERSION_TEXT));
     // The engine creates its data folder, and the writer its log folder, under the program
     // folder: keep them out of the build tree.
     QTemporaryDir folder;

@@ -1,5 +1,6 @@
 #include "careserverrequest.h"
 
+#include "appversion.h"
 #include "storeaccess.h"
 #include "tlsconfiguration.h"
 #include "vocabulary.h"
@@ -19,8 +20,8 @@ QByteArray nonNull(const QByteArray &value)
 
 QList<Header> identityHeaders(HeaderOrder order)
 {
-    const Header appVersion { "appver", QByteArrayLiteral("1.0.198 MVP") };
-    const Header versionType { "vertype", QByteArrayLiteral("MVP") };
+    const Header appVersion { "appver", QByteArrayLiteral(VARDEON_VERSION_TEXT) };
+    const Header versionType { "vertype", QByteArrayLiteral(VARDEON_VERSION_TYPE) };
     const Header appName { "appname", QByteArrayLiteral("Vardeon") };
     const Header osType { "ostype", QByteArrayLiteral("Zediv") };
     const Header timeZone { "timezone", nonNull(setting(TIME_ZONE).toUtf8()) };

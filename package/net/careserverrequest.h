@@ -16,10 +16,10 @@ namespace CareServerRequest {
 
 using FormItems = QList<QPair<QString, QString>>;
 
-// Each kind of request has its own fixed header order. Values: "appver" "1.0.198 MVP",
-// "vertype" "MVP", "appname" "Vardeon", "ostype" "Zediv", "machinetime" the local time in
-// TIME_STAMP_FORMAT, "timezone", "machinecode" and "macaddress" the settings TIME_ZONE,
-// UUID_CODE and WIFI_MAC_ADDRESS.
+// Each kind of request has its own fixed header order. Values: "appver" the version text and
+// "vertype" its release type (appversion.h), "appname" "Vardeon", "ostype" "Zediv",
+// "machinetime" the local time in TIME_STAMP_FORMAT, "timezone", "machinecode" and
+// "macaddress" the settings TIME_ZONE, UUID_CODE and WIFI_MAC_ADDRESS.
 enum class HeaderOrder {
     // The engine's calls: appver, vertype, appname, ostype, machinetime, timezone, machinecode,
     // macaddress; the form content type, when asked for, goes before them.

@@ -1,5 +1,6 @@
 // The web manager program in-process: configuration lookup, the tablet data adapter and its
 // login check, the login throttle, and the routing of requests with the dashboard.
+#include "appversion.h"
 #include "filebytes.h"
 #include "global.h"
 #include "httpsessionstore.h"
@@ -148,6 +149,7 @@ private slots:
     void dashboardShowsStoreValues();
     void dashboardFollowsEveryStoreChange();
     void demoPagesFillTheirTemplates();
+    void samplePageShowsTheProgramsVersion();
 };
 
 void TestWebManager::firstStartCreatesFoldersAndDefaultConfiguration()
@@ -804,6 +806,24 @@ void TestWebManager::demoPagesFillTheirTemplates()
     const QByteArray quiz = program.request("GET", "/test").getBody();
     QVERIFY(quiz.contains("first question body") && quiz.contains("d question answer"));
     QVERIFY(!quiz.contains("Questions Body"));
+}
+
+// The sample page shows the version both programs run with: the number and the release type of
+// their version text.
+void TestWebManager::samplePageShowsTheProgramsVersion()
+{
+    const QStringList version = QStringLiteral(VARDEON_VERSION_TEXT).split(QLatin1Char(' '));
+    QCOMPARE(version.size(), 2);
+    QCOMPARE(version.last(), QStringLiteral(VARDEON_VERSION_TYPE));
+    Program program;
+    const HttpResponse response = program.request("GET", "/WebMgr");
+    QCOMPARE(response.getStatusCode(), 200);
+    const QString row = QStringLiteral("<span class=\"info-label\">%1</span><span class=\"info-sep\">:</span>"
+                                       "<span class=\"info-value\">%2</span>");
+    for (const auto &shown : { qMakePair(QStringLiteral("App Version"), version.first()),
+             qMakePair(QStringLiteral("Version Type"), version.last()) })
+        QVERIFY2(response.getBody().contains(row.arg(shown.first, shown.second).toUtf8()),
+            qPrintable(shown.first));
 }
 
 QTEST_GUILESS_MAIN(TestWebManager)
