@@ -3,7 +3,6 @@
 #include "cloudapiengine.h"
 
 #include "appversion.h"
-#include "cachepages.h"
 #include "epaperstats.h"
 #include "filemanager.h"
 #include "platformpaths.h"
@@ -25,35 +24,42 @@ constexpr int kMaxCallsInFlight = 2;
 constexpr int kQueueRetryMs = 10000;
 constexpr int kDeviceReportMs = 300000;
 constexpr int kOfflineDeferrals = 3;
-constexpr int kPrescriptionPageSize = 100;
-constexpr int kAdmissionPageSize = 50;
 
 const QString kInvalidHealthResponse = QStringLiteral("Invalid health response");
 
-// The cache file of a process whose name holds a server value; empty when the value is unsafe.
-QString checkedName(const QString &value, const QString &pattern)
-{
-    if (!SafeFileName::isSafe(value)) {
-        qWarning() << "reply skipped, unusable file name from the server";
-        return QString();
-    }
-    return pattern.arg(value);
-}
-
-// The orders of a binder page.
-int orderRows(const QJsonObject &responseData)
-{
-    return responseData.value(QStringLiteral("orderdata")).toArray().size();
-}
 } // namespace
 
 CloudApiEngine::CloudApiEngine(QObject *parent)
     : QObject(parent)
     , dataDir(PlatformPaths::dataDir())
+    , m_cache(dataDir)
+    , referenceData(m_cache, m_tasks)
     , downloader(QStringLiteral("/forms"))
+    , records(m_cache, m_tasks)
     , papers(dataDir, downloader)
     , syncPlan(dataDir, kAppVersion)
 {
+    connect(&referenceData, &ReferenceData::storesReplyRead, this, &CloudApiEngine::showStores);
+    connect(&referenceData, &ReferenceData::facilitiesArrived, this,
+        &CloudApiEngine::parseFacilitiesJsonDocument);
+    connect(&referenceData, &ReferenceData::unitsArrived, this, &CloudApiEngine::parseUnitsJsonDocument);
+    connect(&referenceData, &ReferenceData::usersArrived, this, &CloudApiEngine::parseUsersJsonDocument);
+    connect(&referenceData, &ReferenceData::printServicesArrived, this,
+        &CloudApiEngine::parseLocalPrintServiceJsonDocument);
+    connect(
+        &referenceData, &ReferenceData::userGuideArrived, this, &CloudApiEngine::parseUserGuideJsonDocument);
+    connect(
+        &referenceData, &ReferenceData::countersArrived, this, &CloudApiEngine::parseDashboardJsonDocument);
+    connect(&referenceData, &ReferenceData::luCodesArrived, this, &CloudApiEngine::showLuCodes);
+    connect(&records, &RecordCaches::residentListPageStored, this, &CloudApiEngine::residentListPageStored);
+    connect(&records, &RecordCaches::residentRecordArrived, this, &CloudApiEngine::residentRecordArrived);
+    connect(&records, &RecordCaches::orderPageArrived, this, &CloudApiEngine::orderPageArrived);
+    connect(&records, &RecordCaches::orderPageMissed, this, &CloudApiEngine::orderPageMissed);
+    connect(&records, &RecordCaches::nextPrevPagesArrived, this, &CloudApiEngine::nextPrevPagesArrived);
+    connect(&records, &RecordCaches::binderAdmissionsArrived, this, &CloudApiEngine::binderAdmissionsArrived);
+    connect(&records, &RecordCaches::binderPrescriptionsArrived, this,
+        &CloudApiEngine::binderPrescriptionsArrived);
+    connect(&records, &RecordCaches::binderViewerArrived, this, &CloudApiEngine::binderViewerArrived);
     connect(&papers, &PaperTypes::loaded, this, &CloudApiEngine::applyPaperFields);
     connect(&papers, &PaperTypes::instructionsParsed, this, &CloudApiEngine::applyInstructions);
     connect(&syncPlan, &SyncPlan::facilitiesDue, this, &CloudApiEngine::syncFacilities);
@@ -89,17 +95,17 @@ CloudApiEngine::~CloudApiEngine()
 
 bool CloudApiEngine::cacheExists(const QString &relative) const
 {
-    return FileManager::file_exists(dataPath(relative));
+    return m_cache.exists(relative);
 }
 
 QJsonDocument CloudApiEngine::loadCache(const QString &relative) const
 {
-    return FileManager::loadJson(dataPath(relative), true);
+    return m_cache.load(relative);
 }
 
 void CloudApiEngine::saveCache(const QJsonDocument &document, const QString &relative) const
 {
-    FileManager::saveJson(document, dataPath(relative), true, QString());
+    m_cache.save(document, relative);
 }
 
 // ---- Queue and scheduler -----------------------------------------------------------------------
@@ -608,27 +614,29 @@ void CloudApiEngine::getLUCode()
         [this](const QJsonDocument &document) { parseLUCodeJsonDocument(document); });
 }
 
-void CloudApiEngine::cacheLuCodes(const QJsonDocument &document)
-{
-    const QString path = dataPath(QStringLiteral("LUCode.jbin"));
-    m_tasks.post(
-        this,
-        [document, path] {
-            FileManager::saveJson(document, path, true, QString());
-            qInfo() << "parseLUCodeJsonDocument()";
-            return ReferenceData::luCodes(document);
-        },
-        [this](const QVector<LuCodeRow> &rows) {
-            emit luCodesArrived(rows);
-            emit setLUCodeProxyModel();
-        });
-}
-
 void CloudApiEngine::parseLUCodeJsonDocument(QJsonDocument jsonDoc)
 {
     qInfo() << "parseLUCodeJsonDocument()";
-    emit luCodesArrived(ReferenceData::luCodes(jsonDoc));
+    showLuCodes(ReferenceData::luCodes(jsonDoc));
+}
+
+void CloudApiEngine::showLuCodes(const QVector<LuCodeRow> &rows)
+{
+    emit luCodesArrived(rows);
     emit setLUCodeProxyModel();
+}
+
+void CloudApiEngine::showStores(bool accepted, const QStringList &names)
+{
+    if (accepted)
+        assignAndNotify(this, m_stores, names, &CloudApiEngine::storesChanged);
+    emit storesChanged();
+}
+
+void CloudApiEngine::orderPageMissed(const QString &pageInfoCode)
+{
+    emit timeout();
+    emit discardPrescriptionOrder(pageInfoCode + QStringLiteral(".vdf"));
 }
 
 void CloudApiEngine::prepareAuxilaryData()
@@ -779,8 +787,7 @@ void CloudApiEngine::processFinished(QNetworkReply *reply)
     qInfo().noquote() << getTimeStamp() << "Sync service: Receiving response for:" << apiType
                       << ", Priority:" << PRIORITY_TO_STR.value(item.priority);
 
-    Outcome outcome;
-    handleReply(item, arrived, outcome);
+    Outcome outcome = handleReply(item, arrived);
 
     if (arrived.networkError) {
         qDebug().noquote() << getTimeStamp()
@@ -801,198 +808,115 @@ void CloudApiEngine::processFinished(QNetworkReply *reply)
     startNextProcess();
 }
 
-void CloudApiEngine::handleReply(const processItem &item, const ArrivedReply &reply, Outcome &outcome)
+CloudApiEngine::Outcome CloudApiEngine::handleReply(const processItem &item, const ArrivedReply &reply)
 {
-    const bool networkError = reply.networkError;
-    const bool accepted = reply.accepted;
-    const QJsonDocument &document = reply.document;
-    const QJsonObject &data = reply.data;
-    outcome.serverSuccess = accepted;
-    outcome.message = reply.message;
-    const QString &message = outcome.message;
-
+    // clang-format off
     switch (item.process) {
-    case CHECK_VALID_USER:
-        if (networkError) {
-            qInfo() << "allow login even in case no internet is there";
-            emit userValidated();
-            break;
-        }
-        if (reply.replyError && message.isEmpty()) {
-            outcome.message
-                = QStringLiteral("The server could not check the login (HTTP %1), please try again later.")
-                      .arg(reply.httpStatus);
-        }
-        qDebug() << "CHECK_VALID_USER message:" << outcome.message;
-        emit passwordValidationSuccess(accepted, outcome.message);
-        if (accepted)
-            emit userValidated();
-        break;
-    case STORES:
-        if (accepted) {
-            saveCache(document, QStringLiteral("houseStores.jbin"));
-            assignAndNotify(this, m_stores, referenceData.readStores(data), &CloudApiEngine::storesChanged);
-        }
-        emit storesChanged();
-        break;
-    case FACILITIES:
-        if (accepted) {
-            saveCache(document, QStringLiteral("houseFacilities.jbin"));
-            parseFacilitiesJsonDocument(document);
-        }
-        break;
-    case UNITS:
-        if (accepted) {
-            saveCache(document, QStringLiteral("houseUnits.jbin"));
-            parseUnitsJsonDocument(document);
-        }
-        break;
-    case USERS:
-        if (accepted) {
-            saveCache(document, QStringLiteral("users.jbin"));
-            parseUsersJsonDocument(document, item.priority);
-        }
-        break;
-    case CONFIGURE_DEVICE:
-        if (accepted) {
-            handleConfigureDevice(data);
-        } else {
-            // Only an accepted configuration leaves the device configured: the unit chosen for the
-            // request is forgotten, so the next start shows the configuration page again, and so
-            // are the chosen names, which the pages show as the device's place.
-            for (SettingsKeys key : { UNIT_CODE, UNIT_NAME, STORE_NAME, FACILITY_NAME })
-                setSetting(key, QString());
-        }
-        break;
-    case PAPER_TYPES:
-        if (accepted)
-            parseFacilityPaperTypeJsonDocument(document);
-        break;
-    case PATIENT_LIST:
-        if (accepted)
-            cachePatientList(document, item.arg1);
-        break;
-    case PATIENT_DETAILS:
-        if (accepted) {
-            const QString file = checkedName(item.arg1, QStringLiteral("residents/%1.jbin"));
-            if (file.isEmpty())
-                break;
-            const QJsonDocument resident(
-                data.value(QStringLiteral("patientData")).toArray().at(0).toObject());
-            saveCache(resident, file);
-            emit residentRecordArrived(resident, item.priority);
-        }
-        break;
+    case CHECK_VALID_USER: return loginReplied(reply);
+    case STORES: referenceData.storesReplied(reply); break;
+    case FACILITIES: referenceData.facilitiesReplied(reply); break;
+    case UNITS: referenceData.unitsReplied(reply); break;
+    case USERS: referenceData.usersReplied(reply, item.priority); break;
+    case CONFIGURE_DEVICE: configurationReplied(reply); break;
+    case PAPER_TYPES: papers.replied(reply); break;
+    case PATIENT_LIST: records.residentListPageReplied(item, reply); break;
+    case PATIENT_DETAILS: records.residentReplied(item, reply); break;
     case PATIENT_ORDER_DETAILS_PRESCRIPTION:
-    case PATIENT_ORDER_DETAILS_ADMISSION:
-        if (networkError) {
-            // Only the user's own request has a page waiting for it; a failed prefetch leaves
-            // whatever page is open alone.
-            if (item.priority == High) {
-                emit timeout();
-                emit discardPrescriptionOrder(item.arg2 + QStringLiteral(".vdf"));
-            }
-        } else if (accepted) {
-            const QString file = checkedName(item.arg2, QStringLiteral("forms/%1.jbin"));
-            if (file.isEmpty())
-                break;
-            saveCache(document, file);
-            if (item.priority == High)
-                emit orderPageArrived(document);
-        }
-        break;
-    case BINDER_ADMISSION:
-        if (accepted) {
-            const QString file = checkedName(item.arg1, QStringLiteral("admissionList_%1.jbin"));
-            if (file.isEmpty())
-                break;
-            saveCache(document, file);
-            CachePages::removeAfterShortPage(
-                dataDir, QStringLiteral("admissionList_"), item.arg1, orderRows(data), kAdmissionPageSize);
-            emit binderAdmissionsArrived();
-        }
-        break;
-    case BINDER_PRESCRIPTION:
-        if (!networkError) {
-            const QString file = checkedName(item.arg3, QStringLiteral("prescriptionList_%1.jbin"));
-            if (file.isEmpty())
-                break;
-            saveCache(document, file);
-            CachePages::removeAfterShortPage(dataDir, QStringLiteral("prescriptionList_"), item.arg3,
-                orderRows(data), kPrescriptionPageSize);
-            emit binderPrescriptionsArrived();
-        }
-        break;
-    case UPDATE_DEVICE_HEALTH:
-        if (!networkError)
-            handleDeviceReport(document, outcome, reply.requestTag);
-        break;
-    case PATIENT_NEXT_PREV_PAGE_INFO:
-        if (accepted)
-            emit nextPrevPagesArrived(document, item.arg1);
-        break;
-    case LOCAL_PRINT_SERVICE:
-        if (accepted) {
-            saveCache(document, QStringLiteral("localPrint.jbin"));
-            parseLocalPrintServiceJsonDocument(data.value(QStringLiteral("printServiceData")).toArray());
-        }
-        break;
-    case FORGOT_USER_PASSWORD:
-        emit otpSendingSuccess(accepted, networkError ? kOfflineMessage : message);
-        break;
-    case CHECK_OTP:
-        emit otpIsValid(accepted, networkError ? QStringLiteral("Error, can not check OTP") : message);
-        break;
-    case RESET_PASSWORD:
-        if (networkError) {
-            emit passResetSuccess(false, QStringLiteral("Error, can not reset password"));
-            break;
-        }
-        emit passResetSuccess(accepted, message);
-        getUsers_api(HighDynamicSync, false);
-        break;
-    case CHANE_PASSWORD:
-        emit changePasswordResult(
-            accepted, networkError ? QStringLiteral("Error in requested password change.") : message);
-        if (accepted)
-            getUsers_api(HighDynamicSync, false);
-        break;
-    case UPDATE_USER:
-        emit editProfileInfoResult(accepted, networkError ? kOfflineMessage : message);
-        if (accepted)
-            getUsers_api(HighDynamicSync, false);
-        break;
-    case LU_CODE:
-        if (accepted)
-            cacheLuCodes(document);
-        break;
-    case USER_GUIDE:
-        if (accepted) {
-            saveCache(document, QStringLiteral("UserGuide.jbin"));
-            parseUserGuideJsonDocument(document);
-        }
-        break;
-    case DASHBOARD:
-        if (accepted) {
-            saveCache(QJsonDocument(data), QStringLiteral("Dashboard.jbin"));
-            parseDashboardJsonDocument(data);
-        }
-        break;
-    case RECONFIGURE_DEVICE:
-        emit notifyDeviceReconfigure(ReconfigureTarget(item.arg1.toInt()));
-        break;
-    case BINDER_VIEWER:
-        if (!networkError) {
-            saveCache(document, QStringLiteral("viewerList.jbin"));
-            emit binderViewerArrived();
-        }
-        break;
+    case PATIENT_ORDER_DETAILS_ADMISSION: records.orderPageReplied(item, reply); break;
+    case BINDER_ADMISSION: records.admissionBinderReplied(item, reply); break;
+    case BINDER_PRESCRIPTION: records.prescriptionBinderReplied(item, reply); break;
+    case UPDATE_DEVICE_HEALTH: return deviceReportReplied(reply);
+    case PATIENT_NEXT_PREV_PAGE_INFO: records.neighbourPagesReplied(item, reply); break;
+    case LOCAL_PRINT_SERVICE: referenceData.printServicesReplied(reply); break;
+    case FORGOT_USER_PASSWORD: resetCodeRequestReplied(reply); break;
+    case CHECK_OTP: resetCodeCheckReplied(reply); break;
+    case RESET_PASSWORD: passwordResetReplied(reply); break;
+    case CHANE_PASSWORD: passwordChangeReplied(reply); break;
+    case UPDATE_USER: profileUpdateReplied(reply); break;
+    case LU_CODE: referenceData.luCodesReplied(reply); break;
+    case USER_GUIDE: referenceData.userGuideReplied(reply); break;
+    case DASHBOARD: referenceData.dashboardReplied(reply); break;
+    case RECONFIGURE_DEVICE: emit notifyDeviceReconfigure(ReconfigureTarget(item.arg1.toInt())); break;
+    case BINDER_VIEWER: records.viewerReplied(item, reply); break;
     case PRINT_FILE:
     case GET_COMMAND_QUEUE:
-    case UPDATE_COMMAND_QUEUE:
-        outcome.serverSuccess = false;
-        break;
+    case UPDATE_COMMAND_QUEUE: return Outcome { false, false, reply.message };
     }
+    // clang-format on
+    return Outcome { false, reply.accepted, reply.message };
+}
+
+// ---- Replies of the user's own account ------------------------------------------------------------
+
+CloudApiEngine::Outcome CloudApiEngine::loginReplied(const ArrivedReply &reply)
+{
+    Outcome outcome { false, reply.accepted, reply.message };
+    if (reply.networkError) {
+        qInfo() << "allow login even in case no internet is there";
+        emit userValidated();
+        return outcome;
+    }
+    if (reply.replyError && outcome.message.isEmpty()) {
+        outcome.message
+            = QStringLiteral("The server could not check the login (HTTP %1), please try again later.")
+                  .arg(reply.httpStatus);
+    }
+    qDebug() << "CHECK_VALID_USER message:" << outcome.message;
+    emit passwordValidationSuccess(reply.accepted, outcome.message);
+    if (reply.accepted)
+        emit userValidated();
+    return outcome;
+}
+
+void CloudApiEngine::resetCodeRequestReplied(const ArrivedReply &reply)
+{
+    emit otpSendingSuccess(reply.accepted, reply.networkError ? kOfflineMessage : reply.message);
+}
+
+void CloudApiEngine::resetCodeCheckReplied(const ArrivedReply &reply)
+{
+    emit otpIsValid(
+        reply.accepted, reply.networkError ? QStringLiteral("Error, can not check OTP") : reply.message);
+}
+
+void CloudApiEngine::passwordResetReplied(const ArrivedReply &reply)
+{
+    if (reply.networkError) {
+        emit passResetSuccess(false, QStringLiteral("Error, can not reset password"));
+        return;
+    }
+    emit passResetSuccess(reply.accepted, reply.message);
+    getUsers_api(HighDynamicSync, false);
+}
+
+void CloudApiEngine::passwordChangeReplied(const ArrivedReply &reply)
+{
+    emit changePasswordResult(reply.accepted,
+        reply.networkError ? QStringLiteral("Error in requested password change.") : reply.message);
+    if (reply.accepted)
+        getUsers_api(HighDynamicSync, false);
+}
+
+void CloudApiEngine::profileUpdateReplied(const ArrivedReply &reply)
+{
+    emit editProfileInfoResult(reply.accepted, reply.networkError ? kOfflineMessage : reply.message);
+    if (reply.accepted)
+        getUsers_api(HighDynamicSync, false);
+}
+
+// ---- Replies of the device's configuration and report -------------------------------------------------
+
+void CloudApiEngine::configurationReplied(const ArrivedReply &reply)
+{
+    if (reply.accepted) {
+        handleConfigureDevice(reply.data);
+        return;
+    }
+    // Only an accepted configuration leaves the device configured: the unit chosen for the
+    // request is forgotten, so the next start shows the configuration page again, and so
+    // are the chosen names, which the pages show as the device's place.
+    for (SettingsKeys key : { UNIT_CODE, UNIT_NAME, STORE_NAME, FACILITY_NAME })
+        setSetting(key, QString());
 }
 
 void CloudApiEngine::handleConfigureDevice(const QJsonObject &responseData)
@@ -1021,35 +945,27 @@ void CloudApiEngine::handleConfigureDevice(const QJsonObject &responseData)
     emit deviceConfigurationAccepted();
 }
 
-void CloudApiEngine::handleDeviceReport(
-    const QJsonDocument &document, Outcome &outcome, const QString &reportedResetRole)
+CloudApiEngine::Outcome CloudApiEngine::deviceReportReplied(const ArrivedReply &reply)
 {
+    Outcome outcome { false, reply.accepted, reply.message };
+    if (reply.networkError)
+        return outcome;
     assignAndNotify(this, m_lastSyncDate, QDateTime::currentDateTime().toString(TIME_STAMP_DISP_FORMAT),
         &CloudApiEngine::lastSyncDateChanged);
     setStatistic(LAST_SYNC_DATE, m_lastSyncDate);
-    qInfo() << "UPDATE_DEVICE_HEALTH jsonDoc isNull=" << document.isNull();
-    if (document.isNull()) {
+    qInfo() << "UPDATE_DEVICE_HEALTH jsonDoc isNull=" << reply.document.isNull();
+    if (reply.document.isNull()) {
         outcome.serverSuccess = false;
         outcome.message = kInvalidHealthResponse;
     }
     if (outcome.serverSuccess) {
         // An unlock after this report was built waits for the next report.
-        if (setting(RESET_PASSCODE_ROLE) == reportedResetRole)
+        if (setting(RESET_PASSCODE_ROLE) == reply.requestTag)
             setSetting(RESET_PASSCODE_ROLE, QString());
         storeSettings();
-        parseSyncJsonDocument(document);
+        parseSyncJsonDocument(reply.document);
     }
     // Only the first report that reached the server after a start says "restarted".
     restartNotReported = false;
-}
-
-void CloudApiEngine::cachePatientList(const QJsonDocument &document, const QString &page)
-{
-    const QString file = checkedName(page, QStringLiteral("residentList_%1.jbin"));
-    if (file.isEmpty())
-        return;
-    const QString path = dataPath(file);
-    m_tasks.post(
-        this, [document, path] { FileManager::saveJson(document, path, true, QString()); },
-        [this, page] { emit residentListPageStored(page); });
+    return outcome;
 }

@@ -2,10 +2,12 @@
 
 #include "assignandnotify.h"
 #include "asyncdownloader.h"
+#include "cachefolder.h"
 #include "enginehost.h"
 #include "papertypes.h"
 #include "pooltasks.h"
 #include "processitem.h"
+#include "recordcaches.h"
 #include "referencedata.h"
 #include "replyreader.h"
 #include "requestbuilder.h"
@@ -146,6 +148,8 @@ public:
     // for it, cleared when the download fails.
     bool newVersionDownloading() const { return m_newVersionDownloading; }
     void setNewVersionDownloading(bool downloading) { m_newVersionDownloading = downloading; }
+    // The residents' and binders' cache files.
+    const RecordCaches &recordCaches() const { return records; }
     // The password reset: a one-time code is mailed to email, then the code is checked; the
     // password call that follows uses both.
     void requestResetCode(const QString &email);
@@ -288,7 +292,8 @@ protected:
     QNetworkReply *sendRequest(const processItem &item);
 
 protected slots:
-    // Asks again for the dashboard counters and the paper types while they are still empty.
+    // Asks again for the dashboard counters and the paper types while they are still empty. A
+    // slot the pages cannot call; the facade's refresh operations call it.
     void check_for_mandatory_data();
 
     // The reply dispatch; the facade connects its network manager to it.
@@ -311,10 +316,15 @@ private:
     EngineHost *m_host = nullptr;
 
     QString dataDir;
+    CacheFolder m_cache;
     QNetworkAccessManager networkManager;
-    // The store, facility and unit codes behind the names, and the readers of the reference lists.
+    // Cache writes, file loads and the facade's renders; the destructor waits for them.
+    PoolTasks m_tasks;
+    // The store, facility and unit codes behind the names, and the reference lists' replies.
     ReferenceData referenceData;
     AsyncDownloader downloader;
+    // The residents' and binders' replies and cache files.
+    RecordCaches records;
     bool restartNotReported = true;
     QString lockTime;
     QString forgotPasswordEmail;
@@ -326,8 +336,6 @@ private:
     QMap<QNetworkReply *, processItem> runningProcesses;
     // Consecutive deferrals while offline; reset when the queue is found empty.
     quint8 m_failedAttempts = 0;
-    // Cache writes, file loads and the facade's renders; the destructor waits for them.
-    PoolTasks m_tasks;
     // The facility's paper forms (after the data folder and the downloader it uses).
     PaperTypes papers;
     // Reads the device report's reply.
@@ -376,13 +384,22 @@ private:
     };
     // What the request of a call carries besides its item.
     RequestContext requestContext() const;
-    void handleReply(const processItem &item, const ArrivedReply &reply, Outcome &outcome);
+    // One line a process, in the request builder's order: the class that owns the data reads
+    // the reply.
+    Outcome handleReply(const processItem &item, const ArrivedReply &reply);
+    Outcome loginReplied(const ArrivedReply &reply);
+    void resetCodeRequestReplied(const ArrivedReply &reply);
+    void resetCodeCheckReplied(const ArrivedReply &reply);
+    void passwordResetReplied(const ArrivedReply &reply);
+    void passwordChangeReplied(const ArrivedReply &reply);
+    void profileUpdateReplied(const ArrivedReply &reply);
+    void configurationReplied(const ArrivedReply &reply);
     void handleConfigureDevice(const QJsonObject &responseData);
-    // reportedResetRole: who unlocked a locked-down device, as this report told the server.
-    void handleDeviceReport(
-        const QJsonDocument &document, Outcome &outcome, const QString &reportedResetRole);
-    void cachePatientList(const QJsonDocument &document, const QString &page);
-    void cacheLuCodes(const QJsonDocument &document);
+    // The report's request tag: who unlocked a locked-down device, as this report told the server.
+    Outcome deviceReportReplied(const ArrivedReply &reply);
+    void showStores(bool accepted, const QStringList &names);
+    void showLuCodes(const QVector<LuCodeRow> &rows);
+    void orderPageMissed(const QString &pageInfoCode);
     void applyPaperFields(const PaperTypes::Loaded &loaded);
     void applyInstructions(const QStringList &lines, const QJsonArray &rxLines);
     // What the device report's reply asks for.

@@ -117,6 +117,12 @@ void PaperTypes::store(const QJsonDocument &list)
     load();
 }
 
+void PaperTypes::replied(const ArrivedReply &reply)
+{
+    if (reply.accepted)
+        store(reply.document);
+}
+
 void PaperTypes::load()
 {
     const QString folder = m_folder;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pooltasks.h"
+#include "replyreader.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -53,6 +54,8 @@ public:
     // prescription and admission papers; the default prescription paper's instructions are
     // parsed on the way. Then loads what is stored.
     void store(const QJsonDocument &list);
+    // The server's paper list: stored as above when accepted.
+    void replied(const ArrivedReply &reply);
     // Reads the stored papers and the prescription paper's fields in the background; loaded()
     // follows.
     void load();

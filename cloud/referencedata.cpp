@@ -1,5 +1,7 @@
 #include "referencedata.h"
 
+#include "filemanager.h"
+#include "pooltasks.h"
 #include "safefilename.h"
 
 #include <QDebug>
@@ -131,4 +133,77 @@ QString ReferenceData::firstResidentValue(const QJsonDocument &residentList, con
             return text;
     }
     return QString();
+}
+
+ReferenceData::ReferenceData(const CacheFolder &cache, PoolTasks &tasks, QObject *parent)
+    : QObject(parent)
+    , m_cache(cache)
+    , m_tasks(tasks)
+{
+}
+
+bool ReferenceData::keep(const ArrivedReply &reply, const QString &file) const
+{
+    if (reply.accepted)
+        m_cache.save(reply.document, file);
+    return reply.accepted;
+}
+
+void ReferenceData::storesReplied(const ArrivedReply &reply)
+{
+    const bool accepted = keep(reply, QStringLiteral("houseStores.jbin"));
+    emit storesReplyRead(accepted, accepted ? readStores(reply.data) : QStringList());
+}
+
+void ReferenceData::facilitiesReplied(const ArrivedReply &reply)
+{
+    if (keep(reply, QStringLiteral("houseFacilities.jbin")))
+        emit facilitiesArrived(reply.document);
+}
+
+void ReferenceData::unitsReplied(const ArrivedReply &reply)
+{
+    if (keep(reply, QStringLiteral("houseUnits.jbin")))
+        emit unitsArrived(reply.document);
+}
+
+void ReferenceData::usersReplied(const ArrivedReply &reply, Priority priority)
+{
+    if (keep(reply, QStringLiteral("users.jbin")))
+        emit usersArrived(reply.document, priority);
+}
+
+void ReferenceData::printServicesReplied(const ArrivedReply &reply)
+{
+    if (keep(reply, QStringLiteral("localPrint.jbin")))
+        emit printServicesArrived(reply.data.value(QStringLiteral("printServiceData")).toArray());
+}
+
+void ReferenceData::userGuideReplied(const ArrivedReply &reply)
+{
+    if (keep(reply, QStringLiteral("UserGuide.jbin")))
+        emit userGuideArrived(reply.document);
+}
+
+void ReferenceData::dashboardReplied(const ArrivedReply &reply)
+{
+    if (!reply.accepted)
+        return;
+    m_cache.save(QJsonDocument(reply.data), QStringLiteral("Dashboard.jbin"));
+    emit countersArrived(reply.data);
+}
+
+void ReferenceData::luCodesReplied(const ArrivedReply &reply)
+{
+    if (!reply.accepted)
+        return;
+    const QString path = m_cache.path(QStringLiteral("LUCode.jbin"));
+    m_tasks.post(
+        this,
+        [document = reply.document, path] {
+            FileManager::saveJson(document, path, true, QString());
+            qInfo() << "parseLUCodeJsonDocument()";
+            return luCodes(document);
+        },
+        [this](const QVector<LuCodeRow> &rows) { emit luCodesArrived(rows); });
 }

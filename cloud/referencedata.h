@@ -1,10 +1,15 @@
 #pragma once
 
+#include "cachefolder.h"
+#include "replyreader.h"
+#include "vocabulary.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
 #include <QMetaType>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -22,9 +27,14 @@ Q_DECLARE_METATYPE(LuCodeRow)
 // The care server's reference lists as the pages show them: the store, facility and unit names
 // with the codes behind them, the users, the dashboard counters, the local print services, the
 // user guide and the LU codes. Reads each list from its reply (or cache file) and returns what
-// the pages show; keeps the codes of the last store, facility and unit lists by name.
-class ReferenceData
+// the pages show; keeps the codes of the last store, facility and unit lists by name. Stores the
+// reference calls' accepted replies in their cache files and announces what each brought.
+class PoolTasks;
+
+class ReferenceData : public QObject
 {
+    Q_OBJECT
+
 public:
     // The dashboard counters; the first three as two digits at least.
     struct Counters
@@ -54,6 +64,19 @@ public:
         QVector<GuideFile> files;
     };
 
+    // cache is where the replies are kept; tasks runs the slow writes.
+    ReferenceData(const CacheFolder &cache, PoolTasks &tasks, QObject *parent = nullptr);
+
+    void storesReplied(const ArrivedReply &reply);
+    void facilitiesReplied(const ArrivedReply &reply);
+    void unitsReplied(const ArrivedReply &reply);
+    void usersReplied(const ArrivedReply &reply, Priority priority);
+    void printServicesReplied(const ArrivedReply &reply);
+    void userGuideReplied(const ArrivedReply &reply);
+    void dashboardReplied(const ArrivedReply &reply);
+    // The list is read and written on the pool; luCodesArrived() follows there.
+    void luCodesReplied(const ArrivedReply &reply);
+
     // Each returns the names sorted, and keeps name to code (a later name replaces the code).
     QStringList readStores(const QJsonObject &responseData);
     QStringList readFacilities(const QJsonDocument &reply);
@@ -76,9 +99,26 @@ public:
     // The first non-empty metadata value under key in a resident list page; empty when none.
     static QString firstResidentValue(const QJsonDocument &residentList, const QString &key);
 
+signals:
+    // Every stores reply, with the names of an accepted one.
+    void storesReplyRead(bool accepted, QStringList names);
+    void facilitiesArrived(QJsonDocument reply);
+    void unitsArrived(QJsonDocument reply);
+    void usersArrived(QJsonDocument reply, Priority priority);
+    void printServicesArrived(QJsonArray services);
+    void userGuideArrived(QJsonDocument reply);
+    void countersArrived(QJsonObject responseData);
+    void luCodesArrived(QVector<LuCodeRow> rows);
+
 private:
     // The engine's tests look inside.
     friend class EngineProbe;
+
+    // Keeps an accepted reply in its cache file; false when refused.
+    bool keep(const ArrivedReply &reply, const QString &file) const;
+
+    const CacheFolder m_cache;
+    PoolTasks &m_tasks;
 
     QMap<QString, QString> m_storeCodes;
     QMap<QString, QString> m_facilityCodes;

@@ -2,6 +2,7 @@
 #include "requestbuilder.h"
 
 #include "careserverrequest.h"
+#include "recordcaches.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -103,45 +104,47 @@ BuiltRequest RequestBuilder::build(const processItem &item) const
         action = QStringLiteral("getResidentWithDetailList");
         timeoutMs = 50000;
         items = userScope
-            + Items { { QStringLiteral("page"), item.arg1 },
+            + Items { { QStringLiteral("page"), RecordCaches::key(item) },
                   { QStringLiteral("limit"), QStringLiteral("50") } };
-        qInfo() << "getting patient list with page:" << item.arg1;
+        qInfo() << "getting patient list with page:" << RecordCaches::key(item);
         break;
     case PATIENT_DETAILS: {
         action = QStringLiteral("getPatientDetails");
+        const QString patientCode = RecordCaches::key(item);
         const QJsonObject resident = findValueFromJsonArray(
-            m_context.residentSummaries(), QStringLiteral("patient_code"), item.arg1);
+            m_context.residentSummaries(), QStringLiteral("patient_code"), patientCode);
         items = userScope
             + Items { { QStringLiteral("unit_code"), resident.value(QStringLiteral("unit_code")).toString() },
-                  { QStringLiteral("patient_code"), item.arg1 } };
-        qInfo() << "getting patient details,patient code:" << item.arg1;
+                  { QStringLiteral("patient_code"), patientCode } };
+        qInfo() << "getting patient details,patient code:" << patientCode;
         break;
     }
     case PATIENT_ORDER_DETAILS_PRESCRIPTION:
     case PATIENT_ORDER_DETAILS_ADMISSION:
         action = QStringLiteral("getPatientOrderDetail");
         items = { { QStringLiteral("facility_code"), facilityCode },
-            { QStringLiteral("patient_code"), item.arg1 }, { QStringLiteral("page_info_code"), item.arg2 } };
+            { QStringLiteral("patient_code"), item.arg1 },
+            { QStringLiteral("page_info_code"), RecordCaches::key(item) } };
         qInfo() << "getting patient order details patientCode:" << item.arg1
-                << ", pageInfoCode:" << item.arg2;
+                << ", pageInfoCode:" << RecordCaches::key(item);
         break;
     case BINDER_ADMISSION:
         action = QStringLiteral("getOrderListByBook");
-        items = { { QStringLiteral("page"), item.arg1 },
+        items = { { QStringLiteral("page"), RecordCaches::key(item) },
             { QStringLiteral("group_template_code"), QStringLiteral("NEWADMISSION") },
             { QStringLiteral("facility_code"), facilityCode },
             { QStringLiteral("limit"), QStringLiteral("50") } };
-        qInfo() << "getting binder admission with page:" << item.arg1;
+        qInfo() << "getting binder admission with page:" << RecordCaches::key(item);
         break;
     case BINDER_PRESCRIPTION: {
         action = QStringLiteral("getOrderListBinder");
         const auto range = dateRange(item.arg1, item.arg2, 30);
         items = { { QStringLiteral("start_date"), range.first }, { QStringLiteral("end_date"), range.second },
-            { QStringLiteral("page"), item.arg3 },
+            { QStringLiteral("page"), RecordCaches::key(item) },
             { QStringLiteral("group_template_code"), QStringLiteral("PRESCRIPTION") },
             { QStringLiteral("facility_code"), facilityCode },
             { QStringLiteral("limit"), QStringLiteral("100") } };
-        qInfo() << "getting binder prescription with page number=" << item.arg3;
+        qInfo() << "getting binder prescription with page number=" << RecordCaches::key(item);
         qInfo() << "from date:" << item.arg1;
         qInfo() << "to date:" << item.arg2;
         break;
@@ -201,7 +204,8 @@ BuiltRequest RequestBuilder::build(const processItem &item) const
     case PATIENT_NEXT_PREV_PAGE_INFO:
         action = QStringLiteral("getPatientNextPrevPageInfo");
         items = { { QStringLiteral("next_prev"), QStringLiteral("next") },
-            { QStringLiteral("patient_code"), item.arg1 }, { QStringLiteral("dt_last_used"), item.arg2 } };
+            { QStringLiteral("patient_code"), RecordCaches::key(item) },
+            { QStringLiteral("dt_last_used"), item.arg2 } };
         qInfo() << "getting nex/prev prescriptions for:" << item.arg1 << ", dt_last_used:" << item.arg2;
         break;
     case LOCAL_PRINT_SERVICE:

@@ -1590,8 +1590,7 @@ void TabletAdapter::totalSyncResidents(int page_no)
 
 QJsonArray TabletAdapter::getOldResidentList()
 {
-    return ResidentRecords::responseArray(
-        loadCache(QStringLiteral("residentList.jbin")), QStringLiteral("patientData"));
+    return ResidentRecords::responseArray(recordCaches().residentList(), QStringLiteral("patientData"));
 }
 
 // ---- The opened resident and its order pages -------------------------------------------------
@@ -1704,10 +1703,8 @@ void TabletAdapter::renderServerInk(const QString &ink)
 
 QJsonArray TabletAdapter::getResidentOldData(QString patientCode)
 {
-    if (!SafeFileName::isSafe(patientCode))
-        return QJsonArray();
     return ResidentRecords::responseArray(
-        loadCache(patientCode + QStringLiteral(".jbin")), QStringLiteral("patientData"))
+        recordCaches().residentSummary(patientCode), QStringLiteral("patientData"))
         .at(0)
         .toObject()
         .value(QStringLiteral("pageInfoData"))

@@ -1,0 +1,170 @@
+#include "recordcaches.h"
+
+#include "cachepages.h"
+#include "filemanager.h"
+#include "pooltasks.h"
+#include "safefilename.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+namespace {
+constexpr int kPrescriptionPageSize = 100;
+constexpr int kAdmissionPageSize = 50;
+} // namespace
+
+RecordCaches::RecordCaches(const CacheFolder &cache, PoolTasks &tasks, QObject *parent)
+    : QObject(parent)
+    , m_cache(cache)
+    , m_tasks(tasks)
+{
+}
+
+QString RecordCaches::key(const processItem &item)
+{
+    switch (item.process) {
+    case PATIENT_LIST:
+    case PATIENT_DETAILS:
+    case BINDER_ADMISSION:
+    case PATIENT_NEXT_PREV_PAGE_INFO:
+        return item.arg1;
+    case PATIENT_ORDER_DETAILS_PRESCRIPTION:
+    case PATIENT_ORDER_DETAILS_ADMISSION:
+        return item.arg2;
+    case BINDER_PRESCRIPTION:
+        return item.arg3;
+    default:
+        return QString();
+    }
+}
+
+QString RecordCaches::file(const processItem &item)
+{
+    QString pattern;
+    switch (item.process) {
+    case PATIENT_LIST:
+        pattern = QStringLiteral("residentList_%1.jbin");
+        break;
+    case PATIENT_DETAILS:
+        pattern = QStringLiteral("residents/%1.jbin");
+        break;
+    case PATIENT_ORDER_DETAILS_PRESCRIPTION:
+    case PATIENT_ORDER_DETAILS_ADMISSION:
+        pattern = QStringLiteral("forms/%1.jbin");
+        break;
+    case BINDER_ADMISSION:
+        pattern = QStringLiteral("admissionList_%1.jbin");
+        break;
+    case BINDER_PRESCRIPTION:
+        pattern = QStringLiteral("prescriptionList_%1.jbin");
+        break;
+    case BINDER_VIEWER:
+        return QStringLiteral("viewerList.jbin");
+    default:
+        return QString();
+    }
+    const QString value = key(item);
+    if (!SafeFileName::isSafe(value)) {
+        qWarning() << "reply skipped, unusable file name from the server";
+        return QString();
+    }
+    return pattern.arg(value);
+}
+
+QJsonDocument RecordCaches::residentList() const
+{
+    return m_cache.load(QStringLiteral("residentList.jbin"));
+}
+
+QJsonDocument RecordCaches::residentSummary(const QString &patientCode) const
+{
+    if (!SafeFileName::isSafe(patientCode))
+        return QJsonDocument();
+    return m_cache.load(patientCode + QStringLiteral(".jbin"));
+}
+
+void RecordCaches::residentListPageReplied(const processItem &item, const ArrivedReply &reply)
+{
+    if (!reply.accepted)
+        return;
+    const QString file = RecordCaches::file(item);
+    if (file.isEmpty())
+        return;
+    const QString path = m_cache.path(file);
+    const QString page = key(item);
+    m_tasks.post(
+        this, [document = reply.document, path] { FileManager::saveJson(document, path, true, QString()); },
+        [this, page] { emit residentListPageStored(page); });
+}
+
+void RecordCaches::residentReplied(const processItem &item, const ArrivedReply &reply)
+{
+    if (!reply.accepted)
+        return;
+    const QString file = RecordCaches::file(item);
+    if (file.isEmpty())
+        return;
+    const QJsonDocument resident(reply.data.value(QStringLiteral("patientData")).toArray().at(0).toObject());
+    m_cache.save(resident, file);
+    emit residentRecordArrived(resident, item.priority);
+}
+
+void RecordCaches::orderPageReplied(const processItem &item, const ArrivedReply &reply)
+{
+    if (reply.networkError) {
+        // Only the user's own request has a page waiting for it; a failed prefetch leaves
+        // whatever page is open alone.
+        if (item.priority == High)
+            emit orderPageMissed(key(item));
+        return;
+    }
+    if (!reply.accepted)
+        return;
+    const QString file = RecordCaches::file(item);
+    if (file.isEmpty())
+        return;
+    m_cache.save(reply.document, file);
+    if (item.priority == High)
+        emit orderPageArrived(reply.document);
+}
+
+void RecordCaches::storeBinderPage(
+    const processItem &item, const ArrivedReply &reply, const QString &prefix, int pageSize)
+{
+    const QString file = RecordCaches::file(item);
+    if (file.isEmpty())
+        return;
+    m_cache.save(reply.document, file);
+    const int rows = reply.data.value(QStringLiteral("orderdata")).toArray().size();
+    CachePages::removeAfterShortPage(m_cache.dir(), prefix, key(item), rows, pageSize);
+    if (item.process == BINDER_ADMISSION)
+        emit binderAdmissionsArrived();
+    else
+        emit binderPrescriptionsArrived();
+}
+
+void RecordCaches::admissionBinderReplied(const processItem &item, const ArrivedReply &reply)
+{
+    if (reply.accepted)
+        storeBinderPage(item, reply, QStringLiteral("admissionList_"), kAdmissionPageSize);
+}
+
+void RecordCaches::prescriptionBinderReplied(const processItem &item, const ArrivedReply &reply)
+{
+    if (!reply.networkError)
+        storeBinderPage(item, reply, QStringLiteral("prescriptionList_"), kPrescriptionPageSize);
+}
+
+void RecordCaches::neighbourPagesReplied(const processItem &item, const ArrivedReply &reply)
+{
+    if (reply.accepted)
+        emit nextPrevPagesArrived(reply.document, key(item));
+}
+
+void RecordCaches::viewerReplied(const processItem &item, const ArrivedReply &reply)
+{
+    if (reply.networkError)
+        return;
+    m_cache.save(reply.document, file(item));
+    emit binderViewerArrived();
+}
