@@ -7,6 +7,8 @@
 #include "residentsortfilterproxymodel.h"
 
 #include <QDir>
+#include <QFile>
+#include <QSet>
 #include <QtDebug>
 
 namespace {
@@ -28,6 +30,7 @@ ResidentList::ResidentList(const QString &dataDir, ResidentModel *model, Residen
     , m_queue(std::move(queue))
     , m_openDetails(std::move(openDetails))
     , m_recordsSaved(std::move(recordsSaved))
+    , m_prefetch(m_openDetails)
     , m_context(std::make_unique<QObject>())
 {
 }
@@ -56,9 +59,19 @@ bool ResidentList::merge(const QString &page_no, bool update)
         readAllPages();
     publish();
     const auto page = m_pages.find(arrived);
-    if (!update || page == m_pages.end() || page->second.records.isEmpty())
+    if (!update || page == m_pages.end())
         return true;
-    saveRecords(page->second.records, page_no == kFirstPage);
+    const bool prefetch = page_no == kFirstPage;
+    QVector<QJsonObject> others;
+    if (prefetch) {
+        for (const auto &entry : m_pages) {
+            if (entry.first != arrived)
+                others += entry.second.records;
+        }
+    }
+    if (page->second.records.isEmpty() && others.isEmpty())
+        return true;
+    saveRecords(page->second.records, others, prefetch);
     return false;
 }
 
@@ -125,30 +138,39 @@ void ResidentList::publish()
         m_proxy->setSourceModel(m_model);
 }
 
-void ResidentList::saveRecords(const QVector<QJsonObject> &records, bool openDetails)
+void ResidentList::saveRecords(
+    const QVector<QJsonObject> &records, const QVector<QJsonObject> &others, bool prefetch)
 {
     const QString dataDir = m_dataDir;
     m_writes.post(
         m_context.get(),
-        [dataDir, records] {
-            QStringList saved;
-            for (const QJsonObject &record : records) {
+        [dataDir, records, others] {
+            QStringList codes;
+            QSet<QString> listed;
+            const auto save = [&](const QJsonObject &record, bool replace) {
                 const QString code = ResidentRecords::residentRow(record).code;
                 const QString file = ResidentRecords::residentFile(code);
                 if (file.isEmpty()) {
                     qWarning() << "resident record not saved: its code cannot be a file name";
-                    continue;
+                    return;
                 }
-                FileManager::saveJson(QJsonDocument(record), dataDir + file, true);
-                saved << code;
-            }
-            return saved;
+                // A record of another page stays as its own page or its details reply left it.
+                if (replace || !QFile::exists(dataDir + file))
+                    FileManager::saveJson(QJsonDocument(record), dataDir + file, true);
+                if (!listed.contains(code)) {
+                    listed.insert(code);
+                    codes << code;
+                }
+            };
+            for (const QJsonObject &record : records)
+                save(record, true);
+            for (const QJsonObject &record : others)
+                save(record, false);
+            return codes;
         },
-        [this, openDetails](const QStringList &saved) {
-            if (openDetails) {
-                for (const QString &code : saved)
-                    m_openDetails(code, TotalSync);
-            }
+        [this, prefetch](const QStringList &codes) {
+            if (prefetch)
+                m_prefetch.start(codes);
             m_recordsSaved();
         });
 }

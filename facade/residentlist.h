@@ -3,6 +3,7 @@
 #include "listitems.h"
 #include "pooltasks.h"
 #include "queuecall.h"
+#include "residentprefetch.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -27,7 +28,9 @@ class ResidentSortFilterProxyModel;
 //
 // The cached pages are read once and kept parsed: a page that arrives is read and merged alone,
 // so a sync costs the same for every page however long the list already is, and the residents'
-// records of the page are written on the thread pool, away from the GUI thread.
+// records of the page are written on the thread pool, away from the GUI thread. A fresh first
+// page then prefetches the order pages of every cached resident, once, in slices of the GUI
+// thread's time (ResidentPrefetch).
 class ResidentList
 {
 public:
@@ -54,10 +57,11 @@ public:
     // page 1.
     bool load();
     // Rebuilds the model and the summaries from the cached pages. With update, page page_no has
-    // just arrived: it alone is read again, each record of it is saved as its resident's detail
-    // file (on the thread pool), and when it is page "1" its residents get their details and order
-    // pages prefetched. True when the list is complete now; false while the arrived page's records
-    // are being written (recordsSaved follows).
+    // just arrived: it alone is read again and each record of it is saved as its resident's detail
+    // file (on the thread pool). When it is page "1", every resident of every cached page then has
+    // its details and order pages prefetched (a resident of another page whose detail file is
+    // missing gets it written from its page first). True when the list is complete now; false
+    // while the arrived page's records are being written (recordsSaved follows).
     bool merge(const QString &page_no, bool update);
     // Every resident of the merged pages: {patient_code, unit_code, ...} in the list's order.
     const QJsonArray &summaries() const { return m_summaries; }
@@ -95,7 +99,10 @@ private:
     bool readArrivedPage(const QString &name);
     void readAllPages();
     void publish();
-    void saveRecords(const QVector<QJsonObject> &records, bool openDetails);
+    // Writes the arrived page's records; with others (the records of the other cached pages, for
+    // a fresh first page) also those of them whose detail file is missing, then prefetches every
+    // resident of both.
+    void saveRecords(const QVector<QJsonObject> &records, const QVector<QJsonObject> &others, bool prefetch);
 
     QString m_dataDir;
     ResidentModel *m_model;
@@ -104,6 +111,7 @@ private:
     QueueCall m_queue;
     OpenDetails m_openDetails;
     std::function<void()> m_recordsSaved;
+    ResidentPrefetch m_prefetch;
     Pages m_pages;
     bool m_read = false;
     // Receives the end of each page's record writes; the writes end before it goes.

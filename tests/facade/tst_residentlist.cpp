@@ -1,7 +1,7 @@
 // The resident list helper alone, on its own models and a recorder in place of the request
 // queue: which page it asks for, the summaries it keeps for the requests, a page that arrives
-// after cached pages went, the records of an arrived page written before the list is announced
-// and the details a total sync asks for.
+// after cached pages went, the records of an arrived page written before the list is announced,
+// the residents a fresh first page prefetches, and the details a total sync asks for.
 #include "orderstestenv.h"
 #include "queuerecorder.h"
 #include "residentfiles.h"
@@ -55,6 +55,8 @@ private slots:
     void arrivedPageIsAnnouncedOnceItsRecordsAreWritten();
     void nextPageUntilTheCountIsCovered_data();
     void nextPageUntilTheCountIsCovered();
+    void freshFirstPagePrefetchesEveryCachedResident();
+    void prefetchLetsTheEventLoopRunBetweenSlices();
     void totalSyncAsksForOnePageOfDetails();
 
 private:
@@ -71,6 +73,7 @@ private:
     QueueRecorder m_pagesAsked;
     QVector<DetailsCall> m_detailsAsked;
     int m_recordsSaved = 0;
+    int m_detailsCostMs = 0; // the GUI thread's work each details call takes (reading its record)
 };
 
 void TestResidentList::init()
@@ -83,10 +86,14 @@ void TestResidentList::init()
     m_pagesAsked.calls.clear();
     m_detailsAsked.clear();
     m_recordsSaved = 0;
+    m_detailsCostMs = 0;
     m_list = std::make_unique<ResidentList>(
         m_env->dataDir(), m_model.get(), m_proxy.get(), m_pagesAsked.queue(),
         [this](const QString &code, Priority sync) {
             m_detailsAsked.append({ sync, code });
+            QElapsedTimer work;
+            work.start();
+            while (work.elapsed() < m_detailsCostMs) { }
             return true;
         },
         [this] { ++m_recordsSaved; });
@@ -250,6 +257,65 @@ void TestResidentList::nextPageUntilTheCountIsCovered()
         QCOMPARE(m_pagesAsked.calls.at(0).args.at(0), asked);
     }
     QCOMPARE(QFile::exists(data(QStringLiteral("residentList_3.jbin"))), !removed);
+}
+
+// A fresh first page asks for the details of every resident of every cached page at TotalSync,
+// once each and in the list's order, after their records are written: the arrived page's anew,
+// another page's only when its resident has no detail file yet (one written from its details
+// reply stays). A later page asks for none.
+void TestResidentList::freshFirstPagePrefetchesEveryCachedResident()
+{
+    QVERIFY(cachePage(2, listPage(QStringLiteral("B"), 1, 2)));
+    QJsonArray tenth { resident(QStringLiteral("C-1")), resident(QStringLiteral("A-1")) };
+    QVERIFY(cachePage(10, envelope(QStringLiteral("patientData"), tenth)));
+    QVERIFY(saveEncrypted(data(QStringLiteral("residents/B-1.jbin")),
+        QJsonDocument(resident(QStringLiteral("B-1"), QStringLiteral("From its details reply")))));
+    QVERIFY(m_list->merge(QStringLiteral("2"), false));
+    QVERIFY(cachePage(1, listPage(QStringLiteral("A"), 1, 3)));
+
+    QVERIFY(!m_list->merge(QStringLiteral("1"), true));
+    QTRY_COMPARE(m_recordsSaved, 1);
+    QTRY_COMPARE(m_detailsAsked.size(), 6);
+    QStringList asked;
+    for (const DetailsCall &call : m_detailsAsked) {
+        QCOMPARE(call.priority, TotalSync);
+        asked << call.code;
+    }
+    QCOMPARE(asked,
+        QStringList({ QStringLiteral("A-1"), QStringLiteral("A-2"), QStringLiteral("A-3"),
+            QStringLiteral("C-1"), QStringLiteral("B-1"), QStringLiteral("B-2") }));
+    for (const QString &code : asked)
+        QVERIFY2(QFile::exists(data(QStringLiteral("residents/%1.jbin").arg(code))), qPrintable(code));
+    QCOMPARE(FileManager::loadJson(data(QStringLiteral("residents/B-1.jbin")), true)
+                 .object()
+                 .value(QStringLiteral("name"))
+                 .toString(),
+        QStringLiteral("From its details reply"));
+
+    m_detailsAsked.clear();
+    QVERIFY(cachePage(2, listPage(QStringLiteral("B"), 1, 2)));
+    QVERIFY(!m_list->merge(QStringLiteral("2"), true));
+    QTRY_COMPARE(m_recordsSaved, 2);
+    QVERIFY(m_detailsAsked.isEmpty());
+}
+
+// A long prefetch leaves the GUI thread to the pages every few milliseconds: an event posted
+// while it runs (the user's tap) is handled long before the last resident is asked for.
+void TestResidentList::prefetchLetsTheEventLoopRunBetweenSlices()
+{
+    for (int page = 2; page <= 4; ++page)
+        QVERIFY(cachePage(page, listPage(QStringLiteral("P%1").arg(page), 1, 50)));
+    QVERIFY(m_list->merge(QStringLiteral("2"), false));
+    QVERIFY(cachePage(1, listPage(QStringLiteral("P1"), 1, 50)));
+    m_detailsCostMs = 2;
+
+    QVERIFY(!m_list->merge(QStringLiteral("1"), true));
+    QTRY_COMPARE(m_recordsSaved, 1);
+    int askedWhenTheTapRan = -1;
+    QTimer::singleShot(0, [&] { askedWhenTheTapRan = m_detailsAsked.size(); });
+    QTRY_COMPARE_WITH_TIMEOUT(m_detailsAsked.size(), 200, 20000);
+    QVERIFY2(askedWhenTheTapRan >= 0 && askedWhenTheTapRan < 50,
+        qPrintable(QStringLiteral("the tap ran after %1 residents").arg(askedWhenTheTapRan)));
 }
 
 void TestResidentList::totalSyncAsksForOnePageOfDetails()

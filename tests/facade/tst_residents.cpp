@@ -1,7 +1,8 @@
 // The resident list, the opened resident and its order pages through the real facade and the
 // stand-in care server: paging until the resident count is covered, the pages of residents who
-// left dropped, the cache shown without a request, the detail signals by priority, and the
-// order pages asked for when their cache is missing or empty.
+// left dropped, the order pages of every cached resident prefetched by a fresh first page (and
+// opened from the cache offline), the cache shown without a request, the detail signals by
+// priority, and the order pages asked for when their cache is missing or empty.
 #include "facadefixture.h"
 #include "fakecareserver.h"
 #include "filebytes.h"
@@ -20,6 +21,7 @@ namespace {
 
 const QString kListAction = QStringLiteral("getResidentWithDetailList");
 const QString kOrderAction = QStringLiteral("getPatientOrderDetail");
+const QString kDetailsAction = QStringLiteral("getPatientDetails");
 
 QString itemOf(const FakeCareServer::Request &request, const QString &key)
 {
@@ -53,7 +55,9 @@ private slots:
     void pagesOfResidentsWhoLeftAreDropped_data();
     void pagesOfResidentsWhoLeftAreDropped();
     void eachRecordWrittenOncePerSync();
-    void onlyTheFirstPagesResidentsArePrefetched();
+    void freshFirstPagePrefetchesEveryCachedResident();
+    void prefetchedPagesOpenOffline();
+    void usersPageOpenGoesBeforeThePrefetch();
     void cachedListIsShownWithoutARequest();
     void unusableCodesWriteNoFile();
     void firstResidentOfAnEmptyList();
@@ -67,6 +71,9 @@ private:
     QString data(const QString &relative) const { return m_fixture->dataDir() + relative; }
     QStringList requestedPages() const;
     void answerPages(int pages, int total, const QString &tag);
+    QStringList requestedOrderPages() const;
+    bool prefetching() const;
+    void refreshOverThreeCachedPages(int orderDelayMs);
 
     std::unique_ptr<FacadeFixture> m_fixture;
     std::unique_ptr<FakeCareServer> m_server;
@@ -214,35 +221,114 @@ void TestResidents::eachRecordWrittenOncePerSync()
             qPrintable(QString::number(n)));
 }
 
-// A sync over a list cached from earlier prefetches the details of the first page's residents
-// only, not of every resident in the cache.
-void TestResidents::onlyTheFirstPagesResidentsArePrefetched()
+QStringList TestResidents::requestedOrderPages() const
 {
-    for (int page = 1; page <= 4; ++page)
+    QStringList pages;
+    for (const auto &request : m_server->requestsFor(kOrderAction))
+        pages << itemOf(request, QStringLiteral("page_info_code"));
+    return pages;
+}
+
+// Details or order pages still wait in the queue.
+bool TestResidents::prefetching() const
+{
+    for (const auto &item : m_facade->queuedItems()) {
+        if (item.value.process == PATIENT_DETAILS || item.value.process == PATIENT_ORDER_DETAILS_PRESCRIPTION)
+            return true;
+    }
+    return false;
+}
+
+// Pages 1 to 3 of a list of 150 residents ("OLD-1" .. "OLD-150", no detail file yet) are cached;
+// the refresh brings a page 1 of 40 new residents ("NEW-1" .. "NEW-40"), with the resident count
+// unknown, so the cached pages 2 and 3 stay. Every order page is answered after orderDelayMs.
+void TestResidents::refreshOverThreeCachedPages(int orderDelayMs)
+{
+    for (int page = 1; page <= 3; ++page)
         QVERIFY(saveEncrypted(data(QStringLiteral("residentList_%1.jbin").arg(page)),
-            envelope(QStringLiteral("patientData"), residentsOfPage(page, 200, QStringLiteral("OLD")))));
-    m_facade->setProperty("residentsCount", QStringLiteral("200"));
-    answerPages(4, 200, QStringLiteral("NEW"));
+            envelope(QStringLiteral("patientData"), residentsOfPage(page, 150, QStringLiteral("OLD")))));
+    m_facade->setProperty("residentsCount", QString());
+    m_server->queueResponse(kListAction,
+        Response::accepted(
+            { { QStringLiteral("patientData"), residentsOfPage(1, 40, QStringLiteral("NEW")) } }));
+    const QJsonDocument reply
+        = orderPage(QJsonArray { QJsonObject { { QStringLiteral("trn"), QStringLiteral("written") } } },
+            QString(), QStringLiteral("{\"page\":\"cached\"}"));
+    m_server->setResponse(kOrderAction,
+        Response::accepted(reply.object().value(QStringLiteral("responseData")).toObject())
+            .delayed(orderDelayMs));
     QSignalSpy merged(m_facade, &TabletAdapter::residentListModelUpdated);
     m_facade->onResidentListRefreshClicked();
-    while (merged.count() < 4)
-        QVERIFY(merged.wait(15000));
-    // Their order pages are what the prefetch asks the server for; wait until it is all asked.
-    const auto prefetching = [this] {
-        for (const auto &item : m_facade->queuedItems()) {
-            if (item.value.process == PATIENT_DETAILS
-                || item.value.process == PATIENT_ORDER_DETAILS_PRESCRIPTION)
-                return true;
-        }
-        return false;
-    };
-    QTRY_VERIFY_WITH_TIMEOUT(m_server->requestsFor(kOrderAction).size() >= 50 && !prefetching(), 20000);
-    QCOMPARE(m_server->requestsFor(kOrderAction).size(), 50);
-    for (const auto &request : m_server->requestsFor(kOrderAction)) {
-        const QString page = itemOf(request, QStringLiteral("page_info_code"));
-        QVERIFY2(page.startsWith(QLatin1String("PG-NEW-")) && page.section(QLatin1Char('-'), 2).toInt() <= 50,
-            qPrintable(page));
-    }
+    QVERIFY(merged.wait(15000));
+    QCOMPARE(requestedPages(), QStringList { QStringLiteral("1") });
+    QCOMPARE(m_facade->property("residentModel").value<ResidentModel *>()->rowCount(), 140);
+}
+
+// A refreshed page 1 prefetches the order pages of every resident of every cached page file,
+// once: the 40 of the new page 1 and the 100 of the cached pages 2 and 3 (whose records are
+// written from their pages, so no details are asked of the server).
+void TestResidents::freshFirstPagePrefetchesEveryCachedResident()
+{
+    refreshOverThreeCachedPages(0);
+    QTRY_VERIFY_WITH_TIMEOUT(requestedOrderPages().size() >= 140 && !prefetching(), 30000);
+    QStringList expected;
+    for (int n = 1; n <= 40; ++n)
+        expected << QStringLiteral("PG-NEW-%1").arg(n);
+    for (int n = 51; n <= 150; ++n)
+        expected << QStringLiteral("PG-OLD-%1").arg(n);
+    QStringList asked = requestedOrderPages();
+    asked.sort();
+    expected.sort();
+    QCOMPARE(asked, expected);
+    QVERIFY(m_server->requestsFor(kDetailsAction).isEmpty());
+    for (int n = 101; n <= 150; ++n)
+        QVERIFY2(QFile::exists(data(QStringLiteral("residents/OLD-%1.jbin").arg(n))),
+            qPrintable(QString::number(n)));
+    QVERIFY(QFile::exists(data(QStringLiteral("residentList_3.jbin"))));
+}
+
+// After the refresh, with the server gone, a resident of the cached page 3 opens with its order
+// page from the cache.
+void TestResidents::prefetchedPagesOpenOffline()
+{
+    refreshOverThreeCachedPages(0);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        QFile::exists(data(QStringLiteral("forms/PG-OLD-150.jbin"))) && !prefetching(), 30000);
+    m_server.reset();
+    m_facade->setProperty("lastInternetDown", QStringLiteral("2026-12-15 10:00:00"));
+
+    QSignalSpy ready(m_facade, &TabletAdapter::patientDeatilsReady);
+    QVERIFY(m_facade->getPatientDetails_api(QStringLiteral("OLD-120"), High));
+    QCOMPARE(ready.count(), 1);
+    QCOMPARE(m_facade->patientOrders().size(), 1);
+    QCOMPARE(m_facade->patientOrders().at(0).toObject().value(QStringLiteral("page_info_code")).toString(),
+        QStringLiteral("PG-OLD-120"));
+
+    QSignalSpy rendered(m_facade, &TabletAdapter::renderedImageReady);
+    QSignalSpy meta(m_facade, &TabletAdapter::patientMetaDataChanged);
+    m_facade->getPatientOrderDetails_api(QStringLiteral("OLD-120"), QStringLiteral("PG-OLD-120"), High);
+    QCOMPARE(meta.count(), 1);
+    QCOMPARE(m_facade->property("orderTransactionHistory").toJsonArray().size(), 1);
+    QCOMPARE(m_facade->property("patientMetaData").toJsonObject().value(QStringLiteral("page")).toString(),
+        QStringLiteral("cached"));
+    QVERIFY(rendered.wait(15000));
+    for (const auto &item : m_facade->queuedItems())
+        QVERIFY(item.value.process != PATIENT_ORDER_DETAILS_PRESCRIPTION || item.value.priority != High);
+}
+
+// The user opening a page while the prefetch's requests wait: the page is asked for next, behind
+// at most the two requests in flight.
+void TestResidents::usersPageOpenGoesBeforeThePrefetch()
+{
+    refreshOverThreeCachedPages(20);
+    QTRY_VERIFY_WITH_TIMEOUT(m_facade->queuedItems().size() > 100, 15000);
+    const int before = requestedOrderPages().size();
+    m_facade->getPatientOrderDetails_api(QStringLiteral("OLD-150"), QStringLiteral("PG-OLD-150"), High);
+    QTRY_VERIFY_WITH_TIMEOUT(requestedOrderPages().contains(QStringLiteral("PG-OLD-150")), 15000);
+    QVERIFY2(requestedOrderPages().indexOf(QStringLiteral("PG-OLD-150")) <= before + 2,
+        qPrintable(QStringLiteral("asked as request %1, %2 had been asked before")
+                       .arg(requestedOrderPages().indexOf(QStringLiteral("PG-OLD-150")))
+                       .arg(before)));
 }
 
 void TestResidents::cachedListIsShownWithoutARequest()
