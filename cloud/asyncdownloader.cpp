@@ -2,6 +2,7 @@
 
 #include "platformpaths.h"
 #include "tlsconfiguration.h"
+#include "vocabulary.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -34,7 +35,9 @@ AsyncDownloader::AsyncDownloader(const QString &folder, QObject *parent)
                   "Chrome/62.0.3202.94 Safari/537.36")
     , m_sizeLimit(configuredSizeLimit())
 {
-    QDir().mkpath(m_baseFolder);
+    // The first folder a new device's data folder is made for: it and the data folder are the
+    // owner's alone, as every other folder there.
+    makePrivateDirectory(m_baseFolder);
 }
 
 AsyncDownloader::~AsyncDownloader()
@@ -48,7 +51,7 @@ AsyncDownloader::~AsyncDownloader()
 
 void AsyncDownloader::downloadFile(const QUrl &url, const QString &fileName, const QString &key, bool force)
 {
-    QDir().mkpath(m_baseFolder);
+    makePrivateDirectory(m_baseFolder);
     const QString path = m_baseFolder + QLatin1Char('/') + fileName;
 
     const QString target = QDir::cleanPath(path);

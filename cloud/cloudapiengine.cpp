@@ -755,7 +755,7 @@ CloudApiEngine::BuiltRequest CloudApiEngine::buildRequest(const processItem &ite
 {
     // The paper forms of the answer go to this folder.
     if (item.process == PAPER_TYPES)
-        QDir().mkpath(dataPath(QStringLiteral("forms/Prescription/")));
+        makePrivateDirectory(dataPath(QStringLiteral("forms/Prescription/")));
     return RequestBuilder(requestContext()).build(item);
 }
 

@@ -53,6 +53,24 @@ private:
     };
 
 private slots:
+    void newDataFolderIsTheOwnersAlone()
+    {
+        TempAppDir app;
+        const QString data = app.filePath(QStringLiteral("data"));
+        QVERIFY(!QFileInfo::exists(data) || QDir(data).removeRecursively());
+        AsyncDownloader downloader { QStringLiteral("/forms") };
+        const QFileDevice::Permissions ownerOnly
+            = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+        for (const QString &folder : { data, data + QStringLiteral("/forms") }) {
+            QVERIFY2(QFileInfo(folder).isDir(), qPrintable(folder));
+            const QFileDevice::Permissions others = QFile::permissions(folder)
+                & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+                    | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther);
+            QVERIFY2(others == 0, qPrintable(folder));
+            QVERIFY(QFile::permissions(folder) & ownerOnly);
+        }
+    }
+
     void existingFileIsReportedAtOnceWithoutARequest()
     {
         Setup s;
