@@ -1,7 +1,7 @@
 #include "logingate.h"
 
-LoginGate::LoginGate(const QString &dataDir, const LoginClock *clock)
-    : m_session(dataDir)
+LoginGate::LoginGate(const Session &session, const QString &dataDir, const LoginClock *clock)
+    : m_session(session)
     , m_throttle(dataDir + QStringLiteral("loginFailures.jbin"), clock)
 {
 }

@@ -14,8 +14,8 @@
 class LoginGate
 {
 public:
-    // clock as for LoginThrottle.
-    explicit LoginGate(const QString &dataDir, const LoginClock *clock = nullptr);
+    // session checks the secrets and must outlive the gate; clock as for LoginThrottle.
+    LoginGate(const Session &session, const QString &dataDir, const LoginClock *clock = nullptr);
 
     struct Outcome
     {
@@ -57,6 +57,6 @@ public:
     static Finish finish(bool loggedOut, bool switchingUser);
 
 private:
-    Session m_session;
+    const Session &m_session;
     LoginThrottle m_throttle;
 };

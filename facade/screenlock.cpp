@@ -7,8 +7,8 @@ const QString kLockPageName = QStringLiteral("lockPage");
 
 } // namespace
 
-ScreenLock::ScreenLock(const QString &dataDir, const LoginClock *clock)
-    : m_session(dataDir)
+ScreenLock::ScreenLock(const Session &session, const QString &dataDir, const LoginClock *clock)
+    : m_session(session)
     , m_throttle(dataDir + QStringLiteral("unlockFailures.jbin"), clock, LoginThrottle::kLockPage)
 {
 }

@@ -13,8 +13,8 @@
 class ScreenLock
 {
 public:
-    // clock as for LoginThrottle.
-    explicit ScreenLock(const QString &dataDir, const LoginClock *clock = nullptr);
+    // session checks the PINs and must outlive the lock; clock as for LoginThrottle.
+    ScreenLock(const Session &session, const QString &dataDir, const LoginClock *clock = nullptr);
 
     // The whole seconds, rounded up, before the next PIN is checked; 0 when one may be tried.
     int waitSeconds() const;
@@ -44,6 +44,6 @@ public:
         bool lockAllowed, bool locked, bool configScreensVisible, bool newVersionDownloading);
 
 private:
-    Session m_session;
+    const Session &m_session;
     LoginThrottle m_throttle;
 };

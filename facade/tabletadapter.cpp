@@ -96,8 +96,8 @@ TabletAdapter::TabletAdapter(QObject *parent, TransactionManager *orders, Proces
     , m_orders(orders)
     , m_processControl(processControl)
     , m_session(dataDirectory())
-    , m_loginGate(std::make_unique<LoginGate>(dataDirectory()))
-    , m_screenLock(std::make_unique<ScreenLock>(dataDirectory()))
+    , m_loginGate(std::make_unique<LoginGate>(m_session, dataDirectory()))
+    , m_screenLock(std::make_unique<ScreenLock>(m_session, dataDirectory()))
 {
     qDebug().noquote() << QStringLiteral("TabletAdapter::TabletAdapter ") + kAppVersion;
     epaper_stats = new EPaperStats(m_statsFilePath, QSettings::IniFormat);

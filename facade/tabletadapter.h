@@ -598,6 +598,8 @@ private:
     TransactionManager *m_orders;
     std::unique_ptr<ProcessControl> m_ownProcessControl;
     ProcessControl *m_processControl;
+    // The one Session of the user: the login gate and the screen lock check secrets through it,
+    // so it is made before them and outlives them.
     Session m_session;
     std::unique_ptr<LoginGate> m_loginGate;
     std::unique_ptr<ScreenLock> m_screenLock;

@@ -84,7 +84,8 @@ void TestScreenLock::attempt()
     QFETCH(QString, message);
     const QString current = QStringLiteral("the page's current warning");
     const FakeLoginClock clock(1000000);
-    ScreenLock lock(m_data, &clock);
+    const Session session(m_data);
+    ScreenLock lock(session, m_data, &clock);
     const ScreenLock::Attempt attempt = lock.unlock(pin, QStringLiteral("alice"), before, current);
     QCOMPARE(attempt.unlock.success, after == 0);
     QCOMPARE(attempt.attempts, after);

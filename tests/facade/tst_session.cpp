@@ -608,7 +608,8 @@ void TestSession::lockPageWaitGrowsToAnHour()
 void TestSession::loginGateRefusesAWaitingNameUnchecked()
 {
     FakeLoginClock clock(1000000);
-    LoginGate gate(m_data, &clock);
+    const Session session(m_data);
+    LoginGate gate(session, m_data, &clock);
     const QString alice = QStringLiteral("alice");
     for (int i = 0; i < 5; ++i)
         QCOMPARE(gate.check(alice, QStringLiteral("Guess#%1").arg(i)).kind, LoginGate::Outcome::Failed);
@@ -622,8 +623,8 @@ void TestSession::loginGateRefusesAWaitingNameUnchecked()
     const LoginGate::Outcome bob = gate.check(QStringLiteral("bob"), QStringLiteral("5678"));
     QCOMPARE(bob.kind, LoginGate::Outcome::Accepted);
     QCOMPARE(bob.user.value(QStringLiteral("user_code")).toString(), QStringLiteral("U2"));
-    QCOMPARE(
-        LoginGate(m_data, &clock).check(alice, QStringLiteral("Secret#1")).kind, LoginGate::Outcome::Refused);
+    QCOMPARE(LoginGate(session, m_data, &clock).check(alice, QStringLiteral("Secret#1")).kind,
+        LoginGate::Outcome::Refused);
     clock.pass(60000);
     const LoginGate::Outcome accepted = gate.check(alice, QStringLiteral("Secret#1"));
     QCOMPARE(accepted.kind, LoginGate::Outcome::Accepted);
@@ -654,7 +655,8 @@ void TestSession::loginGateCountsAMixedCaseNameAsItLogsIn()
         { user(stored, QStringLiteral("U9"), QStringLiteral("APP_USER"), QStringLiteral("NUR"),
             QStringLiteral("2580"), passwordHash(secret)) }));
     FakeLoginClock clock;
-    LoginGate gate(m_data, &clock);
+    const Session session(m_data);
+    LoginGate gate(session, m_data, &clock);
     for (int i = 0; i < 5; ++i) {
         const QString guess = typed == stored ? QStringLiteral("Guess#%1").arg(i) : secret;
         QCOMPARE(gate.check(typed, guess).kind, LoginGate::Outcome::Failed);
@@ -667,7 +669,8 @@ void TestSession::loginGateCountsAMixedCaseNameAsItLogsIn()
 void TestSession::screenLockCountsAttemptsAndWaits()
 {
     FakeLoginClock clock(1000000);
-    ScreenLock lock(m_data, &clock);
+    const Session session(m_data);
+    ScreenLock lock(session, m_data, &clock);
     const QString alice = QStringLiteral("alice");
     int attempts = 0;
     for (int i = 0; i < 3; ++i) {
@@ -681,7 +684,7 @@ void TestSession::screenLockCountsAttemptsAndWaits()
     clock.pass(29001);
     QCOMPARE(lock.waitSeconds(), 1);
     // A restart keeps the wait.
-    QCOMPARE(ScreenLock(m_data, &clock).waitSeconds(), 1);
+    QCOMPARE(ScreenLock(session, m_data, &clock).waitSeconds(), 1);
     clock.pass(999);
     QCOMPARE(lock.waitSeconds(), 0);
     // Locked down after three failures, the own PIN no longer opens; a master PIN of another
