@@ -64,7 +64,6 @@ ResidentView ResidentDetails::show(const QJsonDocument &recordDocument, Priority
 ResidentDetails::Delivery ResidentDetails::delivery(
     const QJsonDocument &record, const QString &recordCode, const QString &openCode, Priority sync)
 {
-    Delivery delivery;
     if (recordCode.isEmpty() || recordCode != openCode) {
         const QString synced = record.object()
                                    .value(QStringLiteral("metadata"))
@@ -74,13 +73,20 @@ ResidentDetails::Delivery ResidentDetails::delivery(
         qInfo().noquote() << QStringLiteral(
             "bypass current resident synced, patient code missmatch, opened:%1, synced:%2")
                                  .arg(openCode, synced);
-        return delivery;
+        return Delivery::PassedBy;
     }
-    delivery.current = true;
-    delivery.assign = sync != TotalSync;
-    delivery.notify = sync != HighDynamicSync && sync != TotalSync;
-    delivery.ready = sync == High;
-    return delivery;
+    switch (sync) {
+    case TotalSync:
+        return Delivery::Kept;
+    case HighDynamicSync:
+        return Delivery::Quiet;
+    case High:
+        return Delivery::Opened;
+    case DynamicSync:
+    case MidHigh:
+        break;
+    }
+    return Delivery::Shown;
 }
 
 void ResidentDetails::fetchBackground(const QJsonObject &page) const

@@ -38,12 +38,12 @@ public:
     ResidentView show(const QJsonDocument &record, Priority sync) const;
 
     // What the facade does with a record shown at sync while the resident openCode is open.
-    struct Delivery
-    {
-        bool current = false; // the record is the open resident's; any other is passed by (logged)
-        bool assign = false; // the page's values become the view's
-        bool notify = false; // the page hears of its values
-        bool ready = false; // the resident's details page may open
+    enum class Delivery {
+        PassedBy, // another resident's record or one without code: logged and left
+        Kept, // the open resident's at TotalSync: the page keeps its values
+        Quiet, // the view's values become the page's, the page does not hear of them
+        Shown, // the view's values become the page's and the page hears of them
+        Opened, // shown, and the resident's details page may open
     };
     static Delivery delivery(
         const QJsonDocument &record, const QString &recordCode, const QString &openCode, Priority sync);

@@ -1613,9 +1613,9 @@ void TabletAdapter::parseResidentDetailJsonDocument(QJsonDocument jsonDoc, Prior
     const ResidentView view = m_residentDetails->show(jsonDoc, sync);
     const ResidentDetails::Delivery delivery
         = ResidentDetails::delivery(jsonDoc, view.code, currentPatientCode, sync);
-    if (!delivery.current)
+    if (delivery == ResidentDetails::Delivery::PassedBy)
         return;
-    if (delivery.assign) {
+    if (delivery != ResidentDetails::Delivery::Kept) {
         m_patientInfoObj = view.card;
         m_allergyList = view.allergies;
         m_patientOrders = view.orders;
@@ -1623,13 +1623,13 @@ void TabletAdapter::parseResidentDetailJsonDocument(QJsonDocument jsonDoc, Prior
         m_patientMetaData = view.metaData;
     }
     parseAdditionalPrescriptionOrders();
-    if (!delivery.notify)
+    if (delivery == ResidentDetails::Delivery::Kept || delivery == ResidentDetails::Delivery::Quiet)
         return;
     emit patientMetaDataChanged(m_patientMetaData);
     emit patientOrdersChanged(m_patientOrders);
     emit patientInfoObjChanged(m_patientInfoObj);
     emit allergyListChanged();
-    if (delivery.ready)
+    if (delivery == ResidentDetails::Delivery::Opened)
         emit patientDeatilsReady();
 }
 

@@ -11,6 +11,8 @@
 
 using namespace ResidentFiles;
 
+Q_DECLARE_METATYPE(ResidentDetails::Delivery)
+
 class TestResidentDetails : public QObject
 {
     Q_OBJECT
@@ -152,41 +154,33 @@ void TestResidentDetails::cachedRecordNeedsAUsableNonEmptyFile()
 
 void TestResidentDetails::deliveryToTheOpenResident_data()
 {
+    using Delivery = ResidentDetails::Delivery;
     QTest::addColumn<QString>("recordCode");
     QTest::addColumn<int>("priority");
-    QTest::addColumn<bool>("current");
-    QTest::addColumn<bool>("assign");
-    QTest::addColumn<bool>("notify");
-    QTest::addColumn<bool>("ready");
-    QTest::newRow("opened: shown and the details page opens")
-        << "P1" << int(High) << true << true << true << true;
-    QTest::newRow("refresh: shown") << "P1" << int(MidHigh) << true << true << true << false;
-    QTest::newRow("quiet refresh: values only")
-        << "P1" << int(HighDynamicSync) << true << true << false << false;
-    QTest::newRow("total sync: nothing shown") << "P1" << int(TotalSync) << true << false << false << false;
-    QTest::newRow("another resident") << "P2" << int(High) << false << false << false << false;
-    QTest::newRow("a record without code") << "" << int(High) << false << false << false << false;
+    QTest::addColumn<Delivery>("expected");
+    QTest::newRow("opened: shown and the details page opens") << "P1" << int(High) << Delivery::Opened;
+    QTest::newRow("refresh: shown") << "P1" << int(MidHigh) << Delivery::Shown;
+    QTest::newRow("background refresh: shown") << "P1" << int(DynamicSync) << Delivery::Shown;
+    QTest::newRow("quiet refresh: values only") << "P1" << int(HighDynamicSync) << Delivery::Quiet;
+    QTest::newRow("total sync: nothing shown") << "P1" << int(TotalSync) << Delivery::Kept;
+    QTest::newRow("another resident") << "P2" << int(High) << Delivery::PassedBy;
+    QTest::newRow("another resident at total sync") << "P2" << int(TotalSync) << Delivery::PassedBy;
+    QTest::newRow("a record without code") << "" << int(High) << Delivery::PassedBy;
 }
 
 void TestResidentDetails::deliveryToTheOpenResident()
 {
     QFETCH(QString, recordCode);
     QFETCH(int, priority);
-    QFETCH(bool, current);
-    QFETCH(bool, assign);
-    QFETCH(bool, notify);
-    QFETCH(bool, ready);
+    QFETCH(ResidentDetails::Delivery, expected);
     const QJsonDocument record(QJsonObject {
         { QStringLiteral("metadata"), QJsonObject { { QStringLiteral("patient_code"), recordCode } } } });
     LogCapture log;
     const ResidentDetails::Delivery delivery
         = ResidentDetails::delivery(record, recordCode, QStringLiteral("P1"), Priority(priority));
-    QCOMPARE(delivery.current, current);
-    QCOMPARE(delivery.assign, assign);
-    QCOMPARE(delivery.notify, notify);
-    QCOMPARE(delivery.ready, ready);
-    QCOMPARE(
-        log.contains(QStringLiteral("patient code missmatch, opened:P1, synced:") + recordCode), !current);
+    QCOMPARE(int(delivery), int(expected));
+    QCOMPARE(log.contains(QStringLiteral("patient code missmatch, opened:P1, synced:") + recordCode),
+        expected == ResidentDetails::Delivery::PassedBy);
 }
 
 QTEST_MAIN(TestResidentDetails)
