@@ -10,6 +10,15 @@
 
 using ResidentRecords::text;
 
+namespace {
+
+QJsonObject metadataOf(const QJsonObject &record)
+{
+    return record.value(QStringLiteral("metadata")).toObject();
+}
+
+} // namespace
+
 ResidentDetails::ResidentDetails(const QString &dataDir, QueueCall queue, AsyncDownloader &downloader)
     : m_dataDir(dataDir)
     , m_queue(std::move(queue))
@@ -32,33 +41,39 @@ QJsonDocument ResidentDetails::cachedRecord(const QString &patientCode, Priority
     return record;
 }
 
-ResidentView ResidentDetails::show(const QJsonDocument &recordDocument, Priority sync) const
+ResidentView ResidentDetails::view(const QJsonDocument &recordDocument, Priority sync) const
 {
     const QJsonObject record = recordDocument.object();
-    const QJsonObject metadata = record.value(QStringLiteral("metadata")).toObject();
+    const QJsonObject metadata = metadataOf(record);
     ResidentView view;
     view.code = text(metadata, QStringLiteral("patient_code"));
-    if (sync != TotalSync) {
-        view.card = ResidentRecords::residentCard(record);
-        view.allergies = ResidentRecords::allergies(record);
-        view.metaDataText = QString::fromUtf8(QJsonDocument(metadata).toJson(QJsonDocument::Compact));
-        view.metaData = metadata;
-    }
+    if (sync == TotalSync)
+        return view;
+    view.card = ResidentRecords::residentCard(record);
+    view.allergies = ResidentRecords::allergies(record);
+    view.metaDataText = QString::fromUtf8(QJsonDocument(metadata).toJson(QJsonDocument::Compact));
+    view.metaData = metadata;
+    for (const QJsonValue &value : record.value(QStringLiteral("pageInfoData")).toArray())
+        view.orders.append(ResidentRecords::serverOrderEntry(value.toObject()));
+    return view;
+}
+
+void ResidentDetails::prefetch(const QJsonDocument &recordDocument, Priority sync)
+{
+    if (sync != High && sync != TotalSync)
+        return;
+    const QJsonObject record = recordDocument.object();
+    const QString code = text(metadataOf(record), QStringLiteral("patient_code"));
     for (const QJsonValue &value : record.value(QStringLiteral("pageInfoData")).toArray()) {
         const QJsonObject page = value.toObject();
         if (sync == TotalSync) {
             const QString pageInfoCode = text(page, QStringLiteral("page_info_code"));
             const QString form = ResidentRecords::formFile(pageInfoCode);
             if (!form.isEmpty() && !QFile::exists(m_dataDir + form))
-                m_queue(TotalSync, PATIENT_ORDER_DETAILS_PRESCRIPTION, view.code, pageInfoCode, QString());
-            fetchBackground(page);
-            continue;
+                m_queue(TotalSync, PATIENT_ORDER_DETAILS_PRESCRIPTION, code, pageInfoCode, QString());
         }
-        view.orders.append(ResidentRecords::serverOrderEntry(page));
-        if (sync == High)
-            fetchBackground(page);
+        fetchBackground(page);
     }
-    return view;
 }
 
 ResidentDetails::Delivery ResidentDetails::delivery(
@@ -89,7 +104,7 @@ ResidentDetails::Delivery ResidentDetails::delivery(
     return Delivery::Shown;
 }
 
-void ResidentDetails::fetchBackground(const QJsonObject &page) const
+void ResidentDetails::fetchBackground(const QJsonObject &page)
 {
     const QString url = text(page, QStringLiteral("bg_meta_file"));
     const QString file

@@ -33,9 +33,11 @@ public:
     // code cannot be a file name (the details must then be asked for).
     QJsonDocument cachedRecord(const QString &patientCode, Priority sync) const;
     // What the resident page shows of a record (at TotalSync only the code: nothing is shown
-    // then). Fetches the pages' backgrounds (High, TotalSync) and at TotalSync queues the order
-    // pages whose cache file is missing.
-    ResidentView show(const QJsonDocument &record, Priority sync) const;
+    // then). Reads the record alone: asks for nothing and writes nothing.
+    ResidentView view(const QJsonDocument &record, Priority sync) const;
+    // What a record at sync brings in ahead of use: the pages' backgrounds (High, TotalSync) and,
+    // at TotalSync, the order pages whose cache file is missing (queued, in page order).
+    void prefetch(const QJsonDocument &record, Priority sync);
 
     // What the facade does with a record shown at sync while the resident openCode is open.
     enum class Delivery {
@@ -54,7 +56,7 @@ public:
     static QJsonObject firstPageRecord(const QJsonDocument &orderPage);
 
 private:
-    void fetchBackground(const QJsonObject &page) const;
+    void fetchBackground(const QJsonObject &page);
 
     QString m_dataDir;
     QueueCall m_queue;

@@ -1610,7 +1610,8 @@ bool TabletAdapter::getPatientDetails_api(QString patientCode, Priority sync)
 
 void TabletAdapter::parseResidentDetailJsonDocument(QJsonDocument jsonDoc, Priority sync)
 {
-    const ResidentView view = m_residentDetails->show(jsonDoc, sync);
+    const ResidentView view = m_residentDetails->view(jsonDoc, sync);
+    m_residentDetails->prefetch(jsonDoc, sync);
     const ResidentDetails::Delivery delivery
         = ResidentDetails::delivery(jsonDoc, view.code, currentPatientCode, sync);
     if (delivery == ResidentDetails::Delivery::PassedBy)

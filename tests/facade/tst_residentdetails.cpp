@@ -64,7 +64,7 @@ void TestResidentDetails::viewByPriority()
 {
     QFETCH(int, priority);
     QFETCH(bool, shown);
-    // Every order page cached, so that a total sync asks for nothing.
+    // Every order page cached, as a total sync's prefetch leaves them; the view asks for nothing.
     for (const char *code : { "PG1", "PG2" })
         QVERIFY(saveEncrypted(m_env->dataDir() + QStringLiteral("forms/%1.jbin").arg(QLatin1String(code)),
             orderPage({}, QString(), QStringLiteral("{}"))));
@@ -72,7 +72,7 @@ void TestResidentDetails::viewByPriority()
         { QStringLiteral("Penicillin"), QStringLiteral("Latex") },
         { page(QStringLiteral("PG1")), page(QStringLiteral("PG2")) });
 
-    const ResidentView view = m_details->show(QJsonDocument(record), Priority(priority));
+    const ResidentView view = m_details->view(QJsonDocument(record), Priority(priority));
 
     QCOMPARE(view.code, QStringLiteral("P1"));
     QVERIFY(m_queue.calls.isEmpty());
@@ -106,10 +106,13 @@ void TestResidentDetails::totalSyncAsksForMissingOrderPages()
         { page(QStringLiteral("CACHED")), page(QStringLiteral("MISSING")), page(QStringLiteral("../up")),
             page(QString()) }));
 
-    m_details->show(record, High);
+    m_details->view(record, TotalSync);
+    QVERIFY2(m_queue.calls.isEmpty(), "the view asks for nothing");
+
+    m_details->prefetch(record, High);
     QVERIFY2(m_queue.calls.isEmpty(), "only a total sync prefetches order pages");
 
-    m_details->show(record, TotalSync);
+    m_details->prefetch(record, TotalSync);
     QCOMPARE(m_queue.calls.size(), 1);
     QCOMPARE(m_queue.calls.at(0).priority, TotalSync);
     QCOMPARE(m_queue.calls.at(0).process, PATIENT_ORDER_DETAILS_PRESCRIPTION);
