@@ -19,6 +19,7 @@
 #include "platformpaths.h"
 #include "privatebus.h"
 #include "qtenvironment.h"
+#include "threadcpu.h"
 #include "transactionmanager.h"
 #include "view.h"
 
@@ -42,8 +43,6 @@
 #include <cmath>
 #include <cstdio>
 #include <thread>
-
-#include <time.h>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -106,13 +105,7 @@ QByteArray inkFrom(const QString &path, qint64 offset)
     return file.readAll();
 }
 
-// CPU time of the calling thread, in nanoseconds.
-double threadCpuNs()
-{
-    timespec now {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return now.tv_sec * 1e9 + now.tv_nsec;
-}
+using Bench::threadCpuNs;
 
 // Two costs per move, in nanoseconds: the time from its delivery until the event loop is idle
 // again, and the GUI thread's CPU time in that span (which leaves out the waits that other

@@ -5,14 +5,21 @@
 // 200, 1,000 and 10,000 residents, in interleaved pairs: a linear sync costs 5 and 10 times as
 // much; the targets leave room for the growth of the files in one folder.
 //
+// On the same tablet the user then refreshes the list: page 1 arrives again and has the order
+// pages of every cached resident prefetched, while the other pages follow. Its time runs from the
+// refresh to the last page merged with every resident's order pages asked for. Each resident has
+// 0 to 3 order pages on one of four form versions. For both, the longest time the GUI thread did
+// not get back to its event loop is reported as well.
+//
 //   bench_residents [pairs]    (7 by default)
-//   bench_residents --once N   one sync of N residents, its time (for a profiler)
+//   bench_residents --once N   one sync and refresh of N residents, their times (for a profiler)
 
 #include "facadefixture.h"
 #include "fakecareserver.h"
 #include "filebytes.h"
 #include "pairedratio.h"
 #include "residentmodel.h"
+#include "threadcpu.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -21,15 +28,41 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
 
 constexpr int kPageSize = 50;
+constexpr int kFormVersions = 4;
 const QString kListAction = QStringLiteral("getResidentWithDetailList");
 
-QJsonArray residentsOfPage(int page, int total)
+// Set by the log line the prefetch writes when it has asked for every cached resident.
+bool g_prefetchDone = false;
+
+QJsonArray orderPagesOf(int n, const QUrl &forms)
+{
+    QJsonArray pages;
+    for (int k = 1; k <= n % 4; ++k) {
+        const QString version = QStringLiteral("V%1").arg((n + k) % kFormVersions + 1);
+        pages.append(QJsonObject {
+            { QStringLiteral("page_info_code"), QStringLiteral("PG-%1-%2").arg(n).arg(k) },
+            { QStringLiteral("dt_last_used"), QStringLiteral("2026-12-0%1 10:15:00").arg(k) },
+            { QStringLiteral("dis_dt_last_used"), QStringLiteral("2026-12-0%1 10:15:00").arg(k) },
+            { QStringLiteral("is_missing_sign"), QStringLiteral("0") },
+            { QStringLiteral("page_address"), QStringLiteral("A-%1-%2").arg(n).arg(k) },
+            { QStringLiteral("bg_meta_file"), forms.toString() + version + QStringLiteral(".png") },
+            { QStringLiteral("paper_type_code"), QStringLiteral("RX") },
+            { QStringLiteral("paper_type_version_code"), version },
+        });
+    }
+    return pages;
+}
+
+QJsonArray residentsOfPage(int page, int total, const QUrl &forms)
 {
     QJsonArray list;
     for (int n = kPageSize * (page - 1) + 1; n <= std::min(total, kPageSize * page); ++n) {
@@ -44,25 +77,110 @@ QJsonArray residentsOfPage(int page, int total)
             { QStringLiteral("patient_code"), code },
             { QStringLiteral("allergy"), QJsonArray { QStringLiteral("Penicillin") } },
             { QStringLiteral("metadata"), QJsonObject { { QStringLiteral("patient_code"), code } } },
+            { QStringLiteral("pageInfoData"), orderPagesOf(n, forms) },
         });
     }
     return list;
 }
 
-// One sync of a facility of `residents` on a new tablet; milliseconds, or -1 when the list did
-// not arrive whole.
-double sync(int residents)
+// The longest time the GUI thread did not get back to its event loop while it runs: the largest
+// gap between two ticks of a 1 ms timer, less the tick, in wall time and in the GUI thread's own
+// CPU time (on a loaded machine the wall time also counts the time the thread waited for a core).
+class StallWatch
 {
+public:
+    struct Longest
+    {
+        double wallMs = 0;
+        double cpuMs = 0;
+    };
+
+    StallWatch()
+    {
+        m_tick.setTimerType(Qt::PreciseTimer);
+        m_tick.setInterval(1);
+        QObject::connect(&m_tick, &QTimer::timeout, &m_tick, [this] {
+            const qint64 now = m_clock.nsecsElapsed();
+            const qint64 cpu = qint64(Bench::threadCpuNs());
+            m_longestWall = std::max(m_longestWall, now - m_lastWall);
+            m_longestCpu = std::max(m_longestCpu, cpu - m_lastCpu);
+            m_lastWall = now;
+            m_lastCpu = cpu;
+        });
+    }
+    void start()
+    {
+        m_longestWall = m_longestCpu = 0;
+        m_clock.start();
+        m_lastWall = 0;
+        m_lastCpu = qint64(Bench::threadCpuNs());
+        m_tick.start();
+    }
+    Longest stop()
+    {
+        m_tick.stop();
+        return Longest { std::max<qint64>(0, m_longestWall - 1000000) / 1e6, m_longestCpu / 1e6 };
+    }
+
+private:
+    QTimer m_tick;
+    QElapsedTimer m_clock;
+    qint64 m_lastWall = 0;
+    qint64 m_lastCpu = 0;
+    qint64 m_longestWall = 0;
+    qint64 m_longestCpu = 0;
+};
+
+// Folders of finished runs, deleted when the bench ends: the file system is slow to make files
+// for a while after thousands were deleted, which would land on the next run's sync.
+QTemporaryDir *g_graveyard = nullptr;
+
+void keepUntilTheEnd(const QString &folder)
+{
+    static int kept = 0;
+    if (g_graveyard)
+        QDir().rename(folder, g_graveyard->filePath(QString::number(++kept)));
+}
+
+bool waitFor(const std::function<bool()> &done, int timeoutMs)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!done()) {
+        if (waited.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    return true;
+}
+
+// Milliseconds; -1 when the list did not arrive whole (or the prefetch did not end).
+struct Run
+{
+    double sync = -1;
+    double refresh = -1;
+    StallWatch::Longest syncStall; // longest GUI thread stall
+    StallWatch::Longest refreshStall;
+};
+
+// One sync of a facility of `residents` on a new tablet, then a refresh of its list.
+Run syncAndRefresh(int residents)
+{
+    Run run;
     FakeCareServer server;
     if (!server.start())
-        return -1;
+        return run;
     server.setDefaultResponse(FakeCareServer::Response::refused());
+    const QUrl forms = server.url(QStringLiteral("/forms/"));
+    for (int version = 1; version <= kFormVersions; ++version)
+        server.setFile(QStringLiteral("/forms/V%1.png").arg(version), QByteArray(20000, char(version)));
     const int pages = (residents + kPageSize - 1) / kPageSize;
-    for (int page = 1; page <= pages; ++page)
-        server.queueResponse(kListAction,
-            FakeCareServer::Response::accepted(
-                { { QStringLiteral("patientData"), residentsOfPage(page, residents) } }));
-    double elapsed = -1;
+    for (int round = 0; round < 2; ++round) {
+        for (int page = 1; page <= pages; ++page)
+            server.queueResponse(kListAction,
+                FakeCareServer::Response::accepted(
+                    { { QStringLiteral("patientData"), residentsOfPage(page, residents, forms) } }));
+    }
     {
         FacadeFixture fixture;
         QDir().mkpath(fixture.app.filePath(QStringLiteral("conf")));
@@ -73,22 +191,77 @@ double sync(int residents)
         TabletAdapter *facade = fixture.start();
         facade->setProperty("lastInternetDown", QStringLiteral("Internet is Connected"));
         facade->setProperty("residentsCount", QString::number(residents));
+        auto *model = facade->property("residentModel").value<ResidentModel *>();
         QSignalSpy merged(facade, &TabletAdapter::residentListModelUpdated);
+        StallWatch stalls;
         QElapsedTimer timer;
+
+        stalls.start();
         timer.start();
         facade->getResidentList_api();
-        while (merged.count() < pages) {
-            if (!merged.wait(120000))
-                break;
-        }
-        auto *model = facade->property("residentModel").value<ResidentModel *>();
-        if (merged.count() >= pages && model->rowCount() == residents)
-            elapsed = timer.nsecsElapsed() / 1e6;
-        else
+        const bool synced = waitFor([&] { return merged.count() >= pages; }, 120000);
+        const double syncMs = timer.nsecsElapsed() / 1e6;
+        run.syncStall = stalls.stop();
+        if (!synced || model->rowCount() != residents) {
             std::fprintf(stderr, "sync of %d residents: %d of %d pages merged, %d rows\n", residents,
                 int(merged.count()), pages, model->rowCount());
+            return run;
+        }
+        run.sync = syncMs;
+        // The first page's prefetch of the sync ends before the refresh starts.
+        waitFor([] { return g_prefetchDone; }, 120000);
+
+        merged.clear();
+        g_prefetchDone = false;
+        stalls.start();
+        timer.restart();
+        facade->onResidentListRefreshClicked();
+        const bool refreshed = waitFor([&] { return merged.count() >= pages && g_prefetchDone; }, 240000);
+        const double refreshMs = timer.nsecsElapsed() / 1e6;
+        run.refreshStall = stalls.stop();
+        if (refreshed && model->rowCount() == residents)
+            run.refresh = refreshMs;
+        else
+            std::fprintf(stderr, "refresh of %d residents: %d of %d pages merged, prefetch %s\n", residents,
+                int(merged.count()), pages, g_prefetchDone ? "done" : "not done");
+        keepUntilTheEnd(fixture.dataDir() + QStringLiteral("residents"));
     }
-    return elapsed;
+    return run;
+}
+
+struct Figures
+{
+    Bench::PairedRatio sync;
+    Bench::PairedRatio refresh;
+    StallWatch::Longest syncStall; // the longest of every run
+    StallWatch::Longest refreshStall;
+    bool complete = true;
+
+    static void keepLongest(StallWatch::Longest &kept, const StallWatch::Longest &stall)
+    {
+        kept.wallMs = std::max(kept.wallMs, stall.wallMs);
+        kept.cpuMs = std::max(kept.cpuMs, stall.cpuMs);
+    }
+    void note(const Run &run)
+    {
+        keepLongest(syncStall, run.syncStall);
+        keepLongest(refreshStall, run.refreshStall);
+        complete = complete && run.sync >= 0 && run.refresh >= 0;
+    }
+};
+
+Figures measure(int pairs, int baseline, int subject)
+{
+    Figures figures;
+    for (int i = 0; i < pairs; ++i) {
+        const Run b = syncAndRefresh(baseline);
+        const Run s = syncAndRefresh(subject);
+        figures.sync.add(b.sync, s.sync);
+        figures.refresh.add(b.refresh, s.refresh);
+        figures.note(b);
+        figures.note(s);
+    }
+    return figures;
 }
 
 } // namespace
@@ -98,24 +271,37 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &message) {
+        if (message.startsWith(QLatin1String("order pages of")))
+            g_prefetchDone = true;
+    });
     if (argc > 2 && QByteArray(argv[1]) == "--once") {
-        const double ms = sync(QByteArray(argv[2]).toInt());
-        std::printf("sync of %s residents: %.1f ms\n", argv[2], ms);
-        return ms < 0 ? 1 : 0;
+        const Run run = syncAndRefresh(QByteArray(argv[2]).toInt());
+        std::printf("sync of %s residents: %.1f ms (longest GUI thread stall %.1f ms, %.1f ms of its CPU); "
+                    "refresh: %.1f ms (%.1f ms, %.1f ms)\n",
+            argv[2], run.sync, run.syncStall.wallMs, run.syncStall.cpuMs, run.refresh,
+            run.refreshStall.wallMs, run.refreshStall.cpuMs);
+        return run.sync < 0 || run.refresh < 0 ? 1 : 0;
     }
     const int pairs = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : 7;
+    QTemporaryDir graveyard;
+    g_graveyard = &graveyard;
 
-    sync(200); // warm-up: the first connection, the cipher and the file system
-    const Bench::PairedRatio small = Bench::measurePairs(
-        pairs, [] { return sync(200); }, [] { return sync(1000); });
-    const bool smallOk = small.report("sync of 1,000 residents against 200", "ms", 8.0);
-    const Bench::PairedRatio large = Bench::measurePairs(
-        pairs, [] { return sync(1000); }, [] { return sync(10000); });
-    const bool largeOk = large.report("sync of 10,000 residents against 1,000", "ms", 12.0);
-    const bool complete
-        = std::none_of(small.baseline.begin(), small.baseline.end(), [](double v) { return v < 0; })
-        && std::none_of(small.subject.begin(), small.subject.end(), [](double v) { return v < 0; })
-        && std::none_of(large.subject.begin(), large.subject.end(), [](double v) { return v < 0; });
-    return smallOk && largeOk && complete ? 0 : 1;
+    syncAndRefresh(200); // warm-up: the first connection, the cipher and the file system
+    const Figures small = measure(pairs, 200, 1000);
+    const Figures large = measure(pairs, 1000, 10000);
+    bool ok = small.sync.report("sync of 1,000 residents against 200", "ms", 8.0);
+    ok = large.sync.report("sync of 10,000 residents against 1,000", "ms", 12.0) && ok;
+    ok = small.refresh.report("refresh with prefetch of 1,000 residents against 200", "ms", 8.0) && ok;
+    ok = large.refresh.report("refresh with prefetch of 10,000 residents against 1,000", "ms", 12.0) && ok;
+    std::printf(
+        "longest GUI thread stall (wall / its own CPU): sync %.1f / %.1f ms (200 and 1,000 residents), "
+        "%.1f / %.1f ms (1,000 and 10,000)\n",
+        small.syncStall.wallMs, small.syncStall.cpuMs, large.syncStall.wallMs, large.syncStall.cpuMs);
+    std::printf(
+        "longest GUI thread stall (wall / its own CPU): refresh %.1f / %.1f ms (200 and 1,000 residents), "
+        "%.1f / %.1f ms (1,000 and 10,000)\n",
+        small.refreshStall.wallMs, small.refreshStall.cpuMs, large.refreshStall.wallMs,
+        large.refreshStall.cpuMs);
+    return ok && small.complete && large.complete ? 0 : 1;
 }
