@@ -24,13 +24,13 @@ struct LuCodeRow
 };
 Q_DECLARE_METATYPE(LuCodeRow)
 
+class PoolTasks;
+
 // The care server's reference lists as the pages show them: the store, facility and unit names
 // with the codes behind them, the users, the dashboard counters, the local print services, the
 // user guide and the LU codes. Reads each list from its reply (or cache file) and returns what
 // the pages show; keeps the codes of the last store, facility and unit lists by name. Stores the
 // reference calls' accepted replies in their cache files and announces what each brought.
-class PoolTasks;
-
 class ReferenceData : public QObject
 {
     Q_OBJECT
