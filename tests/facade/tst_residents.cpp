@@ -55,7 +55,7 @@ private slots:
     void pagesOfResidentsWhoLeftAreDropped_data();
     void pagesOfResidentsWhoLeftAreDropped();
     void eachRecordWrittenOncePerSync();
-    void freshFirstPagePrefetchesEveryCachedResident();
+    void freshFirstPageFetchesTheOrderPagesOfEveryCachedResidentOnce();
     void prefetchedPagesOpenOffline();
     void usersPageOpenGoesBeforeThePrefetch();
     void cachedListIsShownWithoutARequest();
@@ -267,7 +267,7 @@ void TestResidents::refreshOverThreeCachedPages(int orderDelayMs)
 // A refreshed page 1 prefetches the order pages of every resident of every cached page file,
 // once: the 40 of the new page 1 and the 100 of the cached pages 2 and 3 (whose records are
 // written from their pages, so no details are asked of the server).
-void TestResidents::freshFirstPagePrefetchesEveryCachedResident()
+void TestResidents::freshFirstPageFetchesTheOrderPagesOfEveryCachedResidentOnce()
 {
     refreshOverThreeCachedPages(0);
     QTRY_VERIFY_WITH_TIMEOUT(requestedOrderPages().size() >= 140 && !prefetching(), 30000);
