@@ -254,6 +254,58 @@ private slots:
         QVERIFY(!QFile::exists(f.app.filePath(QStringLiteral("P1.jbin"))));
     }
 
+    // What an earlier reply cached stays when a later one is refused or fails: the users the
+    // tablet logs in with offline, an order page with its ink and history, the viewer list.
+    void cachedDataOutlastsARefusedOrFailedReply_data()
+    {
+        QTest::addColumn<int>("process");
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("priority");
+        QTest::addColumn<bool>("serverError"); // else refused
+        QTest::addColumn<QString>("file");
+
+        const QStringList page { QStringLiteral("P1"), QStringLiteral("PG1") };
+        const QStringList viewer { QString(), QString(), QStringLiteral("1") };
+        QTest::newRow("users refused")
+            << int(USERS) << QStringList() << int(MidHigh) << false << "users.jbin";
+        QTest::newRow("order page refused when opened")
+            << int(PATIENT_ORDER_DETAILS_PRESCRIPTION) << page << int(High) << false << "forms/PG1.jbin";
+        QTest::newRow("order page refused when prefetched")
+            << int(PATIENT_ORDER_DETAILS_PRESCRIPTION) << page << int(TotalSync) << false << "forms/PG1.jbin";
+        QTest::newRow("viewer list server error")
+            << int(BINDER_VIEWER) << viewer << int(High) << true << "viewerList.jbin";
+    }
+
+    void cachedDataOutlastsARefusedOrFailedReply()
+    {
+        QFETCH(int, process);
+        QFETCH(QStringList, args);
+        QFETCH(int, priority);
+        QFETCH(bool, serverError);
+        QFETCH(QString, file);
+        EngineFixture f;
+        QVERIFY(f.started);
+        const QJsonObject cached = envelope(QStringLiteral("yes"),
+            { { QStringLiteral("userData"),
+                  QJsonArray { QJsonObject { { QStringLiteral("username"), QStringLiteral("alice") } } } },
+                { QStringLiteral("patientMetadata"),
+                    QJsonArray { QJsonObject { { QStringLiteral("file_data"), QStringLiteral("1 2,3 4") },
+                        { QStringLiteral("page_trn_data"),
+                            QJsonArray { QJsonObject {
+                                { QStringLiteral("username"), QStringLiteral("Ann") } } } } } } },
+                { QStringLiteral("orderdata"),
+                    QJsonArray {
+                        QJsonObject { { QStringLiteral("page_info_code"), QStringLiteral("PG1") } } } } });
+        f.engine->saveCache(QJsonDocument(cached), file);
+        QCOMPARE(decrypted(f.engine->dataPath(file)).toUtf8(), compact(cached));
+        const QByteArray errorBody = compact(envelope(QStringLiteral("no"), {}, QStringLiteral("broken")));
+        f.server.setResponse(actionOf(APIPROCESS(process)),
+            serverError ? Response::httpError(500, errorBody) : Response::refused(QStringLiteral("not now")));
+        QVERIFY(f.call(Priority(priority), APIPROCESS(process), args.value(0), args.value(1), args.value(2)));
+        QCOMPARE(decrypted(f.engine->dataPath(file)).toUtf8(), compact(cached));
+        QVERIFY2(f.engine->calls.isEmpty(), qPrintable(f.engine->calls.join(QLatin1Char(','))));
+    }
+
     void patientListPagesOnAfterItsFileIsWritten()
     {
         EngineFixture f;
