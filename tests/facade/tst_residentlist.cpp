@@ -57,6 +57,7 @@ private slots:
     void nextPageUntilTheCountIsCovered();
     void freshFirstPagePrefetchesEveryCachedResident();
     void prefetchLetsTheEventLoopRunBetweenSlices();
+    void newerFirstPageStartsThePrefetchAgainFromItsFirstResident();
     void totalSyncAsksForOnePageOfDetails();
 
 private:
@@ -316,6 +317,41 @@ void TestResidentList::prefetchLetsTheEventLoopRunBetweenSlices()
     QTRY_COMPARE_WITH_TIMEOUT(m_detailsAsked.size(), 200, 20000);
     QVERIFY2(askedWhenTheTapRan >= 0 && askedWhenTheTapRan < 50,
         qPrintable(QStringLiteral("the tap ran after %1 residents").arg(askedWhenTheTapRan)));
+}
+
+// A newer first page arriving while the prefetch of the last one still runs replaces it: the
+// prefetch starts again with the newer page's first resident and leaves none of the list out.
+void TestResidentList::newerFirstPageStartsThePrefetchAgainFromItsFirstResident()
+{
+    for (int page = 2; page <= 4; ++page)
+        QVERIFY(cachePage(page, listPage(QStringLiteral("P%1").arg(page), 1, 50)));
+    QVERIFY(m_list->merge(QStringLiteral("2"), false));
+    QVERIFY(cachePage(1, listPage(QStringLiteral("OLD"), 1, 50)));
+    // Each resident takes a slice of its own: the 200 take two seconds at least.
+    m_detailsCostMs = ResidentPrefetch::kSliceMs;
+    QVERIFY(!m_list->merge(QStringLiteral("1"), true));
+    QTRY_COMPARE(m_recordsSaved, 1);
+
+    QVERIFY(cachePage(1, listPage(QStringLiteral("NEW"), 1, 3)));
+    QVERIFY(!m_list->merge(QStringLiteral("1"), true));
+    QTRY_COMPARE_WITH_TIMEOUT(m_recordsSaved, 2, 15000);
+    m_detailsCostMs = 0;
+    QStringList expected;
+    for (int n = 1; n <= 3; ++n)
+        expected << QStringLiteral("NEW-%1").arg(n);
+    for (int page = 2; page <= 4; ++page)
+        for (int n = 1; n <= 50; ++n)
+            expected << QStringLiteral("P%1-%2").arg(page).arg(n);
+    QTRY_COMPARE(m_detailsAsked.last().code, expected.last());
+
+    QStringList asked;
+    for (const DetailsCall &call : m_detailsAsked)
+        asked << call.code;
+    // The first run was cut short (it never reached the list's end)...
+    QCOMPARE(asked.count(expected.last()), 1);
+    QVERIFY(asked.size() >= expected.size());
+    // ...and the second asked for every resident of the newer list, from its first.
+    QCOMPARE(asked.mid(asked.size() - expected.size()), expected);
 }
 
 void TestResidentList::totalSyncAsksForOnePageOfDetails()
