@@ -4,7 +4,7 @@
 // with exactly its ink; a page written again and sent coming back to the tablet with the sent ink
 // and time, also from a restarted server; the supervisor's PIN opening a tablet locked down by
 // wrong PINs; the user guide's pages. Besides, what the server refuses, how it takes a page sent
-// twice, and the orders folder's numbering.
+// twice, the orders folder's numbering, and the changed pages each tablet's device report names.
 #include "democareserver.h"
 #include "facadefixture.h"
 #include "fakedevice.h"
@@ -58,6 +58,7 @@ private slots:
     void refusals_data();
     void refusals();
     void orderFolderNumbering();
+    void deviceReportsNameEachChangedPageOnce();
 
 private:
     // Configures the tablet with the demo store, facility and the given unit, through the
@@ -67,8 +68,9 @@ private:
     void logIn(TabletAdapter *facade, const QString &user, const QString &password);
     // A tablet of the East Wing with nurse.anna logged in and all residents loaded.
     void startWithResidents(TabletAdapter *&facade);
+    // With every header the tablet sends ("x" but the machine code given), those left out aside.
     QNetworkReply *rawRequest(const QByteArray &method, const QUrlQuery &query, const QUrlQuery &body,
-        const QList<QByteArray> &leaveOut = {});
+        const QList<QByteArray> &leaveOut = {}, const QByteArray &machineCode = "x");
     // The "responseData" of a GET of the action with the given items.
     QJsonObject fetch(const QString &action, const QList<QPair<QString, QString>> &items);
     // Writes a stroke with the pen on the page open for writing; the ink file's text after it.
@@ -528,7 +530,7 @@ void TestDemoCareServer::userGuide()
 }
 
 QNetworkReply *TestDemoCareServer::rawRequest(const QByteArray &method, const QUrlQuery &query,
-    const QUrlQuery &body, const QList<QByteArray> &leaveOut)
+    const QUrlQuery &body, const QList<QByteArray> &leaveOut, const QByteArray &machineCode)
 {
     QUrl url = m_server->url();
     url.setQuery(query);
@@ -538,7 +540,7 @@ QNetworkReply *TestDemoCareServer::rawRequest(const QByteArray &method, const QU
         "machinecode", "macaddress" };
     for (const QByteArray &header : headers)
         if (!leaveOut.contains(header))
-            request.setRawHeader(header, "x");
+            request.setRawHeader(header, header == "machinecode" ? machineCode : QByteArray("x"));
     request.setHeader(
         QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
     return m_network.sendCustomRequest(request, method, body.toString(QUrl::FullyEncoded).toUtf8());
@@ -615,6 +617,52 @@ void TestDemoCareServer::orderFolderNumbering()
     QCOMPARE(QDir(folder.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden),
         (QStringList { QStringLiteral("1"), QStringLiteral("7"), QStringLiteral("8") }));
     QCOMPARE(readFileBytes(folder.filePath(QStringLiteral("8/ink.txt"))), QByteArray("1 2,3 4"));
+}
+
+// A tablet's device report names the pages changed since that tablet's last report: each change
+// once to every tablet, whenever that tablet reports next.
+void TestDemoCareServer::deviceReportsNameEachChangedPageOnce()
+{
+    auto post = [this](const QString &action, const QUrlQuery &body, const QByteArray &machine) {
+        QUrlQuery query;
+        query.addQueryItem(QStringLiteral("action"), action);
+        std::unique_ptr<QNetworkReply> reply(rawRequest("POST", query, body, {}, machine));
+        QSignalSpy finished(reply.get(), &QNetworkReply::finished);
+        if (!reply->isFinished() && !finished.wait(10000))
+            return QJsonObject();
+        return QJsonDocument::fromJson(reply->readAll()).object();
+    };
+    auto send = [&post](const QString &page) {
+        QUrlQuery order;
+        order.setQueryItems({ { QStringLiteral("page_info_code"), page },
+            { QStringLiteral("patient_code"), QStringLiteral("RES-0002") },
+            { QStringLiteral("paper_type_code"), QStringLiteral("RX") },
+            { QStringLiteral("user_code"), QStringLiteral("USR-0002") },
+            { QStringLiteral("file_data"), QStringLiteral("1 2,3 4") } });
+        return post(QStringLiteral("createOrder"), order, "TAB-A")
+            .value(QStringLiteral("success"))
+            .toString();
+    };
+    auto report = [&post](const QByteArray &machine) {
+        QStringList pages;
+        const QJsonObject plan = post(QStringLiteral("unitHealthStatus"), QUrlQuery(), machine);
+        for (const QJsonValue &change :
+            plan[QStringLiteral("responseData")][QStringLiteral("orderData")].toArray())
+            pages << change[QStringLiteral("page_info_code")].toString();
+        return pages;
+    };
+    const QString first = QStringLiteral("PG-0002-1");
+    const QString second = QStringLiteral("PG-0002-2");
+
+    QCOMPARE(report("TAB-A"), QStringList());
+    QCOMPARE(send(first), QStringLiteral("yes"));
+    QCOMPARE(report("TAB-A"), QStringList { first });
+    QCOMPARE(report("TAB-A"), QStringList());
+    QCOMPARE(send(second), QStringLiteral("yes"));
+    QCOMPARE(report("TAB-A"), QStringList { second });
+    QCOMPARE(report("TAB-B"), (QStringList { first, second }));
+    QCOMPARE(report("TAB-B"), QStringList());
+    QCOMPARE(report("TAB-A"), QStringList());
 }
 
 QTEST_MAIN(TestDemoCareServer)
