@@ -1,9 +1,14 @@
 #include "loopdisk.h"
 
 #include <QByteArray>
+#include <QDebug>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QThread>
 
 #include <algorithm>
 
@@ -47,6 +52,50 @@ bool run(const QString &name, const QStringList &arguments, QString *output, QSt
     return true;
 }
 
+// Makes path a new, empty file: a file of that name is removed first, so that whoever still
+// holds it (a loop device being let go) writes into the old file, never into the new one.
+bool createNew(QFile &file)
+{
+    if (file.exists() && !file.remove())
+        return false;
+    return file.open(QIODevice::WriteOnly | QIODevice::NewOnly);
+}
+
+// The block devices' statistics of the loop devices that hold image (one line of
+// /sys/block/loopN/stat each): equal before and after a read of image, and with no request in
+// flight, no write reached image meanwhile.
+struct DeviceActivity
+{
+    QByteArray counts;
+    bool idle = true;
+    bool operator==(const DeviceActivity &other) const { return counts == other.counts; }
+};
+
+DeviceActivity loopActivity(const QString &image)
+{
+    DeviceActivity activity;
+    const QString target = QFileInfo(image).canonicalFilePath();
+    const QStringList devices
+        = QDir(QStringLiteral("/sys/block"))
+              .entryList({ QStringLiteral("loop*") }, QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &device : devices) {
+        QFile backing(QStringLiteral("/sys/block/%1/loop/backing_file").arg(device));
+        if (!backing.open(QIODevice::ReadOnly)
+            || QString::fromLocal8Bit(backing.readAll().trimmed()) != target)
+            continue;
+        QFile stat(QStringLiteral("/sys/block/%1/stat").arg(device));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll().simplified();
+        // Fields: reads (4), writes (4), in flight, ...
+        const QList<QByteArray> fields = line.split(' ');
+        if (fields.size() > 8 && fields.at(8) != "0")
+            activity.idle = false;
+        activity.counts += device.toLatin1() + ' ' + fields.mid(4, 4).join(' ') + '\n';
+    }
+    return activity;
+}
+
 } // namespace
 
 LoopDisk::~LoopDisk()
@@ -66,7 +115,7 @@ QString LoopDisk::unavailableReason()
 bool LoopDisk::format(const QString &image, int megabytes, QString *error)
 {
     QFile file(image);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || !file.resize(qint64(megabytes) << 20)) {
+    if (!createNew(file) || !file.resize(qint64(megabytes) << 20)) {
         *error = QStringLiteral("the image %1 cannot be made: %2").arg(image, file.errorString());
         return false;
     }
@@ -79,15 +128,41 @@ bool LoopDisk::format(const QString &image, int megabytes, QString *error)
 bool LoopDisk::copyImage(const QString &from, const QString &to, QString *error)
 {
     QFile source(from);
-    QFile target(to);
-    if (!source.open(QIODevice::ReadOnly) || !target.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        *error = QStringLiteral("the image cannot be copied to %1").arg(to);
+    if (!source.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("the image %1 cannot be read").arg(from);
         return false;
     }
-    // Read at once and in one go: the copy is the disk at one moment.
-    const QByteArray bytes = source.readAll();
+    // Read at once and in one go, while no write reaches the device: the copy is the disk at one
+    // moment. The writes of a disk whose programs are stopped end within a few journal commits.
+    QByteArray bytes;
+    QElapsedTimer clock;
+    clock.start();
+    for (int attempt = 1;; ++attempt) {
+        const DeviceActivity before = loopActivity(from);
+        if (before.idle) {
+            source.seek(0);
+            bytes = source.readAll();
+            const DeviceActivity after = loopActivity(from);
+            if (after.idle && after == before) {
+                if (attempt > 1)
+                    qInfo("the image %s was copied at the %d. attempt: the disk was written to meanwhile",
+                        qPrintable(from), attempt);
+                break;
+            }
+        }
+        if (clock.elapsed() > 60000) {
+            *error = QStringLiteral("the image %1 was written to all the time it was read").arg(from);
+            return false;
+        }
+        QThread::msleep(5); // the device finishes the writes under way
+    }
     if (bytes.size() != source.size()) {
         *error = QStringLiteral("the image %1 could not be read whole").arg(from);
+        return false;
+    }
+    QFile target(to);
+    if (!createNew(target)) {
+        *error = QStringLiteral("the image cannot be copied to %1").arg(to);
         return false;
     }
     constexpr int Block = 64 * 1024;

@@ -21,9 +21,13 @@ public:
     // Why loop devices cannot be had here (not root, no loop control device), or empty.
     static QString unavailableReason();
 
-    // Makes an empty ext4 file system of megabytes in the image file.
+    // Makes an empty ext4 file system of megabytes in a new image file (a file of that name is
+    // replaced, never rewritten: a device that still holds the old one cannot write into the new).
     static bool format(const QString &image, int megabytes, QString *error);
-    // Copies the image file as it is now (holes stay holes).
+    // Copies the image file as it is at one moment (holes stay holes) into a new file. The
+    // kernel goes on writing a mounted disk while the programs on it are stopped (journal
+    // commits, write-back), so when a loop device holds the image, the copy is taken again
+    // until no write reached the device while it was read.
     static bool copyImage(const QString &from, const QString &to, QString *error);
 
     // Attaches image to a free loop device and mounts it on mountPoint (an existing folder)
