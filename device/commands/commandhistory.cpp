@@ -47,11 +47,18 @@ CommandHistory::CommandHistory(const QString &dataDir)
 {
 }
 
-bool CommandHistory::hasRun(const QString &code) const
+CommandHistory::Listing CommandHistory::listing(const QString &code) const
 {
     QMutexLocker lock(&historyMutex());
     QByteArray list;
-    return readList(m_path, &list) && listed(list, code);
+    if (!readList(m_path, &list))
+        return Unknown;
+    return listed(list, code) ? Listed : NotListed;
+}
+
+bool CommandHistory::hasRun(const QString &code) const
+{
+    return listing(code) == Listed;
 }
 
 CommandHistory::Claim CommandHistory::claim(const QString &code) const

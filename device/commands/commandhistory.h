@@ -9,9 +9,13 @@ class CommandHistory
 {
 public:
     enum Claim { Claimed, RanBefore, NotRecorded };
+    // Whether a code is in the list; Unknown when the list could not be read.
+    enum Listing { Listed, NotListed, Unknown };
 
     explicit CommandHistory(const QString &dataDir);
 
+    Listing listing(const QString &code) const;
+    // Listed; false also when the list could not be read.
     bool hasRun(const QString &code) const;
     // Records code as run, on the disk before it returns Claimed: the list is replaced whole
     // (through a temporary file, then the folder is synced), so a power cut leaves the old list

@@ -34,11 +34,15 @@ bool refuse(const QString &dataDir, const QString &code, const QString &reason)
     return kept && logged;
 }
 
-QString leftOverText(const QJsonObject &record)
+QString leftOverText(const QJsonObject &record, bool mayHaveRun)
 {
     // A refusal, even one without a text, never reads as a run.
     if (record.contains(kRefusal))
         return record.value(kRefusal).toString();
+    // A code is listed before its script starts: one missing from the list never started (its
+    // archive was still on the way, or waited to be checked, when the program stopped).
+    if (!mayHaveRun)
+        return QStringLiteral("not run: the program stopped before the command started");
     return QStringLiteral("Command %1:%2 executed and device restarted")
         .arg(record.value(QStringLiteral("command_name")).toString(),
             record.value(QStringLiteral("command_code")).toString());

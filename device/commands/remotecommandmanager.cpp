@@ -311,8 +311,9 @@ bool RemoteCommandManager::checkForReadyCommandUpdates(bool)
             continue;
         const QJsonObject record = FileManager::loadJson(recordPath, true).object();
         // A command that was not run keeps its reason; one that ran may have been cut short.
-        FileManager::saveFile(
-            CommandReport::leftOverText(record).toUtf8(), CommandFiles::logPath(dataDir, code), false);
+        const bool mayHaveRun = CommandHistory(dataDir).listing(code) != CommandHistory::NotListed;
+        FileManager::saveFile(CommandReport::leftOverText(record, mayHaveRun).toUtf8(),
+            CommandFiles::logPath(dataDir, code), false);
         const QString folder = record.value(QStringLiteral("command_dir")).toString();
         if (!folder.isEmpty() && CommandFiles::isSafeArchiveName(folder))
             deleteDirectory(queueDir + folder);

@@ -96,9 +96,14 @@ private slots:
     void commandRunSurvivesAPowerCut();
     void commandNotRunIsReportedWithItsReasonEveryTime_data();
     void commandNotRunIsReportedWithItsReasonEveryTime();
+    void commandStoppedBeforeItStartedIsReportedAsNotRun_data();
+    void commandStoppedBeforeItStartedIsReportedAsNotRun();
+    void commandThatCannotBeListedNeverRuns_data();
+    void commandThatCannotBeListedNeverRuns();
 
 private:
     QString queueDir() const { return m_env->dataDir() + QStringLiteral("commandQueue/"); }
+    QString runList() const { return queueDir() + QStringLiteral("commands-run.txt"); }
     QString keyPath() const { return m_env->app().filePath(QStringLiteral("conf/command_public_key.pem")); }
     QString sideEffect() const { return m_env->app().path() + QStringLiteral("/script-ran"); }
     // A script that leaves sideEffect() behind and writes to both outputs.
@@ -624,6 +629,8 @@ void TestRemoteCommands::hangingServerDoesNotBlockTheNextFetch()
 
 void TestRemoteCommands::recordLeftByRestartIsReported()
 {
+    // The command had started: its code is in the list of commands run.
+    QCOMPARE(CommandHistory(m_env->dataDir()).claim(QStringLiteral("COMAD5")), CommandHistory::Claimed);
     writeRecord(QStringLiteral("COMAD5"), QStringLiteral("Clean cache"), QStringLiteral("Q5"),
         QStringLiteral("clean"));
     QVERIFY(writeFileBytes(queueDir() + QStringLiteral("COMAD5.jbin.lock"), QByteArray()));
@@ -645,6 +652,7 @@ void TestRemoteCommands::recordLeftByRestartIsReported()
 
 void TestRemoteCommands::failedUploadIsOfferedAgainOnlyByTheNextPoll()
 {
+    QCOMPARE(CommandHistory(m_env->dataDir()).claim(QStringLiteral("COMAD7")), CommandHistory::Claimed);
     writeRecord(QStringLiteral("COMAD7"), QStringLiteral("Reset"), QStringLiteral("Q7"), QString());
     m_server->setResponse(kUpload, Response::refused());
     QElapsedTimer sinceFirst;
@@ -835,7 +843,7 @@ void TestRemoteCommands::historyKeepsEveryCode()
     QFETCH(QStringList, claims);
     QFETCH(QList<int>, results);
     QFETCH(QByteArray, after);
-    const QString list = queueDir() + QStringLiteral("commands-run.txt");
+    const QString list = runList();
     if (!before.isNull())
         QVERIFY(writeFileBytes(list, before));
     const CommandHistory history(m_env->dataDir());
@@ -1054,6 +1062,103 @@ void TestRemoteCommands::commandNotRunIsReportedWithItsReasonEveryTime()
     QVERIFY(!QFile::exists(sideEffect()));
     // Not run, so not recorded as run: a valid offer of the code later may still run.
     QVERIFY(!CommandHistory(m_env->dataDir()).hasRun(code));
+}
+
+void TestRemoteCommands::commandStoppedBeforeItStartedIsReportedAsNotRun_data()
+{
+    // Whether the list of commands run can be read at the next start, and the report then.
+    QTest::addColumn<bool>("listReadable");
+    QTest::addColumn<QByteArray>("report");
+    QTest::newRow("list readable") << true
+                                   << QByteArray("not run: the program stopped before the command started");
+    // Nobody can tell whether it started: the report does not claim that it did not.
+    QTest::newRow("list unreadable") << false
+                                     << QByteArray(
+                                            "Command Fix printer:COMAD1 executed and device restarted");
+}
+
+void TestRemoteCommands::commandStoppedBeforeItStartedIsReportedAsNotRun()
+{
+    QFETCH(bool, listReadable);
+    QFETCH(QByteArray, report);
+    // A signed command whose archive is still on the way when the program stops.
+    const QByteArray archive = scriptArchive("fix", "fix.sh", markingScript());
+    const QString path = QStringLiteral("/files/fix.tar.gz");
+    m_server->setPathResponse(path, Response::hanging());
+    QSignalSpy asked(m_server, &FakeCareServer::requestReceived);
+    offer({ command(QStringLiteral("COMAD1"), m_server->url(path).toString(),
+        signedFor(archive, QStringLiteral("COMAD1"))) });
+    m_runner->getRemoteCommand();
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            for (const QList<QVariant> &request : asked) {
+                if (request.first().value<FakeCareServer::Request>().path == path)
+                    return true;
+            }
+            return false;
+        }(),
+        kFlowTimeoutMs);
+    stopDevice();
+    if (!listReadable)
+        QVERIFY(QDir().mkpath(runList()));
+
+    m_downloader = new AsyncDownloader(QStringLiteral("forms"));
+    restartRunner(100);
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->requestsFor(kUpload).size(), 1, kFlowTimeoutMs);
+    QCOMPARE(uploadedLog(0, QStringLiteral("COMAD1")), report);
+    QTRY_VERIFY(!QFile::exists(queueDir() + QStringLiteral("COMAD1.jbin")));
+    QVERIFY(!QFile::exists(sideEffect()));
+}
+
+void TestRemoteCommands::commandThatCannotBeListedNeverRuns_data()
+{
+    // How the list of commands run fails. The code ran once before; the list as the test
+    // finds it afterwards says whether the list was kept.
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("list cannot be written") << QStringLiteral("write");
+    QTest::newRow("list cannot be opened") << QStringLiteral("open");
+    QTest::newRow("list cannot be read whole") << QStringLiteral("read");
+}
+
+void TestRemoteCommands::commandThatCannotBeListedNeverRuns()
+{
+    QFETCH(QString, fault);
+    QVERIFY(writeFileBytes(runList(), "COMAD1\n"));
+    if (fault == QLatin1String("write")) {
+        // The list is readable, but its replacement cannot be made.
+        QVERIFY(QDir().mkpath(runList() + QStringLiteral(".new")));
+    } else {
+        // The list is a link, which a replacement would take the place of: to a folder, which
+        // cannot be opened as a file, or to a file whose size says less than it holds.
+        QVERIFY(QFile::remove(runList()));
+        const QString target
+            = fault == QLatin1String("open") ? m_env->app().path() : QStringLiteral("/proc/version");
+        QVERIFY(QFile::link(target, runList()));
+    }
+    const QFileInfo before(runList());
+    const QByteArray listBefore
+        = before.isSymLink() ? before.symLinkTarget().toUtf8() : readFileBytes(runList());
+
+    // Asked directly: nothing is recorded, and COMAD1 is not taken for a new code.
+    QCOMPARE(CommandHistory(m_env->dataDir()).claim(QStringLiteral("COMAD2")), CommandHistory::NotRecorded);
+    QCOMPARE(CommandHistory(m_env->dataDir()).claim(QStringLiteral("COMAD1")),
+        fault == QLatin1String("write") ? CommandHistory::RanBefore : CommandHistory::NotRecorded);
+
+    // A signed command offered meanwhile does not run, and its report says why.
+    const QByteArray archive = scriptArchive("fix", "fix.sh", markingScript());
+    offerArchive(QStringLiteral("COMAD2"), QStringLiteral("fix.tar.gz"), archive,
+        signedFor(archive, QStringLiteral("COMAD2")));
+    m_runner->getRemoteCommand();
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->requestsFor(kUpload).size(), 1, kFlowTimeoutMs);
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(kFlowTimeoutMs));
+    QVERIFY2(!QFile::exists(sideEffect()), "a command that could not be recorded as run ran");
+    QCOMPARE(uploadedLog(0, QStringLiteral("COMAD2")),
+        QByteArray("nothing run: the command could not be recorded as run"));
+
+    // The list is as it was.
+    const QFileInfo after(runList());
+    QCOMPARE(after.isSymLink(), before.isSymLink());
+    QCOMPARE(after.isSymLink() ? after.symLinkTarget().toUtf8() : readFileBytes(runList()), listBefore);
 }
 
 QTEST_GUILESS_MAIN(TestRemoteCommands)
