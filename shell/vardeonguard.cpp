@@ -4,42 +4,128 @@
 #include "vocabulary.h"
 
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QThread>
+#include <QtDebug>
+
+#include <cerrno>
+
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
+
 constexpr int GuardSegmentSize = 8;
+constexpr int LockRetryMs = 10;
+
+QString memKey(const QString &key)
+{
+    return generateKeyHash(key, QStringLiteral("_sharedMemKey"), QCryptographicHash::Sha1);
+}
+
+// The names Qt gives the key file of a segment, now in the guard folder.
+QString keyFileName(const QString &key)
+{
+    return QFileInfo(QSharedMemory(memKey(key)).nativeKey()).fileName();
+}
+
+QString lockFileName(const QString &key)
+{
+    return generateKeyHash(key, QStringLiteral("_memLockKey"), QCryptographicHash::Sha1)
+        + QStringLiteral(".lock");
+}
+
+} // namespace
+
+QString VardeonGuard::keyFile(const QString &key)
+{
+    return GuardFolder::path() + QLatin1Char('/') + keyFileName(key);
+}
+
+QString VardeonGuard::lockFile(const QString &key)
+{
+    return GuardFolder::path() + QLatin1Char('/') + lockFileName(key);
 }
 
 VardeonGuard::VardeonGuard(const QString &key)
-    : m_memKey(generateKeyHash(key, QStringLiteral("_sharedMemKey"), QCryptographicHash::Sha1))
-    , m_sharedMem(m_memKey)
-    , m_memLock(generateKeyHash(key, QStringLiteral("_memLockKey"), QCryptographicHash::Sha1), 1,
-          QSystemSemaphore::Open)
+    : m_memKey(memKey(key))
+    , m_keyFile(keyFile(key))
 {
+    m_usable = m_folder.open();
+    if (m_usable) {
+        m_lockFd = m_folder.openFile(lockFileName(key));
+        m_usable = m_lockFd >= 0;
+        if (!m_usable)
+            qCritical().noquote() << "the single-instance guard's lock cannot be opened in"
+                                  << GuardFolder::path();
+    } else {
+        qCritical().noquote() << "the single-instance guard cannot be used:" << m_folder.error();
+    }
+    if (!m_usable)
+        return;
+
     // A process killed while it held the guard leaves its segment behind with nobody
     // attached; attaching and detaching once removes such an orphan.
-    m_memLock.acquire();
+    const bool locked = lock();
+    clearKeyFile();
     {
-        QSharedMemory orphan(m_memKey);
+        QSharedMemory orphan;
+        orphan.setNativeKey(m_keyFile);
         if (orphan.attach())
             orphan.detach();
     }
-    m_memLock.release();
+    unlock(locked);
 }
 
 VardeonGuard::~VardeonGuard()
 {
     release();
+    if (m_lockFd >= 0)
+        ::close(m_lockFd);
+}
+
+bool VardeonGuard::lock()
+{
+    const QDeadlineTimer deadline(LockWaitMs);
+    for (;;) {
+        if (::flock(m_lockFd, LOCK_EX | LOCK_NB) == 0)
+            return true;
+        if ((errno != EWOULDBLOCK && errno != EINTR) || m_lockGivenUp || deadline.hasExpired()) {
+            if (!m_lockGivenUp)
+                qWarning() << "the single-instance guard's lock is held too long; going on without it";
+            m_lockGivenUp = true;
+            return false;
+        }
+        QThread::msleep(LockRetryMs);
+    }
+}
+
+void VardeonGuard::unlock(bool locked)
+{
+    if (locked)
+        ::flock(m_lockFd, LOCK_UN);
+}
+
+void VardeonGuard::clearKeyFile()
+{
+    m_folder.safeFile(QFileInfo(m_keyFile).fileName());
 }
 
 bool VardeonGuard::isAnotherRunning()
 {
-    if (m_sharedMem.isAttached())
+    if (!m_usable)
+        return true;
+    if (m_sharedMem)
         return false;
-    m_memLock.acquire();
-    const bool running = m_sharedMem.attach();
+    const bool locked = lock();
+    clearKeyFile();
+    QSharedMemory probe;
+    probe.setNativeKey(m_keyFile);
+    const bool running = probe.attach();
     if (running)
-        m_sharedMem.detach();
-    m_memLock.release();
+        probe.detach();
+    unlock(locked);
     return running;
 }
 
@@ -47,20 +133,18 @@ bool VardeonGuard::tryToRun()
 {
     if (isAnotherRunning())
         return false;
-    m_memLock.acquire();
-    const bool created = createSharedSegment(m_sharedMem, GuardSegmentSize);
-    m_memLock.release();
-    if (!created) {
-        release();
-        return false;
-    }
-    return true;
+    const bool locked = lock();
+    clearKeyFile();
+    m_sharedMem = createSharedSegment(m_keyFile, GuardSegmentSize);
+    unlock(locked);
+    return m_sharedMem != nullptr;
 }
 
 void VardeonGuard::release()
 {
-    m_memLock.acquire();
-    if (m_sharedMem.isAttached())
-        m_sharedMem.detach();
-    m_memLock.release();
+    if (!m_sharedMem)
+        return;
+    const bool locked = lock();
+    m_sharedMem.reset(); // detaches
+    unlock(locked);
 }

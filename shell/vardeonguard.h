@@ -1,18 +1,31 @@
 #pragma once
 
+#include "guardfolder.h"
+
 #include <QSharedMemory>
 #include <QString>
-#include <QSystemSemaphore>
+
+#include <memory>
 
 // Keeps a second tablet application from starting: the first one to create the guard
 // segment holds it for the life of its process. A segment left behind by a process that
 // ended without detaching is cleared by the next guard built on the same key, or when the
 // guard's new key file names it again (see createSharedSegment).
+//
+// The segment's key file and the lock that orders the guards' steps lie in the guard folder
+// (GuardFolder), where only the program's user can write and no link is followed. The lock is
+// waited for a bounded time: a guard that cannot have it by then goes on without it (creating
+// the segment stays exclusive; at worst a start that raced another one is refused).
 class VardeonGuard
 {
 public:
     // The key of the tablet application's guard, one for the whole machine.
     static QString applicationKey() { return QStringLiteral("VardeonApplication"); }
+    // The files of the guard on key: the segment's key file and the lock file.
+    static QString keyFile(const QString &key);
+    static QString lockFile(const QString &key);
+    // How long a guard waits for the lock at most.
+    static constexpr int LockWaitMs = 2000;
 
     explicit VardeonGuard(const QString &key);
     ~VardeonGuard();
@@ -20,12 +33,27 @@ public:
     VardeonGuard(const VardeonGuard &) = delete;
     VardeonGuard &operator=(const VardeonGuard &) = delete;
 
+    // False when the guard folder cannot be used (logged): then no guard can be claimed, and
+    // isAnotherRunning() answers true.
+    bool isUsable() const { return m_usable; }
+
     bool isAnotherRunning();
     bool tryToRun();
     void release();
 
 private:
+    // Takes the lock within LockWaitMs (at once after one wait in vain); false when it went on
+    // without it.
+    bool lock();
+    void unlock(bool locked);
+    // The segment's key file, when anything else lay at its name, is cleared first.
+    void clearKeyFile();
+
+    GuardFolder m_folder;
+    bool m_usable = false;
     const QString m_memKey;
-    QSharedMemory m_sharedMem;
-    QSystemSemaphore m_memLock;
+    const QString m_keyFile; // the segment's native key
+    std::unique_ptr<QSharedMemory> m_sharedMem; // the created segment while this guard holds it
+    int m_lockFd = -1;
+    bool m_lockGivenUp = false; // waited for once in vain: not waited for again
 };

@@ -1,16 +1,63 @@
 #include "childprocess.h"
+#include "filebytes.h"
+#include "guardfolder.h"
 #include "vardeonguard.h"
 #include "vocabulary.h"
 
+#include <QDirIterator>
 #include <QProcess>
 #include <QSharedMemory>
+#include <QTemporaryDir>
 #include <QtTest>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/ipc.h>
+#include <sys/sem.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
+
 const QString GuardKey = QStringLiteral("VardeonApplication");
+
+// Where Qt keeps the key file of an object of that kind ("qipc_sharedmemory_",
+// "qipc_systemsem_") and key when nothing else is said: in the shared temporary folder.
+QString sharedTempKeyFile(const QString &prefix, const QString &key)
+{
+    QString name = prefix;
+    for (const QChar ch : key) {
+        if ((ch >= QLatin1Char('a') && ch <= QLatin1Char('z'))
+            || (ch >= QLatin1Char('A') && ch <= QLatin1Char('Z')))
+            name += ch;
+    }
+    name += QString::fromLatin1(QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha1).toHex());
+    return QDir::tempPath() + QLatin1Char('/') + name;
+}
+
+// A temporary-folder cleaner as systemd-tmpfiles works: every file and link below folder goes,
+// except in folders that someone holds locked.
+void cleanTemporaryFolder(const QString &folder)
+{
+    const int fd
+        = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    if (locked) {
+        const QFileInfoList entries = QDir(folder).entryInfoList(
+            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        for (const QFileInfo &entry : entries) {
+            if (entry.isDir() && !entry.isSymLink())
+                cleanTemporaryFolder(entry.filePath());
+            else
+                ::unlink(QFile::encodeName(entry.filePath()).constData());
+        }
+    }
+    ::close(fd);
+}
+
 } // namespace
 
 class TestGuard : public QObject
@@ -22,6 +69,10 @@ private slots:
     void secondApplicationExitsZero();
     void guardOfKilledProcessIsCleared();
     void leftoverNamedByNewKeyFileIsCleared();
+    void temporaryFolderCleanerLeavesTheGuardInPlace();
+    void plantedLinksNeitherStopNorHoldAStart_data();
+    void plantedLinksNeitherStopNorHoldAStart();
+    void stuckLockHolderDoesNotHoldAStart();
 };
 
 void TestGuard::secondGuardIsRefused()
@@ -74,9 +125,7 @@ void TestGuard::leftoverNamedByNewKeyFileIsCleared()
     // Qt names a segment after its key file's inode. A killed holder's segment stays; once its
     // key file is gone (a temporary folder cleared), the next key file given the same inode,
     // which file systems readily hand out again, names that segment.
-    const QString keyFile
-        = QSharedMemory(generateKeyHash(GuardKey, QStringLiteral("_sharedMemKey"), QCryptographicHash::Sha1))
-              .nativeKey();
+    const QString keyFile = VardeonGuard::keyFile(GuardKey);
     {
         LineProcess holder(qEnvironmentVariable("GUARD_HOLDER"));
         QVERIFY(holder.start());
@@ -94,6 +143,116 @@ void TestGuard::leftoverNamedByNewKeyFileIsCleared()
     QCOMPARE(::stat(QFile::encodeName(keyFile).constData(), &after), 0);
     if ((after.st_ino & 0xffff) != (before.st_ino & 0xffff))
         qInfo() << "the new key file got another inode: the leftover segment was not named again";
+}
+
+void TestGuard::temporaryFolderCleanerLeavesTheGuardInPlace()
+{
+    LineProcess holder(qEnvironmentVariable("GUARD_HOLDER"));
+    QVERIFY(holder.start());
+    QCOMPARE(holder.readLine(), QStringLiteral("claimed"));
+
+    cleanTemporaryFolder(QDir::tempPath());
+    VardeonGuard second(GuardKey);
+    QVERIFY(second.isAnotherRunning());
+    QVERIFY(!second.tryToRun());
+    LineProcess third(qEnvironmentVariable("GUARD_HOLDER"));
+    QVERIFY(third.start());
+    QCOMPARE(third.readLine(), QStringLiteral("refused"));
+}
+
+void TestGuard::plantedLinksNeitherStopNorHoldAStart_data()
+{
+    // Where links are found at the names of the guard's files, and what they lead to: nothing,
+    // a file of someone else's, or a file whose key names a semaphore nobody will release.
+    QTest::addColumn<bool>("inGuardFolder");
+    QTest::addColumn<QString>("target");
+    for (const bool inGuardFolder : { false, true }) {
+        const char *place = inGuardFolder ? "guard folder" : "temporary folder";
+        QTest::addRow("%s, dangling", place) << inGuardFolder << QStringLiteral("dangling");
+        QTest::addRow("%s, to another file", place) << inGuardFolder << QStringLiteral("file");
+        QTest::addRow("%s, to a held semaphore's file", place)
+            << inGuardFolder << QStringLiteral("semaphore");
+    }
+}
+
+void TestGuard::plantedLinksNeitherStopNorHoldAStart()
+{
+    QFETCH(bool, inGuardFolder);
+    QFETCH(QString, target);
+    QTemporaryDir elsewhere;
+    QVERIFY(elsewhere.isValid());
+    QString victim = elsewhere.filePath(QStringLiteral("nothing-here"));
+    int semaphore = -1;
+    // Keys are made from a file's inode and may meet one the machine uses already: the victim
+    // is a file whose key is free.
+    for (int attempt = 0; target != QLatin1String("dangling") && attempt < 100; ++attempt) {
+        victim = elsewhere.filePath(QStringLiteral("victim%1").arg(attempt));
+        QVERIFY(writeFileBytes(victim, "keep me"));
+        QCOMPARE(::chmod(QFile::encodeName(victim).constData(), 0604), 0);
+        if (target != QLatin1String("semaphore"))
+            break;
+        // A new semaphore's count is 0: whoever waits on it waits for ever.
+        semaphore
+            = ::semget(::ftok(QFile::encodeName(victim).constData(), 'Q'), 1, IPC_CREAT | IPC_EXCL | 0600);
+        if (semaphore >= 0)
+            break;
+    }
+    if (target == QLatin1String("semaphore"))
+        QVERIFY(semaphore >= 0);
+    const auto removeSemaphore = qScopeGuard([semaphore] {
+        if (semaphore >= 0)
+            ::semctl(semaphore, 0, IPC_RMID);
+    });
+
+    QStringList names;
+    if (inGuardFolder) {
+        GuardFolder folder;
+        QVERIFY2(folder.open(), qPrintable(folder.error()));
+        names << VardeonGuard::keyFile(GuardKey) << VardeonGuard::lockFile(GuardKey);
+    } else {
+        names << sharedTempKeyFile(QStringLiteral("qipc_sharedmemory_"),
+            generateKeyHash(GuardKey, QStringLiteral("_sharedMemKey"), QCryptographicHash::Sha1))
+              << sharedTempKeyFile(QStringLiteral("qipc_systemsem_"),
+                     generateKeyHash(GuardKey, QStringLiteral("_memLockKey"), QCryptographicHash::Sha1));
+    }
+    for (const QString &name : qAsConst(names)) {
+        QFile::remove(name);
+        QVERIFY(QFile::link(victim, name));
+    }
+
+    LineProcess holder(qEnvironmentVariable("GUARD_HOLDER"));
+    QVERIFY(holder.start());
+    QCOMPARE(holder.readLine(), QStringLiteral("claimed"));
+    VardeonGuard second(GuardKey);
+    QVERIFY(second.isAnotherRunning());
+    if (target != QLatin1String("dangling")) {
+        QCOMPARE(readFileBytes(victim), QByteArray("keep me"));
+        struct stat info = {};
+        QCOMPARE(::lstat(QFile::encodeName(victim).constData(), &info), 0);
+        QCOMPARE(info.st_mode & 07777, mode_t(0604));
+    }
+    for (const QString &name : qAsConst(names))
+        QFile::remove(name);
+}
+
+void TestGuard::stuckLockHolderDoesNotHoldAStart()
+{
+    // A process stopped while it held the guard's lock: starts go on without the lock.
+    GuardFolder folder;
+    QVERIFY2(folder.open(), qPrintable(folder.error()));
+    const int fd = ::open(QFile::encodeName(VardeonGuard::lockFile(GuardKey)).constData(),
+        O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    QVERIFY(fd >= 0);
+    const auto closeLock = qScopeGuard([fd] { ::close(fd); });
+    QCOMPARE(::flock(fd, LOCK_EX | LOCK_NB), 0);
+
+    LineProcess holder(qEnvironmentVariable("GUARD_HOLDER"));
+    QVERIFY(holder.start());
+    QCOMPARE(holder.readLine(), QStringLiteral("claimed"));
+    // Still one at a time.
+    LineProcess second(qEnvironmentVariable("GUARD_HOLDER"));
+    QVERIFY(second.start());
+    QCOMPARE(second.readLine(), QStringLiteral("refused"));
 }
 
 QTEST_GUILESS_MAIN(TestGuard)

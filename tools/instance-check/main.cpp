@@ -1,15 +1,19 @@
 // Tells whether a tablet application holds this machine's single-instance guard, as a second
 // start of the application would find it:
 //
-//   vardeon-instance-check     exit status 0: the guard is free; 1: another Vardeon holds it
+//   vardeon-instance-check     exit status 0: the guard is free; 1: another Vardeon holds it;
+//                              2: the guard's folder cannot be used (the reason on standard error)
 //
 // A guard that a killed application left behind does not count: the check clears it, as the
-// application's own start does. The guard's key files lie in the temporary folder (TMPDIR), so
-// the check sees the applications started with the same one.
+// application's own start does. The guard's files lie in a folder of the user's own in the
+// temporary folder (TMPDIR), so the check sees the applications that the same user started with
+// the same temporary folder.
 #include "vardeonguard.h"
 
 int main()
 {
     VardeonGuard guard(VardeonGuard::applicationKey());
+    if (!guard.isUsable())
+        return 2;
     return guard.isAnotherRunning() ? 1 : 0;
 }

@@ -1,0 +1,102 @@
+#include "guardfolder.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr mode_t kFolderMode = 0700;
+constexpr mode_t kFileMode = 0600;
+
+bool isOwnPlainFile(const struct stat &info)
+{
+    return S_ISREG(info.st_mode) && info.st_uid == ::geteuid() && info.st_nlink == 1;
+}
+
+QString systemError()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+} // namespace
+
+GuardFolder::GuardFolder()
+    : m_path(path())
+{
+}
+
+GuardFolder::~GuardFolder()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+QString GuardFolder::path()
+{
+    return QDir::tempPath() + QStringLiteral("/vardeon-%1").arg(::geteuid());
+}
+
+bool GuardFolder::open()
+{
+    const QByteArray folder = QFile::encodeName(m_path);
+    if (::mkdir(folder.constData(), kFolderMode) != 0 && errno != EEXIST) {
+        m_error = QStringLiteral("%1 cannot be made: %2").arg(m_path, systemError());
+        return false;
+    }
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat info = {};
+    if (fd < 0 || ::fstat(fd, &info) != 0) {
+        m_error = QStringLiteral("%1 is no folder of its own: %2").arg(m_path, systemError());
+        if (fd >= 0)
+            ::close(fd);
+        return false;
+    }
+    if (info.st_uid != ::geteuid()) {
+        m_error = QStringLiteral("%1 belongs to another account").arg(m_path);
+        ::close(fd);
+        return false;
+    }
+    if ((info.st_mode & 07777) != kFolderMode && ::fchmod(fd, kFolderMode) != 0) {
+        m_error = QStringLiteral("%1 cannot be closed to other accounts: %2").arg(m_path, systemError());
+        ::close(fd);
+        return false;
+    }
+    // A cleaner that finds the folder locked leaves it alone; a failed lock changes nothing else.
+    ::flock(fd, LOCK_SH | LOCK_NB);
+    m_fd = fd;
+    return true;
+}
+
+QString GuardFolder::safeFile(const QString &name) const
+{
+    const QString file = m_path + QLatin1Char('/') + name;
+    const QByteArray native = QFile::encodeName(file);
+    struct stat info = {};
+    if (::lstat(native.constData(), &info) == 0 && !isOwnPlainFile(info)) {
+        if (S_ISDIR(info.st_mode))
+            ::rmdir(native.constData());
+        else
+            ::unlink(native.constData());
+    }
+    return file;
+}
+
+int GuardFolder::openFile(const QString &name) const
+{
+    const QByteArray native = QFile::encodeName(safeFile(name));
+    const int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, kFileMode);
+    struct stat info = {};
+    if (fd >= 0 && ::fstat(fd, &info) == 0 && isOwnPlainFile(info))
+        return fd;
+    if (fd >= 0)
+        ::close(fd);
+    return -1;
+}

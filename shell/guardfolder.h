@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+
+// The folder of the single-instance guard's files: "vardeon-<user id>" in the temporary folder,
+// made by the program's user with mode 0700, so that no other account can remove, replace or
+// plant anything there. Links are never followed in it: what lies at one of the guard's names
+// is used only when it is a plain file of this user with no other name.
+class GuardFolder
+{
+public:
+    GuardFolder();
+    ~GuardFolder();
+    GuardFolder(const GuardFolder &) = delete;
+    GuardFolder &operator=(const GuardFolder &) = delete;
+
+    // The folder's path for this user and temporary folder.
+    static QString path();
+
+    // Makes the folder when missing and checks it: a folder, not a link, of this user and
+    // closed to everyone else (only a wider mode is narrowed). While this object lives, the
+    // folder is held open under a shared lock, which temporary-folder cleaners leave alone.
+    // False, with the reason in error(), when the folder cannot be used.
+    bool open();
+    QString error() const { return m_error; }
+
+    // The path of the file name in the folder, after removing whatever lies there that is not
+    // a plain file of this user with one name (a link, a folder, a file of another account).
+    QString safeFile(const QString &name) const;
+
+    // Opens (creating, mode 0600) the plain file name in the folder without following a link;
+    // -1 when that cannot be done.
+    int openFile(const QString &name) const;
+
+private:
+    QString m_path;
+    int m_fd = -1;
+    QString m_error;
+};
