@@ -13,6 +13,10 @@
 #include <cstdio>
 #include <limits>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 QMutex s_clockMutex;
@@ -96,8 +100,9 @@ void Logger::init()
     QString fileName = prefix + creationTime + QStringLiteral(".log");
 
     QDir dir(m_logDir);
+    // Logs name users, residents and pages: the folder and its files are the owner's alone.
     if (!dir.exists())
-        dir.mkpath(QStringLiteral("."));
+        makePrivateDirectory(m_logDir);
 
     const QDir::Filters filters = QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot;
     const QDir::SortFlags order = QDir::Name | QDir::IgnoreCase;
@@ -144,6 +149,14 @@ void Logger::openFile(const QString &path)
     qInfo().noquote() << QStringLiteral("Operating log file : ") + path;
     m_file.close();
     m_file.setFileName(path);
+    // The file is the owner's alone from its first moment (made here before it is opened); one
+    // an older build made is narrowed.
+    const int fd
+        = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::fchmod(fd, 0600);
+        ::close(fd);
+    }
     // Lines are written with write(2) on the file's descriptor, never through QFile's buffer.
     if (m_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text | QIODevice::Unbuffered)) {
         m_toStandardError = false;

@@ -7,6 +7,7 @@
 #include "epaperstats.h"
 #include "grayscalledimage.h"
 #include "logger.h"
+#include "owneronly.h"
 #include "platformpaths.h"
 #include "qmlpreload.h"
 #include "qtenvironment.h"
@@ -334,6 +335,15 @@ int runApplication(int &argc, char **argv, const StartupOptions &options)
     if (!guard.tryToRun()) {
         qInfo() << "another instance of application is running, make sure it is closed";
         return 0;
+    }
+
+    // Folders and files an older build made open to every account: the data folder holds
+    // residents' orders and the logs name users and residents.
+    const QString appDir = PlatformPaths::applicationDir();
+    for (const QString &folder : { PlatformPaths::dataDir(appDir), appDir + QStringLiteral("/logs/") }) {
+        if (!OwnerOnly::restrict(folder))
+            qWarning().noquote() << "runApplication: not everything in" << folder
+                                 << "could be closed to other accounts";
     }
 
     HeldFrame heldFrame;

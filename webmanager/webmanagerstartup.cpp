@@ -1,6 +1,7 @@
 #include "webmanagerstartup.h"
 
 #include "diagnosticbatch.h"
+#include "owneronly.h"
 #include "platformpaths.h"
 #include "vocabulary.h"
 
@@ -21,6 +22,11 @@ QString searchConfigFile()
     for (const QString &folder : folders) {
         if (!QDir(folder).exists())
             makePrivateDirectory(folder);
+    }
+    // Folders an older build made open to every account are closed, with what they hold.
+    for (const QString &folder : folders.mid(1)) {
+        if (!OwnerOnly::restrict(folder))
+            qWarning("Cannot close %s to other accounts", qPrintable(folder));
     }
     const QString fileName = confDir + QStringLiteral("/") + QStringLiteral("VardeonWebManager.ini");
     if (!QFile::exists(fileName)) {

@@ -1,3 +1,4 @@
+#include "filebytes.h"
 #include "privatebus.h"
 #include "screensampler.h"
 #include "tempappdir.h"
@@ -8,6 +9,7 @@
 #include <QDBusReply>
 #include <QDBusServiceWatcher>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
@@ -16,6 +18,8 @@
 #include <QtTest>
 
 #include <memory>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -123,6 +127,7 @@ private slots:
     void existingPolicyIsKeptAndOthersMayNotCall();
     void startupFailures_data();
     void startupFailures();
+    void upgradedDeviceFilesBecomeOwnerOnly();
 };
 
 void TestStartup::startsRestartsAndQuits()
@@ -458,6 +463,66 @@ void TestStartup::startupFailures()
 
     if (owner.isConnected())
         QDBusConnection::disconnectFromBus(QStringLiteral("owner"));
+}
+
+void TestStartup::upgradedDeviceFilesBecomeOwnerOnly()
+{
+    // A device upgraded from an older build: its data and logs open to every account, as that
+    // build left them, a script that keeps its owner's execute bit, and a link out of the data
+    // folder to a file that is not the program's.
+    TempAppDir app;
+    prepareDevice(app);
+    PrivateBus bus(app.deviceRoot());
+    QVERIFY2(bus.isValid(), qPrintable(bus.errorString()));
+    const QString data = app.filePath(QStringLiteral("data"));
+    const QString logs = app.filePath(QStringLiteral("logs"));
+    const QList<QPair<QString, mode_t>> old {
+        { data, 0755 },
+        { data + QStringLiteral("/forms"), 0755 },
+        { data + QStringLiteral("/forms/Prescription"), 0755 },
+        { data + QStringLiteral("/prescriptionInkLayer.png"), 0644 },
+        { data + QStringLiteral("/admissionBook_0.png"), 0644 },
+        { data + QStringLiteral("/forms/Prescription/page_1.png"), 0664 },
+        { data + QStringLiteral("/tool.sh"), 0755 },
+        { logs, 0755 },
+        // Yesterday's log of the older build (the retention keeps it).
+        { logs + QStringLiteral("/Vardeon_1.0.0_")
+                + QDateTime::currentDateTime().addDays(-1).toString(QStringLiteral("yyyy_MM_dd_HH_mm_ss"))
+                + QStringLiteral(".log"),
+            0644 },
+    };
+    for (const auto &entry : old) {
+        if (QFileInfo(entry.first).suffix().isEmpty())
+            QVERIFY(QDir().mkpath(entry.first));
+        else
+            QVERIFY(writeFileBytes(entry.first, "x"));
+        QCOMPARE(::chmod(QFile::encodeName(entry.first).constData(), entry.second), 0);
+    }
+    const QString outside = app.path() + QStringLiteral("/not-the-programs.txt");
+    QVERIFY(writeFileBytes(outside, "x"));
+    QCOMPARE(::chmod(QFile::encodeName(outside).constData(), 0644), 0);
+    QVERIFY(QFile::link(outside, data + QStringLiteral("/link.txt")));
+
+    Driver driver(app);
+    QTRY_VERIFY_WITH_TIMEOUT(logText(app).contains(QStringLiteral("Showing main window")), 60000);
+    const auto modeOf = [](const QString &path) {
+        struct stat info = {};
+        return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777
+                                                                        : mode_t(07777);
+    };
+    for (const auto &entry : old)
+        QVERIFY2(modeOf(entry.first) == (entry.second & 0700), qPrintable(entry.first));
+    QCOMPARE(modeOf(outside), mode_t(0644));
+    // Everything the program holds now, the day's new log included, is its owner's alone.
+    for (const QString &folder : { data, logs }) {
+        QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+            QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            if (!it.fileInfo().isSymLink())
+                QVERIFY2((modeOf(path) & 077) == 0, qPrintable(path));
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(TestStartup)

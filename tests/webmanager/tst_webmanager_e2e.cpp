@@ -20,6 +20,7 @@
 #include <QUrl>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <memory>
 
@@ -45,6 +46,7 @@ private slots:
     void initTestCase();
     void firstStartWritesTheDefaultConfiguration();
     void servesPagesAndLogins();
+    void upgradedInstallationLogsAndDataBecomeOwnerOnly();
     void servesEveryFileThePagesReference();
     void badInputLeavesTheServerServing_data();
     void badInputLeavesTheServerServing();
@@ -202,6 +204,33 @@ QStringList referencedPaths(const QByteArray &body, const QByteArray &servedAt)
 }
 
 } // namespace
+
+void TestWebManagerEndToEnd::upgradedInstallationLogsAndDataBecomeOwnerOnly()
+{
+    // The web manager's folders as an older build left them, open to every account.
+    auto program = std::make_unique<WebManagerProcess>(m_executable);
+    const QString programDir = program->layout().webManagerDir();
+    const QList<QPair<QString, mode_t>> old {
+        { programDir + QStringLiteral("/logs"), 0755 },
+        { programDir + QStringLiteral("/logs/VardeonWebManager.log"), 0644 },
+        { programDir + QStringLiteral("/data"), 0755 },
+        { programDir + QStringLiteral("/data/sessions.dat"), 0644 },
+    };
+    for (const auto &entry : old) {
+        if (QFileInfo(entry.first).suffix().isEmpty())
+            QVERIFY(QDir().mkpath(entry.first));
+        else
+            QVERIFY(writeFileBytes(entry.first, QByteArray()));
+        QCOMPARE(::chmod(QFile::encodeName(entry.first).constData(), entry.second), 0);
+    }
+    QVERIFY(program->configure(kPin));
+    QVERIFY(program->start());
+    for (const auto &entry : old) {
+        struct stat info = {};
+        QCOMPARE(::lstat(QFile::encodeName(entry.first).constData(), &info), 0);
+        QVERIFY2((info.st_mode & 07777) == (entry.second & 0700), qPrintable(entry.first));
+    }
+}
 
 void TestWebManagerEndToEnd::servesEveryFileThePagesReference()
 {

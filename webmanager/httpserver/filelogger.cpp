@@ -6,6 +6,7 @@
 #include <QtDebug>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 FileLogger::FileLogger(QSettings *settings, int refreshInterval, QObject *parent)
@@ -33,9 +34,12 @@ void FileLogger::open(const QString &fileName)
 {
     m_file.close();
     m_fileName = fileName;
-    // Created owner-only from the first moment, not opened up and then narrowed.
+    // Created owner-only from the first moment, not opened up and then narrowed; a file an
+    // older build made is narrowed.
     const int fd
         = ::open(QFile::encodeName(fileName).constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        ::fchmod(fd, 0600);
     if (fd < 0 || !m_file.open(fd, QIODevice::WriteOnly | QIODevice::Append, QFileDevice::AutoCloseHandle)) {
         if (fd >= 0)
             ::close(fd);
