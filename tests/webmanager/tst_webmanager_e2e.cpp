@@ -164,6 +164,29 @@ void TestWebManagerEndToEnd::servesPagesAndLogins()
     QVERIFY(reply.body.contains(kDashboardMarker));
     QVERIFY(!WebManagerProcess::sessionIdOf(reply).isEmpty());
 
+    // A login as Chromium sends it, with every header line it adds but Accept-Encoding (the
+    // answer would come compressed).
+    const QByteArray origin = "http://127.0.0.1:" + QByteArray::number(program->port());
+    reply = rawHttpExchange(program->port(),
+        rawHttpRequest("POST", "/pages/loginForm.html",
+            { { "Connection", "keep-alive" }, { "Cache-Control", "max-age=0" },
+                { "sec-ch-ua", "\"Not_A Brand\";v=\"8\", \"Chromium\";v=\"120\"" },
+                { "sec-ch-ua-mobile", "?0" }, { "sec-ch-ua-platform", "\"Linux\"" }, { "Origin", origin },
+                { "Upgrade-Insecure-Requests", "1" }, kFormType.first(),
+                { "User-Agent",
+                    "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) "
+                    "Chrome/120.0.0.0 Safari/537.36" },
+                { "Accept",
+                    "text/html,application/xhtml+xml,application/xml;q=0.9,image/avif,image/webp,"
+                    "image/apng,*/*;q=0.8,application/signed-exchange;v=b3;q=0.7" },
+                { "Sec-Fetch-Site", "same-origin" }, { "Sec-Fetch-Mode", "navigate" },
+                { "Sec-Fetch-User", "?1" }, { "Sec-Fetch-Dest", "document" },
+                { "Referer", origin + "/pages/loginForm.html" },
+                { "Accept-Language", "en-GB,en-US;q=0.9,en;q=0.8" }, { "Cookie", "sessionid=" + session } },
+            form("SUPER_USER", kPin)));
+    QCOMPARE(reply.status, 200);
+    QVERIFY(reply.body.contains(kDashboardMarker));
+
     // A wrong PIN: the login form again, without what was typed.
     reply = program->post("/login", form("Mallory", "97531"));
     QCOMPARE(reply.status, 200);

@@ -1,7 +1,9 @@
 #include "connection.h"
 
 #include "byteranges.h"
+#include "chunkedbody.h"
 #include "diagnosticbatch.h"
+#include "requesthead.h"
 
 #include <arpa/inet.h>
 #include <netdb.h>
@@ -21,6 +23,7 @@ namespace {
 
 thread_local bool t_closeAfterResponse = false;
 thread_local bool t_longRangeHeader = false;
+thread_local int64_t t_contentLength = -1;
 
 // How long a worker that has just answered waits for the connection's next request before
 // handing it to the hub: a client that sends request after request keeps its worker. Long
@@ -179,13 +182,30 @@ public:
             || waitFor(m_connection.fd, POLLIN, ms);
     }
 
-    void startRequest()
+    // Begins a request whose header section (if complete) lies in the pending bytes; false
+    // when it is one to refuse (RequestHead): the library is then handed its request line and
+    // no header line, which it answers with 400.
+    bool startRequest()
     {
         m_requestBytes = 0;
         m_inHeader = true;
         m_lineLength = 0;
         m_sawLine = false;
+        m_headRefused = false;
+        m_chunked = false;
+        m_chunks.reset();
+        m_contentLength = -1;
+        const size_t end = headerSectionEnd(m_in, m_pos);
+        if (end == std::string::npos)
+            return true; // over the limit, or all the client sent: the library refuses it
+        const RequestHead head(QByteArray::fromRawData(m_in.data() + m_pos, int(end - m_pos)));
+        m_headRefused = !head.isAcceptable();
+        m_chunked = head.framing().isChunked();
+        m_contentLength = head.framing().contentLength();
+        return !m_headRefused;
     }
+    // The body length the request's header section announces; -1 for none (or chunks).
+    int64_t contentLength() const { return m_contentLength; }
 
     // Takes every Range header line too long to be answered out of the complete header
     // section about to be parsed; true when there was one.
@@ -362,30 +382,33 @@ private:
         return false;
     }
 
-    // Counts bytes handed to the parser; false once the request passes a limit.
+    // Counts bytes handed to the parser; false once the request passes a limit, at the first
+    // header line of a refused header section, and at the first byte of a chunked body that
+    // breaks the chunked form.
     bool account(const char *data, size_t n)
     {
         m_requestBytes += int64_t(n);
         if (m_requestBytes > m_limits.maxRequest)
             return false;
-        if (!m_inHeader)
-            return true;
-        for (size_t i = 0; i < n; ++i) {
-            const char c = data[i];
-            if (c == '\n') {
-                if (m_lineLength == 0 && m_sawLine) {
-                    m_inHeader = false; // the empty line that ends the header section
-                    break;
+        size_t i = 0;
+        if (m_inHeader) {
+            for (; i < n && m_inHeader; ++i) {
+                if (m_sawLine && m_headRefused)
+                    return false;
+                const char c = data[i];
+                if (c == '\n') {
+                    if (m_lineLength == 0 && m_sawLine)
+                        m_inHeader = false; // the empty line that ends the header section
+                    m_sawLine = true;
+                    m_lineLength = 0;
+                } else if (c != '\r') {
+                    ++m_lineLength;
                 }
-                m_sawLine = true;
-                m_lineLength = 0;
-            } else if (c != '\r') {
-                ++m_lineLength;
             }
+            if (m_inHeader && m_requestBytes > m_limits.maxHeaderSection)
+                return false;
         }
-        if (m_inHeader && m_requestBytes > m_limits.maxHeaderSection)
-            return false;
-        return true;
+        return m_inHeader || !m_chunked || m_chunks.take(data + i, n - i);
     }
 
     ClientConnection &m_connection;
@@ -396,6 +419,10 @@ private:
     int64_t m_lineLength = 0;
     bool m_inHeader = true;
     bool m_sawLine = false; // the request line has ended
+    bool m_headRefused = false;
+    bool m_chunked = false;
+    ChunkedBodyCheck m_chunks;
+    int64_t m_contentLength = -1;
     std::string m_out;
 };
 
@@ -409,6 +436,11 @@ void closeConnectionAfterResponse()
 bool requestHadLongRangeHeader()
 {
     return t_longRangeHeader;
+}
+
+int64_t requestContentLength()
+{
+    return t_contentLength;
 }
 
 template<class Base> LimitedServer<Base>::~LimitedServer()
@@ -470,11 +502,12 @@ template<class Base> void LimitedServer<Base>::serveConnection(ClientConnection 
         // A whole header section (or all the client will send): answer it. A body is read
         // on, waiting up to the read time-out for each piece.
         connection->requestBegan = 0;
-        stream.startRequest();
         t_closeAfterResponse = false;
         t_longRangeHeader = stream.dropLongRangeHeaders();
+        const bool acceptable = stream.startRequest();
+        t_contentLength = stream.contentLength();
         const bool last = ++connection->served >= std::max<size_t>(1, limits.keepAliveMaxCount)
-            || arrival == LimitedStream::Arrival::Closed;
+            || arrival == LimitedStream::Arrival::Closed || !acceptable;
         bool closed = false;
         // Range headers are answered by the listener; the library's ranges stay empty.
         bool ok

@@ -11,6 +11,7 @@
 #include <httplib.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 
 // Marks the connection of the request now being answered to be closed after the answer;
@@ -22,6 +23,11 @@ void closeConnectionAfterResponse();
 // the request (its parser would recurse through the thread's stack for every byte), so the
 // request itself shows none; the listener answers it as a range it cannot satisfy.
 bool requestHadLongRangeHeader();
+
+// The body length announced by the header section of the request now being answered on this
+// thread, as the client sent it (RequestHead); -1 when none is (no body, or a chunked one).
+// Lengths beyond what a number holds read as the largest one.
+int64_t requestContentLength();
 
 // What the listener starts and stops, whatever the server's kind.
 class ConnectionServer

@@ -3,7 +3,6 @@
 #include "byteranges.h"
 #include "configpath.h"
 #include "connection.h"
-#include "requestframing.h"
 
 #include <httplib.h>
 #include <openssl/ssl.h>
@@ -40,16 +39,6 @@ qint64 headerSectionSize(const httplib::Request &req)
 bool isMultipart(const httplib::Request &req)
 {
     return QByteArray::fromStdString(req.get_header_value("Content-Type")).toLower().startsWith("multipart/");
-}
-
-// Every value of the header lines of that name, in order.
-QList<QByteArray> headerValues(const httplib::Request &req, const char *name)
-{
-    QList<QByteArray> values;
-    const auto range = req.headers.equal_range(name);
-    for (auto it = range.first; it != range.second; ++it)
-        values.append(QByteArray::fromStdString(it->second));
-    return values;
 }
 
 // A request the server will not read on from: 400, and the connection closes after it.
@@ -269,8 +258,11 @@ bool HttpListener::listen()
         httplib::Server::HandlerWithResponse([](const httplib::Request &, httplib::Response &res) {
             // After a malformed or oversized request the rest of the connection's bytes mean nothing.
             if (res.status == 400 || res.status == 408 || res.status == 413 || res.status == 414
-                || res.status == 431)
+                || res.status == 431) {
+                if (!res.has_header("Connection"))
+                    res.set_header("Connection", "close");
                 closeConnectionAfterResponse();
+            }
             return httplib::Server::HandlerResponse::Unhandled;
         }));
 
@@ -282,14 +274,9 @@ bool HttpListener::listen()
 
     Private *priv = d.get();
     server.set_pre_routing_handler([priv](const httplib::Request &req, httplib::Response &res) {
-        // Before any of the body is read: its end must be beyond doubt.
-        const RequestFraming framing(
-            headerValues(req, "Content-Length"), headerValues(req, "Transfer-Encoding"));
-        if (!framing.isUnambiguous()) {
-            refuseBadRequest(res);
-            return httplib::Server::HandlerResponse::Handled;
-        }
-        if (priv->refusedEarly(req, framing.contentLength())) {
+        // Before any of the body is read; a request whose body's end is in doubt never came
+        // this far (RequestHead).
+        if (priv->refusedEarly(req, requestContentLength())) {
             refuseTooLarge(res);
             return httplib::Server::HandlerResponse::Handled;
         }

@@ -5,10 +5,12 @@
 RequestFraming::RequestFraming(
     const QList<QByteArray> &contentLengths, const QList<QByteArray> &transferEncodings)
 {
-    if (!transferEncodings.isEmpty())
+    if (!transferEncodings.isEmpty()) {
         m_unambiguous = contentLengths.isEmpty() && isChunkedOnly(transferEncodings);
-    else
+        m_chunked = m_unambiguous;
+    } else {
         m_unambiguous = lengthsAgree(contentLengths);
+    }
 }
 
 // Every value (a line may hold a list) is a plain decimal number, and all are the same number.

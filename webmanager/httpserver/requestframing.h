@@ -21,6 +21,8 @@ public:
     // The announced length of an unambiguous body; -1 when none is announced (no body, or a
     // chunked one). Lengths beyond what a number holds read as the largest one.
     qint64 contentLength() const { return m_contentLength; }
+    // An unambiguous body in chunks.
+    bool isChunked() const { return m_chunked; }
 
 private:
     bool lengthsAgree(const QList<QByteArray> &contentLengths);
@@ -28,4 +30,5 @@ private:
 
     bool m_unambiguous = true;
     qint64 m_contentLength = -1;
+    bool m_chunked = false;
 };

@@ -363,10 +363,50 @@ void TestWebHttp::bodyEndMustBeBeyondDoubt_data()
     QTest::newRow("a coding other than chunked") << post + "Transfer-Encoding: gzip\r\n\r\nhello" << 400;
     QTest::newRow("a zero byte in the path")
         << QByteArray("GET /framed%00.css HTTP/1.1\r\nHost: a\r\n\r\n") << 400;
+    // Header lines read one way here and another way by a front end.
+    QTest::newRow("white space before the colon") << post + "Content-Length : 5\r\n\r\nhello" << 400;
+    QTest::newRow("a length line ended by a bare line feed") << post + "Content-Length: 5\n\r\nhello" << 400;
+    QTest::newRow("a length folded onto a second line") << post + "Content-Length:\r\n 5\r\n\r\nhello" << 400;
+    QTest::newRow("a line folded onto the length line")
+        << post + "X-Note: a\r\n Content-Length: 5\r\n\r\nhello" << 400;
+    QTest::newRow("a carriage return inside a line")
+        << post + "X-Note: a\rContent-Length: 5\r\n\r\nhello" << 400;
+    QTest::newRow("a percent-encoded length") << post + "Content-Length: %35\r\n\r\nhello" << 400;
+    QTest::newRow("a percent-encoded coding")
+        << post + "Transfer-Encoding: %63hunked\r\n\r\n" + chunked << 400;
+    QTest::newRow("an empty coding line, then chunked")
+        << post + "Transfer-Encoding:\r\nTransfer-Encoding: chunked\r\n\r\n" + chunked << 400;
+    QTest::newRow("an empty length line")
+        << post + "Content-Length:\r\nContent-Length: 5\r\n\r\nhello" << 400;
+    QTest::newRow("a zero byte in a header value")
+        << post + "X-Note: a" + '\0' + "b\r\nContent-Length: 5\r\n\r\nhello" << 400;
+    QTest::newRow("two Host fields") << QByteArray("GET /framed HTTP/1.1\r\nHost: a\r\nHost: b\r\n\r\n")
+                                     << 400;
+    QTest::newRow("no Host in an HTTP/1.1 request") << QByteArray("GET /framed HTTP/1.1\r\n\r\n") << 400;
+    QTest::newRow("a chunk size with a plus sign")
+        << post + "Transfer-Encoding: chunked\r\n\r\n+5\r\nhello\r\n0\r\n\r\n"
+        << 400;
+    QTest::newRow("a chunk size after a blank")
+        << post + "Transfer-Encoding: chunked\r\n\r\n 5\r\nhello\r\n0\r\n\r\n"
+        << 400;
+    QTest::newRow("a chunk size written as 0x")
+        << post + "Transfer-Encoding: chunked\r\n\r\n0x5\r\nhello\r\n0\r\n\r\n"
+        << 400;
+    QTest::newRow("chunk data longer than its size")
+        << post + "Transfer-Encoding: chunked\r\n\r\n3\r\nhello\r\n0\r\n\r\n"
+        << 400;
     QTest::newRow("two equal lengths")
         << post + "Content-Length: 5\r\nContent-Length: 005\r\n\r\nhello" << 200;
     QTest::newRow("a list of equal lengths") << post + "Content-Length: 5, 5\r\n\r\nhello" << 200;
     QTest::newRow("chunked alone") << post + "Transfer-Encoding: Chunked\r\n\r\n" + chunked << 200;
+    QTest::newRow("chunks with extensions")
+        << post + "Transfer-Encoding: chunked\r\n\r\n2;a=b\r\nhe\r\n03 ; last\r\nllo\r\n0\r\n\r\n"
+        << 200;
+    QTest::newRow("blanks and tabs around values")
+        << post + "Content-Length: \t 5 \t\r\nX-Note:\tsp\xe4ter \"quoted\" (x)\r\n\r\nhello" << 200;
+    QTest::newRow("an HTTP/1.0 request without Host")
+        << QByteArray("POST /framed HTTP/1.0\r\nContent-Type: text/plain\r\nContent-Length: 5\r\n\r\nhello")
+        << 200;
 }
 
 // Where a request's body ends must be beyond doubt: otherwise the server answers 400 before
