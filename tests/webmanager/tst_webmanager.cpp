@@ -140,6 +140,8 @@ private slots:
     void routing();
     void clientPathNeverBeginsALogLine_data();
     void clientPathNeverBeginsALogLine();
+    void loginRefererNeverBeginsALogLine_data();
+    void loginRefererNeverBeginsALogLine();
     void loginIssuesFreshSessionAndDashboardFollowsIt();
     void sessionExpiryEndsTheDashboard();
     void expiredSessionIsRefusedBeforeTheSweep();
@@ -626,6 +628,39 @@ void TestWebManager::clientPathNeverBeginsALogLine()
     for (const QString &message : log.messages())
         QVERIFY2(!message.contains(QLatin1Char('\n')) && !message.contains(QLatin1Char('\r')),
             qPrintable(message));
+}
+
+void TestWebManager::loginRefererNeverBeginsALogLine_data()
+{
+    QTest::addColumn<QByteArray>("referer"); // as the handler gets it: percent-decoded
+    QTest::addColumn<QString>("logged");
+
+    QTest::newRow("carriage return and line feed")
+        << QByteArray("http://a/\r\n01.01.2030 00:00:00.000 0 INFO 1 Login accepted")
+        << QStringLiteral("http://a/%0D%0A01.01.2030 00:00:00.000 0 INFO 1 Login accepted");
+    QTest::newRow("escape sequence and a percent sign")
+        << QByteArray("http://a/\x1b[2J%0a") << QStringLiteral("http://a/%1B[2J%250a");
+    QTest::newRow("a plain address") << QByteArray("http://192.0.2.1/pages/loginForm.html")
+                                     << QStringLiteral("http://192.0.2.1/pages/loginForm.html");
+}
+
+// The page a login came from is logged as one line, whatever bytes its Referer holds.
+void TestWebManager::loginRefererNeverBeginsALogLine()
+{
+    QFETCH(QByteArray, referer);
+    QFETCH(QString, logged);
+    Program program("[login]\r\nsuperUserPin=4321\r\n");
+    LogCapture log;
+    const HttpResponse login
+        = program.request("POST", "/login", { { "Referer", referer } }, "uname=SUPER_USER&psw=4321");
+    QVERIFY(login.getBody().contains(kDashboardMarker));
+    QCOMPARE(log.count(QtInfoMsg, QStringLiteral("url: ") + logged), 1);
+    for (const QString &message : log.messages()) {
+        if (message.contains(QStringLiteral("http://")))
+            QVERIFY2(!message.contains(QLatin1Char('\n')) && !message.contains(QLatin1Char('\r'))
+                    && !message.contains(QLatin1Char('\x1b')),
+                qPrintable(message));
+    }
 }
 
 void TestWebManager::loginIssuesFreshSessionAndDashboardFollowsIt()

@@ -154,6 +154,8 @@ private slots:
     void bodyEndMustBeBeyondDoubt();
     void announcedOversizedBodyIsRefusedAtOnce_data();
     void announcedOversizedBodyIsRefusedAtOnce();
+    void requestOfExactlyTheLimitIsServed_data();
+    void requestOfExactlyTheLimitIsServed();
     void stalledClientIsDroppedAfterReadTimeout();
     void rangeRequests_data();
     void rangeRequests();
@@ -463,6 +465,54 @@ void TestWebHttp::announcedOversizedBodyIsRefusedAtOnce()
     QVERIFY(reply.complete);
     QCOMPARE(reply.status, 413);
     QCOMPARE(handler.count, 1); // the ping only
+}
+
+void TestWebHttp::requestOfExactlyTheLimitIsServed_data()
+{
+    QTest::addColumn<QByteArray>("contentType");
+    QTest::addColumn<int>("size"); // of the whole request, header section and body
+    QTest::addColumn<int>("status");
+
+    // Form bodies are read by the HTTP library only up to 8192 bytes (it answers 413 beyond).
+    const QByteArray plain = "text/plain";
+    const QByteArray multipart = "multipart/form-data; boundary=zz";
+    QTest::newRow("plain body, maxRequestSize") << plain << 16000 << 200;
+    QTest::newRow("plain body, a byte over") << plain << 16001 << 413;
+    QTest::newRow("multipart, maxMultiPartSize") << multipart << 100000 << 200;
+    QTest::newRow("multipart, a byte over") << multipart << 100001 << 413;
+}
+
+// The limits are the largest requests served, not the smallest refused.
+void TestWebHttp::requestOfExactlyTheLimitIsServed()
+{
+    QFETCH(QByteArray, contentType);
+    QFETCH(int, size);
+    QFETCH(int, status);
+    Config config;
+    RecordingHandler handler;
+    HttpListener listener(config.group(QStringLiteral("listener"), listenerValues()), &handler);
+    waitServing(listener);
+
+    const bool multipart = contentType.startsWith("multipart/");
+    const auto request = [&](int fill) {
+        const QByteArray filler(fill, 'x');
+        const QByteArray body = multipart
+            ? "--zz\r\nContent-Disposition: form-data; name=\"file1\"; filename=\"a.txt\"\r\n\r\n" + filler
+                + "\r\n--zz--\r\n"
+            : filler;
+        return rawHttpRequest("POST", "/limit", { { "Content-Type", contentType } }, body);
+    };
+    const int guess = size * 9 / 10; // a body length of as many digits as the right one
+    const int fill = size - request(guess).size() + guess;
+    QCOMPARE(request(fill).size(), size);
+
+    const RawHttpReply reply = rawHttpExchange(listener.serverPort(), request(fill), 10000);
+    QVERIFY(reply.complete);
+    QCOMPARE(reply.status, status);
+    QMutexLocker locker(&handler.mutex);
+    QCOMPARE(handler.count, status == 200 ? 2 : 1); // the ping, and the request when served
+    if (status == 200)
+        QCOMPARE(multipart ? handler.lastUpload.size() : handler.last.getBody().size(), fill);
 }
 
 void TestWebHttp::stalledClientIsDroppedAfterReadTimeout()
