@@ -1,6 +1,7 @@
-// The listener's connection hub on its own: which connections it keeps when it is full, and
-// how many it takes below the descriptor limit. A small server answers every header section
-// with "ok" through the hub, like the listener's workers do.
+// The listener's connection hub on its own: which connections it keeps when it is full, how
+// it counts a client address's connections, and how many it takes below the descriptor limit.
+// A small server answers every header section with "ok" through the hub, like the listener's
+// workers do.
 #include "clientshares.h"
 #include "connectioncrowd.h"
 #include "connectionhub.h"
@@ -14,18 +15,23 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <condition_variable>
+#include <functional>
 #include <memory>
+#include <mutex>
 
 namespace {
 
 const QByteArray kRequest = "GET / HTTP/1.1\r\nHost: a\r\n\r\n";
 const QByteArray kAnswer = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";
+// Asks the server to close the connection without an answer.
+const QByteArray kCloseRequest = "GET /close HTTP/1.1\r\nHost: a\r\n\r\n";
 
 // A hub on a loopback port whose workers answer each complete header section.
 class HubServer
 {
 public:
-    explicit HubServer(size_t maxConnections)
+    explicit HubServer(size_t maxConnections, int maxPerAddress = 32)
     {
         m_listenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in address {};
@@ -40,6 +46,7 @@ public:
         limits.keepAliveTimeoutMs = 60000;
         limits.readTimeoutMs = 60000;
         limits.headerDeadlineMs = 60000;
+        limits.maxConnectionsPerAddress = maxPerAddress;
         m_hub = std::make_unique<ConnectionHub>(
             limits, nullptr, 2, [this](ClientConnection *connection) { serve(connection); });
         m_started = m_hub->start(m_listenFd);
@@ -51,6 +58,10 @@ public:
     }
     bool started() const { return m_started; }
     quint16 port() const { return m_port; }
+
+    // Runs on the worker right after it has handed back a connection closed at its client's
+    // request (kCloseRequest).
+    std::function<void()> afterClose;
 
 private:
     void serve(ClientConnection *connection)
@@ -68,6 +79,12 @@ private:
             }
             if (errno != EINTR)
                 break;
+        }
+        if (connection->pending == kCloseRequest.toStdString()) {
+            m_hub->release(connection);
+            if (afterClose)
+                afterClose();
+            return;
         }
         for (size_t end; (end = connection->pending.find("\r\n\r\n")) != std::string::npos;) {
             connection->pending.erase(0, end + 4);
@@ -104,10 +121,14 @@ public:
     Client &operator=(const Client &) = delete;
 
     bool connected() const { return m_connected; }
+    bool send(const QByteArray &bytes)
+    {
+        return ::send(m_fd, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL) == bytes.size();
+    }
     // Sends a request and waits up to 10 s for its answer; false when the server closed.
     bool ask()
     {
-        if (::send(m_fd, kRequest.constData(), size_t(kRequest.size()), MSG_NOSIGNAL) != kRequest.size())
+        if (!send(kRequest))
             return false;
         QByteArray answer;
         const QDeadlineTimer deadline(10000);
@@ -174,6 +195,8 @@ private slots:
     void atTheCapANewConnectionClosesExactlyOne();
     void theGroupHoldingTheMostGivesWay_data();
     void theGroupHoldingTheMostGivesWay();
+    void theLongestWaitingOfTheGroupGivesWay();
+    void aConnectionJustClosedNoLongerCountsForItsAddress();
     void aSlowClientIsServedWhileACrowdChurns();
 };
 
@@ -277,6 +300,64 @@ void TestConnectionHub::theGroupHoldingTheMostGivesWay()
     QTRY_VERIFY(std::any_of(crowd.begin(), crowd.end(), [](const auto &c) { return c->closedByServer(); }));
     QVERIFY(!lone.closedByServer());
     QVERIFY(lone.ask());
+}
+
+// At the cap the connection that gives way is the one of the largest group that has waited
+// longest: not the one that began to wait last, nor the first one opened.
+void TestConnectionHub::theLongestWaitingOfTheGroupGivesWay()
+{
+    constexpr int cap = 8;
+    HubServer server(cap);
+    QVERIFY(server.started());
+    std::vector<std::unique_ptr<Client>> crowd;
+    for (int i = 0; i < cap; ++i) {
+        crowd.push_back(std::make_unique<Client>(server.port(), address(0, 0, quint32(2 + i % 3))));
+        QVERIFY(crowd.back()->connected());
+    }
+    // The first one opened is answered and begins to wait again, after all the others.
+    QVERIFY(crowd.front()->ask());
+
+    Client newcomer(server.port(), address(0, 2, 1));
+    QVERIFY(newcomer.ask());
+    QTRY_VERIFY(crowd[1]->closedByServer());
+    for (int i = 0; i < cap; ++i)
+        QVERIFY2(i == 1 || !crowd[size_t(i)]->closedByServer(), qPrintable(QString::number(i)));
+}
+
+// A client that holds as many connections as its address may and opens a new one the moment
+// the server has closed one of them is served on the new one: a connection a worker has
+// closed no longer counts, even before the hub has noticed.
+void TestConnectionHub::aConnectionJustClosedNoLongerCountsForItsAddress()
+{
+    constexpr int perAddress = 4;
+    const quint32 source = address(0, 3, 1);
+    HubServer server(64, perAddress);
+    QVERIFY(server.started());
+    std::vector<std::unique_ptr<Client>> held;
+    for (int i = 0; i < perAddress; ++i) {
+        held.push_back(std::make_unique<Client>(server.port(), source));
+        QVERIFY(held.back()->ask());
+    }
+
+    // The new connection is opened by the worker that closed the old one, at once.
+    std::mutex mutex;
+    std::condition_variable opened;
+    std::unique_ptr<Client> reopened;
+    server.afterClose = [&] {
+        auto client = std::make_unique<Client>(server.port(), source);
+        std::lock_guard<std::mutex> lock(mutex);
+        reopened = std::move(client);
+        opened.notify_one();
+    };
+    for (int round = 0; round < 200; ++round) {
+        QVERIFY(held.back()->send(kCloseRequest));
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            QVERIFY(opened.wait_for(lock, std::chrono::seconds(10), [&] { return reopened != nullptr; }));
+            held.back() = std::move(reopened);
+        }
+        QVERIFY2(held.back()->ask(), qPrintable(QStringLiteral("round %1").arg(round)));
+    }
 }
 
 // A client that connects and takes its time before its request (a person, a slow link) is
