@@ -1,6 +1,7 @@
 // The fake care server is what every engine and order test leans on, so it is tested against a
 // plain QNetworkAccessManager: what it records must be exactly what went over the wire.
 #include "fakecareserver.h"
+#include "rawhttpclient.h"
 
 #include <QElapsedTimer>
 #include <QJsonDocument>
@@ -9,6 +10,7 @@
 #include <QNetworkReply>
 #include <QSignalSpy>
 #include <QSslConfiguration>
+#include <QSslSocket>
 #include <QTest>
 #include <QUrlQuery>
 
@@ -202,6 +204,72 @@ private slots:
         QVERIFY(!hanging->isFinished());
         hanging->abort();
         QCOMPARE(hanging->error(), QNetworkReply::OperationCanceledError);
+    }
+
+    void requestOfUnsureLengthIsRefusedAndNotRecorded_data()
+    {
+        QTest::addColumn<QByteArray>("request");
+        const QByteArray post = "POST /api/index.php HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                                "Content-Type: application/x-www-form-urlencoded\r\n";
+        const QByteArray body = "action=createOrder&file_data=1";
+        const QByteArray next = "GET /api/index.php?action=next HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+        QTest::newRow("a negative length") << post + "Content-Length: -1000\r\n\r\n" + body + next;
+        QTest::newRow("a length past 32 bits") << post + "Content-Length: 2147483648\r\n\r\n" + body + next;
+        QTest::newRow("a length past the limit") << post + "Content-Length: 67108865\r\n\r\n" + body;
+        QTest::newRow("a signed length") << post + "Content-Length: +30\r\n\r\n" + body + next;
+        QTest::newRow("a length that is no number") << post + "Content-Length: 30x\r\n\r\n" + body + next;
+        QTest::newRow("two different lengths")
+            << post + "Content-Length: 30\r\nContent-Length: 3\r\n\r\n" + body + next;
+        QTest::newRow("a body in chunks")
+            << post + "Transfer-Encoding: chunked\r\n\r\n1e\r\n" + body + "\r\n0\r\n\r\n" + next;
+        QTest::newRow("a header section without end")
+            << post + "X-Filler: " + QByteArray(70 * 1024, 'x') + "\r\n";
+    }
+
+    // Answered 400 without being recorded or answered as a request; the server goes on serving
+    // other connections.
+    void requestOfUnsureLengthIsRefusedAndNotRecorded()
+    {
+        QFETCH(QByteArray, request);
+        FakeCareServer server;
+        QVERIFY(server.start());
+        const QList<QSslCertificate> authority = QSslCertificate::fromPath(FakeCareServer::caFile());
+        const RawHttpReply reply = rawHttpExchangeWhileServing(server.port(), request, 10000, authority);
+        QVERIFY(reply.complete);
+        QCOMPARE(reply.status, 400);
+        QCOMPARE(reply.header("Connection"), QByteArray("close"));
+        QCOMPARE(server.requestCount(), 0);
+
+        const RawHttpReply after = rawHttpExchangeWhileServing(server.port(),
+            "GET /api/index.php?action=after HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", 10000, authority);
+        QCOMPARE(after.status, 200);
+        QCOMPARE(server.requestCount(), 1);
+    }
+
+    // Requests sent one after another without waiting are each answered, however many.
+    void manyRequestsSentAtOnceAreEachAnswered()
+    {
+        constexpr int count = 2000;
+        FakeCareServer server;
+        QVERIFY(server.start());
+        server.setRecordRequests(false);
+        int received = 0;
+        connect(&server, &FakeCareServer::requestReceived, this, [&received] { ++received; });
+        QSslSocket client;
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.setCaCertificates(QSslCertificate::fromPath(FakeCareServer::caFile()));
+        client.setSslConfiguration(tls);
+        QSignalSpy encrypted(&client, &QSslSocket::encrypted);
+        client.connectToHostEncrypted(QStringLiteral("127.0.0.1"), server.port());
+        QVERIFY(encrypted.wait(10000));
+        QByteArray requests;
+        for (int i = 0; i < count; ++i)
+            requests += "GET /api/index.php?action=x HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+        client.write(requests);
+        QByteArray answers;
+        connect(&client, &QSslSocket::readyRead, this, [&] { answers += client.readAll(); });
+        QTRY_COMPARE_WITH_TIMEOUT(answers.count("HTTP/1.1 200 OK"), count, 60000);
+        QCOMPARE(received, count);
     }
 
     void servesFilesByPath()

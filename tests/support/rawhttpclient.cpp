@@ -1,9 +1,13 @@
 #include "rawhttpclient.h"
 
 #include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QSslConfiguration>
 #include <QSslSocket>
 #include <QTcpSocket>
+#include <QThread>
+
+#include <memory>
 
 QByteArray RawHttpReply::header(const QByteArray &name) const
 {
@@ -91,6 +95,20 @@ RawHttpReply rawHttpExchange(quint16 port, const QByteArray &request, int waitMs
         }
     }
     parseResponse(buffer, reply);
+    return reply;
+}
+
+RawHttpReply rawHttpExchangeWhileServing(
+    quint16 port, const QByteArray &request, int waitMs, const QList<QSslCertificate> &caCertificates)
+{
+    RawHttpReply reply;
+    std::unique_ptr<QThread> exchange(
+        QThread::create([&] { reply = rawHttpExchange(port, request, waitMs, caCertificates); }));
+    QEventLoop loop;
+    QObject::connect(exchange.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    exchange->start();
+    loop.exec();
+    exchange->wait();
     return reply;
 }
 

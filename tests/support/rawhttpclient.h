@@ -29,6 +29,11 @@ struct RawHttpReply
 RawHttpReply rawHttpExchange(quint16 port, const QByteArray &request, int waitMs = 5000,
     const QList<QSslCertificate> &caCertificates = {}, const QHostAddress &source = QHostAddress());
 
+// The same exchange with a server that runs on this thread's event loop: made from a thread of
+// its own while this thread goes on handling events.
+RawHttpReply rawHttpExchangeWhileServing(quint16 port, const QByteArray &request, int waitMs = 5000,
+    const QList<QSslCertificate> &caCertificates = {});
+
 // Sends request and reads until the server closes the connection; true when it did within
 // waitMs (whatever it answered before).
 bool rawHttpServerCloses(quint16 port, const QByteArray &request, int waitMs = 5000);

@@ -4,7 +4,9 @@
 // with exactly its ink; a page written again and sent coming back to the tablet with the sent ink
 // and time, also from a restarted server; the supervisor's PIN opening a tablet locked down by
 // wrong PINs; the user guide's pages. Besides, what the server refuses, how it takes a page sent
-// twice, the orders folder's numbering, and the changed pages each tablet's device report names.
+// twice, the orders folder's numbering, and the changed pages each tablet's device report names;
+// a request whose length is unsure stores nothing, and the forgotten-password mail is named by
+// the user code, whatever address the client gave.
 #include "democareserver.h"
 #include "facadefixture.h"
 #include "fakedevice.h"
@@ -14,6 +16,7 @@
 #include "inkpoints.h"
 #include "loginthrottle.h"
 #include "penevents.h"
+#include "rawhttpclient.h"
 #include "residentmodel.h"
 #include "startup.h"
 #include "testcertificates.h"
@@ -37,6 +40,9 @@ namespace {
 
 const QString kOnline = QStringLiteral("Internet is Connected");
 const QRect kPanel(0, 0, 1404, 1872);
+// The headers every request of the tablet carries.
+const QList<QByteArray> kDeviceHeaders
+    = { "appver", "vertype", "appname", "ostype", "machinetime", "timezone", "machinecode", "macaddress" };
 
 } // namespace
 
@@ -59,6 +65,9 @@ private slots:
     void refusals();
     void orderFolderNumbering();
     void deviceReportsNameEachChangedPageOnce();
+    void orderOfUnsureLengthIsRefused_data();
+    void orderOfUnsureLengthIsRefused();
+    void forgottenPasswordMailIsNamedByTheUserCode();
 
 private:
     // Configures the tablet with the demo store, facility and the given unit, through the
@@ -71,6 +80,8 @@ private:
     // With every header the tablet sends ("x" but the machine code given), those left out aside.
     QNetworkReply *rawRequest(const QByteArray &method, const QUrlQuery &query, const QUrlQuery &body,
         const QList<QByteArray> &leaveOut = {}, const QByteArray &machineCode = "x");
+    // The answer to a POST of the action with the given body from that tablet; empty when none came.
+    QJsonObject post(const QString &action, const QUrlQuery &body, const QByteArray &machineCode = "x");
     // The "responseData" of a GET of the action with the given items.
     QJsonObject fetch(const QString &action, const QList<QPair<QString, QString>> &items);
     // Writes a stroke with the pen on the page open for writing; the ink file's text after it.
@@ -529,6 +540,18 @@ void TestDemoCareServer::userGuide()
     }
 }
 
+QJsonObject TestDemoCareServer::post(
+    const QString &action, const QUrlQuery &body, const QByteArray &machineCode)
+{
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("action"), action);
+    std::unique_ptr<QNetworkReply> reply(rawRequest("POST", query, body, {}, machineCode));
+    QSignalSpy finished(reply.get(), &QNetworkReply::finished);
+    if (!reply->isFinished() && !finished.wait(10000))
+        return QJsonObject();
+    return QJsonDocument::fromJson(reply->readAll()).object();
+}
+
 QNetworkReply *TestDemoCareServer::rawRequest(const QByteArray &method, const QUrlQuery &query,
     const QUrlQuery &body, const QList<QByteArray> &leaveOut, const QByteArray &machineCode)
 {
@@ -536,9 +559,7 @@ QNetworkReply *TestDemoCareServer::rawRequest(const QByteArray &method, const QU
     url.setQuery(query);
     QNetworkRequest request(url);
     request.setSslConfiguration(TlsConfiguration::forServer());
-    const QList<QByteArray> headers = { "appver", "vertype", "appname", "ostype", "machinetime", "timezone",
-        "machinecode", "macaddress" };
-    for (const QByteArray &header : headers)
+    for (const QByteArray &header : kDeviceHeaders)
         if (!leaveOut.contains(header))
             request.setRawHeader(header, header == "machinecode" ? machineCode : QByteArray("x"));
     request.setHeader(
@@ -623,16 +644,7 @@ void TestDemoCareServer::orderFolderNumbering()
 // once to every tablet, whenever that tablet reports next.
 void TestDemoCareServer::deviceReportsNameEachChangedPageOnce()
 {
-    auto post = [this](const QString &action, const QUrlQuery &body, const QByteArray &machine) {
-        QUrlQuery query;
-        query.addQueryItem(QStringLiteral("action"), action);
-        std::unique_ptr<QNetworkReply> reply(rawRequest("POST", query, body, {}, machine));
-        QSignalSpy finished(reply.get(), &QNetworkReply::finished);
-        if (!reply->isFinished() && !finished.wait(10000))
-            return QJsonObject();
-        return QJsonDocument::fromJson(reply->readAll()).object();
-    };
-    auto send = [&post](const QString &page) {
+    auto send = [this](const QString &page) {
         QUrlQuery order;
         order.setQueryItems({ { QStringLiteral("page_info_code"), page },
             { QStringLiteral("patient_code"), QStringLiteral("RES-0002") },
@@ -643,7 +655,7 @@ void TestDemoCareServer::deviceReportsNameEachChangedPageOnce()
             .value(QStringLiteral("success"))
             .toString();
     };
-    auto report = [&post](const QByteArray &machine) {
+    auto report = [this](const QByteArray &machine) {
         QStringList pages;
         const QJsonObject plan = post(QStringLiteral("unitHealthStatus"), QUrlQuery(), machine);
         for (const QJsonValue &change :
@@ -663,6 +675,64 @@ void TestDemoCareServer::deviceReportsNameEachChangedPageOnce()
     QCOMPARE(report("TAB-B"), (QStringList { first, second }));
     QCOMPARE(report("TAB-B"), QStringList());
     QCOMPARE(report("TAB-A"), QStringList());
+}
+
+void TestDemoCareServer::orderOfUnsureLengthIsRefused_data()
+{
+    QTest::addColumn<QByteArray>("length");
+    QTest::newRow("negative") << QByteArray("-1000");
+    QTest::newRow("past 32 bits") << QByteArray("2147483648");
+}
+
+// An order whose Content-Length is no plain length within the limit is answered 400, and
+// nothing is stored, once or over and over.
+void TestDemoCareServer::orderOfUnsureLengthIsRefused()
+{
+    QFETCH(QByteArray, length);
+    QSignalSpy stored(m_server.get(), &DemoCareServer::orderStored);
+    QByteArray request = "POST /api/index.php?action=createOrder HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                         "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: "
+        + length + "\r\n";
+    for (const QByteArray &header : kDeviceHeaders)
+        request += header + ": x\r\n";
+    request += "\r\npage_info_code=P1.sbin&file_data=1 2,3 4";
+    const RawHttpReply reply = rawHttpExchangeWhileServing(m_server->port(), request, 10000,
+        QSslCertificate::fromPath(m_caFolder.filePath(QStringLiteral("ca.pem"))));
+    QVERIFY(reply.complete);
+    QCOMPARE(reply.status, 400);
+    QCOMPARE(stored.count(), 0);
+    QCOMPARE(m_server->orders().count(), 0);
+    QVERIFY(QDir(m_server->orders().path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+}
+
+// Anyone may set a user's e-mail address (updateUser needs no login): the one-time code's mail
+// file is named by the user's code, never by that text, and the code in it still works.
+void TestDemoCareServer::forgottenPasswordMailIsNamedByTheUserCode()
+{
+    const QString address = QStringLiteral("../../escaped-mail");
+    const QString outside
+        = m_serverData.filePath(QStringLiteral("outbox/") + address + QStringLiteral(".txt"));
+    const auto removeOutside = qScopeGuard([&outside] { QFile::remove(outside); });
+    const auto success = [this](const QString &action, const QString &body) {
+        return post(action, QUrlQuery(body)).value(QStringLiteral("success")).toString();
+    };
+    QCOMPARE(success(QStringLiteral("updateUser"),
+                 QStringLiteral("user_code=USR-0002&name=Ben&phone=1&user_email=") + address),
+        QStringLiteral("yes"));
+    QCOMPARE(success(QStringLiteral("forgotUserPassword"), QStringLiteral("user_email=") + address),
+        QStringLiteral("yes"));
+
+    QVERIFY2(!QFile::exists(outside), qPrintable(QDir::cleanPath(outside)));
+    QCOMPARE(QDir(m_serverData.filePath(QStringLiteral("outbox"))).entryList(QDir::Files),
+        QStringList { QStringLiteral("USR-0002.txt") });
+    const QByteArray mail = readFileBytes(m_serverData.filePath(QStringLiteral("outbox/USR-0002.txt")));
+    QVERIFY(mail.startsWith("To: " + address.toUtf8() + '\n'));
+    const QByteArray code = mail.trimmed().split('\n').last();
+    QCOMPARE(code.size(), 6);
+    QCOMPARE(
+        success(QStringLiteral("checkOTP"),
+            QStringLiteral("user_email=") + address + QStringLiteral("&otp=") + QString::fromLatin1(code)),
+        QStringLiteral("yes"));
 }
 
 QTEST_MAIN(TestDemoCareServer)

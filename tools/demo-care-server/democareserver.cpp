@@ -332,7 +332,8 @@ FakeCareServer::Response DemoCareServer::forgotPassword(const Request &request)
         = QStringLiteral("%1").arg(QRandomGenerator::system()->bounded(1000000), 6, 10, QLatin1Char('0'));
     const QString outbox = m_dataDir + QStringLiteral("/outbox");
     QDir().mkpath(outbox);
-    QSaveFile mail(outbox + QLatin1Char('/') + user->email + QStringLiteral(".txt"));
+    // Named by the server's own user code: the address is the client's text (updateUser).
+    QSaveFile mail(outbox + QLatin1Char('/') + user->userCode + QStringLiteral(".txt"));
     const QByteArray text
         = QStringLiteral("To: %1\nSubject: Your one-time code\n\n%2\n").arg(user->email, code).toUtf8();
     if (!mail.open(QIODevice::WriteOnly) || mail.write(text) != text.size() || !mail.commit())

@@ -16,7 +16,7 @@
 // to <dataDir>/orders (see OrderFolder) and are folded into the data (DemoFixture::receivePage),
 // those of earlier runs at the start; each tablet's next device report names the changed pages
 // (PageChanges). The one-time codes of the forgotten-password exchange
-// are "mailed" to <dataDir>/outbox/<e-mail address>.txt. Password and profile changes last as
+// are "mailed" to <dataDir>/outbox/<user code>.txt. Password and profile changes last as
 // long as the process.
 class DemoCareServer : public FakeCareServer
 {

@@ -18,6 +18,31 @@ namespace {
 
 const QStringList kServerNames = { QStringLiteral("127.0.0.1"), QStringLiteral("localhost") };
 
+// The largest header section and body read; a request beyond either is refused.
+constexpr int kMaxHeaderSection = 64 * 1024;
+constexpr qint64 kMaxBody = 64 * 1024 * 1024;
+
+// The body length that the values of a request's Content-Length lines give: every value a plain
+// decimal number of at most kMaxBody, all the same; 0 without any; -1 for any other.
+qint64 contentLength(const QList<QByteArray> &values)
+{
+    qint64 length = 0;
+    for (int i = 0; i < values.size(); ++i) {
+        const QByteArray &value = values.at(i);
+        if (value.isEmpty() || value.size() > 9)
+            return -1;
+        for (const char c : value) {
+            if (c < '0' || c > '9')
+                return -1;
+        }
+        const qint64 n = value.toLongLong();
+        if (n > kMaxBody || (i > 0 && n != length))
+            return -1;
+        length = n;
+    }
+    return length;
+}
+
 TestCertificates &trustedAuthority()
 {
     static TestCertificates authority(QStringLiteral("Vardeon Test CA"));
@@ -373,13 +398,33 @@ void FakeCareServer::onReadyRead(QSslSocket *socket)
 
 void FakeCareServer::processBuffer(QSslSocket *socket)
 {
+    // One request after another, as long as whole ones wait (several may come at once).
+    while (takeRequest(socket)) { }
+}
+
+void FakeCareServer::refuse(QSslSocket *socket)
+{
+    auto it = m_open.find(socket);
+    it->answering = true; // nothing more is read from the connection
+    it->buffer.clear();
+    const QByteArray text = reasonPhrase(400);
+    socket->write("HTTP/1.1 400 " + text + "\r\nContent-Type: text/plain\r\nContent-Length: "
+        + QByteArray::number(text.size()) + "\r\nConnection: close\r\n\r\n" + text);
+    socket->disconnectFromHost();
+}
+
+bool FakeCareServer::takeRequest(QSslSocket *socket)
+{
     auto it = m_open.find(socket);
     if (it == m_open.end() || it->answering)
-        return;
+        return false;
     QByteArray &buffer = it->buffer;
     const int headerEnd = buffer.indexOf("\r\n\r\n");
-    if (headerEnd < 0)
-        return;
+    if (headerEnd < 0 || headerEnd > kMaxHeaderSection) {
+        if (headerEnd > kMaxHeaderSection || buffer.size() > kMaxHeaderSection)
+            refuse(socket);
+        return false;
+    }
     const QList<QByteArray> lines = buffer.left(headerEnd).split('\n');
     Request request;
     const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
@@ -388,7 +433,8 @@ void FakeCareServer::processBuffer(QSslSocket *socket)
     const int q = target.indexOf('?');
     request.path = QString::fromUtf8(QByteArray::fromPercentEncoding(q < 0 ? target : target.left(q)));
     request.rawQuery = q < 0 ? QByteArray() : target.mid(q + 1);
-    qint64 contentLength = 0;
+    QList<QByteArray> lengths;
+    bool transferCoded = false;
     for (int i = 1; i < lines.size(); ++i) {
         const QByteArray line = lines.at(i).trimmed();
         const int colon = line.indexOf(':');
@@ -398,12 +444,20 @@ void FakeCareServer::processBuffer(QSslSocket *socket)
         const QByteArray value = line.mid(colon + 1).trimmed();
         request.headers.append({ name, value });
         if (name.compare("content-length", Qt::CaseInsensitive) == 0)
-            contentLength = value.toLongLong();
+            lengths.append(value);
+        transferCoded = transferCoded || name.compare("transfer-encoding", Qt::CaseInsensitive) == 0;
     }
-    const int total = headerEnd + 4 + int(contentLength);
+    // A body whose end is not a plain length is not read: what follows it could be taken for
+    // the next request.
+    const qint64 length = contentLength(lengths);
+    if (length < 0 || transferCoded) {
+        refuse(socket);
+        return false;
+    }
+    const int total = headerEnd + 4 + int(length);
     if (buffer.size() < total)
-        return;
-    request.body = buffer.mid(headerEnd + 4, int(contentLength));
+        return false;
+    request.body = buffer.mid(headerEnd + 4, int(length));
     buffer.remove(0, total);
 
     request.queryItems = decodeForm(request.rawQuery);
@@ -421,9 +475,12 @@ void FakeCareServer::processBuffer(QSslSocket *socket)
     emit requestReceived(request);
 
     const Response response = responseFor(request);
+    it = m_open.find(socket);
+    if (it == m_open.end())
+        return false;
     if (response.hang) {
         it->answering = true; // stays silent for good
-        return;
+        return false;
     }
     if (response.delayMs > 0) {
         it->answering = true;
@@ -433,10 +490,12 @@ void FakeCareServer::processBuffer(QSslSocket *socket)
                 return;
             m_open[guard].answering = false;
             answer(guard, response, serial);
+            processBuffer(guard); // a pipelined request may already be waiting
         });
-        return;
+        return false;
     }
     answer(socket, response, serial);
+    return !response.cutMidBody;
 }
 
 FakeCareServer::Response FakeCareServer::responseFor(const Request &request)
@@ -473,5 +532,4 @@ void FakeCareServer::answer(QSslSocket *socket, const Response &response, quint6
         m_requests[index].answerStatus = response.status;
         m_requests[index].answerBody = response.body;
     }
-    processBuffer(socket); // a pipelined request may already be waiting
 }

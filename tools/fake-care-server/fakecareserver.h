@@ -19,7 +19,9 @@ class QSslSocket;
 // A stand-in for the care server: a real HTTPS server on 127.0.0.1 with a certificate made at
 // run time. It records every request and answers from scripted responses, routed first by
 // exact path (files for the downloader), then by the "action" item (query, or body when the
-// request has no query), then with the default response.
+// request has no query), then with the default response. A request whose header section passes
+// 64 KiB, whose body length is not a plain decimal number of at most 64 MiB, or whose body
+// comes in a transfer coding is answered 400 and its connection closed; it is not recorded.
 //
 // start() writes the test authority's certificate to caFile() and points VARDEON_EXTRA_CA_FILE
 // at it, so code under test trusts the server without any verification being switched off.
@@ -139,6 +141,11 @@ private:
     void onIncoming(qintptr descriptor);
     void onReadyRead(QSslSocket *socket);
     void processBuffer(QSslSocket *socket);
+    // Reads and answers the request at the head of the connection's bytes; false when none is
+    // complete or the connection takes no further one now.
+    bool takeRequest(QSslSocket *socket);
+    // Answers 400 and closes the connection: a request whose end cannot be told for sure.
+    void refuse(QSslSocket *socket);
     bool listen(quint16 port);
     void answer(QSslSocket *socket, const Response &response, quint64 serial);
 
