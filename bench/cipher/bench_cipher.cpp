@@ -150,5 +150,5 @@ int main(int argc, char **argv)
     }
     std::printf("target: every size at most %.2fx of the raw baseline: %s\n", target,
         withinTarget ? "met" : "MISSED");
-    return 0;
+    return withinTarget ? 0 : 1;
 }

@@ -133,7 +133,9 @@ int main(int argc, char *argv[])
             QStringLiteral("%1,%2,%3").arg(FirstOpened).arg(FirstOpened + EarlyCycle).arg(total) });
 
     DriverReadings readings(driver);
-    if (!readings.waitForEnd())
+    if (!readings.waitForEnd()
+        || !readings.came({ QStringLiteral("login"), QString::number(FirstOpened),
+            QString::number(FirstOpened + EarlyCycle), QString::number(total) }))
         return 1;
 
     const double login = readings.rss(QStringLiteral("login"));
@@ -148,5 +150,5 @@ int main(int argc, char *argv[])
     std::printf("growth from cycle %d to cycle %d:             %7.1f MiB  (target <= 30 MiB)  %s\n",
         EarlyCycle, cycles, last - early, last - early <= 30 ? "met" : "NOT MET");
     std::printf("peak:                                          %7.1f MiB\n", readings.peak());
-    return 0;
+    return opened <= 200 && last - early <= 30 ? 0 : 1;
 }

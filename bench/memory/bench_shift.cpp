@@ -129,7 +129,9 @@ int main(int argc, char *argv[])
             QStringLiteral("--report"), report.join(QLatin1Char(',')) });
 
     DriverReadings readings(driver);
-    if (!readings.waitForEnd())
+    if (!readings.waitForEnd()
+        || !readings.came({ QStringLiteral("login"), QStringLiteral("lists"), QString::number(FirstOpened),
+            QString::number(FirstOpened + EarlyCycle), QString::number(total) }))
         return 1;
 
     const double login = readings.rss(QStringLiteral("login"));
@@ -152,6 +154,7 @@ int main(int argc, char *argv[])
         EarlyCycle, cycles, early, last, last - early, GrowthLimit, verdict(growthMet));
     std::printf("peak:                                        %7.1f MiB  (limit %.0f)  %s\n", readings.peak(),
         PeakLimit, verdict(peakMet));
-    std::printf("%s\n", listMet && openedMet && growthMet && peakMet ? "PASS" : "FAIL");
-    return 0;
+    const bool met = listMet && openedMet && growthMet && peakMet;
+    std::printf("%s\n", met ? "PASS" : "FAIL");
+    return met ? 0 : 1;
 }

@@ -30,8 +30,22 @@ bool DriverReadings::waitForEnd()
     if (m_driver.state() != QProcess::NotRunning)
         loop.exec();
     if (!m_done)
-        std::fprintf(stderr, "the program ended before its last cycle (exit code %d)\n", m_driver.exitCode());
+        std::printf("FAIL: the program ended before its last cycle (exit code %d)\n", m_driver.exitCode());
     return m_done;
+}
+
+bool DriverReadings::came(const QStringList &names) const
+{
+    bool all = m_peak > 0;
+    if (!all)
+        std::printf("FAIL: no reading of the peak\n");
+    for (const QString &name : names) {
+        if (m_rss.value(name) > 0)
+            continue;
+        std::printf("FAIL: no reading at %s\n", qPrintable(name));
+        all = false;
+    }
+    return all;
 }
 
 void DriverReadings::read(const QByteArray &line)

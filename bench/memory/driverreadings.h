@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 
 class QProcess;
 
@@ -19,6 +20,9 @@ public:
 
     // In MiB; 0 for a reading that never came.
     double rss(const QString &name) const { return m_rss.value(name) / 1024.0; }
+    // Every one of these readings and the peak came; else false, and the missing ones said on
+    // standard output ("FAIL: no reading ...").
+    bool came(const QStringList &names) const;
     double peak() const { return m_peak / 1024.0; }
     // The driver got through its last cycle.
     bool done() const { return m_done; }

@@ -80,11 +80,13 @@ double cpuMs()
     return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
 }
 
+// Unfinished when no page was written (the render truncates the file before it draws).
 double renderMs(const QString &out, const QString &ink, const QString &formPath)
 {
     const double start = cpuMs();
     parseInkPoints(out, ink, formPath, QStringLiteral("B12/P4"), QJsonArray(), QJsonObject());
-    return cpuMs() - start;
+    const double spent = cpuMs() - start;
+    return QFileInfo(out).size() > 0 ? spent : Bench::Unfinished;
 }
 
 // Decoding the form and saving the page: what a first render cannot do without.
@@ -94,14 +96,15 @@ double decodeAndSaveMs(const QString &formPath, const QImage &image, const QStri
     const QImage form(formPath);
     image.save(path, "PNG");
     const double spent = cpuMs() - start;
-    return form.isNull() ? -1 : spent;
+    return form.isNull() ? Bench::Unfinished : spent;
 }
 
 double saveMs(const QImage &image, const QString &path)
 {
     const double start = cpuMs();
-    image.save(path, "PNG");
-    return cpuMs() - start;
+    const bool saved = image.save(path, "PNG");
+    const double spent = cpuMs() - start;
+    return saved ? spent : Bench::Unfinished;
 }
 
 } // namespace
@@ -120,18 +123,18 @@ int firstInProcess(const QString &what, const QString &folder)
         : decodeAndSaveMs(dir.filePath(QStringLiteral("form.png")), same,
             dir.filePath(QStringLiteral("cold-baseline.png")));
     std::printf("%.3f\n", spent);
-    return 0;
+    return Bench::finished(spent) ? 0 : 1;
 }
 
 double firstInChild(const QString &what, const QString &folder)
 {
     QProcess child;
     child.start(QCoreApplication::applicationFilePath(), { QStringLiteral("--first"), what, folder });
-    if (!child.waitForFinished(60000))
-        return -1;
+    if (!child.waitForFinished(60000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        return Bench::Unfinished;
     bool ok = false;
     const double spent = child.readAllStandardOutput().trimmed().toDouble(&ok);
-    return ok ? spent : -1;
+    return ok ? spent : Bench::Unfinished;
 }
 
 int main(int argc, char **argv)
@@ -156,7 +159,12 @@ int main(int argc, char **argv)
         usable == 1 ? "" : " (run it pinned: taskset -c N)");
 
     // The first render of a page decodes its form; later renders of the page reuse it.
-    std::printf("first render of the page: %.1f ms\n", renderMs(out, ink, formPath));
+    const double firstMs = renderMs(out, ink, formPath);
+    if (!Bench::finished(firstMs)) {
+        std::printf("first render of the page: FAIL: no page written\n");
+        return 1;
+    }
+    std::printf("first render of the page: %.1f ms\n", firstMs);
     const QImage same(out); // the same content, written by QImage::save alone
     const QString otherForm = dir.filePath(QStringLiteral("form-copy.png"));
     QFile::copy(formPath, otherForm);

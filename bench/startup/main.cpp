@@ -348,8 +348,8 @@ int main(int argc, char *argv[])
             return ms;
         });
     if (failed) {
-        std::fprintf(stderr, "bench_startup: a program did not show its first page within %d s\n",
-            StartLimitMs / 1000);
+        startup.report("process start to first page loaded", "ms", 2.0);
+        std::printf("FAIL: a program did not show its first page within %d s\n", StartLimitMs / 1000);
         return 1;
     }
     std::vector<double> spread = startup.ratios;
@@ -363,10 +363,15 @@ int main(int argc, char *argv[])
     Application idleApplication;
     double backEndShare = -1;
     const double applicationShare = idleShare(idleApplication, environment, idleSeconds, true, &backEndShare);
+    if (baselineShare < 0 || applicationShare < 0 || backEndShare < 0) {
+        std::printf(
+            "idle CPU: FAIL: a program did not show its first page, or its CPU time could not be read\n");
+        return 1;
+    }
     std::printf("idle CPU over %d s after the first page, children included: baseline %.2f %%, "
                 "application %.2f %% of one core\n",
         idleSeconds, baselineShare * 100, applicationShare * 100);
-    const bool idleOk = backEndShare >= 0 && backEndShare <= 0.01;
+    const bool idleOk = backEndShare <= 0.01;
     std::printf(
         "  device back end (its thread, pool threads, tools): %.2f %% of one core, target at most 1 %%: %s\n",
         backEndShare * 100, idleOk ? "ok" : "OVER TARGET");

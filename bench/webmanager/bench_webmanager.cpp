@@ -113,7 +113,8 @@ double median(std::vector<double> values)
     return values.empty() ? 0 : values[values.size() / 2];
 }
 
-// Interleaved pairs of baseline and subject; prints each pair and returns the median ratio.
+// Interleaved pairs of baseline and subject; prints each pair and returns the median ratio, or
+// Bench::Unfinished when a run of wrk failed or met errors (such a pair gives no ratio).
 double measurePairs(const char *name, const QString &baselineUrl, const QString &subjectUrl,
     const QByteArray &cookie, bool &errorFree)
 {
@@ -121,15 +122,20 @@ double measurePairs(const char *name, const QString &baselineUrl, const QString 
     for (int pair = 0; pair < kPairs; ++pair) {
         const WrkResult baseline = runWrk(baselineUrl);
         const WrkResult subject = runWrk(subjectUrl, cookie);
-        errorFree = errorFree && baseline.ok() && subject.ok();
-        const double ratio
-            = baseline.requestsPerSecond > 0 ? subject.requestsPerSecond / baseline.requestsPerSecond : 0;
-        ratios.push_back(ratio);
-        std::printf("  %-10s pair %d: nginx %9.0f req/s, web manager %9.0f req/s (errors %lld), ratio %.3f\n",
-            name, pair + 1, baseline.requestsPerSecond, subject.requestsPerSecond, subject.errors, ratio);
+        const bool measured = baseline.ok() && subject.ok();
+        errorFree = errorFree && measured;
+        std::printf(
+            "  %-10s pair %d: nginx %9.0f req/s (errors %lld), web manager %9.0f req/s (errors %lld), ", name,
+            pair + 1, baseline.requestsPerSecond, baseline.errors, subject.requestsPerSecond, subject.errors);
+        if (measured) {
+            ratios.push_back(subject.requestsPerSecond / baseline.requestsPerSecond);
+            std::printf("ratio %.3f\n", ratios.back());
+        } else {
+            std::printf("FAIL: no ratio\n");
+        }
         std::fflush(stdout);
     }
-    return median(ratios);
+    return ratios.size() == size_t(kPairs) ? median(ratios) : Bench::Unfinished;
 }
 
 qint64 residentKiB(qint64 pid)
@@ -689,8 +695,14 @@ int main(int argc, char *argv[])
         = small(afterThroughput) && small(idle.residentKiB) && small(slow.residentKiB) && small(afterBurst);
     std::printf(
         "\n=== web manager against nginx (same run, loopback, median of %d interleaved pairs)\n", kPairs);
-    std::printf("static file ratio     %.2f (target >= 0.50) %s\n", staticRatio, verdict(staticOk));
-    std::printf("dashboard ratio       %.2f (target >= 0.10) %s\n", dashboardRatio, verdict(dashboardOk));
+    const auto ratioLine = [&verdict](const char *label, double ratio, double target, bool ok) {
+        if (Bench::finished(ratio))
+            std::printf("%s %.2f (target >= %.2f) %s\n", label, ratio, target, verdict(ok));
+        else
+            std::printf("%s FAIL: a pair did not finish without errors, no ratio\n", label);
+    };
+    ratioLine("static file ratio    ", staticRatio, 0.5, staticOk);
+    ratioLine("dashboard ratio      ", dashboardRatio, 0.1, dashboardOk);
     std::printf("errors                %s\n", errorFree ? "none" : "SOME");
     std::printf("new client waited     %lld ms with 200 idle, %lld ms with 200 slow (target < 1000 ms) %s\n",
         idle.waitMs, slow.waitMs, verdict(waitOk));
