@@ -19,7 +19,8 @@
 #include "filebytes.h"
 #include "pairedratio.h"
 #include "residentmodel.h"
-#include "threadcpu.h"
+#include "stallwatch.h"
+#include "waitfor.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -83,54 +84,6 @@ QJsonArray residentsOfPage(int page, int total, const QUrl &forms)
     return list;
 }
 
-// The longest time the GUI thread did not get back to its event loop while it runs: the largest
-// gap between two ticks of a 1 ms timer, less the tick, in wall time and in the GUI thread's own
-// CPU time (on a loaded machine the wall time also counts the time the thread waited for a core).
-class StallWatch
-{
-public:
-    struct Longest
-    {
-        double wallMs = 0;
-        double cpuMs = 0;
-    };
-
-    StallWatch()
-    {
-        m_tick.setTimerType(Qt::PreciseTimer);
-        m_tick.setInterval(1);
-        QObject::connect(&m_tick, &QTimer::timeout, &m_tick, [this] {
-            const qint64 now = m_clock.nsecsElapsed();
-            const qint64 cpu = qint64(Bench::threadCpuNs());
-            m_longestWall = std::max(m_longestWall, now - m_lastWall);
-            m_longestCpu = std::max(m_longestCpu, cpu - m_lastCpu);
-            m_lastWall = now;
-            m_lastCpu = cpu;
-        });
-    }
-    void start()
-    {
-        m_longestWall = m_longestCpu = 0;
-        m_clock.start();
-        m_lastWall = 0;
-        m_lastCpu = qint64(Bench::threadCpuNs());
-        m_tick.start();
-    }
-    Longest stop()
-    {
-        m_tick.stop();
-        return Longest { std::max<qint64>(0, m_longestWall - 1000000) / 1e6, m_longestCpu / 1e6 };
-    }
-
-private:
-    QTimer m_tick;
-    QElapsedTimer m_clock;
-    qint64 m_lastWall = 0;
-    qint64 m_lastCpu = 0;
-    qint64 m_longestWall = 0;
-    qint64 m_longestCpu = 0;
-};
-
 // Folders of finished runs, deleted when the bench ends: the file system is slow to make files
 // for a while after thousands were deleted, which would land on the next run's sync.
 QTemporaryDir *g_graveyard = nullptr;
@@ -142,25 +95,13 @@ void keepUntilTheEnd(const QString &folder)
         QDir().rename(folder, g_graveyard->filePath(QString::number(++kept)));
 }
 
-bool waitFor(const std::function<bool()> &done, int timeoutMs)
-{
-    QElapsedTimer waited;
-    waited.start();
-    while (!done()) {
-        if (waited.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    }
-    return true;
-}
-
-// Milliseconds; -1 when the list did not arrive whole (or the prefetch did not end).
+// Milliseconds; Unfinished when the list did not arrive whole (or the prefetch did not end).
 struct Run
 {
-    double sync = -1;
-    double refresh = -1;
-    StallWatch::Longest syncStall; // longest GUI thread stall
-    StallWatch::Longest refreshStall;
+    double sync = Bench::Unfinished;
+    double refresh = Bench::Unfinished;
+    Bench::StallWatch::Longest syncStall; // longest GUI thread stall
+    Bench::StallWatch::Longest refreshStall;
 };
 
 // One sync of a facility of `residents` on a new tablet, then a refresh of its list.
@@ -193,13 +134,13 @@ Run syncAndRefresh(int residents)
         facade->setProperty("residentsCount", QString::number(residents));
         auto *model = facade->property("residentModel").value<ResidentModel *>();
         QSignalSpy merged(facade, &TabletAdapter::residentListModelUpdated);
-        StallWatch stalls;
+        Bench::StallWatch stalls;
         QElapsedTimer timer;
 
         stalls.start();
         timer.start();
         facade->getResidentList_api();
-        const bool synced = waitFor([&] { return merged.count() >= pages; }, 120000);
+        const bool synced = Bench::waitFor([&] { return merged.count() >= pages; }, 120000);
         const double syncMs = timer.nsecsElapsed() / 1e6;
         run.syncStall = stalls.stop();
         if (!synced || model->rowCount() != residents) {
@@ -209,14 +150,18 @@ Run syncAndRefresh(int residents)
         }
         run.sync = syncMs;
         // The first page's prefetch of the sync ends before the refresh starts.
-        waitFor([] { return g_prefetchDone; }, 120000);
+        if (!Bench::waitFor([] { return g_prefetchDone; }, 120000)) {
+            std::fprintf(stderr, "sync of %d residents: the prefetch of page 1 did not end\n", residents);
+            return run;
+        }
 
         merged.clear();
         g_prefetchDone = false;
         stalls.start();
         timer.restart();
         facade->onResidentListRefreshClicked();
-        const bool refreshed = waitFor([&] { return merged.count() >= pages && g_prefetchDone; }, 240000);
+        const bool refreshed
+            = Bench::waitFor([&] { return merged.count() >= pages && g_prefetchDone; }, 240000);
         const double refreshMs = timer.nsecsElapsed() / 1e6;
         run.refreshStall = stalls.stop();
         if (refreshed && model->rowCount() == residents)
@@ -233,11 +178,11 @@ struct Figures
 {
     Bench::PairedRatio sync;
     Bench::PairedRatio refresh;
-    StallWatch::Longest syncStall; // the longest of every run
-    StallWatch::Longest refreshStall;
+    Bench::StallWatch::Longest syncStall; // the longest of every run
+    Bench::StallWatch::Longest refreshStall;
     bool complete = true;
 
-    static void keepLongest(StallWatch::Longest &kept, const StallWatch::Longest &stall)
+    static void keepLongest(Bench::StallWatch::Longest &kept, const Bench::StallWatch::Longest &stall)
     {
         kept.wallMs = std::max(kept.wallMs, stall.wallMs);
         kept.cpuMs = std::max(kept.cpuMs, stall.cpuMs);
@@ -246,7 +191,7 @@ struct Figures
     {
         keepLongest(syncStall, run.syncStall);
         keepLongest(refreshStall, run.refreshStall);
-        complete = complete && run.sync >= 0 && run.refresh >= 0;
+        complete = complete && Bench::finished(run.sync) && Bench::finished(run.refresh);
     }
 };
 
@@ -277,11 +222,15 @@ int main(int argc, char *argv[])
     });
     if (argc > 2 && QByteArray(argv[1]) == "--once") {
         const Run run = syncAndRefresh(QByteArray(argv[2]).toInt());
-        std::printf("sync of %s residents: %.1f ms (longest GUI thread stall %.1f ms, %.1f ms of its CPU); "
-                    "refresh: %.1f ms (%.1f ms, %.1f ms)\n",
-            argv[2], run.sync, run.syncStall.wallMs, run.syncStall.cpuMs, run.refresh,
-            run.refreshStall.wallMs, run.refreshStall.cpuMs);
-        return run.sync < 0 || run.refresh < 0 ? 1 : 0;
+        const auto took = [](double ms) {
+            return Bench::finished(ms) ? QByteArray::number(ms, 'f', 1) + " ms"
+                                       : QByteArray("FAIL: did not finish");
+        };
+        std::printf("sync of %s residents: %s (longest GUI thread stall %.1f ms, %.1f ms of its CPU); "
+                    "refresh: %s (%.1f ms, %.1f ms)\n",
+            argv[2], took(run.sync).constData(), run.syncStall.wallMs, run.syncStall.cpuMs,
+            took(run.refresh).constData(), run.refreshStall.wallMs, run.refreshStall.cpuMs);
+        return Bench::finished(run.sync) && Bench::finished(run.refresh) ? 0 : 1;
     }
     const int pairs = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : 7;
     QTemporaryDir graveyard;
