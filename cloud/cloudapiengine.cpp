@@ -88,6 +88,7 @@ CloudApiEngine::~CloudApiEngine()
     networkManager.disconnect(this);
     // Background tasks (cache writes, file loads) read the stores, which outlive the engine only
     // briefly: none may still be running when it is gone.
+    m_cache.flush();
     m_tasks.waitForAll();
 }
 
@@ -106,6 +107,11 @@ QJsonDocument CloudApiEngine::loadCache(const QString &relative) const
 void CloudApiEngine::saveCache(const QJsonDocument &document, const QString &relative) const
 {
     m_cache.save(document, relative);
+}
+
+void CloudApiEngine::waitForCacheWrites() const
+{
+    m_cache.flush();
 }
 
 // ---- Queue and scheduler -----------------------------------------------------------------------
@@ -532,8 +538,8 @@ void CloudApiEngine::getUnitsList()
 void CloudApiEngine::getFacilities_api(QString store)
 {
     qInfo() << "getting facilities";
-    deleteFile(dataPath(QStringLiteral("houseFacilities.jbin")));
-    deleteFile(dataPath(QStringLiteral("houseUnits.jbin")));
+    m_cache.remove(QStringLiteral("houseFacilities.jbin"));
+    m_cache.remove(QStringLiteral("houseUnits.jbin"));
     parseUnitsJsonDocument(QJsonDocument());
     const QMap<QString, QString> codes = referenceData.storeCodes();
     if (setting(MOBILE_URL).isEmpty() || !codes.contains(store))
@@ -546,7 +552,7 @@ void CloudApiEngine::getFacilities_api(QString store)
 void CloudApiEngine::getunits_api(QString facility)
 {
     qInfo() << "getting units";
-    deleteFile(dataPath(QStringLiteral("houseUnits.jbin")));
+    m_cache.remove(QStringLiteral("houseUnits.jbin"));
     const QMap<QString, QString> codes = referenceData.facilityCodes();
     if (setting(MOBILE_URL).isEmpty() || !codes.contains(facility))
         return;

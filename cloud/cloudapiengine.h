@@ -281,6 +281,8 @@ protected:
     bool cacheExists(const QString &relative) const;
     QJsonDocument loadCache(const QString &relative) const;
     void saveCache(const QJsonDocument &document, const QString &relative) const;
+    // Returns once the cache files written off the GUI thread (the reference lists) are on the disk.
+    void waitForCacheWrites() const;
     // The object's background work on the global pool (the facade's ink rendering too).
     PoolTasks &backgroundTasks() { return m_tasks; }
 

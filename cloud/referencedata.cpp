@@ -144,8 +144,9 @@ ReferenceData::ReferenceData(const CacheFolder &cache, PoolTasks &tasks, QObject
 
 bool ReferenceData::keep(const ArrivedReply &reply, const QString &file) const
 {
+    // Read back only through the cache folder: written off the GUI thread.
     if (reply.accepted)
-        m_cache.save(reply.document, file);
+        m_cache.saveLater(reply.document, file);
     return reply.accepted;
 }
 
@@ -169,8 +170,11 @@ void ReferenceData::unitsReplied(const ArrivedReply &reply)
 
 void ReferenceData::usersReplied(const ArrivedReply &reply, Priority priority)
 {
-    if (keep(reply, QStringLiteral("users.jbin")))
-        emit usersArrived(reply.document, priority);
+    if (!reply.accepted)
+        return;
+    // The login reads the users from the disk.
+    m_cache.save(reply.document, QStringLiteral("users.jbin"));
+    emit usersArrived(reply.document, priority);
 }
 
 void ReferenceData::printServicesReplied(const ArrivedReply &reply)

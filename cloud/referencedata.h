@@ -114,7 +114,7 @@ private:
     // The engine's tests look inside.
     friend class EngineProbe;
 
-    // Keeps an accepted reply in its cache file; false when refused.
+    // Keeps an accepted reply in its cache file, written off the GUI thread; false when refused.
     bool keep(const ArrivedReply &reply, const QString &file) const;
 
     const CacheFolder m_cache;

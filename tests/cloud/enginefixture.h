@@ -87,6 +87,7 @@ public:
     using CloudApiEngine::dataPath;
     using CloudApiEngine::loadCache;
     using CloudApiEngine::saveCache;
+    using CloudApiEngine::waitForCacheWrites;
     RMQueue<processItem> &queue() { return EngineProbe::queue(*this); }
     QList<QNetworkReply *> repliesInFlight() const { return EngineProbe::repliesInFlight(*this); }
     QTimer &queueTimer() { return EngineProbe::queueTimer(*this); }
@@ -151,7 +152,11 @@ public:
         QSignalSpy done(engine.data(), &CloudApiEngine::apiResponseReceived);
         if (!engine->addProcess(priority, process, a1, a2, a3))
             return false;
-        return done.count() > 0 || done.wait(15000);
+        if (done.count() == 0 && !done.wait(15000))
+            return false;
+        // The reply's cache files are written off the GUI thread: on the disk once this returns.
+        engine->waitForCacheWrites();
+        return true;
     }
 
     // Two calls the server never answers take both request slots, so later calls stay queued

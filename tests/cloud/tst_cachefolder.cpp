@@ -1,0 +1,176 @@
+// The cache folder's later writes: the reference lists a reply brings are written off the GUI
+// thread, in the order asked, and read back from memory until they are on the disk.
+#include "enginefixture.h"
+#include "filemanager.h"
+#include "pooltasks.h"
+#include "referencedata.h"
+
+#include <QFile>
+#include <QTest>
+
+namespace {
+
+// Keeps the tasks a cache folder hands to another thread until the test runs them.
+struct HeldTasks
+{
+    QList<std::function<void()>> tasks;
+
+    CacheFolder::Runner runner()
+    {
+        return [this](std::function<void()> task) { tasks << std::move(task); };
+    }
+    void runAll()
+    {
+        while (!tasks.isEmpty())
+            tasks.takeFirst()();
+    }
+};
+
+QJsonDocument envelope(const QString &key, const QJsonArray &rows)
+{
+    return QJsonDocument(QJsonObject { { QStringLiteral("success"), QStringLiteral("yes") },
+        { QStringLiteral("responseData"), QJsonObject { { key, rows } } } });
+}
+
+ArrivedReply accepted(const QJsonDocument &document)
+{
+    ArrivedReply reply;
+    reply.document = document;
+    reply.data = document.object().value(QStringLiteral("responseData")).toObject();
+    reply.accepted = true;
+    return reply;
+}
+
+} // namespace
+
+class TstCacheFolder : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // A reply of the configuration page's lists (and the print services and user guide) is handled
+    // on the GUI thread without writing its file there: the file reaches the disk when the
+    // other thread's task runs, and reads meanwhile see the reply.
+    void referenceListsAreWrittenOffTheGuiThread_data()
+    {
+        QTest::addColumn<int>("process");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("stores") << int(STORES) << "houseStores.jbin"
+                                << "storesData";
+        QTest::newRow("care homes") << int(FACILITIES) << "houseFacilities.jbin"
+                                    << "facilityData";
+        QTest::newRow("units") << int(UNITS) << "houseUnits.jbin"
+                               << "unitData";
+        QTest::newRow("print services") << int(LOCAL_PRINT_SERVICE) << "localPrint.jbin"
+                                        << "printServiceData";
+        QTest::newRow("user guide") << int(USER_GUIDE) << "UserGuide.jbin"
+                                    << "userGuideData";
+    }
+
+    void referenceListsAreWrittenOffTheGuiThread()
+    {
+        QFETCH(int, process);
+        QFETCH(QString, file);
+        QFETCH(QString, key);
+        EngineFixture f;
+        HeldTasks held;
+        const CacheFolder folder(f.engine->dataPath(QString()), held.runner());
+        PoolTasks tasks;
+        ReferenceData lists(folder, tasks);
+        const QJsonDocument document
+            = envelope(key, QJsonArray { QJsonObject { { QStringLiteral("name"), key } } });
+        const ArrivedReply reply = accepted(document);
+        switch (APIPROCESS(process)) {
+        case STORES:
+            lists.storesReplied(reply);
+            break;
+        case FACILITIES:
+            lists.facilitiesReplied(reply);
+            break;
+        case UNITS:
+            lists.unitsReplied(reply);
+            break;
+        case LOCAL_PRINT_SERVICE:
+            lists.printServicesReplied(reply);
+            break;
+        default:
+            lists.userGuideReplied(reply);
+            break;
+        }
+        const QString path = folder.path(file);
+        QVERIFY2(!QFile::exists(path), "written on the GUI thread");
+        QCOMPARE(held.tasks.size(), 1);
+        QVERIFY(folder.exists(file));
+        QCOMPARE(folder.load(file), document);
+
+        held.runAll();
+        QCOMPARE(FileManager::loadJson(path, true), document);
+        QVERIFY(!QFile(path).readAll().contains(key.toUtf8())); // encrypted as before
+        QCOMPARE(folder.load(file), document);
+    }
+
+    // Writes and removals asked one after another end as the last one asked, before and after the
+    // writer ran; a later write of a file is not undone by an earlier one that lands after it.
+    void laterWritesKeepTheirOrder_data()
+    {
+        QTest::addColumn<QStringList>("steps"); // "save:<text>", "remove", "run" (the writer's turn)
+        QTest::addColumn<QString>("last"); // what the file holds at the end; empty: no file
+        const auto row = [](const char *name, const QStringList &steps, const char *last) {
+            QTest::newRow(name) << steps << QString::fromLatin1(last);
+        };
+        row("two writes", { QStringLiteral("save:A"), QStringLiteral("save:B") }, "B");
+        row("written, then removed", { QStringLiteral("save:A"), QStringLiteral("remove") }, "");
+        row("removed, then written",
+            { QStringLiteral("save:A"), QStringLiteral("remove"), QStringLiteral("save:B") }, "B");
+        row("written before, removed later",
+            { QStringLiteral("save:A"), QStringLiteral("run"), QStringLiteral("remove") }, "");
+        row("a second writer's turn",
+            { QStringLiteral("save:A"), QStringLiteral("run"), QStringLiteral("save:B") }, "B");
+    }
+
+    void laterWritesKeepTheirOrder()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QString, last);
+        EngineFixture f;
+        HeldTasks held;
+        const CacheFolder folder(f.engine->dataPath(QString()), held.runner());
+        const QString file = QStringLiteral("houseUnits.jbin");
+        const auto text = [](const QJsonDocument &document) {
+            return document.object().value(QStringLiteral("text")).toString();
+        };
+        for (const QString &step : steps) {
+            if (step == QLatin1String("remove"))
+                folder.remove(file);
+            else if (step == QLatin1String("run"))
+                held.runAll();
+            else
+                folder.saveLater(
+                    QJsonDocument(QJsonObject { { QStringLiteral("text"), step.mid(5) } }), file);
+        }
+        QCOMPARE(folder.exists(file), !last.isEmpty());
+        QCOMPARE(text(folder.load(file)), last);
+        held.runAll();
+        QCOMPARE(QFile::exists(folder.path(file)), !last.isEmpty());
+        QCOMPARE(text(FileManager::loadJson(folder.path(file), true)), last);
+        QCOMPARE(text(folder.load(file)), last);
+    }
+
+    // On the thread pool: flush() returns once the file is on the disk.
+    void flushWaitsForThePool()
+    {
+        EngineFixture f;
+        const CacheFolder folder(f.engine->dataPath(QString()));
+        const QJsonDocument document(QJsonObject { { QStringLiteral("text"), QStringLiteral("pool") } });
+        for (int i = 0; i < 20; ++i)
+            folder.saveLater(document, QStringLiteral("list%1.jbin").arg(i));
+        folder.flush();
+        for (int i = 0; i < 20; ++i)
+            QCOMPARE(
+                FileManager::loadJson(folder.path(QStringLiteral("list%1.jbin").arg(i)), true), document);
+    }
+};
+
+QTEST_MAIN(TstCacheFolder)
+#include "tst_cachefolder.moc"
