@@ -32,12 +32,10 @@
 #include <QThread>
 
 #include <atomic>
+#include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <functional>
 #include <thread>
-
-#include <csignal>
 
 #include <execinfo.h>
 #include <pthread.h>
