@@ -1,13 +1,6 @@
 #include "loginclock.h"
 
-#include <QDateTime>
-
 #include <time.h>
-
-qint64 SystemLoginClock::wallMs() const
-{
-    return QDateTime::currentMSecsSinceEpoch();
-}
 
 qint64 SystemLoginClock::bootMs() const
 {

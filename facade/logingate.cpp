@@ -1,8 +1,15 @@
 #include "logingate.h"
 
-LoginGate::LoginGate(const Session &session, const QString &dataDir, const LoginClock *clock)
+namespace {
+
+const QString kFileName = QStringLiteral("loginFailures.rec");
+
+} // namespace
+
+LoginGate::LoginGate(
+    const Session &session, const QString &dataDir, const QString &runtimeDir, const LoginClock *clock)
     : m_session(session)
-    , m_throttle(dataDir + QStringLiteral("loginFailures.jbin"), clock)
+    , m_throttle(dataDir + kFileName, runtimeDir.isEmpty() ? QString() : runtimeDir + kFileName, clock)
 {
 }
 

@@ -10,12 +10,14 @@
 
 // The login page's check of a user name and secret: a name waiting after failed logins is refused
 // unchecked, otherwise the secret is checked and the outcome counts towards that name's wait in
-// loginFailures.jbin of the data folder.
+// loginFailures.rec of the data folder and its copy in the runtime folder.
 class LoginGate
 {
 public:
-    // session checks the secrets and must outlive the gate; clock as for LoginThrottle.
-    LoginGate(const Session &session, const QString &dataDir, const LoginClock *clock = nullptr);
+    // session checks the secrets and must outlive the gate; runtimeDir as PlatformPaths::runtimeDir,
+    // clock as for LoginThrottle.
+    LoginGate(const Session &session, const QString &dataDir, const QString &runtimeDir,
+        const LoginClock *clock = nullptr);
 
     struct Outcome
     {

@@ -1,19 +1,18 @@
 #include "loginthrottle.h"
 
-#include "durablefile.h"
-#include "filemanager.h"
-
-#include <QJsonDocument>
 #include <QtDebug>
 
 namespace {
 
 const QString kFailures = QStringLiteral("failures");
-// The time of day at which the wait ends.
-const QString kLockedUntil = QStringLiteral("lockedUntil");
 // The time since the device started at the failure, and the wait that was left then.
 const QString kBootAt = QStringLiteral("bootAt");
 const QString kWaitLeft = QStringLiteral("waitLeft");
+// The entry of every name not counted, after a start that did not know the count.
+const QString kUnknown = QStringLiteral("unknown");
+
+const QString kNames = QStringLiteral("names");
+const QString kOthers = QStringLiteral("others");
 
 const LoginClock *&testClock()
 {
@@ -30,12 +29,43 @@ int failuresOf(const QJsonObject &entry)
 
 constexpr LoginThrottle::Policy LoginThrottle::kLoginPage;
 constexpr LoginThrottle::Policy LoginThrottle::kLockPage;
+constexpr qint64 LoginThrottle::kUnknownWaitMs;
 
-LoginThrottle::LoginThrottle(const QString &filePath, const LoginClock *clock, Policy policy)
-    : m_filePath(filePath)
+LoginThrottle::LoginThrottle(
+    const QString &filePath, const QString &copyPath, const LoginClock *clock, Policy policy)
+    : m_file(filePath)
+    , m_copy(copyPath)
     , m_clock(clock)
     , m_policy(policy)
 {
+    // The copy is missing at the first start after a start of the device. When the data folder's
+    // record cannot be written then, a run before the restart may have counted failures that
+    // neither holds.
+    const bool sameDeviceStart = m_copy.exists();
+    // Made now, while the disk may still have room; written in place from then on.
+    if (!m_file.prepare())
+        qWarning() << "LoginThrottle: the record of failed logins could not be made in the data folder";
+    m_copy.prepare();
+    const FailureRecord::Content stored = m_file.read();
+    const FailureRecord::Content copy = m_copy.read();
+    const FailureRecord::Content &newest
+        = copy.valid && (!stored.valid || copy.sequence > stored.sequence) ? copy : stored;
+    m_names = newest.data.value(kNames).toObject();
+    m_others = newest.data.value(kOthers).toObject();
+    m_sequence = qMax(stored.sequence, copy.sequence);
+    if (sameDeviceStart || m_file.rewrite())
+        return;
+    qWarning() << "LoginThrottle: the failed-login count before this start is unknown, the data folder "
+                  "cannot be written; every name waits"
+               << kUnknownWaitMs / 1000 << "s";
+    // Names counted before whose own wait is longer keep it; the others wait the hour.
+    for (const QString &name : m_names.keys()) {
+        if (remainingMs(m_names.value(name).toObject()) <= kUnknownWaitMs)
+            m_names.remove(name);
+    }
+    m_others = QJsonObject { { kUnknown, true }, { kBootAt, double(this->clock().bootMs()) },
+        { kWaitLeft, double(kUnknownWaitMs) } };
+    save();
 }
 
 void LoginThrottle::setClockForTesting(const LoginClock *clock)
@@ -61,43 +91,62 @@ qint64 LoginThrottle::earnedWaitMs(int failures) const
     return qMin(wait, m_policy.maxWaitMs);
 }
 
-QJsonObject LoginThrottle::load() const
+QJsonObject LoginThrottle::content(const QJsonObject &names) const
 {
-    if (!FileManager::file_exists(m_filePath))
-        return QJsonObject();
-    return FileManager::loadJson(m_filePath, true).object();
+    QJsonObject content { { kNames, names } };
+    if (!m_others.isEmpty())
+        content.insert(kOthers, m_others);
+    return content;
 }
 
-bool LoginThrottle::save(const QJsonObject &entries) const
+void LoginThrottle::save()
 {
-    if (entries.isEmpty())
-        return DurableFile::remove(m_filePath);
-    return FileManager::saveJson(QJsonDocument(entries), m_filePath, true);
+    // A record holds as many names as fit; the names dropped first are those with the shortest
+    // wait still running and the fewest failures. Memory keeps them until the program ends.
+    QJsonObject names = m_names;
+    while (!names.isEmpty() && !FailureRecord::fits(content(names))) {
+        auto least = names.constBegin();
+        for (auto it = names.constBegin(); it != names.constEnd(); ++it) {
+            const QJsonObject entry = it.value().toObject();
+            const QJsonObject leastEntry = least.value().toObject();
+            const qint64 wait = remainingMs(entry);
+            const qint64 leastWait = remainingMs(leastEntry);
+            if (wait < leastWait || (wait == leastWait && failuresOf(entry) < failuresOf(leastEntry)))
+                least = it;
+        }
+        names.remove(least.key());
+    }
+    ++m_sequence;
+    const bool copied = m_copy.write(content(names), m_sequence);
+    if (!m_file.write(content(names), m_sequence))
+        qWarning() << "LoginThrottle: the failed-login count could not be saved in the data folder;"
+                   << (copied ? "the runtime folder keeps it until the device restarts"
+                              : "it holds in memory until the program ends");
+}
+
+QJsonObject LoginThrottle::entryOf(const QString &userName) const
+{
+    // Once its wait is over, the hour of a start that did not know the count is gone for good;
+    // kept, a new start of the device would begin it again.
+    if (!m_others.isEmpty() && remainingMs(m_others) == 0)
+        m_others = QJsonObject();
+    return m_names.contains(userName) ? m_names.value(userName).toObject() : m_others;
 }
 
 qint64 LoginThrottle::remainingMs(const QJsonObject &entry) const
 {
+    const bool unknown = entry.value(kUnknown).toBool();
     const int failures = failuresOf(entry);
-    if (failures < m_policy.failuresBeforeWait)
+    if (!unknown && failures < m_policy.failuresBeforeWait)
         return 0;
-    const qint64 earned = earnedWaitMs(failures);
-    const LoginClock &clocks = clock();
-    // Compared as doubles, so no stored value (a damaged entry) overflows the conversion.
-    double byWall = entry.value(kLockedUntil).toDouble() - double(clocks.wallMs());
-    double byBoot = 0;
-    if (entry.contains(kBootAt)) {
-        // Time since the start that is earlier than at the failure means the device restarted
-        // since; at least the time since that start has passed then.
-        const double bootAt = entry.value(kBootAt).toDouble();
-        const double bootNow = double(clocks.bootMs());
-        const double passed = bootNow >= bootAt ? bootNow - bootAt : bootNow;
-        byBoot = entry.value(kWaitLeft).toDouble() - passed;
-        // A time of day that promises more than the failures earned was set back since the
-        // failure: the time since the start counts alone.
-        if (byWall > double(earned))
-            byWall = 0;
-    }
-    const double left = qMax(byWall, byBoot);
+    const qint64 earned = unknown ? kUnknownWaitMs : earnedWaitMs(failures);
+    // Compared as doubles, so no stored value (a damaged entry) overflows the conversion. A time
+    // since the start that is earlier than at the failure means the device restarted since; at
+    // least the time since that start has passed then.
+    const double bootAt = entry.value(kBootAt).toDouble();
+    const double bootNow = double(clock().bootMs());
+    const double passed = bootNow >= bootAt ? bootNow - bootAt : bootNow;
+    const double left = entry.value(kWaitLeft).toDouble(double(earned)) - passed;
     if (!(left > 0))
         return 0;
     return left >= double(earned) ? earned : qint64(left);
@@ -105,41 +154,30 @@ qint64 LoginThrottle::remainingMs(const QJsonObject &entry) const
 
 qint64 LoginThrottle::remainingWaitMs(const QString &userName) const
 {
-    return qMax(
-        remainingMs(m_memory.value(userName).toObject()), remainingMs(load().value(userName).toObject()));
+    return remainingMs(entryOf(userName));
 }
 
 void LoginThrottle::recordFailure(const QString &userName)
 {
-    QJsonObject entries = load();
-    const int failures = qMax(failuresOf(m_memory.value(userName).toObject()),
-                             failuresOf(entries.value(userName).toObject()))
-        + 1;
+    const int failures = failuresOf(entryOf(userName)) + 1;
     QJsonObject entry { { kFailures, failures } };
     if (failures >= m_policy.failuresBeforeWait) {
-        const LoginClock &clocks = clock();
-        const qint64 wait = earnedWaitMs(failures);
-        entry.insert(kLockedUntil, double(clocks.wallMs() + wait));
-        entry.insert(kBootAt, double(clocks.bootMs()));
-        entry.insert(kWaitLeft, double(wait));
+        entry.insert(kBootAt, double(clock().bootMs()));
+        entry.insert(kWaitLeft, double(earnedWaitMs(failures)));
     }
-    m_memory.insert(userName, entry);
-    entries.insert(userName, entry);
-    if (!save(entries))
-        qWarning() << "LoginThrottle: the failed-login count could not be saved; it holds in memory "
-                      "until the program ends, failures:"
-                   << failures;
+    m_names.insert(userName, entry);
+    save();
 }
 
 void LoginThrottle::recordSuccess(const QString &userName)
 {
-    m_memory.remove(userName);
-    QJsonObject entries = load();
-    if (!entries.contains(userName))
-        return;
-    entries.remove(userName);
-    if (!save(entries))
-        qWarning() << "LoginThrottle: the cleared failed-login count could not be saved";
+    const QJsonObject before = entryOf(userName);
+    if (m_others.isEmpty())
+        m_names.remove(userName);
+    else
+        m_names.insert(userName, QJsonObject { { kFailures, 0 } });
+    if (!before.isEmpty() && before != m_names.value(userName).toObject())
+        save();
 }
 
 QString LoginThrottle::refusalMessage(qint64 remainingMs)

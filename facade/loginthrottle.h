@@ -1,5 +1,6 @@
 #pragma once
 
+#include "failurerecord.h"
 #include "loginclock.h"
 
 #include <QJsonObject>
@@ -12,12 +13,16 @@
 // The lock page counts all its PINs under one name: after three failures 30 s, doubling up to
 // an hour.
 //
-// The count and its wait are kept twice: in an encrypted file of the data folder, so a restart
-// does not reset them, and in memory, so a file that cannot be written (a full or read-only
-// disk) does not reset them either; the larger of the two holds. A wait runs on both clocks of
-// LoginClock and lasts as long as the longer of the two says: the time of day carries it over a
-// restart of the device, the time since the device started holds it when the time of day is set
-// forward. It never lasts longer than the failures earned, also when the time of day is set back.
+// The counts are kept in memory and in two records written in place (FailureRecord): one in the
+// data folder, which outlives a restart of the device and can still be written when the disk is
+// full, and a copy in the program's runtime folder, which outlives a restart of the program while
+// the data folder is read-only. The first start after a start of the device that cannot write the
+// data folder's record does not know what a run before counted: every name then waits an hour
+// from that start (kUnknownWaitMs), and counts from 0 after it.
+//
+// A wait is counted on the time since the device started (LoginClock), which cannot be set. After
+// a new start of the device, which begins that time again, the wait lasts at most what was left
+// of it, counted from that start.
 class LoginThrottle
 {
 public:
@@ -29,11 +34,14 @@ public:
     };
     static constexpr Policy kLoginPage { 5, 60000, qint64(60000) << 10 };
     static constexpr Policy kLockPage { 3, 30000, 3600000 };
+    static constexpr qint64 kUnknownWaitMs = 3600000;
 
-    // clock outlives the throttle; without one the throttle reads the device's clocks, or those
-    // a test has put in their place.
-    explicit LoginThrottle(
-        const QString &filePath, const LoginClock *clock = nullptr, Policy policy = kLoginPage);
+    // filePath is the record in the data folder, copyPath its copy in the runtime folder (empty
+    // when there is none); both are read and written under the device key, so the settings store
+    // must be in place. clock outlives the throttle; without one the throttle reads the device's
+    // clock, or the one a test has put in its place.
+    LoginThrottle(const QString &filePath, const QString &copyPath, const LoginClock *clock = nullptr,
+        Policy policy = kLoginPage);
 
     // Replaces the clocks that throttles made without one read; nullptr restores the device's.
     static void setClockForTesting(const LoginClock *clock);
@@ -48,16 +56,21 @@ public:
 
 private:
     const LoginClock &clock() const;
-    QJsonObject load() const;
-    bool save(const QJsonObject &entries) const;
+    void save();
+    // What the records hold: names and the entry of every other name.
+    QJsonObject content(const QJsonObject &names) const;
+    QJsonObject entryOf(const QString &userName) const;
 
-    // The wait still running of one name's entry, of the file or of memory.
     qint64 remainingMs(const QJsonObject &entry) const;
     qint64 earnedWaitMs(int failures) const;
 
-    QString m_filePath;
+    FailureRecord m_file;
+    FailureRecord m_copy;
     const LoginClock *m_clock;
     Policy m_policy;
-    // Every entry this run wrote, whether or not the file took it.
-    QJsonObject m_memory;
+    qint64 m_sequence = 0;
+    // The entry of each name counted, and the one every other name has (empty, or the wait of a
+    // start that did not know the count).
+    QJsonObject m_names;
+    mutable QJsonObject m_others;
 };

@@ -4,12 +4,15 @@ namespace {
 
 // The one name under which the throttle counts the lock page's failed PINs.
 const QString kLockPageName = QStringLiteral("lockPage");
+const QString kFileName = QStringLiteral("unlockFailures.rec");
 
 } // namespace
 
-ScreenLock::ScreenLock(const Session &session, const QString &dataDir, const LoginClock *clock)
+ScreenLock::ScreenLock(
+    const Session &session, const QString &dataDir, const QString &runtimeDir, const LoginClock *clock)
     : m_session(session)
-    , m_throttle(dataDir + QStringLiteral("unlockFailures.jbin"), clock, LoginThrottle::kLockPage)
+    , m_throttle(dataDir + kFileName, runtimeDir.isEmpty() ? QString() : runtimeDir + kFileName, clock,
+          LoginThrottle::kLockPage)
 {
 }
 

@@ -9,12 +9,15 @@
 
 // The lock page's rules: how long a wait earned by failed PINs still runs, what a PIN unlocks and
 // how many failures it leaves, and what a request to lock the screen does. Failed PINs of every
-// kind count together in unlockFailures.jbin of the data folder, so a restart keeps the wait.
+// kind count together in unlockFailures.rec of the data folder and its copy in the runtime folder,
+// so a restart keeps the wait.
 class ScreenLock
 {
 public:
-    // session checks the PINs and must outlive the lock; clock as for LoginThrottle.
-    ScreenLock(const Session &session, const QString &dataDir, const LoginClock *clock = nullptr);
+    // session checks the PINs and must outlive the lock; runtimeDir as PlatformPaths::runtimeDir,
+    // clock as for LoginThrottle.
+    ScreenLock(const Session &session, const QString &dataDir, const QString &runtimeDir,
+        const LoginClock *clock = nullptr);
 
     // The whole seconds, rounded up, before the next PIN is checked; 0 when one may be tried.
     int waitSeconds() const;

@@ -96,8 +96,6 @@ TabletAdapter::TabletAdapter(QObject *parent, TransactionManager *orders, Proces
     , m_orders(orders)
     , m_processControl(processControl)
     , m_session(dataDirectory())
-    , m_loginGate(std::make_unique<LoginGate>(m_session, dataDirectory()))
-    , m_screenLock(std::make_unique<ScreenLock>(m_session, dataDirectory()))
 {
     qDebug().noquote() << QStringLiteral("TabletAdapter::TabletAdapter ") + kAppVersion;
     epaper_stats = new EPaperStats(m_statsFilePath, QSettings::IniFormat);
@@ -113,6 +111,9 @@ TabletAdapter::TabletAdapter(QObject *parent, TransactionManager *orders, Proces
     qRegisterMetaType<ActivitySwitcher>("ActivitySwitcher");
 
     epaper_settings = RMUserSettings::instance();
+    // Their records are encrypted under the device key of the settings.
+    m_loginGate = std::make_unique<LoginGate>(m_session, dataDirectory(), PlatformPaths::runtimeDir());
+    m_screenLock = std::make_unique<ScreenLock>(m_session, dataDirectory(), PlatformPaths::runtimeDir());
 
     // Failed unlock attempts outlive a restart, so restarting cannot lift a lock-out.
     storeUnlockAttempts(StartupSettings::storedUnlockAttempts());

@@ -204,6 +204,13 @@ QByteArray FileManager::encryptData(const QByteArray &data)
     return ::encrypt(data);
 }
 
+QByteArray FileManager::decryptData(const QByteArray &sealed)
+{
+    if (sealed.isEmpty())
+        return QByteArray();
+    return ::decrypt(sealed);
+}
+
 QString FileManager::readInkPointsFromFile(const QString &path, const bool &decrypt)
 {
     if (!QFileInfo::exists(path))

@@ -45,6 +45,8 @@ public:
     static QStringList readStringListFromFile(const QString &path, const bool &removeAfterRead = false);
     // The Base64 encrypted form under the device key; empty for empty input.
     static QByteArray encryptData(const QByteArray &data);
+    // The plaintext of encryptData's form; empty when it fails authentication.
+    static QByteArray decryptData(const QByteArray &sealed);
     // "file_data" of the last element of responseData.patientMetadata; empty when missing.
     static QString readInkPointsFromFile(const QString &path, const bool &decrypt);
     // Appends object to the array file unless an equal element is there; true when saved.

@@ -50,6 +50,16 @@ QString deviceRoot()
 #endif
 }
 
+QString runtimeDir()
+{
+#ifdef VARDEON_DEVICE_BUILD
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    return runtime.isEmpty() ? QString() : runtime + QStringLiteral("/vardeon/");
+#else
+    return deviceRoot() + QStringLiteral("/run/vardeon/");
+#endif
+}
+
 QString devicePath(const QString &absolutePath)
 {
 #ifdef VARDEON_DEVICE_BUILD

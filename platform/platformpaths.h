@@ -26,6 +26,11 @@ QString dataDir();
 // when unset); empty on the device.
 QString deviceRoot();
 
+// The folder of this program's files that last until the device restarts, ending in "/": on the
+// tablet "vardeon/" in the user's runtime folder (XDG_RUNTIME_DIR; empty when that is not set),
+// on a host build "<device root>/run/vardeon/".
+QString runtimeDir();
+
 // An absolute device path ("/dev/fb0", "/home/olvenra/scripts/...") as this build must open it.
 QString devicePath(const QString &absolutePath);
 

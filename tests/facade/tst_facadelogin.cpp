@@ -8,6 +8,7 @@
 #include "filebytes.h"
 #include "logcapture.h"
 #include "loginthrottle.h"
+#include "platformpaths.h"
 #include "sessionfiles.h"
 #include "smalldisk.h"
 
@@ -20,6 +21,8 @@ using namespace SessionFiles;
 namespace {
 
 const QString kOnline = QStringLiteral("Internet is Connected");
+// How long a restart of the device takes; its clock shows this much when the program starts.
+constexpr qint64 kDeviceRestartMs = 60000;
 
 } // namespace
 
@@ -43,12 +46,21 @@ private slots:
     void waitsHoldOnADiskThatCannotBeWritten();
     void lockDownHoldsWhenTheStatisticsCannotBeWritten();
     void unlockWaitHoldsWhenTheClockIsSetForward();
+    void waitsHoldOverRestartsOnABrokenDisk_data();
+    void waitsHoldOverRestartsOnABrokenDisk();
+    void rightPinUnlocksAfterARestartOnABrokenDisk_data();
+    void rightPinUnlocksAfterARestartOnABrokenDisk();
 
 private:
     TabletAdapter *start();
     // Puts a small file system over the folder and leaves it full or read-only.
     void breakDisk(SmallDisk &disk, const QString &folder, const QString &fault);
     void writeSessionFiles();
+    // Starts the program for alice, then breaks the data folder.
+    void startOnBrokenDisk(SmallDisk &disk, const QString &fault);
+    // Starts the program again on the same folders, locked; after a restart of the device its
+    // clock begins again and the runtime folder is empty.
+    TabletAdapter *restart(bool device);
     void setPriorUser();
     QStringList userSettings() const;
 
@@ -560,8 +572,9 @@ void TestFacadeLogin::waitsHoldOnADiskThatCannotBeWritten_data()
     QTest::newRow("read-only") << "read-only";
 }
 
-// The files that keep the failed logins and PINs cannot be written: the waits hold all the same,
-// counted in memory, and the log says so.
+// The data folder fills up or turns read-only while the program runs: the waits hold all the same.
+// The records of the failed logins and PINs are written in place on the full disk; on the
+// read-only one the log says the count could not be saved there.
 void TestFacadeLogin::waitsHoldOnADiskThatCannotBeWritten()
 {
     QFETCH(QString, fault);
@@ -586,7 +599,11 @@ void TestFacadeLogin::waitsHoldOnADiskThatCannotBeWritten()
     QCOMPARE(f->property("unlockWaitSeconds").toInt(), 30);
     f->unlockScreen(QStringLiteral("2468"));
     QVERIFY(f->property("screenLocked").toBool());
-    QVERIFY(log.count(QtWarningMsg, QStringLiteral("count could not be saved")) > 0);
+    const int notSaved = log.count(QtWarningMsg, QStringLiteral("count could not be saved"));
+    if (fault == QLatin1String("full"))
+        QCOMPARE(notSaved, 0);
+    else
+        QVERIFY(notSaved > 0);
 
     // The login page checks five wrong passwords of a user, then refuses that user unchecked.
     QSignalSpy wrong(f, &TabletAdapter::timeout);
@@ -655,6 +672,111 @@ void TestFacadeLogin::unlockWaitHoldsWhenTheClockIsSetForward()
     m_clock.pass(30000);
     f->unlockScreen(QStringLiteral("2468"));
     QVERIFY(!f->property("screenLocked").toBool());
+}
+
+void TestFacadeLogin::startOnBrokenDisk(SmallDisk &disk, const QString &fault)
+{
+    start();
+    FacadeFixture::setSetting(USER_NAME, QStringLiteral("alice"));
+    epaper_settings->store();
+    breakDisk(disk, m_fixture->dataDir(), fault);
+}
+
+TabletAdapter *TestFacadeLogin::restart(bool device)
+{
+    m_fixture->stop();
+    if (device) {
+        m_clock.pass(kDeviceRestartMs);
+        m_clock.boot = kDeviceRestartMs;
+        QDir(PlatformPaths::runtimeDir()).removeRecursively();
+    }
+    TabletAdapter *f = m_fixture->start();
+    f->allowScreenLock();
+    f->lockScreen();
+    return f;
+}
+
+void TestFacadeLogin::waitsHoldOverRestartsOnABrokenDisk_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<int>("afterDeviceRestart");
+    // On the full disk what was left of the 120 s, an hour on the read-only one (nothing tells
+    // what was counted before the start).
+    QTest::newRow("full") << "full" << 60;
+    QTest::newRow("read-only") << "read-only" << 3600;
+}
+
+// The data folder fills up or turns read-only; wrong PINs and passwords, then the program starts
+// again, and then the device: no start lifts the waits, the super user's PIN included.
+void TestFacadeLogin::waitsHoldOverRestartsOnABrokenDisk()
+{
+    QFETCH(QString, fault);
+    QFETCH(int, afterDeviceRestart);
+    const QString reason = SmallDisk::unavailableReason();
+    if (!reason.isEmpty())
+        QSKIP(qPrintable(reason));
+    provisionSuperUserPin(m_fixture->app.appDir(), QStringLiteral("2468"));
+    SmallDisk disk;
+    startOnBrokenDisk(disk, fault);
+    if (QTest::currentTestFailed())
+        return;
+    TabletAdapter *f = restart(false);
+    // Each wrong PIN once the wait before it is over: the fifth earns 120 s.
+    for (int i = 0; i < 5; ++i) {
+        m_clock.pass(qint64(f->property("unlockWaitSeconds").toInt()) * 1000);
+        f->unlockScreen(QStringLiteral("0000"));
+    }
+    for (int i = 0; i < 5; ++i)
+        QVERIFY(!f->checkValidUser_api(QStringLiteral("alice"), QStringLiteral("Guess#%1").arg(i)));
+    m_clock.pass(1000);
+
+    f = restart(false);
+    QCOMPARE(f->property("unlockWaitSeconds").toInt(), 119);
+    f->unlockScreen(QStringLiteral("2468"));
+    QVERIFY(f->property("screenLocked").toBool());
+    QSignalSpy refused(f, &TabletAdapter::passwordValidationSuccess);
+    QVERIFY(!f->checkValidUser_api(QStringLiteral("alice"), QStringLiteral("Secret#1")));
+    QCOMPARE(refused.count(), 1);
+    QCOMPARE(refused.first().at(1).toString(),
+        QStringLiteral("Too many failed logins for this user. Please try again in 59 seconds."));
+
+    f = restart(true);
+    QCOMPARE(f->property("unlockWaitSeconds").toInt(), afterDeviceRestart);
+    if (afterDeviceRestart > 0) {
+        f->unlockScreen(QStringLiteral("2468"));
+        QVERIFY(f->property("screenLocked").toBool());
+        m_clock.pass(qint64(afterDeviceRestart) * 1000);
+        f = restart(false);
+    }
+    f->unlockScreen(QStringLiteral("2468"));
+    QVERIFY(!f->property("screenLocked").toBool());
+}
+
+void TestFacadeLogin::rightPinUnlocksAfterARestartOnABrokenDisk_data()
+{
+    waitsHoldOnADiskThatCannotBeWritten_data();
+}
+
+// A nurse who mistyped once and finds the program started again opens the device with the right
+// PIN at once: no wait is due.
+void TestFacadeLogin::rightPinUnlocksAfterARestartOnABrokenDisk()
+{
+    QFETCH(QString, fault);
+    const QString reason = SmallDisk::unavailableReason();
+    if (!reason.isEmpty())
+        QSKIP(qPrintable(reason));
+    SmallDisk disk;
+    startOnBrokenDisk(disk, fault);
+    if (QTest::currentTestFailed())
+        return;
+    TabletAdapter *f = restart(false);
+    f->unlockScreen(QStringLiteral("0000"));
+    QVERIFY(f->property("screenLocked").toBool());
+    f = restart(false);
+    QCOMPARE(f->property("unlockWaitSeconds").toInt(), 0);
+    f->unlockScreen(QStringLiteral("1234"));
+    QVERIFY(!f->property("screenLocked").toBool());
+    QCOMPARE(FacadeFixture::setting(ROLE_GROUP_CODE), QStringLiteral("APP_USER"));
 }
 
 QTEST_MAIN(TestFacadeLogin)

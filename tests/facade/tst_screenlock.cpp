@@ -2,6 +2,7 @@
 // warning the lock page shows next, without a facade.
 #include "fakeloginclock.h"
 #include "orderstestenv.h"
+#include "platformpaths.h"
 #include "screenlock.h"
 #include "sessionfiles.h"
 
@@ -85,7 +86,7 @@ void TestScreenLock::attempt()
     const QString current = QStringLiteral("the page's current warning");
     const FakeLoginClock clock(1000000);
     const Session session(m_data);
-    ScreenLock lock(session, m_data, &clock);
+    ScreenLock lock(session, m_data, PlatformPaths::runtimeDir(), &clock);
     const ScreenLock::Attempt attempt = lock.unlock(pin, QStringLiteral("alice"), before, current);
     QCOMPARE(attempt.unlock.success, after == 0);
     QCOMPARE(attempt.attempts, after);

@@ -5,6 +5,7 @@
 #include "logingate.h"
 #include "loginthrottle.h"
 #include "orderstestenv.h"
+#include "platformpaths.h"
 #include "rmusersettings.h"
 #include "screenlock.h"
 #include "session.h"
@@ -60,6 +61,12 @@ private:
     std::unique_ptr<OrdersTestEnv> m_env;
     QString m_data;
 };
+
+// The copy of a throttle's record in the runtime folder.
+static QString runtimeCopy(const QString &file)
+{
+    return PlatformPaths::runtimeDir() + QFileInfo(file).fileName();
+}
 
 void TestSession::init()
 {
@@ -418,7 +425,8 @@ void TestSession::secretsStayOutOfTheLog()
 void TestSession::throttleWaitsAndDoubles()
 {
     FakeLoginClock clock(1000000);
-    LoginThrottle throttle(m_data + QStringLiteral("loginFailures.jbin"), &clock);
+    const QString file = m_data + QStringLiteral("loginFailures.rec");
+    LoginThrottle throttle(file, runtimeCopy(file), &clock);
     const QString name = QStringLiteral("alice");
     for (int i = 0; i < 4; ++i) {
         throttle.recordFailure(name);
@@ -445,10 +453,10 @@ void TestSession::throttleWaitsAndDoubles()
 
 void TestSession::throttleKeepsNamesApartAndSurvivesARestart()
 {
-    const QString file = m_data + QStringLiteral("loginFailures.jbin");
+    const QString file = m_data + QStringLiteral("loginFailures.rec");
     FakeLoginClock clock(5000);
     {
-        LoginThrottle throttle(file, &clock);
+        LoginThrottle throttle(file, runtimeCopy(file), &clock);
         for (int i = 0; i < 5; ++i)
             throttle.recordFailure(QStringLiteral("alice"));
         throttle.recordFailure(QStringLiteral("bob"));
@@ -458,12 +466,17 @@ void TestSession::throttleKeepsNamesApartAndSurvivesARestart()
     QFile raw(file);
     QVERIFY(raw.open(QIODevice::ReadOnly));
     QVERIFY(!raw.readAll().contains("alice"));
-    LoginThrottle again(file, &clock);
+    LoginThrottle again(file, runtimeCopy(file), &clock);
     QCOMPARE(again.remainingWaitMs(QStringLiteral("alice")), qint64(60000));
     QCOMPARE(again.remainingWaitMs(QStringLiteral("bob")), qint64(0));
     again.recordSuccess(QStringLiteral("alice"));
     again.recordSuccess(QStringLiteral("bob"));
-    QVERIFY(!QFile::exists(file));
+    // The successes cleared the counts over a restart too: four failures start no wait.
+    LoginThrottle third(file, runtimeCopy(file), &clock);
+    for (int i = 0; i < 4; ++i)
+        third.recordFailure(QStringLiteral("alice"));
+    QCOMPARE(
+        LoginThrottle(file, runtimeCopy(file), &clock).remainingWaitMs(QStringLiteral("alice")), qint64(0));
 }
 
 // The device's clock may be set back after failures were recorded with a clock far ahead (for
@@ -473,7 +486,8 @@ void TestSession::throttleWaitIsNeverLongerThanEarned()
 {
     const qint64 fourYearsMs = qint64(4) * 365 * 24 * 3600 * 1000;
     FakeLoginClock clock(qint64(1900000000) * 1000);
-    LoginThrottle throttle(m_data + QStringLiteral("loginFailures.jbin"), &clock);
+    const QString file = m_data + QStringLiteral("loginFailures.rec");
+    LoginThrottle throttle(file, runtimeCopy(file), &clock);
     const QString name = QStringLiteral("alice");
     for (int i = 0; i < 6; ++i)
         throttle.recordFailure(name);
@@ -497,9 +511,12 @@ static std::unique_ptr<LoginThrottle> restarted(const QString &restart, const QS
     if (restart.isEmpty())
         return throttle;
     throttle.reset();
-    if (restart == QLatin1String("device"))
+    // The runtime folder does not outlive the device.
+    if (restart == QLatin1String("device")) {
         clock.boot = 5000;
-    return std::make_unique<LoginThrottle>(file, &clock, policy);
+        QFile::remove(runtimeCopy(file));
+    }
+    return std::make_unique<LoginThrottle>(file, runtimeCopy(file), &clock, policy);
 }
 
 void TestSession::throttleWaitHoldsWhenTheClockIsSetForward_data()
@@ -521,10 +538,10 @@ void TestSession::throttleWaitHoldsWhenTheClockIsSetForward()
     QFETCH(bool, lockPage);
     QFETCH(QString, restart);
     const LoginThrottle::Policy policy = lockPage ? LoginThrottle::kLockPage : LoginThrottle::kLoginPage;
-    const QString file = m_data + QStringLiteral("failures.jbin");
+    const QString file = m_data + QStringLiteral("failures.rec");
     const QString name = QStringLiteral("alice");
     FakeLoginClock clock;
-    auto throttle = std::make_unique<LoginThrottle>(file, &clock, policy);
+    auto throttle = std::make_unique<LoginThrottle>(file, runtimeCopy(file), &clock, policy);
     // Each failure once the wait before it is over, up to the longest wait.
     while (throttle->remainingWaitMs(name) < policy.maxWaitMs) {
         clock.pass(throttle->remainingWaitMs(name));
@@ -554,10 +571,10 @@ void TestSession::throttleWaitEndsOnTimeWhenTheClockIsSetBack_data()
 void TestSession::throttleWaitEndsOnTimeWhenTheClockIsSetBack()
 {
     QFETCH(QString, restart);
-    const QString file = m_data + QStringLiteral("loginFailures.jbin");
+    const QString file = m_data + QStringLiteral("loginFailures.rec");
     const QString name = QStringLiteral("alice");
     FakeLoginClock clock(qint64(1900000000) * 1000);
-    auto throttle = std::make_unique<LoginThrottle>(file, &clock);
+    auto throttle = std::make_unique<LoginThrottle>(file, runtimeCopy(file), &clock);
     for (int i = 0; i < 6; ++i)
         throttle->recordFailure(name);
     clock.pass(1000);
@@ -588,16 +605,16 @@ void TestSession::lockPageWaitGrowsToAnHour()
 {
     QFETCH(int, failures);
     QFETCH(qint64, waitMs);
-    const QString file = m_data + QStringLiteral("unlockFailures.jbin");
+    const QString file = m_data + QStringLiteral("unlockFailures.rec");
     FakeLoginClock clock(1000000);
     {
-        LoginThrottle throttle(file, &clock, LoginThrottle::kLockPage);
+        LoginThrottle throttle(file, runtimeCopy(file), &clock, LoginThrottle::kLockPage);
         for (int i = 0; i < failures; ++i) {
             clock.pass(throttle.remainingWaitMs(QStringLiteral("lockPage")));
             throttle.recordFailure(QStringLiteral("lockPage"));
         }
     }
-    LoginThrottle again(file, &clock, LoginThrottle::kLockPage);
+    LoginThrottle again(file, runtimeCopy(file), &clock, LoginThrottle::kLockPage);
     QCOMPARE(again.remainingWaitMs(QStringLiteral("lockPage")), waitMs);
     clock.pass(waitMs - 1);
     QCOMPARE(again.remainingWaitMs(QStringLiteral("lockPage")), qMin(waitMs, qint64(1)));
@@ -609,7 +626,7 @@ void TestSession::loginGateRefusesAWaitingNameUnchecked()
 {
     FakeLoginClock clock(1000000);
     const Session session(m_data);
-    LoginGate gate(session, m_data, &clock);
+    LoginGate gate(session, m_data, PlatformPaths::runtimeDir(), &clock);
     const QString alice = QStringLiteral("alice");
     for (int i = 0; i < 5; ++i)
         QCOMPARE(gate.check(alice, QStringLiteral("Guess#%1").arg(i)).kind, LoginGate::Outcome::Failed);
@@ -623,7 +640,9 @@ void TestSession::loginGateRefusesAWaitingNameUnchecked()
     const LoginGate::Outcome bob = gate.check(QStringLiteral("bob"), QStringLiteral("5678"));
     QCOMPARE(bob.kind, LoginGate::Outcome::Accepted);
     QCOMPARE(bob.user.value(QStringLiteral("user_code")).toString(), QStringLiteral("U2"));
-    QCOMPARE(LoginGate(session, m_data, &clock).check(alice, QStringLiteral("Secret#1")).kind,
+    QCOMPARE(LoginGate(session, m_data, PlatformPaths::runtimeDir(), &clock)
+                 .check(alice, QStringLiteral("Secret#1"))
+                 .kind,
         LoginGate::Outcome::Refused);
     clock.pass(60000);
     const LoginGate::Outcome accepted = gate.check(alice, QStringLiteral("Secret#1"));
@@ -656,7 +675,7 @@ void TestSession::loginGateCountsAMixedCaseNameAsItLogsIn()
             QStringLiteral("2580"), passwordHash(secret)) }));
     FakeLoginClock clock;
     const Session session(m_data);
-    LoginGate gate(session, m_data, &clock);
+    LoginGate gate(session, m_data, PlatformPaths::runtimeDir(), &clock);
     for (int i = 0; i < 5; ++i) {
         const QString guess = typed == stored ? QStringLiteral("Guess#%1").arg(i) : secret;
         QCOMPARE(gate.check(typed, guess).kind, LoginGate::Outcome::Failed);
@@ -670,7 +689,7 @@ void TestSession::screenLockCountsAttemptsAndWaits()
 {
     FakeLoginClock clock(1000000);
     const Session session(m_data);
-    ScreenLock lock(session, m_data, &clock);
+    ScreenLock lock(session, m_data, PlatformPaths::runtimeDir(), &clock);
     const QString alice = QStringLiteral("alice");
     int attempts = 0;
     for (int i = 0; i < 3; ++i) {
@@ -684,7 +703,7 @@ void TestSession::screenLockCountsAttemptsAndWaits()
     clock.pass(29001);
     QCOMPARE(lock.waitSeconds(), 1);
     // A restart keeps the wait.
-    QCOMPARE(ScreenLock(session, m_data, &clock).waitSeconds(), 1);
+    QCOMPARE(ScreenLock(session, m_data, PlatformPaths::runtimeDir(), &clock).waitSeconds(), 1);
     clock.pass(999);
     QCOMPARE(lock.waitSeconds(), 0);
     // Locked down after three failures, the own PIN no longer opens; a master PIN of another

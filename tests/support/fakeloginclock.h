@@ -2,8 +2,9 @@
 
 #include "loginclock.h"
 
-// Clocks a test moves by hand: pass() moves both as time going by does; wall alone is the time
-// of day being set, boot alone (set lower) a new start of the device.
+// The clock of the waits after failed logins, moved by hand: pass() is time going by, boot set
+// lower a new start of the device. wall is the time of day, which no wait reads: a test sets it
+// as whoever sets the tablet's time would, to show that nothing follows it.
 class FakeLoginClock : public LoginClock
 {
 public:
@@ -13,7 +14,6 @@ public:
     {
     }
 
-    qint64 wallMs() const override { return wall; }
     qint64 bootMs() const override { return boot; }
 
     void pass(qint64 ms)

@@ -35,11 +35,10 @@ QByteArray pngBytes(int width, int height, int grey)
     return bytes;
 }
 
-// The device's clocks, moved ahead by the time a test let pass.
+// The device's clock, moved ahead by the time a test let pass.
 class AheadClock : public LoginClock
 {
 public:
-    qint64 wallMs() const override { return m_device.wallMs() + aheadMs; }
     qint64 bootMs() const override { return m_device.bootMs() + aheadMs; }
 
     qint64 aheadMs = 0;

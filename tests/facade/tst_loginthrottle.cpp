@@ -1,0 +1,357 @@
+// The waits after failed logins and PINs as the disk and the clocks meet them: a time of day set
+// back, a full or read-only data folder over restarts of the program and of the device, a write
+// cut short, and the device's own clock.
+#include "failurerecord.h"
+#include "fakeloginclock.h"
+#include "loginclock.h"
+#include "logingate.h"
+#include "loginthrottle.h"
+#include "orderstestenv.h"
+#include "platformpaths.h"
+#include "screenlock.h"
+#include "session.h"
+#include "sessionfiles.h"
+#include "smalldisk.h"
+
+#include <QtTest>
+
+#include <time.h>
+
+using namespace SessionFiles;
+
+namespace {
+
+const QString kLockPage = QStringLiteral("lockPage");
+// How long a restart of the device takes; its clock shows this much when the program starts.
+constexpr qint64 kDeviceRestartMs = 60000;
+constexpr qint64 kHourMs = 3600000;
+
+qint64 bootTimeMs()
+{
+    timespec now {};
+    ::clock_gettime(CLOCK_BOOTTIME, &now);
+    return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+} // namespace
+
+class TestLoginThrottle : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void waitLastsWhatWasEarned_data();
+    void waitLastsWhatWasEarned();
+    void waitHoldsOverRestartsOnABrokenDisk_data();
+    void waitHoldsOverRestartsOnABrokenDisk();
+    void attackWithRestartsInTheFirstHour_data();
+    void attackWithRestartsInTheFirstHour();
+    void recordCutShortKeepsTheOlderCount();
+    void systemClockIsTheBootClockInMilliseconds();
+
+private:
+    QString file() const { return m_data + QStringLiteral("unlockFailures.rec"); }
+    QString copy() const { return PlatformPaths::runtimeDir() + QStringLiteral("unlockFailures.rec"); }
+    std::unique_ptr<LoginThrottle> lockPageThrottle(const FakeLoginClock &clock) const
+    {
+        return std::make_unique<LoginThrottle>(file(), copy(), &clock, LoginThrottle::kLockPage);
+    }
+
+    // Puts a small file system over the data folder and leaves it full or read-only.
+    void breakData(SmallDisk &disk, const QString &fault)
+    {
+        QVERIFY2(disk.mountOver(m_data, 256), qPrintable(disk.error()));
+        QVERIFY2(
+            fault == QLatin1String("full") ? disk.fill() : disk.makeReadOnly(), qPrintable(disk.error()));
+    }
+
+    std::unique_ptr<OrdersTestEnv> m_env;
+    QString m_data;
+};
+
+void TestLoginThrottle::init()
+{
+    m_env = std::make_unique<OrdersTestEnv>();
+    m_data = m_env->dataDir();
+    QVERIFY(writeUsers(m_data,
+        { user(QStringLiteral("alice"), QStringLiteral("U1"), QStringLiteral("APP_USER"),
+            QStringLiteral("NUR"), QStringLiteral("1234"), passwordHash(QStringLiteral("Secret#1"))) }));
+}
+
+void TestLoginThrottle::cleanup()
+{
+    m_env.reset();
+}
+
+void TestLoginThrottle::waitLastsWhatWasEarned_data()
+{
+    QTest::addColumn<qint64>("passedMs");
+    QTest::addColumn<qint64>("timeOfDaySetMs");
+    QTest::addColumn<QString>("restart");
+    QTest::addColumn<qint64>("leftMs");
+    // The tenth failure earns the longest wait, an hour.
+    QTest::newRow("nothing set") << qint64(1500000) << qint64(0) << "" << qint64(2100000);
+    QTest::newRow("set back by less than the wait")
+        << qint64(1500000) << qint64(-1500000) << "" << qint64(2100000);
+    QTest::newRow("set back by the time passed, program started again")
+        << qint64(1500000) << qint64(-1500000) << "program" << qint64(2100000);
+    QTest::newRow("set back by more than the wait")
+        << qint64(1500000) << qint64(-7200000) << "" << qint64(2100000);
+    QTest::newRow("set back by a year")
+        << qint64(1500000) << qint64(-31536000000) << "program" << qint64(2100000);
+    QTest::newRow("set forward by less than the wait")
+        << qint64(1500000) << qint64(1500000) << "" << qint64(2100000);
+    QTest::newRow("set forward by the wait")
+        << qint64(1500000) << qint64(3600000) << "program" << qint64(2100000);
+    // A new start of the device begins its clock again (at 5 s): what was left, from that start.
+    QTest::newRow("set back by less than the wait, device started again")
+        << qint64(1500000) << qint64(-1500000) << "device" << qint64(3595000);
+    QTest::newRow("set forward by the wait, device started again")
+        << qint64(1500000) << qint64(3600000) << "device" << qint64(3595000);
+    QTest::newRow("wait over, set back by it") << qint64(3600000) << qint64(-3600000) << "" << qint64(0);
+}
+
+// Whoever sets the time of day, back or forward, neither lengthens nor shortens a wait: it ends
+// once the time it earned has passed on the clock nobody sets.
+void TestLoginThrottle::waitLastsWhatWasEarned()
+{
+    QFETCH(qint64, passedMs);
+    QFETCH(qint64, timeOfDaySetMs);
+    QFETCH(QString, restart);
+    QFETCH(qint64, leftMs);
+    FakeLoginClock clock;
+    auto throttle = lockPageThrottle(clock);
+    for (int i = 0; i < 10; ++i) {
+        clock.pass(throttle->remainingWaitMs(kLockPage));
+        throttle->recordFailure(kLockPage);
+    }
+    QCOMPARE(throttle->remainingWaitMs(kLockPage), qint64(3600000));
+    clock.pass(passedMs);
+    clock.wall += timeOfDaySetMs;
+    if (!restart.isEmpty()) {
+        throttle.reset();
+        if (restart == QLatin1String("device")) {
+            clock.boot = 5000;
+            QVERIFY(QFile::remove(copy()));
+        }
+        throttle = lockPageThrottle(clock);
+    }
+    QCOMPARE(throttle->remainingWaitMs(kLockPage), leftMs);
+    clock.pass(leftMs);
+    QCOMPARE(throttle->remainingWaitMs(kLockPage), qint64(0));
+}
+
+void TestLoginThrottle::waitHoldsOverRestartsOnABrokenDisk_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("restart");
+    QTest::addColumn<qint64>("leftMs");
+    QTest::addColumn<int>("failuresToNextWait");
+    QTest::addColumn<qint64>("nextWaitMs");
+    // The count is on the disk in place: the wait goes on and the next failure doubles it.
+    QTest::newRow("full, program started again") << "full"
+                                                 << "program" << qint64(20000) << 1 << qint64(60000);
+    QTest::newRow("full, device started again") << "full"
+                                                << "device" << qint64(25000) << 1 << qint64(60000);
+    // The runtime folder's copy holds the count until the device starts again.
+    QTest::newRow("read-only, program started again") << "read-only"
+                                                      << "program" << qint64(20000) << 1 << qint64(60000);
+    // Then nothing tells what the last run counted: an hour from the start, then a count from 0.
+    QTest::newRow("read-only, device started again") << "read-only"
+                                                     << "device" << qint64(3600000) << 3 << qint64(30000);
+}
+
+// The data folder fills up or turns read-only after the throttle was made; three wrong PINs, then
+// a new start. The wait is not lifted by the start, and the count goes on from where it was.
+void TestLoginThrottle::waitHoldsOverRestartsOnABrokenDisk()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, restart);
+    QFETCH(qint64, leftMs);
+    QFETCH(int, failuresToNextWait);
+    QFETCH(qint64, nextWaitMs);
+    const QString reason = SmallDisk::unavailableReason();
+    if (!reason.isEmpty())
+        QSKIP(qPrintable(reason));
+    FakeLoginClock clock;
+    auto throttle = lockPageThrottle(clock);
+    SmallDisk disk;
+    breakData(disk, fault);
+    if (QTest::currentTestFailed())
+        return;
+    for (int i = 0; i < 3; ++i)
+        throttle->recordFailure(kLockPage);
+    QCOMPARE(throttle->remainingWaitMs(kLockPage), qint64(30000));
+    clock.pass(10000);
+    throttle.reset();
+    if (restart == QLatin1String("device")) {
+        clock.boot = 5000;
+        QVERIFY(QDir(PlatformPaths::runtimeDir()).removeRecursively());
+    }
+    throttle = lockPageThrottle(clock);
+    QCOMPARE(throttle->remainingWaitMs(kLockPage), leftMs);
+    // A second new start changes nothing.
+    throttle = lockPageThrottle(clock);
+    QCOMPARE(throttle->remainingWaitMs(kLockPage), leftMs);
+    clock.pass(leftMs);
+    QCOMPARE(throttle->remainingWaitMs(kLockPage), qint64(0));
+    for (int i = 1; i < failuresToNextWait; ++i) {
+        throttle->recordFailure(kLockPage);
+        QCOMPARE(throttle->remainingWaitMs(kLockPage), qint64(0));
+    }
+    throttle->recordFailure(kLockPage);
+    QCOMPARE(throttle->remainingWaitMs(kLockPage), nextWaitMs);
+    // Over another new start of the program.
+    throttle = lockPageThrottle(clock);
+    QCOMPARE(throttle->remainingWaitMs(kLockPage), nextWaitMs);
+    // A success clears the count, also for the next start.
+    clock.pass(nextWaitMs);
+    throttle->recordSuccess(kLockPage);
+    throttle = lockPageThrottle(clock);
+    throttle->recordFailure(kLockPage);
+    QCOMPARE(throttle->remainingWaitMs(kLockPage), qint64(0));
+}
+
+void TestLoginThrottle::attackWithRestartsInTheFirstHour_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QString>("fault");
+    for (const char *page : { "lock", "login" }) {
+        for (const char *fault : { "healthy", "full", "read-only" })
+            QTest::addRow("%s page, %s", page, fault) << page << fault;
+    }
+}
+
+// Someone tries wrong PINs (or passwords) for an hour, restarting the program after every refusal
+// and the device whenever the wait shown is longer than the 60 s that takes. A broken data folder
+// lets no more through than a healthy one; each count goes to the log.
+void TestLoginThrottle::attackWithRestartsInTheFirstHour()
+{
+    QFETCH(QString, page);
+    QFETCH(QString, fault);
+    const bool lockPage = page == QLatin1String("lock");
+    FakeLoginClock clock;
+    const Session session(m_data);
+    const QString runtime = PlatformPaths::runtimeDir();
+    std::unique_ptr<ScreenLock> lock;
+    std::unique_ptr<LoginGate> gate;
+    auto start = [&] {
+        lock.reset();
+        gate.reset();
+        if (lockPage)
+            lock = std::make_unique<ScreenLock>(session, m_data, runtime, &clock);
+        else
+            gate = std::make_unique<LoginGate>(session, m_data, runtime, &clock);
+    };
+    start();
+    SmallDisk disk;
+    if (fault != QLatin1String("healthy")) {
+        const QString reason = SmallDisk::unavailableReason();
+        if (!reason.isEmpty())
+            QSKIP(qPrintable(reason));
+        breakData(disk, fault);
+        if (QTest::currentTestFailed())
+            return;
+    }
+
+    int checked = 0;
+    qint64 elapsed = 0;
+    bool deviceJustStarted = false;
+    while (elapsed < kHourMs) {
+        // The wait the page shows; a PIN (or password) is tried when there is none.
+        qint64 waitMs = 0;
+        if (lockPage) {
+            waitMs = qint64(lock->waitSeconds()) * 1000;
+            if (waitMs == 0) {
+                QVERIFY(
+                    !lock->unlock(QStringLiteral("0000"), QStringLiteral("alice"), checked).unlock.success);
+                ++checked;
+            }
+        } else {
+            const LoginGate::Outcome outcome
+                = gate->check(QStringLiteral("alice"), QStringLiteral("Guess#%1").arg(checked));
+            QVERIFY(outcome.kind != LoginGate::Outcome::Accepted);
+            if (outcome.kind == LoginGate::Outcome::Failed) {
+                ++checked;
+            } else {
+                const QRegularExpressionMatch shown
+                    = QRegularExpression(QStringLiteral("in (\\d+) seconds")).match(outcome.message);
+                waitMs = shown.captured(1).toLongLong() * 1000;
+                QVERIFY2(waitMs > 0, qPrintable(outcome.message));
+            }
+        }
+        if (waitMs > kDeviceRestartMs && !deviceJustStarted) {
+            clock.pass(kDeviceRestartMs);
+            elapsed += kDeviceRestartMs;
+            clock.boot = kDeviceRestartMs;
+            QVERIFY(QDir(runtime).removeRecursively());
+            deviceJustStarted = true;
+        } else {
+            clock.pass(waitMs);
+            elapsed += waitMs;
+            deviceJustStarted = deviceJustStarted && waitMs > 0;
+        }
+        start();
+    }
+    qInfo().noquote() << QStringLiteral("%1 page, %2 data folder: %3 checked in the first hour")
+                             .arg(page, fault)
+                             .arg(checked);
+    QVERIFY(checked >= 5);
+    QVERIFY2(checked <= 12, qPrintable(QString::number(checked)));
+}
+
+// A power cut in the middle of a write leaves the slot it wrote new only up to where the write
+// reached: the other slot still holds the count of the failure before.
+void TestLoginThrottle::recordCutShortKeepsTheOlderCount()
+{
+    FakeLoginClock clock;
+    auto throttle = lockPageThrottle(clock);
+    for (int i = 0; i < 3; ++i)
+        throttle->recordFailure(kLockPage);
+    QFile raw(file());
+    QVERIFY(raw.open(QIODevice::ReadWrite));
+    const QByteArray before = raw.readAll();
+    QCOMPARE(before.size(), 2 * FailureRecord::kSlotBytes);
+    clock.pass(30000);
+    throttle->recordFailure(kLockPage);
+    QCOMPARE(throttle->remainingWaitMs(kLockPage), qint64(60000));
+    throttle.reset();
+    QVERIFY(raw.seek(0));
+    const QByteArray after = raw.readAll();
+    const int slot = before.left(FailureRecord::kSlotBytes) == after.left(FailureRecord::kSlotBytes) ? 1 : 0;
+    const int reached = 64;
+    const int rest = FailureRecord::kSlotBytes - reached;
+    QVERIFY(raw.seek(slot * FailureRecord::kSlotBytes + reached));
+    QCOMPARE(raw.write(before.mid(slot * FailureRecord::kSlotBytes + reached, rest)), qint64(rest));
+    raw.close();
+    // The copy is gone with the restart of the device that follows the power cut.
+    QVERIFY(QFile::remove(copy()));
+    clock.boot = 5000;
+    throttle = lockPageThrottle(clock);
+    // Three failures: the 30 s wait, counted from the new start.
+    QCOMPARE(throttle->remainingWaitMs(kLockPage), qint64(25000));
+}
+
+// The waits count on the device's clock that includes time asleep, in milliseconds. Where the
+// host never slept, CLOCK_MONOTONIC reads the same and only the resolution is told apart.
+void TestLoginThrottle::systemClockIsTheBootClockInMilliseconds()
+{
+    const SystemLoginClock clock;
+    // Between two readings of CLOCK_BOOTTIME, three of them off a whole second.
+    int offWholeSeconds = 0;
+    for (int i = 0; i < 100 && offWholeSeconds < 3; ++i) {
+        const qint64 before = bootTimeMs();
+        const qint64 read = clock.bootMs();
+        const qint64 after = bootTimeMs();
+        QVERIFY2(before <= read && read <= after,
+            qPrintable(QStringLiteral("%1 <= %2 <= %3").arg(before).arg(read).arg(after)));
+        if (before % 1000 != 0)
+            ++offWholeSeconds;
+    }
+    QCOMPARE(offWholeSeconds, 3);
+}
+
+QTEST_GUILESS_MAIN(TestLoginThrottle)
+#include "tst_loginthrottle.moc"
