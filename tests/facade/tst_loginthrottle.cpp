@@ -15,7 +15,10 @@
 
 #include <QtTest>
 
+#include <sched.h>
+#include <sys/wait.h>
 #include <time.h>
+#include <unistd.h>
 
 using namespace SessionFiles;
 
@@ -26,10 +29,10 @@ const QString kLockPage = QStringLiteral("lockPage");
 constexpr qint64 kDeviceRestartMs = 60000;
 constexpr qint64 kHourMs = 3600000;
 
-qint64 bootTimeMs()
+qint64 clockMs(clockid_t clock)
 {
     timespec now {};
-    ::clock_gettime(CLOCK_BOOTTIME, &now);
+    ::clock_gettime(clock, &now);
     return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
@@ -50,6 +53,7 @@ private slots:
     void attackWithRestartsInTheFirstHour();
     void recordCutShortKeepsTheOlderCount();
     void systemClockIsTheBootClockInMilliseconds();
+    void systemClockCountsTimeAsleep();
 
 private:
     QString file() const { return m_data + QStringLiteral("unlockFailures.rec"); }
@@ -259,7 +263,8 @@ void TestLoginThrottle::attackWithRestartsInTheFirstHour()
     int checked = 0;
     qint64 elapsed = 0;
     bool deviceJustStarted = false;
-    while (elapsed < kHourMs) {
+    // Where no start keeps a wait, the hour never passes: the count stops once it is too high.
+    while (elapsed < kHourMs && checked <= 12) {
         // The wait the page shows; a PIN (or password) is tried when there is none.
         qint64 waitMs = 0;
         if (lockPage) {
@@ -334,23 +339,53 @@ void TestLoginThrottle::recordCutShortKeepsTheOlderCount()
     QCOMPARE(throttle->remainingWaitMs(kLockPage), qint64(25000));
 }
 
-// The waits count on the device's clock that includes time asleep, in milliseconds. Where the
-// host never slept, CLOCK_MONOTONIC reads the same and only the resolution is told apart.
+// The waits count on the device's clock in milliseconds.
 void TestLoginThrottle::systemClockIsTheBootClockInMilliseconds()
 {
     const SystemLoginClock clock;
     // Between two readings of CLOCK_BOOTTIME, three of them off a whole second.
     int offWholeSeconds = 0;
     for (int i = 0; i < 100 && offWholeSeconds < 3; ++i) {
-        const qint64 before = bootTimeMs();
+        const qint64 before = clockMs(CLOCK_BOOTTIME);
         const qint64 read = clock.bootMs();
-        const qint64 after = bootTimeMs();
+        const qint64 after = clockMs(CLOCK_BOOTTIME);
         QVERIFY2(before <= read && read <= after,
             qPrintable(QStringLiteral("%1 <= %2 <= %3").arg(before).arg(read).arg(after)));
         if (before % 1000 != 0)
             ++offWholeSeconds;
     }
     QCOMPARE(offWholeSeconds, 3);
+}
+
+// The waits count time asleep. A child in a time namespace whose boot clock is a day ahead of its
+// monotonic clock stands for a device that slept a day.
+void TestLoginThrottle::systemClockCountsTimeAsleep()
+{
+    const qint64 asleepMs = qint64(86400) * 1000;
+    if (::unshare(CLONE_NEWTIME) != 0)
+        QSKIP("no time namespace can be made here (it needs root and Linux 5.6)");
+    QFile offsets(QStringLiteral("/proc/self/timens_offsets"));
+    QVERIFY(offsets.open(QIODevice::WriteOnly));
+    QVERIFY(offsets.write(QByteArray::number(CLOCK_BOOTTIME) + " 86400 0\n") > 0);
+    offsets.close();
+    int pipeEnds[2];
+    QCOMPARE(::pipe(pipeEnds), 0);
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        const qint64 readings[2] = { SystemLoginClock().bootMs(), clockMs(CLOCK_MONOTONIC) };
+        const bool sent = ::write(pipeEnds[1], readings, sizeof readings) == ssize_t(sizeof readings);
+        ::_exit(sent ? 0 : 1);
+    }
+    ::close(pipeEnds[1]);
+    qint64 readings[2] = {};
+    const ssize_t received = ::read(pipeEnds[0], readings, sizeof readings);
+    ::close(pipeEnds[0]);
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QCOMPARE(received, ssize_t(sizeof readings));
+    const qint64 ahead = readings[0] - readings[1];
+    QVERIFY2(ahead >= asleepMs - 1000 && ahead <= asleepMs + 1000, qPrintable(QString::number(ahead)));
 }
 
 QTEST_GUILESS_MAIN(TestLoginThrottle)
