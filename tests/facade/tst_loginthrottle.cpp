@@ -1,6 +1,7 @@
-// The waits after failed logins and PINs as the disk and the clocks meet them: a time of day set
-// back, a full or read-only data folder over restarts of the program and of the device, a write
-// cut short, and the device's own clock.
+// The waits after failed logins and PINs: how they grow and end, per name and over restarts, and
+// how they meet the disk and the clocks: a time of day set back or forward, a full or read-only
+// data folder over restarts of the program and of the device, a write cut short, and the device's
+// own clock.
 #include "failurerecord.h"
 #include "fakeloginclock.h"
 #include "loginclock.h"
@@ -38,6 +39,12 @@ qint64 clockMs(clockid_t clock)
 
 } // namespace
 
+// The copy of a throttle's record in the runtime folder.
+static QString runtimeCopy(const QString &file)
+{
+    return PlatformPaths::runtimeDir() + QFileInfo(file).fileName();
+}
+
 class TestLoginThrottle : public QObject
 {
     Q_OBJECT
@@ -45,6 +52,15 @@ class TestLoginThrottle : public QObject
 private slots:
     void init();
     void cleanup();
+    void throttleWaitsAndDoubles();
+    void throttleKeepsNamesApartAndSurvivesARestart();
+    void throttleWaitIsNeverLongerThanEarned();
+    void throttleWaitHoldsWhenTheClockIsSetForward_data();
+    void throttleWaitHoldsWhenTheClockIsSetForward();
+    void throttleWaitEndsOnTimeWhenTheClockIsSetBack_data();
+    void throttleWaitEndsOnTimeWhenTheClockIsSetBack();
+    void lockPageWaitGrowsToAnHour_data();
+    void lockPageWaitGrowsToAnHour();
     void waitLastsWhatWasEarned_data();
     void waitLastsWhatWasEarned();
     void waitHoldsOverRestartsOnABrokenDisk_data();
@@ -57,7 +73,7 @@ private slots:
 
 private:
     QString file() const { return m_data + QStringLiteral("unlockFailures.rec"); }
-    QString copy() const { return PlatformPaths::runtimeDir() + QStringLiteral("unlockFailures.rec"); }
+    QString copy() const { return runtimeCopy(file()); }
     std::unique_ptr<LoginThrottle> lockPageThrottle(const FakeLoginClock &clock) const
     {
         return std::make_unique<LoginThrottle>(file(), copy(), &clock, LoginThrottle::kLockPage);
@@ -87,6 +103,206 @@ void TestLoginThrottle::init()
 void TestLoginThrottle::cleanup()
 {
     m_env.reset();
+}
+
+void TestLoginThrottle::throttleWaitsAndDoubles()
+{
+    FakeLoginClock clock(1000000);
+    const QString file = m_data + QStringLiteral("loginFailures.rec");
+    LoginThrottle throttle(file, runtimeCopy(file), &clock);
+    const QString name = QStringLiteral("alice");
+    for (int i = 0; i < 4; ++i) {
+        throttle.recordFailure(name);
+        QCOMPARE(throttle.remainingWaitMs(name), qint64(0));
+    }
+    throttle.recordFailure(name);
+    QCOMPARE(throttle.remainingWaitMs(name), qint64(60000));
+    clock.pass(59999);
+    QCOMPARE(throttle.remainingWaitMs(name), qint64(1));
+    clock.pass(1);
+    QCOMPARE(throttle.remainingWaitMs(name), qint64(0));
+    throttle.recordFailure(name);
+    QCOMPARE(throttle.remainingWaitMs(name), qint64(120000));
+    clock.pass(120000);
+    throttle.recordFailure(name);
+    QCOMPARE(throttle.remainingWaitMs(name), qint64(240000));
+    QCOMPARE(LoginThrottle::refusalMessage(240000),
+        QStringLiteral("Too many failed logins for this user. Please try again in 240 seconds."));
+    throttle.recordSuccess(name);
+    QCOMPARE(throttle.remainingWaitMs(name), qint64(0));
+    throttle.recordFailure(name);
+    QCOMPARE(throttle.remainingWaitMs(name), qint64(0));
+}
+
+void TestLoginThrottle::throttleKeepsNamesApartAndSurvivesARestart()
+{
+    const QString file = m_data + QStringLiteral("loginFailures.rec");
+    FakeLoginClock clock(5000);
+    {
+        LoginThrottle throttle(file, runtimeCopy(file), &clock);
+        for (int i = 0; i < 5; ++i)
+            throttle.recordFailure(QStringLiteral("alice"));
+        throttle.recordFailure(QStringLiteral("bob"));
+    }
+    QVERIFY(QFile::exists(file));
+    // The file is encrypted: no user name is readable in it.
+    QFile raw(file);
+    QVERIFY(raw.open(QIODevice::ReadOnly));
+    QVERIFY(!raw.readAll().contains("alice"));
+    LoginThrottle again(file, runtimeCopy(file), &clock);
+    QCOMPARE(again.remainingWaitMs(QStringLiteral("alice")), qint64(60000));
+    QCOMPARE(again.remainingWaitMs(QStringLiteral("bob")), qint64(0));
+    again.recordSuccess(QStringLiteral("alice"));
+    again.recordSuccess(QStringLiteral("bob"));
+    // The successes cleared the counts over a restart too: four failures start no wait.
+    LoginThrottle third(file, runtimeCopy(file), &clock);
+    for (int i = 0; i < 4; ++i)
+        third.recordFailure(QStringLiteral("alice"));
+    QCOMPARE(
+        LoginThrottle(file, runtimeCopy(file), &clock).remainingWaitMs(QStringLiteral("alice")), qint64(0));
+}
+
+// The device's clock may be set back after failures were recorded with a clock far ahead (for
+// example a tablet that started with a wrong date and then took the network time): the user then
+// waits at most what the failures earned, not until the wrong date comes round again.
+void TestLoginThrottle::throttleWaitIsNeverLongerThanEarned()
+{
+    const qint64 fourYearsMs = qint64(4) * 365 * 24 * 3600 * 1000;
+    FakeLoginClock clock(qint64(1900000000) * 1000);
+    const QString file = m_data + QStringLiteral("loginFailures.rec");
+    LoginThrottle throttle(file, runtimeCopy(file), &clock);
+    const QString name = QStringLiteral("alice");
+    for (int i = 0; i < 6; ++i)
+        throttle.recordFailure(name);
+    QCOMPARE(throttle.remainingWaitMs(name), qint64(120000));
+    clock.wall -= fourYearsMs;
+    QCOMPARE(throttle.remainingWaitMs(name), qint64(120000));
+    clock.wall += 1;
+    QCOMPARE(throttle.remainingWaitMs(name), qint64(120000));
+    // A wrong clock still counts the failures: the next one doubles the wait from now.
+    throttle.recordFailure(name);
+    QCOMPARE(throttle.remainingWaitMs(name), qint64(240000));
+    clock.pass(240000);
+    QCOMPARE(throttle.remainingWaitMs(name), qint64(0));
+}
+
+// Makes the throttle again as a new start does: of the program, or of the device, whose time since
+// the start then begins again (at 5 s).
+static std::unique_ptr<LoginThrottle> restarted(const QString &restart, const QString &file,
+    FakeLoginClock &clock, LoginThrottle::Policy policy, std::unique_ptr<LoginThrottle> throttle)
+{
+    if (restart.isEmpty())
+        return throttle;
+    throttle.reset();
+    // The runtime folder does not outlive the device.
+    if (restart == QLatin1String("device")) {
+        clock.boot = 5000;
+        QFile::remove(runtimeCopy(file));
+    }
+    return std::make_unique<LoginThrottle>(file, runtimeCopy(file), &clock, policy);
+}
+
+void TestLoginThrottle::throttleWaitHoldsWhenTheClockIsSetForward_data()
+{
+    QTest::addColumn<bool>("lockPage");
+    QTest::addColumn<QString>("restart");
+    QTest::newRow("login page") << false << "";
+    QTest::newRow("login page, program started again") << false << "program";
+    QTest::newRow("lock page") << true << "";
+    QTest::newRow("lock page, program started again") << true << "program";
+    QTest::newRow("lock page, device started again") << true << "device";
+}
+
+// Whoever sets the tablet's time forward by the wait does not end it: the time since the device
+// started holds it. After a new start of the device that time begins again, and so does what is
+// left of the wait, never more than the failures earned.
+void TestLoginThrottle::throttleWaitHoldsWhenTheClockIsSetForward()
+{
+    QFETCH(bool, lockPage);
+    QFETCH(QString, restart);
+    const LoginThrottle::Policy policy = lockPage ? LoginThrottle::kLockPage : LoginThrottle::kLoginPage;
+    const QString file = m_data + QStringLiteral("failures.rec");
+    const QString name = QStringLiteral("alice");
+    FakeLoginClock clock;
+    auto throttle = std::make_unique<LoginThrottle>(file, runtimeCopy(file), &clock, policy);
+    // Each failure once the wait before it is over, up to the longest wait.
+    while (throttle->remainingWaitMs(name) < policy.maxWaitMs) {
+        clock.pass(throttle->remainingWaitMs(name));
+        throttle->recordFailure(name);
+    }
+    clock.pass(1000);
+    clock.wall += policy.maxWaitMs;
+    throttle = restarted(restart, file, clock, policy, std::move(throttle));
+    const qint64 left = policy.maxWaitMs - (restart == QLatin1String("device") ? 5000 : 1000);
+    QCOMPARE(throttle->remainingWaitMs(name), left);
+    clock.pass(left - 1);
+    QCOMPARE(throttle->remainingWaitMs(name), qint64(1));
+    clock.pass(1);
+    QCOMPARE(throttle->remainingWaitMs(name), qint64(0));
+}
+
+void TestLoginThrottle::throttleWaitEndsOnTimeWhenTheClockIsSetBack_data()
+{
+    QTest::addColumn<QString>("restart");
+    QTest::newRow("running") << "";
+    QTest::newRow("program started again") << "program";
+    QTest::newRow("device started again") << "device";
+}
+
+// A time of day set back after the failures does not hold the user back until that time comes
+// round again: the wait ends once the time it earned has passed.
+void TestLoginThrottle::throttleWaitEndsOnTimeWhenTheClockIsSetBack()
+{
+    QFETCH(QString, restart);
+    const QString file = m_data + QStringLiteral("loginFailures.rec");
+    const QString name = QStringLiteral("alice");
+    FakeLoginClock clock(qint64(1900000000) * 1000);
+    auto throttle = std::make_unique<LoginThrottle>(file, runtimeCopy(file), &clock);
+    for (int i = 0; i < 6; ++i)
+        throttle->recordFailure(name);
+    clock.pass(1000);
+    clock.wall -= qint64(4) * 365 * 24 * 3600 * 1000;
+    throttle = restarted(restart, file, clock, LoginThrottle::kLoginPage, std::move(throttle));
+    const qint64 left = 120000 - (restart == QLatin1String("device") ? 5000 : 1000);
+    QCOMPARE(throttle->remainingWaitMs(name), left);
+    clock.pass(left);
+    QCOMPARE(throttle->remainingWaitMs(name), qint64(0));
+}
+
+void TestLoginThrottle::lockPageWaitGrowsToAnHour_data()
+{
+    QTest::addColumn<int>("failures");
+    QTest::addColumn<qint64>("waitMs");
+    QTest::newRow("two") << 2 << qint64(0);
+    QTest::newRow("three") << 3 << qint64(30000);
+    QTest::newRow("four") << 4 << qint64(60000);
+    QTest::newRow("five") << 5 << qint64(120000);
+    QTest::newRow("nine") << 9 << qint64(1920000);
+    QTest::newRow("ten, capped") << 10 << qint64(3600000);
+    QTest::newRow("forty, capped") << 40 << qint64(3600000);
+}
+
+// Each failure is made once the wait before it is over, as the lock page lets it; the wait
+// survives a restart (a new throttle on the same file).
+void TestLoginThrottle::lockPageWaitGrowsToAnHour()
+{
+    QFETCH(int, failures);
+    QFETCH(qint64, waitMs);
+    const QString file = m_data + QStringLiteral("unlockFailures.rec");
+    FakeLoginClock clock(1000000);
+    {
+        LoginThrottle throttle(file, runtimeCopy(file), &clock, LoginThrottle::kLockPage);
+        for (int i = 0; i < failures; ++i) {
+            clock.pass(throttle.remainingWaitMs(QStringLiteral("lockPage")));
+            throttle.recordFailure(QStringLiteral("lockPage"));
+        }
+    }
+    LoginThrottle again(file, runtimeCopy(file), &clock, LoginThrottle::kLockPage);
+    QCOMPARE(again.remainingWaitMs(QStringLiteral("lockPage")), waitMs);
+    clock.pass(waitMs - 1);
+    QCOMPARE(again.remainingWaitMs(QStringLiteral("lockPage")), qMin(waitMs, qint64(1)));
+    clock.pass(1);
+    QCOMPARE(again.remainingWaitMs(QStringLiteral("lockPage")), qint64(0));
 }
 
 void TestLoginThrottle::waitLastsWhatWasEarned_data()
@@ -134,14 +350,7 @@ void TestLoginThrottle::waitLastsWhatWasEarned()
     QCOMPARE(throttle->remainingWaitMs(kLockPage), qint64(3600000));
     clock.pass(passedMs);
     clock.wall += timeOfDaySetMs;
-    if (!restart.isEmpty()) {
-        throttle.reset();
-        if (restart == QLatin1String("device")) {
-            clock.boot = 5000;
-            QVERIFY(QFile::remove(copy()));
-        }
-        throttle = lockPageThrottle(clock);
-    }
+    throttle = restarted(restart, file(), clock, LoginThrottle::kLockPage, std::move(throttle));
     QCOMPARE(throttle->remainingWaitMs(kLockPage), leftMs);
     clock.pass(leftMs);
     QCOMPARE(throttle->remainingWaitMs(kLockPage), qint64(0));
