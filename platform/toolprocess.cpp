@@ -108,8 +108,10 @@ Result run(const QString &program, const QStringList &arguments, int timeLimitMs
     Result result;
     Pipe out;
     Pipe err;
-    if (!out.ok() || !err.ok())
+    if (!out.ok() || !err.ok()) {
+        result.startError = errno;
         return result;
+    }
 
     const QByteArray path = QFile::encodeName(program);
     std::vector<QByteArray> words { path };
@@ -149,8 +151,10 @@ Result run(const QString &program, const QStringList &arguments, int timeLimitMs
     const int failure = ::posix_spawn(&pid, path.constData(), &actions, &attributes, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
-    if (failure != 0)
+    if (failure != 0) {
+        result.startError = failure;
         return result;
+    }
     result.started = true;
     out.closeWrite();
     err.closeWrite();

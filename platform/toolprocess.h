@@ -20,6 +20,7 @@ enum class Group {
 struct Result
 {
     bool started = false;
+    int startError = 0; // when it did not start: the errno of the failed start
     bool timedOut = false;
     QByteArray out; // standard output until the end (or the kill)
     QByteArray err; // standard error, likewise

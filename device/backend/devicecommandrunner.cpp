@@ -1,7 +1,7 @@
 #include "devicecommandrunner.h"
 
 #include "platformpaths.h"
-#include "vocabulary.h"
+#include "toolprocess.h"
 
 #include <QDebug>
 #include <QDir>
@@ -14,10 +14,15 @@ CommandOutput ProcessCommandRunner::run(const QString &program, const QStringLis
     const QString bin = PlatformPaths::deviceRoot() + QStringLiteral("/bin/");
     if (!QDir::cleanPath(program).startsWith(bin)) {
         qWarning().noquote() << "device command refused outside the device tools folder:" << program;
+        result.failure = QStringLiteral("not started: %1 is outside the device tools folder").arg(program);
         return result;
     }
 #endif
-    excuteShellCommand(program, arguments, result.out, result.err, timeoutMs);
+    const ToolProcess::Result run = ToolProcess::run(program, arguments, timeoutMs);
+    result.out = QString::fromUtf8(run.out);
+    result.err = QString::fromUtf8(run.err);
+    if (!run.started)
+        result.failure = QStringLiteral("cannot start %1: %2").arg(program, qt_error_string(run.startError));
     return result;
 }
 

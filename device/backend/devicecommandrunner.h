@@ -8,6 +8,10 @@ struct CommandOutput
 {
     QString out;
     QString err;
+    QString failure; // why the program did not run at all; empty when it ran
+
+    // What a command's failure line shows: its standard error, or why it did not run.
+    QString error() const { return failure.isEmpty() ? err : failure; }
 };
 
 // Runs the device's commands for the back end. Called from pool threads and from the back
@@ -18,7 +22,8 @@ class DeviceCommandRunner
 public:
     virtual ~DeviceCommandRunner() = default;
     // Starts program with arguments (no shell in between), waits up to timeoutMs and returns
-    // what it wrote; a program still running then is killed. Failures give empty outputs.
+    // what it wrote; a program still running then is killed. A program that did not run gives
+    // empty outputs and says why in failure.
     virtual CommandOutput run(const QString &program, const QStringList &arguments, int timeoutMs) = 0;
 };
 

@@ -86,7 +86,7 @@ void PowerControl::enterSleepMode()
     const CommandOutput suspend
         = run(QStringLiteral("systemctl"), { QStringLiteral("suspend") }, PowerCommandTimeoutMs);
     qInfo().noquote() << "RMBackEnd::sleep output:" << suspend.out;
-    qWarning().noquote() << "RMBackEnd::sleep failed with error:" << suspend.err;
+    qWarning().noquote() << "RMBackEnd::sleep failed with error:" << suspend.error();
 
     interruptIdle();
 }
@@ -101,14 +101,14 @@ void PowerControl::holdThread(int ms)
 void PowerControl::rebootDevice()
 {
     const CommandOutput result = run(QStringLiteral("reboot"), {}, PowerCommandTimeoutMs);
-    qCritical().noquote() << "RMBackEnd::reboot failed with error:" << result.err;
+    qCritical().noquote() << "RMBackEnd::reboot failed with error:" << result.error();
 }
 
 void PowerControl::turnOffDevice()
 {
     const CommandOutput result
         = run(QStringLiteral("shutdown"), { QStringLiteral("now") }, PowerCommandTimeoutMs);
-    qCritical().noquote() << "RMBackEnd::shutdown failed with error:" << result.err;
+    qCritical().noquote() << "RMBackEnd::shutdown failed with error:" << result.error();
 }
 
 void PowerControl::shutdownDevice()
@@ -118,7 +118,7 @@ void PowerControl::shutdownDevice()
     qDebug() << "RMBackEnd:shutting down device";
     const CommandOutput result = run(
         QStringLiteral("shutdown"), { QStringLiteral("-h"), QStringLiteral("0") }, PowerCommandTimeoutMs);
-    qWarning().noquote() << "RMBackEnd::shutdown failed with error:" << result.err;
+    qWarning().noquote() << "RMBackEnd::shutdown failed with error:" << result.error();
 }
 
 CommandOutput PowerControl::run(const QString &tool, const QStringList &arguments, int timeoutMs) const

@@ -154,10 +154,33 @@ void TestBackEndLifecycle::processRunnerStartsOnlyDeviceTools()
         const CommandOutput result = runner.run(program, { QStringLiteral("hello") }, 5000);
         QCOMPARE(result.out, QString());
         QCOMPARE(result.err, QString());
+        QCOMPARE(result.error(),
+            QStringLiteral("not started: %1 is outside the device tools folder").arg(program));
     }
     QCOMPARE(
         log.count(QtWarningMsg, QStringLiteral("device command refused outside the device tools folder:")),
         3);
+
+    // A tool the device root lacks, or one that cannot be run: the failure says why.
+    QVERIFY(dir.installTool(QStringLiteral("not-runnable"), "#!/bin/sh\necho ran\n"));
+    const QString notRunnable = DeviceCommands::tool(QStringLiteral("not-runnable"));
+    QVERIFY(QFile::setPermissions(notRunnable, QFile::ReadOwner | QFile::WriteOwner));
+    const QString missing = DeviceCommands::tool(QStringLiteral("reboot"));
+    const struct
+    {
+        QString program;
+        QString reason;
+    } failures[] = { { missing, qt_error_string(ENOENT) }, { notRunnable, qt_error_string(EACCES) } };
+    for (const auto &failure : failures) {
+        const CommandOutput result = runner.run(failure.program, {}, 5000);
+        QCOMPARE(result.error(), QStringLiteral("cannot start %1: %2").arg(failure.program, failure.reason));
+        QCOMPARE(result.out, QString());
+    }
+    // A program that ran and failed: its own error output.
+    QVERIFY(dir.installTool(QStringLiteral("failing-tool"), "#!/bin/sh\necho 'no power here' >&2\nexit 1\n"));
+    const CommandOutput ran = runner.run(DeviceCommands::tool(QStringLiteral("failing-tool")), {}, 5000);
+    QCOMPARE(ran.failure, QString());
+    QCOMPARE(ran.error(), QStringLiteral("no power here\n"));
 }
 
 QTEST_GUILESS_MAIN(TestBackEndLifecycle)

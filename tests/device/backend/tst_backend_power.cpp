@@ -200,6 +200,19 @@ void TestBackEndPower::powerCommands()
     QCOMPARE(log.count(QtWarningMsg, QStringLiteral("RMBackEnd::shutdown failed with error: shutdown")), 1);
     QCOMPARE(parts.runner().programsOutside(parts.env().app().deviceRoot() + QStringLiteral("/bin")),
         QStringList());
+
+    // A command that did not run at all: the line says why, not an empty error.
+    parts.runner().answer(QStringLiteral("reboot"), [](const CannedRunner::Call &call) {
+        CommandOutput output;
+        output.failure = QStringLiteral("cannot start %1: No such file or directory").arg(call.program);
+        return output;
+    });
+    power->rebootDevice();
+    QCOMPARE(
+        log.count(QtCriticalMsg,
+            QStringLiteral("RMBackEnd::reboot failed with error: cannot start %1/bin/reboot: No such file")
+                .arg(parts.env().app().deviceRoot())),
+        1);
 }
 
 void TestBackEndPower::idleTimerRestartsAndExpires()
