@@ -24,6 +24,9 @@ View::View(QQmlEngine *engine, Controller *controller, QRect screen)
     setFormat(surface);
     setColor(Qt::transparent);
     setFlags(flags() | Qt::FramelessWindowHint);
+    // The window's name for the window system (WM_NAME as well as _NET_WM_NAME): task bars and
+    // tools find it by it.
+    setTitle(QStringLiteral("Vardeon"));
     setGeometry(screen);
 }
 
