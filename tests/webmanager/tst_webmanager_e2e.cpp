@@ -6,6 +6,7 @@
 #include "platformpaths.h"
 #include "rawhttpclient.h"
 #include "testcertificates.h"
+#include "webloginthrottle.h"
 #include "webmanagerprocess.h"
 #include "webmanagerstartup.h"
 
@@ -356,6 +357,13 @@ void TestWebManagerEndToEnd::repeatedWrongPinsLockTheClientOut()
     const RawHttpReply refused = program->post("/login", form("SUPER_USER", kPin));
     QVERIFY(refused.body.contains(kLoginFormMarker));
     QVERIFY(WebManagerProcess::sessionIdOf(refused).isEmpty());
+    // The page says why the right PIN is refused, and for how long, with the limits in force.
+    const QByteArray why
+        = QStringLiteral("Logins are paused for %1 minutes after %2 failed logins within %1 minutes")
+              .arg(WebLoginThrottle::Window / 60000)
+              .arg(WebLoginThrottle::MaxFailures)
+              .toUtf8();
+    QVERIFY2(refused.body.contains(why), refused.body.constData());
     QTRY_VERIFY(program->standardError().contains("too many failed attempts from 127.0.0.1"));
 }
 
