@@ -3,10 +3,12 @@
 // opening a resident and an order page, and sending a page that then lies in the orders folder
 // with exactly its ink; a page written again and sent coming back to the tablet with the sent ink
 // and time, also from a restarted server; the supervisor's PIN opening a tablet locked down by
-// wrong PINs; the user guide's pages. Besides, what the server refuses, how it takes a page sent
-// twice, the orders folder's numbering, and the changed pages each tablet's device report names;
-// a request whose length is unsure stores nothing, and the forgotten-password mail is named by
-// the user code, whatever address the client gave.
+// wrong PINs, and its master-data record named for the web manager's login; the user guide.
+// Besides, what the server refuses, how it takes a page sent twice, the orders folder's
+// numbering, and the changed pages each tablet's device report names; a request whose length is
+// unsure stores nothing, and the forgotten-password mail is named by the user code, whatever
+// address the client gave.
+#include "cipher.h"
 #include "democareserver.h"
 #include "facadefixture.h"
 #include "fakedevice.h"
@@ -494,6 +496,22 @@ void TestDemoCareServer::supervisorUnlocksLockDown()
     configure(facade, QStringLiteral("East Wing"));
     logIn(facade, QStringLiteral("nurse.anna"), QStringLiteral("1234"));
     facade->allowScreenLock();
+
+    // The master data as the web manager's login reads it: each record's role name with its PIN,
+    // both under the device's key. The supervisor logs in there under the role's name.
+    const QString uuid = FacadeFixture::setting(UUID_CODE);
+    const QString mac = FacadeFixture::setting(WIFI_MAC_ADDRESS);
+    const auto decrypted = [&uuid, &mac](const QByteArray &text) {
+        const QByteArray plain = Cipher::data_double_decrypt(uuid, mac, text);
+        return plain.left(plain.indexOf('\0') < 0 ? plain.size() : plain.indexOf('\0'));
+    };
+    QStringList webLogins;
+    for (const QJsonValue &record : QJsonDocument::fromJson(
+             decrypted(readFileBytes(m_fixture->dataDir() + QStringLiteral("MasterData.bin"))))
+                                        .array())
+        webLogins << record[QStringLiteral("role_name")].toString() + QLatin1Char(':')
+                + QString::fromUtf8(decrypted(record[QStringLiteral("pin")].toString().toUtf8()));
+    QCOMPARE(webLogins, QStringList { QStringLiteral("Supervisor:8642") });
 
     // Twice, the second time after a device report rewrote the master data.
     for (int round = 1; round <= 2; ++round) {

@@ -137,7 +137,7 @@ DemoFixture::DemoFixture(const QDate &today, const QUrl &formBase)
         { QStringLiteral("sup.dana"), QStringLiteral("USR-0004"), QStringLiteral("DON"),
             QStringLiteral("Dana Whitfield"), QStringLiteral("dana@maplecourt.example"),
             QStringLiteral("+15550104"), QStringLiteral("8642"), QStringLiteral("Maple-Lead1"),
-            kSupervisorGroup },
+            kSupervisorGroup, QStringLiteral("Supervisor") },
     };
 
     // Prescription pages: residents have none to three, written over the last ten days.
@@ -249,7 +249,8 @@ QJsonArray DemoFixture::masterPins() const
     for (const User &user : m_users)
         if (user.roleGroup != QLatin1String("APP_USER"))
             records.append(QJsonObject { { QStringLiteral("role_group_code"), user.roleGroup },
-                { QStringLiteral("role_code"), user.roleCode }, { QStringLiteral("pin"), user.pin } });
+                { QStringLiteral("role_code"), user.roleCode },
+                { QStringLiteral("role_name"), user.roleName }, { QStringLiteral("pin"), user.pin } });
     return records;
 }
 

@@ -28,6 +28,9 @@ public:
         QString pin; // four digits; also unlocks the lock page
         QString password; // empty: the user logs in with the PIN only
         QString roleGroup = QStringLiteral("APP_USER");
+        // Outside the ordinary role group: the role's name in the master data, with which the
+        // web manager takes the user's PIN.
+        QString roleName;
     };
 
     static constexpr int kResidentCount = 120;
@@ -51,8 +54,9 @@ public:
     QJsonArray units(const QString &facilityCode) const;
     bool knownUnit(const QString &unitCode) const;
     QJsonArray accessData() const;
-    // The master-PIN records {role_group_code, role_code, pin} of the users outside the ordinary
-    // role group: their PINs unlock a tablet locked down by wrong PINs. The PINs are plain here.
+    // The master-PIN records {role_group_code, role_code, role_name, pin} of the users outside the
+    // ordinary role group: their PINs unlock a tablet locked down by wrong PINs, and log in to the
+    // web manager under the role's name. The PINs are plain here.
     QJsonArray masterPins() const;
     QJsonArray supportContacts() const;
     QJsonArray machineData() const;
