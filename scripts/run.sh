@@ -5,8 +5,10 @@
 # the background; the tablet application in the foreground, offscreen when there is no display.
 # A demo care server (tools/demo-care-server) runs beside them on 127.0.0.1, trusted through a
 # throw-away authority of the run folder (scripts/demo-care-server.sh); a first start shows the
-# configuration page with the demo store. Ctrl-C (or the end of the tablet application) stops
-# everything. One run per run folder.
+# configuration page with the demo store. The device's reboot ends the two programs and starts
+# them again as the tablet's start does (the bus and the demo care server go on); its power-off
+# stops everything (scripts/device-power.sh). Ctrl-C (or the end of the tablet application)
+# stops everything. One run per run folder, and one per machine and user.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${VARDEON_BUILD_DIR:-$here/build}"
@@ -22,10 +24,12 @@ if ! flock -n 9; then
   exit 1
 fi
 
-# One tablet application per machine: while another one runs (a run in another folder), this
-# run starts nothing. Asked before the build when an earlier build left the check program, and
-# again right before the start.
+# One tablet application per machine: while another run (in another folder or clone) is up,
+# this run starts nothing. Its own lock answers at once, before anything is fetched or built;
+# the application's guard is asked as well (a Vardeon started by other means), before the build
+# when an earlier build left the check program, and again right before the start.
 source "$here/scripts/vardeon-instance.sh"
+vardeon_run_claim || exit 1
 checker="$build/tools/instance-check/vardeon-instance-check"
 if [[ -x "$checker" ]]; then
   vardeon_instance_free "$checker" || exit 1
@@ -37,6 +41,7 @@ bash "$here/scripts/build.sh" Vardeon VardeonWebManager demo-care-server vardeon
 vardeon_instance_free "$checker" || exit 1
 source "$here/scripts/demo-care-server.sh"
 source "$here/scripts/webmanager-listener.sh"
+source "$here/scripts/device-power.sh"
 
 device="$run/device"
 # The programs' own runtime folder (Qt asks for one), private to the run's user.
@@ -76,26 +81,53 @@ if [[ "$(id -u)" == 0 ]] && setpriv --reuid=65534 --regid=65534 --clear-groups -
   --ambient-caps=+dac_override true 2>/dev/null; then
   bus_user=(setpriv --reuid=65534 --regid=65534 --clear-groups --inh-caps=+dac_override --ambient-caps=+dac_override)
 fi
+# The bus's own messages (it reloads its configuration whenever a policy file changes) go to
+# its log, as the other programs' do.
 exec 3< <(exec "${bus_user[@]}" dbus-daemon --config-file="$run/bus/system.conf" --nofork --nopidfile \
-  --print-address=1 --print-pid=1)
+  --print-address=1 --print-pid=1 2>>"$run/bus/bus.log")
 read -r address <&3
 read -r buspid <&3
 weblog="$run/VardeonWebManager/webmanager.log"
-weblog_offset="$(stat -c %s "$weblog" 2>/dev/null || echo 0)"
-"$run/VardeonWebManager/bin/VardeonWebManager" 2>>"$weblog" &
-webpid=$!
-pids=("$buspid" "$webpid")
+webpid=""
+vardeonpid=""
+DEMO_PID=""
+# Ends what this script started and waits (at most 10 s each) until it has gone.
+stop() {
+  local pid i
+  kill "$@" 2>/dev/null || true
+  for pid in "$@"; do
+    for ((i = 0; i < 100; i++)); do
+      kill -0 "$pid" 2>/dev/null || break
+      # A child of this script is reaped here; the bus and the demo care server are not its own.
+      wait "$pid" 2>/dev/null || true
+      kill -0 "$pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    kill -9 "$pid" 2>/dev/null || true
+  done
+}
 # Whatever ends this script (Ctrl-C, kill, the end of the tablet application) stops what it started.
-trap 'kill "${pids[@]}" 2>/dev/null || true' EXIT
+trap 'kill $vardeonpid $webpid $DEMO_PID $buspid 2>/dev/null || true' EXIT
 trap 'exit 130' INT TERM HUP
+# The device's reboot and power-off (the stand-ins in the device root): the tablet application
+# is ended at once, as the device going down ends it; the loop below does the rest.
+power=""
+trap 'power=reboot; [[ -z "$vardeonpid" ]] || kill "$vardeonpid" 2>/dev/null || true' USR1
+trap 'power=off; [[ -z "$vardeonpid" ]] || kill "$vardeonpid" 2>/dev/null || true' USR2
+
+start_webmanager() {
+  weblog_offset="$(stat -c %s "$weblog" 2>/dev/null || echo 0)"
+  "$run/VardeonWebManager/bin/VardeonWebManager" 2>>"$weblog" &
+  webpid=$!
+}
+start_webmanager
 
 # The demo care server, its authority trusted by the tablet application, its address preset.
 demo="$run/demo-server"
 demo_certificates "$demo"
 demo_start "$demo" "$build/tools/demo-care-server/demo-care-server"
-pids+=("$DEMO_PID")
-demo_preset_url "$run/Vardeon/bin/conf/Vardeon.cbin" "$DEMO_URL" "$demo"
 demo_network_standin "$device" "$DEMO_URL"
+power_standins "$device" "$$"
 # Authorities trusted already (a care server of one's own) stay trusted beside the demo's.
 if [[ -n "${VARDEON_EXTRA_CA_FILE:-}" && "$VARDEON_EXTRA_CA_FILE" != "$demo/tls/trusted.pem" ]]; then
   cat "$VARDEON_EXTRA_CA_FILE" "$demo/tls/ca.pem" > "$demo/tls/trusted.pem"
@@ -104,29 +136,63 @@ else
   export VARDEON_EXTRA_CA_FILE="$demo/tls/ca.pem"
 fi
 
-if webmanager_wait "$webpid" "$weblog" "$weblog_offset" "$WEBMANAGER_HOST" "$WEBMANAGER_PORT"; then
+webmanager_up() {
+  webmanager_wait "$webpid" "$weblog" "$weblog_offset" "$WEBMANAGER_HOST" "$WEBMANAGER_PORT" && return 0
+  echo "run: the web manager could not listen on $WEBMANAGER_HOST port $WEBMANAGER_PORT: it serves nothing in this run (see $weblog)"
+  return 1
+}
+if webmanager_up; then
   echo "run: web manager on $url"
   echo "run:   log in as SUPER_USER with the PIN set as superUserPin in the group [login] of"
   echo "run:   $webconf"
   if [[ -z "$(webmanager_value "$webconf" login superUserPin)" ]]; then
     echo "run:   (no PIN is set there yet: add one, then start scripts/run.sh again)"
   fi
-else
-  echo "run: the web manager could not listen on $WEBMANAGER_HOST port $WEBMANAGER_PORT: it serves nothing in this run (see $weblog)"
 fi
 echo "run: demo care server on $DEMO_URL"
 echo "run:   the demo users and their PINs and passwords are in README.md"
 echo "run:   orders it received: $demo/orders/"
-echo "run: logs in $run/Vardeon/bin/logs/, $run/VardeonWebManager/webmanager.log and $demo/server.log"
+echo "run: logs in $run/Vardeon/bin/logs/, $run/VardeonWebManager/webmanager.log, $demo/server.log and $run/bus/bus.log"
 echo "run: Ctrl-C stops everything"
 
 export DBUS_SYSTEM_BUS_ADDRESS="$address"
 export VARDEON_DEVICE_ROOT="$device"
 [[ -n "${DISPLAY:-}" ]] || export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
-"$run/Vardeon/bin/Vardeon" "$@" &
-pids+=($!)
 set +e
-wait "${pids[-1]}"
-code=$?
-echo "run: Vardeon ended with exit code $code"
-exit $code
+for ((start = 1; ; start++)); do
+  if ((start > 1)); then
+    start_webmanager
+    webmanager_up || true
+  fi
+  # As at every start of the tablet: the demo address again when a factory reset removed it.
+  demo_preset_url "$run/Vardeon/bin/conf/Vardeon.cbin" "$DEMO_URL" "$demo"
+  power=""
+  "$run/Vardeon/bin/Vardeon" "$@" &
+  vardeonpid=$!
+  # A signal ends a wait early; the application is waited for until it has ended.
+  while :; do
+    wait "$vardeonpid"
+    code=$?
+    kill -0 "$vardeonpid" 2>/dev/null || break
+  done
+  vardeonpid=""
+  case "$power" in
+  reboot)
+    stop "$webpid"
+    webpid=""
+    echo "run: the tablet reboots: Vardeon and the web manager start again"
+    ;;
+  off)
+    stop "$webpid" "$DEMO_PID" "$buspid"
+    webpid=""
+    DEMO_PID=""
+    buspid=""
+    echo "run: the tablet was powered off and everything scripts/run.sh started has stopped: start it again with scripts/run.sh"
+    exit 0
+    ;;
+  *)
+    echo "run: Vardeon ended with exit code $code"
+    exit $code
+    ;;
+  esac
+done

@@ -38,6 +38,7 @@ packages=(
   mount
   xvfb
   xauth
+  x11-utils
   nodejs
   npm
 )
