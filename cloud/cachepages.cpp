@@ -1,5 +1,6 @@
 #include "cachepages.h"
 
+#include "datafiles.h"
 #include "filemanager.h"
 
 #include <QDir>
@@ -18,9 +19,9 @@ void forEach(
 int removeAfter(const QString &dataDir, const QString &prefix, int lastPage)
 {
     const QDir dir(dataDir);
-    const QString suffix = QStringLiteral(".jbin");
+    const QString suffix = DataFiles::pageSuffix;
     int removed = 0;
-    for (const QString &name : dir.entryList({ prefix + QLatin1Char('*') + suffix }, QDir::Files)) {
+    for (const QString &name : dir.entryList({ DataFiles::listPages(prefix) }, QDir::Files)) {
         bool number = false;
         const int page = name.mid(prefix.size(), name.size() - prefix.size() - suffix.size()).toInt(&number);
         if (!number || page <= lastPage)

@@ -3,6 +3,7 @@
 #include "cloudapiengine.h"
 
 #include "appversion.h"
+#include "datafiles.h"
 #include "epaperstats.h"
 #include "filemanager.h"
 #include "platformpaths.h"
@@ -34,7 +35,7 @@ CloudApiEngine::CloudApiEngine(QObject *parent)
     , dataDir(PlatformPaths::dataDir())
     , m_cache(dataDir)
     , referenceData(m_cache, m_tasks)
-    , downloader(QStringLiteral("/forms"))
+    , downloader(QLatin1Char('/') + DataFiles::formsFolder)
     , records(m_cache, m_tasks)
     , papers(dataDir, downloader)
     , syncPlan(dataDir, kAppVersion)
@@ -521,16 +522,16 @@ bool CloudApiEngine::viewerSearch(QString fromDate, QString toDate, Priority pri
 
 void CloudApiEngine::getFacilitiesList()
 {
-    if (cacheExists(QStringLiteral("houseFacilities.jbin")))
-        parseFacilitiesJsonDocument(loadCache(QStringLiteral("houseFacilities.jbin")));
+    if (cacheExists(DataFiles::facilities))
+        parseFacilitiesJsonDocument(loadCache(DataFiles::facilities));
     else
         addProcess(High, FACILITIES, setting(STORE_CODE), QString(), QString());
 }
 
 void CloudApiEngine::getUnitsList()
 {
-    if (cacheExists(QStringLiteral("houseUnits.jbin")))
-        parseUnitsJsonDocument(loadCache(QStringLiteral("houseUnits.jbin")));
+    if (cacheExists(DataFiles::units))
+        parseUnitsJsonDocument(loadCache(DataFiles::units));
     else
         addProcess(High, UNITS, setting(FACILITY_CODE), QString(), QString());
 }
@@ -538,8 +539,8 @@ void CloudApiEngine::getUnitsList()
 void CloudApiEngine::getFacilities_api(QString store)
 {
     qInfo() << "getting facilities";
-    m_cache.remove(QStringLiteral("houseFacilities.jbin"));
-    m_cache.remove(QStringLiteral("houseUnits.jbin"));
+    m_cache.remove(DataFiles::facilities);
+    m_cache.remove(DataFiles::units);
     parseUnitsJsonDocument(QJsonDocument());
     const QMap<QString, QString> codes = referenceData.storeCodes();
     if (setting(MOBILE_URL).isEmpty() || !codes.contains(store))
@@ -552,7 +553,7 @@ void CloudApiEngine::getFacilities_api(QString store)
 void CloudApiEngine::getunits_api(QString facility)
 {
     qInfo() << "getting units";
-    m_cache.remove(QStringLiteral("houseUnits.jbin"));
+    m_cache.remove(DataFiles::units);
     const QMap<QString, QString> codes = referenceData.facilityCodes();
     if (setting(MOBILE_URL).isEmpty() || !codes.contains(facility))
         return;
@@ -563,8 +564,8 @@ void CloudApiEngine::getunits_api(QString facility)
 
 void CloudApiEngine::getUsers_api(Priority priority, bool force_update)
 {
-    if (!force_update && cacheExists(QStringLiteral("users.jbin")))
-        parseUsersJsonDocument(loadCache(QStringLiteral("users.jbin")), priority);
+    if (!force_update && cacheExists(DataFiles::users))
+        parseUsersJsonDocument(loadCache(DataFiles::users), priority);
     qInfo() << "Force update users info";
     addProcess(priority, USERS, QString(), QString(), QString());
 }
@@ -572,8 +573,8 @@ void CloudApiEngine::getUsers_api(Priority priority, bool force_update)
 void CloudApiEngine::getDashboard(bool force)
 {
     qInfo() << "TabletAdapter::getDashboard, force" << force;
-    if (cacheExists(QStringLiteral("Dashboard.jbin"))) {
-        parseDashboardJsonDocument(loadCache(QStringLiteral("Dashboard.jbin")).object());
+    if (cacheExists(DataFiles::dashboard)) {
+        parseDashboardJsonDocument(loadCache(DataFiles::dashboard).object());
         if (force)
             addProcess(High, DASHBOARD, QString(), QString(), QString());
     } else {
@@ -586,8 +587,8 @@ void CloudApiEngine::getLocalPrintUpdate(bool force)
     if (force)
         check_for_mandatory_data();
     qDebug() << "getLocalPrintUpdate";
-    if (cacheExists(QStringLiteral("localPrint.jbin"))) {
-        const QJsonDocument cached = loadCache(QStringLiteral("localPrint.jbin"));
+    if (cacheExists(DataFiles::localPrint)) {
+        const QJsonDocument cached = loadCache(DataFiles::localPrint);
         if (!cached.isNull() && !cached.isEmpty()) {
             parseLocalPrintServiceJsonDocument(ReferenceData::printServices(cached));
             if (force)
@@ -602,19 +603,19 @@ void CloudApiEngine::getLocalPrintUpdate(bool force)
 
 void CloudApiEngine::getUserGuide()
 {
-    if (cacheExists(QStringLiteral("UserGuide.jbin")))
-        parseUserGuideJsonDocument(loadCache(QStringLiteral("UserGuide.jbin")));
+    if (cacheExists(DataFiles::userGuide))
+        parseUserGuideJsonDocument(loadCache(DataFiles::userGuide));
     else
         addProcess(MidHigh, USER_GUIDE, QString(), QString(), QString());
 }
 
 void CloudApiEngine::getLUCode()
 {
-    if (!cacheExists(QStringLiteral("LUCode.jbin"))) {
+    if (!cacheExists(DataFiles::luCodes)) {
         addProcess(MidHigh, LU_CODE, QString(), QString(), QString());
         return;
     }
-    const QString path = dataPath(QStringLiteral("LUCode.jbin"));
+    const QString path = dataPath(DataFiles::luCodes);
     m_tasks.post(
         this, [path] { return FileManager::loadJson(path, true); },
         [this](const QJsonDocument &document) { parseLUCodeJsonDocument(document); });
@@ -720,11 +721,11 @@ void CloudApiEngine::check_for_mandatory_data()
 
 QString CloudApiEngine::getFirstKeyValueFromArrayInJsonDoc(QString jsonKey)
 {
-    if (!cacheExists(QStringLiteral("residentList.jbin"))) {
+    if (!cacheExists(DataFiles::residentList)) {
         qDebug() << "json document does not exists";
         return QStringLiteral("N/A");
     }
-    const QJsonDocument document = loadCache(QStringLiteral("residentList.jbin"));
+    const QJsonDocument document = loadCache(DataFiles::residentList);
     if (document.isNull() || document.isEmpty()) {
         qDebug() << "Empty json file";
         return QStringLiteral("N/A");
@@ -761,7 +762,7 @@ CloudApiEngine::BuiltRequest CloudApiEngine::buildRequest(const processItem &ite
 {
     // The paper forms of the answer go to this folder.
     if (item.process == PAPER_TYPES)
-        makePrivateDirectory(dataPath(QStringLiteral("forms/Prescription/")));
+        makePrivateDirectory(dataPath(DataFiles::paperFolder));
     return RequestBuilder(requestContext()).build(item);
 }
 
@@ -929,7 +930,7 @@ void CloudApiEngine::handleConfigureDevice(const QJsonObject &responseData)
 {
     qDebug() << "saving into file systemSupportData";
     saveCache(QJsonDocument(responseData.value(QStringLiteral("systemSupportData")).toArray()),
-        QStringLiteral("SystemSupportData.jbin"));
+        DataFiles::systemSupport);
     const QJsonArray machines = responseData.value(QStringLiteral("machineData")).toArray();
     if (!machines.isEmpty()) {
         const QJsonObject machine = machines.at(0).toObject();
@@ -939,12 +940,11 @@ void CloudApiEngine::handleConfigureDevice(const QJsonObject &responseData)
             responseData.value(QStringLiteral("home_timezone")).toString().toUpper().simplified());
     }
     assignAndNotify(this, m_machineNo, setting(MACHINE_NO), &CloudApiEngine::machineNoChanged);
-    saveCache(QJsonDocument(responseData.value(QStringLiteral("appData")).toArray()),
-        QStringLiteral("appData.jbin"));
-    saveCache(QJsonDocument(responseData.value(QStringLiteral("accessData")).toArray()),
-        QStringLiteral("menuAccess.jbin"));
+    saveCache(QJsonDocument(responseData.value(QStringLiteral("appData")).toArray()), DataFiles::appData);
+    saveCache(
+        QJsonDocument(responseData.value(QStringLiteral("accessData")).toArray()), DataFiles::menuAccess);
     FileManager::saveFile(responseData.value(QStringLiteral("masterData")).toString().toUtf8(),
-        dataPath(QStringLiteral("MasterData.bin")), false);
+        dataPath(DataFiles::masterData), false);
     parseLocalPrintServiceJsonDocument(responseData.value(QStringLiteral("printServiceData")).toArray());
     qDebug() << "exiting the configure device response";
     getUsers_api(MidHigh, false);

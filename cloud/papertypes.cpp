@@ -1,6 +1,7 @@
 #include "papertypes.h"
 
 #include "asyncdownloader.h"
+#include "datafiles.h"
 #include "filemanager.h"
 #include "safefilename.h"
 #include "vocabulary.h"
@@ -9,8 +10,6 @@
 #include <QtDebug>
 
 namespace {
-
-const QString kPaperFolder = QStringLiteral("forms/Prescription/");
 
 QString text(const QJsonObject &o, const char *key)
 {
@@ -51,7 +50,7 @@ PaperTypes::Loaded loadPaperFiles(const QString &folder)
 
 PaperTypes::PaperTypes(const QString &dataDir, AsyncDownloader &downloader, QObject *parent)
     : QObject(parent)
-    , m_folder(dataDir + kPaperFolder)
+    , m_folder(dataDir + DataFiles::paperFolder)
     , m_downloader(downloader)
 {
 }
@@ -98,7 +97,7 @@ void PaperTypes::store(const QJsonDocument &list)
         const bool active = text(paper, "is_active") == QLatin1String("1");
         const bool isDefault = text(paper, "is_default") == QLatin1String("1");
 
-        m_downloader.downloadFile(QUrl(url), QStringLiteral("Prescription/") + code + extension, code, false);
+        m_downloader.downloadFile(QUrl(url), DataFiles::paperSubfolder + code + extension, code, false);
         const QJsonDocument paperObject(
             QJsonObject { { QStringLiteral("paper_type_code"), text(paper, "paper_type_code") },
                 { QStringLiteral("paper_type_version_code"), code },

@@ -1,6 +1,7 @@
 #include "recordcaches.h"
 
 #include "cachepages.h"
+#include "datafiles.h"
 #include "filemanager.h"
 #include "pooltasks.h"
 #include "safefilename.h"
@@ -40,26 +41,26 @@ QString RecordCaches::key(const processItem &item)
 
 QString RecordCaches::file(const processItem &item)
 {
-    QString pattern;
+    QString (*name)(const QString &) = nullptr;
     switch (item.process) {
     case PATIENT_LIST:
-        pattern = QStringLiteral("residentList_%1.jbin");
+        name = &DataFiles::residentListPage;
         break;
     case PATIENT_DETAILS:
-        pattern = QStringLiteral("residents/%1.jbin");
+        name = &DataFiles::resident;
         break;
     case PATIENT_ORDER_DETAILS_PRESCRIPTION:
     case PATIENT_ORDER_DETAILS_ADMISSION:
-        pattern = QStringLiteral("forms/%1.jbin");
+        name = &DataFiles::orderPage;
         break;
     case BINDER_ADMISSION:
-        pattern = QStringLiteral("admissionList_%1.jbin");
+        name = &DataFiles::admissionListPage;
         break;
     case BINDER_PRESCRIPTION:
-        pattern = QStringLiteral("prescriptionList_%1.jbin");
+        name = &DataFiles::prescriptionListPage;
         break;
     case BINDER_VIEWER:
-        return QStringLiteral("viewerList.jbin");
+        return DataFiles::viewerList;
     default:
         return QString();
     }
@@ -68,12 +69,12 @@ QString RecordCaches::file(const processItem &item)
         qWarning() << "reply skipped, unusable file name from the server";
         return QString();
     }
-    return pattern.arg(value);
+    return name(value);
 }
 
 QJsonDocument RecordCaches::residentList() const
 {
-    return m_cache.load(QStringLiteral("residentList.jbin"));
+    return m_cache.load(DataFiles::residentList);
 }
 
 QJsonDocument RecordCaches::residentSummary(const QString &patientCode) const
@@ -146,13 +147,13 @@ void RecordCaches::storeBinderPage(
 void RecordCaches::admissionBinderReplied(const processItem &item, const ArrivedReply &reply)
 {
     if (reply.accepted)
-        storeBinderPage(item, reply, QStringLiteral("admissionList_"), kAdmissionPageSize);
+        storeBinderPage(item, reply, DataFiles::admissionListPrefix, kAdmissionPageSize);
 }
 
 void RecordCaches::prescriptionBinderReplied(const processItem &item, const ArrivedReply &reply)
 {
     if (!reply.networkError)
-        storeBinderPage(item, reply, QStringLiteral("prescriptionList_"), kPrescriptionPageSize);
+        storeBinderPage(item, reply, DataFiles::prescriptionListPrefix, kPrescriptionPageSize);
 }
 
 void RecordCaches::neighbourPagesReplied(const processItem &item, const ArrivedReply &reply)

@@ -1,5 +1,6 @@
 #include "referencedata.h"
 
+#include "datafiles.h"
 #include "filemanager.h"
 #include "pooltasks.h"
 #include "safefilename.h"
@@ -104,11 +105,10 @@ ReferenceData::UserGuide ReferenceData::userGuide(const QJsonDocument &reply)
             qWarning() << "user guide entry skipped, unusable file name:" << fileName;
             continue;
         }
-        const QString relative = QStringLiteral("../UserGuide/") + name;
+        const QString relative = QStringLiteral("../") + DataFiles::userGuideFolder + QLatin1Char('/') + name;
         guide.files.append(GuideFile { QUrl(url), relative + extension, relative });
         guide.entries.append(QJsonObject { { QStringLiteral("id"), name },
-            { QStringLiteral("user_guide_doc"),
-                QStringLiteral("%1%2%3").arg(QStringLiteral("UserGuide"), QStringLiteral("/"), fileName) } });
+            { QStringLiteral("user_guide_doc"), DataFiles::userGuideFolder + QLatin1Char('/') + fileName } });
     }
     return guide;
 }
@@ -152,19 +152,19 @@ bool ReferenceData::keep(const ArrivedReply &reply, const QString &file) const
 
 void ReferenceData::storesReplied(const ArrivedReply &reply)
 {
-    const bool accepted = keep(reply, QStringLiteral("houseStores.jbin"));
+    const bool accepted = keep(reply, DataFiles::stores);
     emit storesReplyRead(accepted, accepted ? readStores(reply.data) : QStringList());
 }
 
 void ReferenceData::facilitiesReplied(const ArrivedReply &reply)
 {
-    if (keep(reply, QStringLiteral("houseFacilities.jbin")))
+    if (keep(reply, DataFiles::facilities))
         emit facilitiesArrived(reply.document);
 }
 
 void ReferenceData::unitsReplied(const ArrivedReply &reply)
 {
-    if (keep(reply, QStringLiteral("houseUnits.jbin")))
+    if (keep(reply, DataFiles::units))
         emit unitsArrived(reply.document);
 }
 
@@ -173,19 +173,19 @@ void ReferenceData::usersReplied(const ArrivedReply &reply, Priority priority)
     if (!reply.accepted)
         return;
     // The login reads the users from the disk.
-    m_cache.save(reply.document, QStringLiteral("users.jbin"));
+    m_cache.save(reply.document, DataFiles::users);
     emit usersArrived(reply.document, priority);
 }
 
 void ReferenceData::printServicesReplied(const ArrivedReply &reply)
 {
-    if (keep(reply, QStringLiteral("localPrint.jbin")))
+    if (keep(reply, DataFiles::localPrint))
         emit printServicesArrived(reply.data.value(QStringLiteral("printServiceData")).toArray());
 }
 
 void ReferenceData::userGuideReplied(const ArrivedReply &reply)
 {
-    if (keep(reply, QStringLiteral("UserGuide.jbin")))
+    if (keep(reply, DataFiles::userGuide))
         emit userGuideArrived(reply.document);
 }
 
@@ -193,7 +193,7 @@ void ReferenceData::dashboardReplied(const ArrivedReply &reply)
 {
     if (!reply.accepted)
         return;
-    m_cache.save(QJsonDocument(reply.data), QStringLiteral("Dashboard.jbin"));
+    m_cache.save(QJsonDocument(reply.data), DataFiles::dashboard);
     emit countersArrived(reply.data);
 }
 
@@ -201,7 +201,7 @@ void ReferenceData::luCodesReplied(const ArrivedReply &reply)
 {
     if (!reply.accepted)
         return;
-    const QString path = m_cache.path(QStringLiteral("LUCode.jbin"));
+    const QString path = m_cache.path(DataFiles::luCodes);
     m_tasks.post(
         this,
         [document = reply.document, path] {

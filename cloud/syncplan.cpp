@@ -1,5 +1,6 @@
 #include "syncplan.h"
 
+#include "datafiles.h"
 #include "filemanager.h"
 #include "storeaccess.h"
 
@@ -37,9 +38,9 @@ void SyncPlan::read(const QJsonDocument &reply)
     readDomains(r);
 
     // Application and master data, whatever they hold.
-    FileManager::saveFile(text("masterData").toUtf8(), m_dataDir + QStringLiteral("MasterData.bin"), false);
+    FileManager::saveFile(text("masterData").toUtf8(), m_dataDir + DataFiles::masterData, false);
     FileManager::saveJson(QJsonDocument(r.value(QStringLiteral("appData")).toArray()),
-        m_dataDir + QStringLiteral("appData.jbin"), true, QString());
+        m_dataDir + DataFiles::appData, true, QString());
 
     if (!text("auto_update_enabled").isEmpty())
         emit centralUpdateSwitched(text("auto_update_enabled") == QLatin1String("1"));
@@ -66,8 +67,7 @@ void SyncPlan::read(const QJsonDocument &reply)
     for (const char *key :
         { "draft_count", "patient_count", "print_count", "prescription_counter", "book_counter" })
         counters.insert(QLatin1String(key), text(key));
-    FileManager::saveJson(
-        QJsonDocument(counters), m_dataDir + QStringLiteral("Dashboard.jbin"), true, QString());
+    FileManager::saveJson(QJsonDocument(counters), m_dataDir + DataFiles::dashboard, true, QString());
     emit countersArrived(counters);
 
     if (!r.value(QStringLiteral("machineData")).toArray().isEmpty())

@@ -1,6 +1,7 @@
 #include "localprintmanager.h"
 
 #include "careserverrequest.h"
+#include "datafiles.h"
 #include "filemanager.h"
 #include "replytimeout.h"
 #include "restartnotifier.h"
@@ -67,7 +68,7 @@ LocalPrintManager::~LocalPrintManager()
 
 QString LocalPrintManager::printQueueFolder() const
 {
-    return dataDir + QStringLiteral("printQueue/");
+    return dataDir + DataFiles::printQueueFolder + QLatin1Char('/');
 }
 
 void LocalPrintManager::logClosedGates() const

@@ -1,5 +1,6 @@
 #include "archiveindex.h"
 
+#include "datafiles.h"
 #include "filemanager.h"
 #include "pagetext.h"
 #include "residentrecords.h"
@@ -79,7 +80,7 @@ bool addToResidentIndex(const QString &dataDir, const QString &patientCode, cons
         qWarning() << "archived order not indexed: the patient code cannot be a file name";
         return false;
     }
-    makePrivateDirectory(dataDir + QStringLiteral("residents"));
+    makePrivateDirectory(dataDir + DataFiles::residentsFolder);
     return FileManager::insertObjIntoJsonArrayFile(file, QJsonObject { { kVdf, vdfFile } }, true);
 }
 
@@ -161,8 +162,8 @@ ArchivedFiles archivedFiles(const QString &dataDir)
             paths.append(dir.absoluteFilePath(name));
         return paths;
     };
-    return { list(QStringLiteral("prescriptionOrders"), QStringLiteral("*.sbin")),
-        list(QStringLiteral("admissionOrders"), QStringLiteral("*.ajbin")) };
+    return { list(DataFiles::prescriptionOrdersFolder, QStringLiteral("*.sbin")),
+        list(DataFiles::admissionOrdersFolder, QStringLiteral("*.ajbin")) };
 }
 
 QString archivedBookFile(const QString &dataDir, const QString &bookNo)
@@ -171,7 +172,7 @@ QString archivedBookFile(const QString &dataDir, const QString &bookNo)
         qWarning() << "archived admission book skipped: its number cannot be a file name";
         return QString();
     }
-    const QString file = dataDir + QStringLiteral("admissionOrders/%1.ajbin").arg(bookNo);
+    const QString file = dataDir + DataFiles::admissionBook(bookNo);
     return QFile::exists(file) ? file : QString();
 }
 

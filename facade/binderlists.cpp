@@ -3,6 +3,7 @@
 #include "admissionmodel.h"
 #include "admissionsortfilterproxymodel.h"
 #include "cachepages.h"
+#include "datafiles.h"
 #include "filemanager.h"
 #include "prescriptionmodel.h"
 #include "prescriptionsortfilterproxymodel.h"
@@ -53,7 +54,7 @@ int BinderLists::rebuildPrescriptions()
 {
     qInfo() << "TabletAdapter::prepareBinderPrescription()";
     QVector<PrescriptionModelItem> rows;
-    CachePages::forEach(m_dataDir, QStringLiteral("prescriptionList_*.jbin"),
+    CachePages::forEach(m_dataDir, DataFiles::listPages(DataFiles::prescriptionListPrefix),
         [&](const QJsonDocument &page) { rows += parsePrescriptions(page); });
     m_models.prescriptions->clear();
     m_models.prescriptions->appendRows(rows);
@@ -64,7 +65,7 @@ int BinderLists::rebuildAdmissions()
 {
     qInfo() << "TabletAdapter::prepareBinderAdmission()";
     QVector<AdmissionModelItem> rows;
-    CachePages::forEach(m_dataDir, QStringLiteral("admissionList*.jbin"),
+    CachePages::forEach(m_dataDir, DataFiles::listPages(DataFiles::admissionListPrefix),
         [&](const QJsonDocument &page) { rows += parseAdmissions(page); });
     m_models.admissions->clear();
     m_models.admissions->appendRows(rows);
@@ -73,7 +74,7 @@ int BinderLists::rebuildAdmissions()
 
 int BinderLists::rebuildViewer()
 {
-    const QString file = m_dataDir + QStringLiteral("viewerList.jbin");
+    const QString file = m_dataDir + DataFiles::viewerList;
     const QVector<ViewerModelItem> rows
         = QFile::exists(file) ? parseViewer(FileManager::loadJson(file, true)) : QVector<ViewerModelItem>();
     m_models.viewer->clear();

@@ -1,5 +1,6 @@
 #include "devicereset.h"
 
+#include "datafiles.h"
 #include "fileops.h"
 
 #include <QDir>
@@ -19,16 +20,17 @@ bool DeviceReset::removeFiles(ReconfigureTarget target) const
     QStringList folders;
     switch (target) {
     case Reconfigure:
-        folders = QStringList { QStringLiteral("prescriptionOrders"), QStringLiteral("admissionOrders"),
-            QStringLiteral("forms") };
+        folders = QStringList { DataFiles::prescriptionOrdersFolder, DataFiles::admissionOrdersFolder,
+            DataFiles::formsFolder };
         break;
     case FactoryReset:
     case EraseAllData:
         QFile::remove(m_settingsFile);
         QFile::remove(m_statsFile);
-        folders = QStringList { QStringLiteral("prescriptionOrders"), QStringLiteral("admissionOrders"),
-            QStringLiteral("residents"), QStringLiteral("forms"), QStringLiteral("UserGuide"),
-            QStringLiteral("printQueue/"), QStringLiteral("commandQueue/") };
+        folders = QStringList { DataFiles::prescriptionOrdersFolder, DataFiles::admissionOrdersFolder,
+            DataFiles::residentsFolder, DataFiles::formsFolder, DataFiles::userGuideFolder,
+            DataFiles::printQueueFolder + QLatin1Char('/'),
+            DataFiles::commandQueueFolder + QLatin1Char('/') };
         break;
     default:
         return false;

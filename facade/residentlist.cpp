@@ -1,6 +1,7 @@
 #include "residentlist.h"
 
 #include "cachepages.h"
+#include "datafiles.h"
 #include "filemanager.h"
 #include "residentmodel.h"
 #include "residentrecords.h"
@@ -13,13 +14,6 @@
 
 namespace {
 const QString kFirstPage = QStringLiteral("1");
-const QString kPagePrefix = QStringLiteral("residentList_");
-const QString kPageSuffix = QStringLiteral(".jbin");
-
-QString pageFile(const QString &page_no)
-{
-    return kPagePrefix + page_no + kPageSuffix;
-}
 } // namespace
 
 ResidentList::ResidentList(const QString &dataDir, ResidentModel *model, ResidentSortFilterProxyModel *proxy,
@@ -43,7 +37,7 @@ ResidentList::~ResidentList()
 bool ResidentList::load()
 {
     qInfo() << "getting resident list";
-    if (FileManager::file_exists(m_dataDir + pageFile(kFirstPage))) {
+    if (FileManager::file_exists(m_dataDir + DataFiles::residentListPage(kFirstPage))) {
         qInfo() << "residentList exist no need to call api";
         return true;
     }
@@ -54,7 +48,7 @@ bool ResidentList::load()
 bool ResidentList::merge(const QString &page_no, bool update)
 {
     qInfo() << "TabletAdapter::prepareResidentList";
-    const QString arrived = pageFile(page_no);
+    const QString arrived = DataFiles::residentListPage(page_no);
     if (!update || !readArrivedPage(arrived))
         readAllPages();
     publish();
@@ -77,7 +71,7 @@ bool ResidentList::merge(const QString &page_no, bool update)
 
 QStringList ResidentList::pageFiles() const
 {
-    return QDir(m_dataDir).entryList({ kPagePrefix + QLatin1Char('*') + kPageSuffix }, QDir::Files);
+    return QDir(m_dataDir).entryList({ DataFiles::listPages(DataFiles::residentListPrefix) }, QDir::Files);
 }
 
 ResidentList::Page ResidentList::readPage(const QString &name) const
@@ -206,7 +200,8 @@ bool ResidentList::nextPage(int lastPageDownloaded, const QString &residentsCoun
     }
     // The list is complete. Without a known count the pages cached beyond it may still be
     // the facility's: they stay.
-    return counted && CachePages::removeAfter(m_dataDir, kPagePrefix, lastPageDownloaded) > 0;
+    return counted
+        && CachePages::removeAfter(m_dataDir, DataFiles::residentListPrefix, lastPageDownloaded) > 0;
 }
 void ResidentList::refresh()
 {

@@ -1,6 +1,7 @@
 #include "residentorders.h"
 
 #include "archiveindex.h"
+#include "datafiles.h"
 #include "filemanager.h"
 #include "residentrecords.h"
 #include "vocabulary.h"
@@ -71,7 +72,7 @@ QJsonArray withArchivedPage(QJsonArray orders, const QString &vdfFile, const QSt
         entry.insert(QStringLiteral("pageAddress"), text(info, QStringLiteral("page_address")));
     }
     if (text(entry, QStringLiteral("imagePath")).isEmpty())
-        entry.insert(QStringLiteral("imagePath"), QStringLiteral("Prescription/") + blankPaperPath);
+        entry.insert(QStringLiteral("imagePath"), DataFiles::paperSubfolder + blankPaperPath);
     qInfo().noquote() << "insert archived prescription Order:" << vdfFile;
     const QDateTime now = QDateTime::currentDateTime();
     entry.insert(kCode, pageInfoCode);

@@ -1,5 +1,6 @@
 #include "residentrecords.h"
 
+#include "datafiles.h"
 #include "filemanager.h"
 #include "pagetext.h"
 #include "safefilename.h"
@@ -24,9 +25,9 @@ QString clearanceOf(const QJsonObject &meta)
         text(meta, QStringLiteral("crcl")), text(meta, QStringLiteral("pat_chart_date")), false);
 }
 
-QString namedFile(const QString &value, const QString &pattern)
+QString namedFile(const QString &value, QString (*name)(const QString &))
 {
-    return SafeFileName::isSafe(value) ? pattern.arg(value) : QString();
+    return SafeFileName::isSafe(value) ? name(value) : QString();
 }
 
 } // namespace
@@ -132,7 +133,7 @@ QJsonObject serverOrderEntry(const QJsonObject &page)
             "page_upload_location", "bg_meta_file", "paper_type_code", "paper_type_version_code" })
         entry.insert(QLatin1String(key), text(page, QLatin1String(key)));
     entry.insert(QStringLiteral("imagePath"),
-        QStringLiteral("Prescription/") + text(page, QStringLiteral("paper_type_version_code"))
+        DataFiles::paperSubfolder + text(page, QStringLiteral("paper_type_version_code"))
             + getFileExtension(text(page, QStringLiteral("bg_meta_file"))));
     const QDateTime used
         = QDateTime::fromString(text(page, QStringLiteral("dis_dt_last_used")), TIME_STAMP_FORMAT);
@@ -144,17 +145,19 @@ QJsonObject serverOrderEntry(const QJsonObject &page)
 
 QString residentFile(const QString &patientCode)
 {
-    return namedFile(patientCode, QStringLiteral("residents/%1.jbin"));
+    return namedFile(patientCode, &DataFiles::resident);
 }
 
 QString orderIndexFile(const QString &patientCode)
 {
-    return namedFile(patientCode, QStringLiteral("residents/%1.ajbin"));
+    return namedFile(patientCode, [](const QString &code) {
+        return DataFiles::residentsFolder + QStringLiteral("/%1.ajbin").arg(code);
+    });
 }
 
 QString formFile(const QString &pageInfoCode)
 {
-    return namedFile(pageInfoCode, QStringLiteral("forms/%1.jbin"));
+    return namedFile(pageInfoCode, &DataFiles::orderPage);
 }
 
 QString backgroundFile(const QString &versionCode, const QString &url)
@@ -162,7 +165,7 @@ QString backgroundFile(const QString &versionCode, const QString &url)
     const QString extension = SafeFileName::extensionOf(url);
     if (!SafeFileName::isSafe(versionCode) || extension.isEmpty())
         return QString();
-    return QStringLiteral("Prescription/") + versionCode + extension;
+    return DataFiles::paperSubfolder + versionCode + extension;
 }
 
 PrescriptionModelItem prescriptionRow(const QJsonObject &order)

@@ -1,6 +1,7 @@
 #include "session.h"
 
 #include "cipher.h"
+#include "datafiles.h"
 #include "filemanager.h"
 #include "platformpaths.h"
 #include "rmusersettings.h"
@@ -39,7 +40,7 @@ Session::Session(const QString &dataDir)
 
 QJsonObject Session::userRecord(const QString &userName) const
 {
-    const QString path = dataPath(QStringLiteral("users.jbin"));
+    const QString path = dataPath(DataFiles::users);
     if (!FileManager::file_exists(path))
         return QJsonObject();
     const QJsonArray users = FileManager::loadJson(path, true)
@@ -86,7 +87,7 @@ bool Session::checkPassword(const QString &userName, const QString &password) co
 
 bool Session::checkMasterPin(const QString &pin, QString *roleGroup, QString *roleCode) const
 {
-    const QString stored = FileManager::readFile(dataPath(QStringLiteral("MasterData.bin")), false);
+    const QString stored = FileManager::readFile(dataPath(DataFiles::masterData), false);
     if (stored.isEmpty()) {
         qInfo() << "Master data is empty, can not validate pin code";
         return false;
@@ -178,8 +179,7 @@ Session::Unlock Session::unlock(const QString &pin, const QString &userName, int
 
 QJsonObject Session::accessRoles(const QString &roleGroup) const
 {
-    const QJsonArray records
-        = FileManager::loadJson(dataPath(QStringLiteral("menuAccess.jbin")), true).array();
+    const QJsonArray records = FileManager::loadJson(dataPath(DataFiles::menuAccess), true).array();
     QJsonObject roles;
     auto features = [](const QJsonObject &record, const QString *forced) {
         QJsonObject built;
@@ -234,8 +234,7 @@ QString Session::supportMessage(int attempts, const QString &current) const
     }
     if (attempts > 3)
         return current;
-    const QJsonArray contacts
-        = FileManager::loadJson(dataPath(QStringLiteral("SystemSupportData.jbin")), true).array();
+    const QJsonArray contacts = FileManager::loadJson(dataPath(DataFiles::systemSupport), true).array();
     auto field = [&contacts](int index, const QString &key) {
         const QJsonValue value = contacts.at(index).toObject().value(key);
         return value.isString() ? value.toString() : kNoData;

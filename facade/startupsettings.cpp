@@ -1,6 +1,7 @@
 #include "startupsettings.h"
 
 #include "appversion.h"
+#include "datafiles.h"
 #include "epaperstats.h"
 #include "filemanager.h"
 #include "platformpaths.h"
@@ -87,8 +88,9 @@ AppFiles appFiles(const QString &appDir)
 
 void makeDataFolders(const QString &dataDir)
 {
-    for (const QString &folder : { QStringLiteral("residents"), QStringLiteral("UserGuide"),
-             QStringLiteral("printQueue/"), QStringLiteral("commandQueue/") }) {
+    for (const QString &folder : { DataFiles::residentsFolder, DataFiles::userGuideFolder,
+             DataFiles::printQueueFolder + QLatin1Char('/'),
+             DataFiles::commandQueueFolder + QLatin1Char('/') }) {
         if (!QDir(dataDir + folder).exists())
             makePrivateDirectory(dataDir + folder);
     }

@@ -5,6 +5,7 @@
 #include "archiveindex.h"
 #include "assignandnotify.h"
 #include "binderlists.h"
+#include "datafiles.h"
 #include "deviceactions.h"
 #include "devicereset.h"
 #include "epaperstats.h"
@@ -394,7 +395,7 @@ QString TabletAdapter::getValueFromMetaDataJsonObjString(QString jsonKey)
 
 QString TabletAdapter::getBlankPaperPath()
 {
-    return QStringLiteral("forms/Prescription/%1").arg(blankPaperPath());
+    return DataFiles::paperFolder + blankPaperPath();
 }
 
 // The pages read a few display settings by name; passwords, keys, addresses and the device
@@ -425,8 +426,7 @@ QString TabletAdapter::getResidentAge(QString dateOfBirth)
 
 QString TabletAdapter::getPaperImageUrl(QString paperTypeVersionCode)
 {
-    return PageText::paperImageUrl(
-        dataDirectory() + QStringLiteral("forms/Prescription"), paperTypeVersionCode);
+    return PageText::paperImageUrl(dataDirectory() + DataFiles::paperFolder, paperTypeVersionCode);
 }
 
 void TabletAdapter::setDirectToViewerPrescriptionEditor(bool value)
@@ -1688,7 +1688,7 @@ void TabletAdapter::parsePatientNextPrevJsonDocument(QJsonDocument jsonDoc, QStr
 
 void TabletAdapter::renderServerInk(const QString &ink)
 {
-    const QString layer = dataDirectory() + QStringLiteral("prescriptionInkLayer.png");
+    const QString layer = dataDirectory() + DataFiles::inkLayer;
     backgroundTasks().post(
         this,
         [layer, ink] {
@@ -1722,7 +1722,7 @@ void TabletAdapter::getBinderPrescriptionsList_api()
         qDebug() << "Empty mobile URL";
         return;
     }
-    if (cacheExists(QStringLiteral("prescriptionList_1.jbin"))) {
+    if (cacheExists(DataFiles::prescriptionListPage(QStringLiteral("1")))) {
         prepareBinderPrescription();
         return;
     }
@@ -1737,7 +1737,7 @@ void TabletAdapter::getBinderAdmissionList_api()
         qDebug() << "Empty mobile URL";
         return;
     }
-    if (cacheExists(QStringLiteral("admissionList_1.jbin"))) {
+    if (cacheExists(DataFiles::admissionListPage(QStringLiteral("1")))) {
         prepareBinderAdmission();
         return;
     }
@@ -1751,7 +1751,7 @@ void TabletAdapter::getBinderViewerList_api()
         qDebug().noquote() << getTimeStamp() << "Empty mobile URL, can not get binder viewer";
         return;
     }
-    if (cacheExists(QStringLiteral("viewerList.jbin"))) {
+    if (cacheExists(DataFiles::viewerList)) {
         prepareBinderViewer();
         return;
     }

@@ -2,6 +2,7 @@
 
 #include "appversion.h"
 #include "cipher.h"
+#include "datafiles.h"
 #include "epaperstats.h"
 #include "filemanager.h"
 #include "fileops.h"
@@ -69,8 +70,7 @@ bool WebManagerAdapter::loginProcedure(const QString &username, const QString &p
         return true;
     }
 
-    const QString masterData
-        = FileManager::readFile(m_masterDataDir + QStringLiteral("MasterData.bin"), false, false);
+    const QString masterData = FileManager::readFile(m_masterDataDir + DataFiles::masterData, false, false);
     if (masterData.isEmpty()) {
         qInfo() << "Master data is empty";
         return false;
@@ -115,8 +115,8 @@ void WebManagerAdapter::resetMasterProject()
     for (const QString &suffix : { QStringLiteral("conf"), QStringLiteral("rm"), QStringLiteral("json"),
              QStringLiteral("png"), QStringLiteral("bin") })
         removeFileType(confDir, suffix);
-    for (const QString &folder : { QStringLiteral("prescriptionOrders"), QStringLiteral("admissionOrders"),
-             QStringLiteral("residents"), QStringLiteral("forms") })
+    for (const QString &folder : { DataFiles::prescriptionOrdersFolder, DataFiles::admissionOrdersFolder,
+             DataFiles::residentsFolder, DataFiles::formsFolder })
         deleteDirectory(m_masterDataDir + folder);
 }
 

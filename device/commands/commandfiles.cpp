@@ -1,12 +1,14 @@
 #include "commandfiles.h"
 
+#include "datafiles.h"
+
 #include <QRegularExpression>
 
 namespace CommandFiles {
 
 QString queueDir(const QString &dataDir)
 {
-    return dataDir + QStringLiteral("commandQueue/");
+    return dataDir + DataFiles::commandQueueFolder + QLatin1Char('/');
 }
 
 QString recordPath(const QString &dataDir, const QString &code)

@@ -1,5 +1,6 @@
 #include "admissionbook.h"
 
+#include "datafiles.h"
 #include "durablefile.h"
 #include "filemanager.h"
 #include "orderfiles.h"
@@ -92,7 +93,7 @@ bool commitInk(const QString &working, const QString &committed)
 
 QString folder(const QString &dataDir)
 {
-    return dataDir + QStringLiteral("admissionOrders");
+    return dataDir + DataFiles::admissionOrdersFolder;
 }
 
 QString filePath(const QString &dataDir, const QString &bookNo)
@@ -100,14 +101,14 @@ QString filePath(const QString &dataDir, const QString &bookNo)
     // The number comes from the server for a book known to it: it must stay a plain name.
     if (bookNo.isEmpty() || !OrderFiles::isSafeNamePart(bookNo))
         return QString();
-    return folder(dataDir) + QStringLiteral("/%1.ajbin").arg(bookNo);
+    return dataDir + DataFiles::admissionBook(bookNo);
 }
 
 // The form image as it was downloaded: its ending is that of the server's file, ".png"
 // or another image type.
 QString formImagePath(const QString &dataDir, const QString &versionCode)
 {
-    const QString folder = dataDir + QStringLiteral("forms/Prescription/");
+    const QString folder = dataDir + DataFiles::paperFolder;
     const QString png = folder + versionCode + QStringLiteral(".png");
     if (versionCode.isEmpty() || !OrderFiles::isSafeNamePart(versionCode) || QFile::exists(png))
         return png;

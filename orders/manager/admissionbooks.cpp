@@ -4,6 +4,7 @@
 #include "admissionbooks.h"
 
 #include "admissionbook.h"
+#include "datafiles.h"
 #include "durablefile.h"
 #include "filemanager.h"
 #include "inkcapture.h"
@@ -301,7 +302,7 @@ void AdmissionBooks::discardOpenBook(bool admissionInSync)
         if (admissionInSync && !bookWaits && !inkInTransfer(committed)
             && OrderFiles::isInsideFolder(committed, AdmissionBook::folder(m_dataDir)))
             deleteFile(committed);
-        deleteFile(m_dataDir + QStringLiteral("admissionBook_%1.png").arg(i));
+        deleteFile(m_dataDir + DataFiles::admissionBookImage(i));
         m_bookPages.removeLast();
     }
     emit discardTransactionsRelates(QString());

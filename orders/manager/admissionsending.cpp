@@ -4,6 +4,7 @@
 
 #include "admissionbook.h"
 #include "admissionbooks.h"
+#include "datafiles.h"
 #include "filemanager.h"
 #include "inkpoints.h"
 #include "orderfiles.h"
@@ -221,7 +222,7 @@ void AdmissionSending::printPage(const QJsonObject &page, int position, const QS
     const QString copy
         = AdmissionBook::folder(m_dataDir) + QLatin1Char('/') + name + AdmissionBook::inkCopySuffix();
     QFile::copy(ink, copy);
-    m_printInkCopies.insert(m_dataDir + QStringLiteral("printQueue/") + name, copy);
+    m_printInkCopies.insert(m_dataDir + DataFiles::printQueueFolder + QLatin1Char('/') + name, copy);
     m_renderer.renderForPrint(QJsonArray(), QJsonObject(), text(page, QStringLiteral("page_address")), code,
         AdmissionBook::formImagePath(
             m_dataDir, page.value(QStringLiteral("paper_type_version_code")).toString()),

@@ -1,5 +1,6 @@
 #include "pagerenderer.h"
 
+#include "datafiles.h"
 #include "filemanager.h"
 #include "inkpoints.h"
 #include "inkrenderer.h"
@@ -42,8 +43,7 @@ QString PageRenderer::pageInk(
     QString ink = InkPoints::join(
         FileManager::readFile(vdf, false, false), FileManager::readFile(vdfw, false, false));
     if (!pageInfoCodeLegacy.isEmpty() && OrderFiles::isSafeNamePart(pageInfoCodeLegacy)) {
-        const QString legacyFile
-            = m_dataDir + QStringLiteral("forms/") + pageInfoCodeLegacy + QStringLiteral(".jbin");
+        const QString legacyFile = m_dataDir + DataFiles::orderPage(pageInfoCodeLegacy);
         ink = InkPoints::join(FileManager::readInkPointsFromFile(legacyFile, true), ink);
     }
     return ink;
@@ -62,7 +62,7 @@ void PageRenderer::renderPrescriptionOverlay(
     // render never lays another page's ink over the form that is open now.
     const quint64 generation = m_overlayGeneration.fetch_add(1) + 1;
     m_tasks.run([this, pageInfoCodeLegacy, isRefresh, vdfw, vdf, generation]() {
-        const QString path = m_dataDir + QStringLiteral("prescriptionInkLayer.png");
+        const QString path = m_dataDir + DataFiles::inkLayer;
         qInfo() << "start rendring page on seperate thread:" << path;
         const QString temp = path + QStringLiteral(".%1").arg(generation) + OrderFiles::tempSuffix();
         parseInkPoints(
@@ -85,13 +85,13 @@ void PageRenderer::renderAdmissionPage(
     const QString &pageInfoCodeLegacy, const QString &inkFile, int index, bool isRefresh, bool notify)
 {
     m_tasks.run([this, pageInfoCodeLegacy, inkFile, index, isRefresh, notify]() {
-        const QString name = QStringLiteral("/admissionBook_%1.png").arg(index);
+        const QString name = QLatin1Char('/') + DataFiles::admissionBookImage(index);
         const QString committed = OrderFiles::basePath(inkFile) + QStringLiteral(".sbin");
         qInfo() << "start rendring page:" << name << "pageInfoCodeLegacy:" << pageInfoCodeLegacy
                 << "vdfw file:" << inkFile << "vdf file:" << committed;
         // The editor may load the image at any time: it is written beside it and takes its
         // place in one step, so a reader finds the earlier image or the new one, whole.
-        const QString path = m_dataDir + QStringLiteral("admissionBook_%1.png").arg(index);
+        const QString path = m_dataDir + DataFiles::admissionBookImage(index);
         const QString temp = path + QStringLiteral(".%1").arg(nextRenderNumber()) + OrderFiles::tempSuffix();
         parseInkPoints(temp, pageInk(inkFile, committed, pageInfoCodeLegacy), QString(), QString(),
             QJsonArray(), QJsonObject());
@@ -112,9 +112,9 @@ void PageRenderer::renderForPrint(const QJsonArray &paperTypeFieldsData, const Q
         qWarning() << "a print page name cannot be used as a file name";
         return;
     }
-    makePrivateDirectory(m_dataDir + QStringLiteral("printQueue"));
+    makePrivateDirectory(m_dataDir + DataFiles::printQueueFolder);
     m_tasks.run([=]() {
-        const QString path = m_dataDir + QStringLiteral("printQueue/") + outFileName;
+        const QString path = m_dataDir + DataFiles::printQueueFolder + QLatin1Char('/') + outFileName;
         TransactionLock::tryLock(path);
         qInfo() << "start total rendring for order:" << path;
         parseInkPoints(path, pageInk(vdfw, vdf, pageInfoCodeLegacy), background, pageAddress,

@@ -1,5 +1,6 @@
 #include "pendingcounters.h"
 
+#include "datafiles.h"
 #include "storeaccess.h"
 #include "vocabulary.h"
 
@@ -27,13 +28,13 @@ void PendingCounters::update()
 {
     const QString dataDir = m_dataDir;
     m_tasks.run([this, dataDir]() {
-        const int prescriptions = QDir(dataDir + QStringLiteral("prescriptionOrders"))
+        const int prescriptions = QDir(dataDir + DataFiles::prescriptionOrdersFolder)
                                       .entryList({ QStringLiteral("*.sbin") }, QDir::Files)
                                       .size();
-        const int admissions = QDir(dataDir + QStringLiteral("admissionOrders"))
+        const int admissions = QDir(dataDir + DataFiles::admissionOrdersFolder)
                                    .entryList({ QStringLiteral("*.ajbin") }, QDir::Files)
                                    .size();
-        const QFileInfoList pages = QDir(dataDir + QStringLiteral("printQueue/"))
+        const QFileInfoList pages = QDir(dataDir + DataFiles::printQueueFolder + QLatin1Char('/'))
                                         .entryInfoList({ QStringLiteral("*.png") }, QDir::Files);
         const QString ordersText = countText(prescriptions + admissions);
         const QString printText = countText(pages.size());

@@ -2,6 +2,7 @@
 // and sending archived orders again.
 #include "prescriptionpages.h"
 
+#include "datafiles.h"
 #include "durablefile.h"
 #include "filemanager.h"
 #include "inkcapture.h"
@@ -30,7 +31,7 @@ PrescriptionPages::PrescriptionPages(
 
 QString PrescriptionPages::folder() const
 {
-    return m_dataDir + QStringLiteral("prescriptionOrders");
+    return m_dataDir + DataFiles::prescriptionOrdersFolder;
 }
 
 // A crash or a power cut can interrupt a save between its steps; at start nothing is open,

@@ -1,5 +1,6 @@
 #include "transactionmanager.h"
 
+#include "datafiles.h"
 #include "filemanager.h"
 #include "orderfiles.h"
 #include "platformpaths.h"
@@ -29,9 +30,9 @@ TransactionManager::TransactionManager(const QString &dataDir)
     qInfo() << "TransactionManager::TransactionManager()";
 
     // Nothing is in flight at start: every marker is left from an earlier run.
-    TransactionLock::unLockAllFiles(m_dataDir + QStringLiteral("prescriptionOrders"));
-    TransactionLock::unLockAllFiles(m_dataDir + QStringLiteral("admissionOrders"));
-    TransactionLock::unLockAllFiles(m_dataDir + QStringLiteral("printQueue/"));
+    TransactionLock::unLockAllFiles(m_dataDir + DataFiles::prescriptionOrdersFolder);
+    TransactionLock::unLockAllFiles(m_dataDir + DataFiles::admissionOrdersFolder);
+    TransactionLock::unLockAllFiles(m_dataDir + DataFiles::printQueueFolder + QLatin1Char('/'));
     recoverInterruptedSaves();
     // A print copy of an admission page is drawn from a copy of its ink; the copy goes once
     // the page is drawn.
@@ -364,7 +365,8 @@ void TransactionManager::resetInkPin()
 void TransactionManager::removeArchivedAdmissionBook(QString admissionBookNo)
 {
     FileManager::removeArchivedAdmissionBookFromJsonArrayFile(
-        m_dataDir + QStringLiteral("residents/AdmissionBooks.rjbin"), admissionBookNo, true);
+        m_dataDir + DataFiles::residentsFolder + QStringLiteral("/AdmissionBooks.rjbin"), admissionBookNo,
+        true);
 }
 
 void TransactionManager::sendAdmissionBook(QString draft, bool forceSend, bool printAdmissionEnabled)

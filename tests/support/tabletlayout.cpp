@@ -55,6 +55,11 @@ bool TabletLayout::writeStatistics(const QMap<QString, QString> &values) const
 
 bool TabletLayout::writeMasterData(const QList<QPair<QString, QByteArray>> &users) const
 {
+    return writeMasterDataRaw(masterDataText(users));
+}
+
+QByteArray TabletLayout::masterDataText(const QList<QPair<QString, QByteArray>> &users)
+{
     const QString uuid = QString::fromLatin1(Uuid);
     const QString mac = QString::fromLatin1(Mac);
     QJsonArray array;
@@ -66,8 +71,7 @@ bool TabletLayout::writeMasterData(const QList<QPair<QString, QByteArray>> &user
                 QString::fromLatin1(Cipher::data_double_encrypt(uuid, mac, user.second)));
         array.append(object);
     }
-    return writeMasterDataRaw(
-        Cipher::data_double_encrypt(uuid, mac, QJsonDocument(array).toJson(QJsonDocument::Compact)));
+    return Cipher::data_double_encrypt(uuid, mac, QJsonDocument(array).toJson(QJsonDocument::Compact));
 }
 
 bool TabletLayout::writeMasterDataRaw(const QByteArray &content) const

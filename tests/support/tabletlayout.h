@@ -30,6 +30,8 @@ public:
     // "MasterData.bin": the users (role_name, pin), each PIN and the whole array encrypted
     // under the device keys as the tablet application stores them.
     bool writeMasterData(const QList<QPair<QString, QByteArray>> &users) const;
+    // The same as the text of the care server's "masterData", which the tablet stores as it came.
+    static QByteArray masterDataText(const QList<QPair<QString, QByteArray>> &users);
     bool writeMasterDataRaw(const QByteArray &content) const;
 
 private:

@@ -8,6 +8,7 @@
 #include "platformpaths.h"
 #include "requestmapper.h"
 #include "staticfilecontroller.h"
+#include "syncplan.h"
 #include "tabletlayout.h"
 #include "templatecache.h"
 #include "webloginthrottle.h"
@@ -16,6 +17,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTest>
@@ -126,6 +129,7 @@ private slots:
 
     void loginCheck_data();
     void loginCheck();
+    void masterDataTheTabletStoredSignsIn();
     void loginKeepsNoSecretInTheLog();
     void masterProjectLogsAreSortedByName();
     void wifiScriptGetsItsArgumentsAndThePasswordStaysOutOfTheLog();
@@ -273,6 +277,18 @@ void TestWebManager::loginCheck()
     connect(program.adapter, &WebManagerAdapter::loginNow, [&emitted] { ++emitted; });
     QCOMPARE(program.adapter->loginProcedure(user, pin), accepted);
     QCOMPARE(emitted, accepted ? 1 : 0);
+}
+
+// The master data as the tablet stores it from its device report's sync reply.
+void TestWebManager::masterDataTheTabletStoredSignsIn()
+{
+    Program program;
+    SyncPlan tablet(PlatformPaths::dataDir(program.layout.tabletDir()), QStringLiteral("1.0.0"));
+    const QByteArray text = TabletLayout::masterDataText({ { QStringLiteral("Admin"), "4455" } });
+    tablet.read(QJsonDocument(QJsonObject { { QStringLiteral("responseData"),
+        QJsonObject { { QStringLiteral("masterData"), QString::fromLatin1(text) } } } }));
+    QVERIFY(program.adapter->loginProcedure(QStringLiteral("Admin"), QStringLiteral("4455")));
+    QVERIFY(!program.adapter->loginProcedure(QStringLiteral("Admin"), QStringLiteral("4456")));
 }
 
 void TestWebManager::loginKeepsNoSecretInTheLog()
