@@ -325,7 +325,7 @@ QString confpath()
 
 int runApplication(int &argc, char **argv, const StartupOptions &options)
 {
-    if (!AllocatorLimits::apply())
+    if (!AllocatorLimits::tablet().apply())
         qWarning() << "runApplication: the allocator kept a heap for each thread";
     if (qt_version != BuildQtVersion)
         qDebug().noquote() << QStringLiteral("Version mismatch, Runtime: ") + qt_version

@@ -1,5 +1,6 @@
 // VardeonWebManager: the tablet's small web server for the dashboard of the tablet
 // application's settings and statistics.
+#include "allocatorlimits.h"
 #include "appversion.h"
 #include "filelogger.h"
 #include "global.h"
@@ -26,7 +27,7 @@ QSettings *groupSettings(const QString &fileName, const QString &group, QObject 
 
 int main(int argc, char *argv[])
 {
-    limitAllocatorCaches();
+    AllocatorLimits::webManager().apply();
     qInstallMessageHandler(writeDiagnosticToStandardError);
     QCoreApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("VardeonWebManager"));

@@ -9,10 +9,6 @@
 #include <QFile>
 #include <QtDebug>
 
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
-
 QString searchConfigFile()
 {
     const QString programDir = PlatformPaths::applicationDir();
@@ -40,17 +36,6 @@ QString searchConfigFile()
 void initWebManagerResources()
 {
     Q_INIT_RESOURCE(webmanager);
-}
-
-void limitAllocatorCaches()
-{
-#ifdef __GLIBC__
-    mallopt(M_ARENA_MAX, 4);
-    // Set explicitly, the thresholds stay put: by default each large block given back raises
-    // them, and the next bursts' blocks stay in the heap.
-    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
-    mallopt(M_TRIM_THRESHOLD, 1024 * 1024);
-#endif
 }
 
 void writeDiagnosticToStandardError(QtMsgType type, const QMessageLogContext &context, const QString &message)

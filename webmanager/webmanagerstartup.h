@@ -11,12 +11,6 @@ QString searchConfigFile();
 // Makes the web manager's resources (":/etc/...") available; call once before use.
 void initWebManagerResources();
 
-// Keeps the memory the C library's allocator holds on to after a burst of large requests
-// small: four allocation arenas instead of one per busy thread, and blocks of 128 KiB or more
-// (request bodies, answers) taken from and given back to the system directly, so what a burst
-// took returns once its requests are answered. Call before the first thread starts.
-void limitAllocatorCaches();
-
 // Message handler: writes each diagnostic to standard error as the line Qt's default handler
 // prints (formatted by qFormatLogMessage, so QT_MESSAGE_PATTERN applies), but with one
 // write(2) instead of stdio. Every connection thread logs several lines per request, and the

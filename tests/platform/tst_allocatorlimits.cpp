@@ -1,4 +1,4 @@
-// The allocator's limits of the program: page images made and freed on many worker threads, as
+// The allocator's limits of the tablet program: page images made and freed on many worker threads, as
 // the renderer, the image decoders and the downloads make them, do not each stay resident.
 #include "allocatorlimits.h"
 
@@ -54,7 +54,7 @@ private:
 private slots:
     void pageImagesOfWorkerThreadsDoNotEachStayResident()
     {
-        QVERIFY(AllocatorLimits::apply());
+        QVERIFY(AllocatorLimits::tablet().apply());
         // A large block freed before, as the program frees decoded forms and rendered pages.
         void *large = std::malloc(24 * 1024 * 1024);
         QVERIFY(large);
