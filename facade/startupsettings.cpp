@@ -81,8 +81,7 @@ QString osSettingsFile()
 
 AppFiles appFiles(const QString &appDir)
 {
-    return { PlatformPaths::dataDir(appDir),
-        QStringLiteral("%1/conf/").arg(appDir) + QStringLiteral("Vardeon.cbin"),
+    return { QStringLiteral("%1/conf/").arg(appDir) + QStringLiteral("Vardeon.cbin"),
         QStringLiteral("%1/conf/").arg(appDir) + QStringLiteral("Vardeon_stats.ini") };
 }
 

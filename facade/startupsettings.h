@@ -22,11 +22,10 @@ void fillDeviceSettings(const QString &osSettingsFile);
 // The operating system's settings file as this build must open it.
 QString osSettingsFile();
 
-// Where the tablet application keeps its files, below its folder appDir: the data folder (ending
-// in "/"), the settings file and the statistics file.
+// Where the tablet application keeps its files, below its folder appDir: the settings file and the
+// statistics file.
 struct AppFiles
 {
-    QString dataDir;
     QString settingsFile;
     QString statsFile;
 };

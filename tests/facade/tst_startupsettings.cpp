@@ -209,7 +209,6 @@ void TestStartupSettings::storedUnlockAttempts()
 void TestStartupSettings::filesOfTheApplicationFolder()
 {
     const StartupSettings::AppFiles files = StartupSettings::appFiles(QStringLiteral("/opt/Vardeon/bin"));
-    QCOMPARE(files.dataDir, QStringLiteral("/opt/Vardeon/bin/data/"));
     QCOMPARE(files.settingsFile, QStringLiteral("/opt/Vardeon/bin/conf/Vardeon.cbin"));
     QCOMPARE(files.statsFile, QStringLiteral("/opt/Vardeon/bin/conf/Vardeon_stats.ini"));
 }
