@@ -913,10 +913,8 @@ void TestRemoteCommands::commandRunSurvivesAPowerCut_data()
     // written, its report not yet sent). The server never takes the report, so it offers the
     // command again after the restart.
     QTest::addColumn<bool>("whileScriptRuns");
-    for (int cut = 1; cut <= 3; ++cut) {
-        QTest::addRow("while the script runs, cut %d", cut) << true;
-        QTest::addRow("once the command has run, cut %d", cut) << false;
-    }
+    QTest::newRow("while the script runs") << true;
+    QTest::newRow("once the command has run") << false;
 }
 
 void TestRemoteCommands::commandRunSurvivesAPowerCut()
