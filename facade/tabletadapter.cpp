@@ -1613,11 +1613,26 @@ void TabletAdapter::parseResidentDetailJsonDocument(QJsonDocument jsonDoc, Prior
 {
     const ResidentView view = m_residentDetails->view(jsonDoc, sync);
     m_residentDetails->prefetch(jsonDoc, sync);
-    const ResidentDetails::Delivery delivery
-        = ResidentDetails::delivery(jsonDoc, view.code, currentPatientCode, sync);
-    if (delivery == ResidentDetails::Delivery::PassedBy)
+    bool take = true;
+    bool announce = true;
+    bool open = false;
+    switch (ResidentDetails::delivery(jsonDoc, view.code, currentPatientCode, sync)) {
+    case ResidentDetails::Delivery::PassedBy:
         return;
-    if (delivery != ResidentDetails::Delivery::Kept) {
+    case ResidentDetails::Delivery::Kept:
+        take = false;
+        announce = false;
+        break;
+    case ResidentDetails::Delivery::Quiet:
+        announce = false;
+        break;
+    case ResidentDetails::Delivery::Shown:
+        break;
+    case ResidentDetails::Delivery::Opened:
+        open = true;
+        break;
+    }
+    if (take) {
         m_patientInfoObj = view.card;
         m_allergyList = view.allergies;
         m_patientOrders = view.orders;
@@ -1625,13 +1640,13 @@ void TabletAdapter::parseResidentDetailJsonDocument(QJsonDocument jsonDoc, Prior
         m_patientMetaData = view.metaData;
     }
     parseAdditionalPrescriptionOrders();
-    if (delivery == ResidentDetails::Delivery::Kept || delivery == ResidentDetails::Delivery::Quiet)
+    if (!announce)
         return;
     emit patientMetaDataChanged(m_patientMetaData);
     emit patientOrdersChanged(m_patientOrders);
     emit patientInfoObjChanged(m_patientInfoObj);
     emit allergyListChanged();
-    if (delivery == ResidentDetails::Delivery::Opened)
+    if (open)
         emit patientDeatilsReady();
 }
 
