@@ -5,6 +5,7 @@
 #include "filemanager.h"
 #include "logcapture.h"
 #include "orderstestenv.h"
+#include "queuedspy.h"
 #include "transactionmanager.h"
 #include "vocabulary.h"
 
@@ -45,7 +46,7 @@ QList<int> pageNumbers(const QJsonArray &pages)
 // Indexes of the rendered pages, in the order the renders were asked for, and their notify flags.
 // Waits until the expected number arrived; the bound only matters when one is missing, and is
 // generous because the renders run on pool threads, which take seconds in an instrumented build.
-QList<QPair<int, bool>> renders(QSignalSpy &spy, int expected)
+QList<QPair<int, bool>> renders(QueuedSpy &spy, int expected)
 {
     QList<QPair<int, bool>> seen;
     QElapsedTimer timer;
@@ -127,7 +128,7 @@ void TestAdmissionBooks::write(int y)
 
 void TestAdmissionBooks::newBookFirstPage()
 {
-    QSignalSpy rendered(m_manager, &TransactionManager::admissionRendered);
+    QueuedSpy rendered(m_manager, &TransactionManager::admissionRendered);
     const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
     m_manager->admissionBookNavigate(QStringLiteral("V12"), QStringLiteral("PT3"), 0, 0, true);
 
@@ -197,7 +198,7 @@ void TestAdmissionBooks::navigation()
     QFETCH(Renders, rendered);
     QFETCH(int, writtenPage);
 
-    QSignalSpy renderSpy(m_manager, &TransactionManager::admissionRendered);
+    QueuedSpy renderSpy(m_manager, &TransactionManager::admissionRendered);
     for (const QPoint &step : steps) {
         const bool first = step == steps.first();
         m_manager->admissionBookNavigate(step.y() == 0 ? QStringLiteral("V1") : QStringLiteral("V2"),
@@ -237,7 +238,7 @@ void TestAdmissionBooks::returningToAPageKeepsItsInk()
 // every read finds a whole image, never one in the middle of being written.
 void TestAdmissionBooks::pageImageIsNeverSeenHalfWritten()
 {
-    QSignalSpy firstRender(m_manager, &TransactionManager::admissionRendered);
+    QueuedSpy firstRender(m_manager, &TransactionManager::admissionRendered);
     m_manager->admissionBookNavigate(QStringLiteral("V1"), QStringLiteral("P1"), 0, 0, true);
     QVERIFY(firstRender.wait(30000));
     for (int y = 100; y < 1800; y += 50)
@@ -303,7 +304,7 @@ void TestAdmissionBooks::rebuild()
     QFETCH(QJsonArray, pageNos);
     QFETCH(QList<int>, expected);
     // A book open before is emptied first.
-    QSignalSpy firstRender(m_manager, &TransactionManager::admissionRendered);
+    QueuedSpy firstRender(m_manager, &TransactionManager::admissionRendered);
     m_manager->admissionBookNavigate(QStringLiteral("V1"), QStringLiteral("P1"), 0, 0, true);
     QVERIFY(firstRender.wait(5000));
     const QString earlier = workingInk(*m_manager, 0);
@@ -321,7 +322,7 @@ void TestAdmissionBooks::rebuild()
         }
         pages.append(page);
     }
-    QSignalSpy rendered(m_manager, &TransactionManager::admissionRendered);
+    QueuedSpy rendered(m_manager, &TransactionManager::admissionRendered);
     m_manager->addLegacyPagesToAdmissionBook(QStringLiteral("VA"), QStringLiteral("VB"), QStringLiteral("PA"),
         QStringLiteral("PB"), QStringLiteral("ID9"), pages);
 

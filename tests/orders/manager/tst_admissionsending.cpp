@@ -6,6 +6,7 @@
 #include "filebytes.h"
 #include "filemanager.h"
 #include "orderstestenv.h"
+#include "queuedspy.h"
 #include "transactionmanager.h"
 #include "vocabulary.h"
 
@@ -708,7 +709,7 @@ void TestAdmissionSending::printCopyOnJpegForm()
     form.fill(Qt::white);
     QVERIFY(form.save(forms + QStringLiteral("VJ.jpg"), "JPG"));
     QVERIFY(writeFileBytes(forms + QStringLiteral("VJ.jbin"), "not an image"));
-    QSignalSpy printed(m_manager, &TransactionManager::orderReadyForPrint);
+    QueuedSpy printed(m_manager, &TransactionManager::orderReadyForPrint);
 
     newBook({ true }, QStringLiteral("VJ"));
     // Printing the open book uses the form as it was saved too.

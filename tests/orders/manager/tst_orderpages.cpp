@@ -4,6 +4,7 @@
 #include "logcapture.h"
 #include "orderfiles.h"
 #include "orderstestenv.h"
+#include "queuedspy.h"
 #include "transactionmanager.h"
 #include "vocabulary.h"
 
@@ -330,7 +331,7 @@ void TestOrderPages::reopenWithUncreatableWorkingFile()
     QDir().mkpath(base(QStringLiteral("ARCH.swbin"))); // a folder where the file should go
     QVERIFY(writeFileBytes(base(QStringLiteral("ARCH.sbin")), ",1 1,2 2"));
     LogCapture log;
-    QSignalSpy rendered(m_manager, &TransactionManager::prescriptionRendered);
+    QueuedSpy rendered(m_manager, &TransactionManager::prescriptionRendered);
     m_manager->onUnsyncPrescriptionViewed(QString(), base(QStringLiteral("ARCH.sbin")));
     // No page is open after a refused open: a discard touches neither page.
     m_manager->discardCurrectPrescriptionOrder();
@@ -404,14 +405,14 @@ void TestOrderPages::archivedBlankPageReopens()
                              .toString();
     QCOMPARE(code, sbin);
 
-    QSignalSpy rendered(m_manager, &TransactionManager::prescriptionRendered);
+    QueuedSpy rendered(m_manager, &TransactionManager::prescriptionRendered);
     m_manager->onUnsyncPrescriptionViewed(code, sbin);
     QVERIFY(QFile::exists(stem + QStringLiteral(".swbin")));
     QTRY_COMPARE(rendered.size(), 1);
     write(400, 400);
 
     // Its print copy is named like a new page's, never after the path.
-    QSignalSpy ready(m_manager, &TransactionManager::orderReadyForPrint);
+    QueuedSpy ready(m_manager, &TransactionManager::orderReadyForPrint);
     m_manager->totalRenderCurrentPrescriptionPage(QJsonArray(), QJsonObject(), QString(), code, QString());
     QTRY_COMPARE(ready.size(), 1);
     const QString printed = ready.first().first().toString();
@@ -640,7 +641,7 @@ void TestOrderPages::staleOverlayNeverShown()
         elements << QStringLiteral("%1 %2").arg(10 + (i % 300)).arg(10 + (i / 300) % 80);
     QVERIFY(writeFileBytes(base(QStringLiteral("A.sbin")), elements.join(QLatin1Char(',')).toUtf8()));
     LogCapture log;
-    QSignalSpy rendered(m_manager, &TransactionManager::prescriptionRendered);
+    QueuedSpy rendered(m_manager, &TransactionManager::prescriptionRendered);
     m_manager->onUnsyncPrescriptionViewed(QString(), base(QStringLiteral("A.sbin")));
     m_manager->onSyncPrescriptionViewed(kMeta, QStringLiteral("B"), QJsonObject());
     QVERIFY(writeFileBytes(base(QStringLiteral("B.swbin")), ",600 900,700 900"));
