@@ -1,5 +1,7 @@
 #include "loopdisk.h"
 
+#include "privatemounts.h"
+
 #include <QByteArray>
 #include <QDebug>
 #include <QDir>
@@ -15,6 +17,8 @@
 #include <unistd.h>
 
 namespace {
+
+[[maybe_unused]] const bool privateMounts = PrivateMounts::enter();
 
 QString tool(const QString &name)
 {
@@ -186,18 +190,14 @@ bool LoopDisk::copyImage(const QString &from, const QString &to, QString *error)
 bool LoopDisk::mount(const QString &image, const QString &mountPoint, const QString &options)
 {
     unmount();
-    QString device;
-    if (!run(QStringLiteral("losetup"), { QStringLiteral("--find"), QStringLiteral("--show"), image },
-            &device, &m_error))
-        return false;
-    m_device = device;
-    QStringList arguments { QStringLiteral("-t"), QStringLiteral("ext4") };
+    // "loop" attaches a free loop device that is detached again with the unmount.
+    QString all = QStringLiteral("loop");
     if (!options.isEmpty())
-        arguments << QStringLiteral("-o") << options;
-    if (!run(QStringLiteral("mount"), arguments << m_device << mountPoint, nullptr, &m_error)) {
-        unmount();
+        all += QLatin1Char(',') + options;
+    if (!run(QStringLiteral("mount"),
+            { QStringLiteral("-t"), QStringLiteral("ext4"), QStringLiteral("-o"), all, image, mountPoint },
+            nullptr, &m_error))
         return false;
-    }
     m_mountPoint = mountPoint;
     m_mounted = true;
     return true;
@@ -205,24 +205,17 @@ bool LoopDisk::mount(const QString &image, const QString &mountPoint, const QStr
 
 bool LoopDisk::unmount()
 {
+    if (!m_mounted)
+        return true;
     bool ok = true;
     QString error;
-    if (m_mounted) {
-        // A process still using the disk holds it: it is let go lazily rather than left mounted.
-        if (!run(QStringLiteral("umount"), { m_mountPoint }, nullptr, &error)
-            && !run(QStringLiteral("umount"), { QStringLiteral("-l"), m_mountPoint }, nullptr, &error)) {
-            m_error = error;
-            ok = false;
-        }
-        m_mounted = false;
-        m_mountPoint.clear();
+    // A process still using the disk holds it: it is let go lazily rather than left mounted.
+    if (!run(QStringLiteral("umount"), { m_mountPoint }, nullptr, &error)
+        && !run(QStringLiteral("umount"), { QStringLiteral("-l"), m_mountPoint }, nullptr, &error)) {
+        m_error = error;
+        ok = false;
     }
-    if (!m_device.isEmpty()) {
-        if (!run(QStringLiteral("losetup"), { QStringLiteral("-d"), m_device }, nullptr, &error)) {
-            m_error = error;
-            ok = false;
-        }
-        m_device.clear();
-    }
+    m_mounted = false;
+    m_mountPoint.clear();
     return ok;
 }

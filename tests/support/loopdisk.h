@@ -7,9 +7,9 @@
 // what the file system has written to its device, not what still waits in the page cache:
 // the disk as a power cut leaves it.
 //
-// Loop devices and mount points belong to the whole machine: the device is the one the
-// kernel hands out, the mount point a folder of the test's own, and both are let go in
-// the destructor, whatever happened before.
+// The mount belongs to the test process alone (see PrivateMounts) and the loop device is the one
+// the kernel hands out, set to be let go with the mount: both go in the destructor, whatever
+// happened before, and with the test process in any case.
 class LoopDisk
 {
 public:
@@ -34,15 +34,13 @@ public:
     // with the mount options given ("-o" list, none when empty). Mounting replays the file
     // system's journal, as a start after a power cut does.
     bool mount(const QString &image, const QString &mountPoint, const QString &options = QString());
-    // Unmounts and detaches; true when both went well (or nothing was mounted).
+    // Unmounts, which detaches the loop device; true when it went well (or nothing was mounted).
     bool unmount();
 
     QString mountPoint() const { return m_mountPoint; }
-    QString device() const { return m_device; }
     QString error() const { return m_error; }
 
 private:
-    QString m_device;
     QString m_mountPoint;
     bool m_mounted = false;
     QString m_error;

@@ -1,5 +1,7 @@
 #include "smalldisk.h"
 
+#include "privatemounts.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -13,6 +15,8 @@
 #include <unistd.h>
 
 namespace {
+
+[[maybe_unused]] const bool privateMounts = PrivateMounts::enter();
 
 QString systemError(const QString &what)
 {
@@ -94,15 +98,25 @@ bool SmallDisk::fill()
     return true;
 }
 
-bool SmallDisk::makeReadOnly()
+bool SmallDisk::remount(unsigned long flags, const QString &what)
 {
     const QByteArray target = QFile::encodeName(m_folder);
-    if (::mount(nullptr, target.constData(), nullptr, MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV, nullptr)
+    if (::mount(nullptr, target.constData(), nullptr, MS_REMOUNT | MS_NOSUID | MS_NODEV | flags, nullptr)
         != 0) {
-        m_error = systemError(QStringLiteral("remount read-only ") + m_folder);
+        m_error = systemError(what + m_folder);
         return false;
     }
     return true;
+}
+
+bool SmallDisk::makeReadOnly()
+{
+    return remount(MS_RDONLY, QStringLiteral("remount read-only "));
+}
+
+bool SmallDisk::makeWritable()
+{
+    return remount(0, QStringLiteral("remount writable "));
 }
 
 bool SmallDisk::unmount()

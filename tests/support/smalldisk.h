@@ -7,7 +7,8 @@
 // system the kernel remounted read-only after a disk error. Writes then fail with ENOSPC or
 // EROFS, as on the tablet.
 //
-// Mounting needs root; the mount is let go in the destructor, whatever happened before.
+// Mounting needs root; the mount is let go in the destructor, whatever happened before, and with
+// the test process in any case (see PrivateMounts).
 class SmallDisk
 {
 public:
@@ -24,14 +25,17 @@ public:
     bool mountOver(const QString &folder, int kilobytes);
     // Writes a filler file until no byte more fits.
     bool fill();
-    // Switches the mounted file system to read-only.
+    // Switches the mounted file system to read-only, and back.
     bool makeReadOnly();
+    bool makeWritable();
     // Lets the file system go; the folder shows what it held before the mount again.
     bool unmount();
 
     QString error() const { return m_error; }
 
 private:
+    bool remount(unsigned long flags, const QString &what);
+
     QString m_folder;
     bool m_mounted = false;
     QString m_error;
