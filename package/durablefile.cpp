@@ -54,7 +54,8 @@ bool syncFile(const QString &path)
     return fd >= 0 && syncAndClose(fd);
 }
 
-Result write(const QString &path, const QByteArray &data, mode_t mode, const QString &tempPath)
+Result write(const QString &path, const QByteArray &data, mode_t mode, const QString &tempPath,
+    const std::function<bool()> &mayReplace)
 {
     QByteArray temp = QFile::encodeName(tempPath.isEmpty() ? path + QStringLiteral(".XXXXXX") : tempPath);
     int fd = -1;
@@ -74,7 +75,8 @@ Result write(const QString &path, const QByteArray &data, mode_t mode, const QSt
         return NotCreated;
     const bool written = writeAll(fd, data.constData(), data.size());
     const bool synced = syncAndClose(fd);
-    if (!written || !synced || std::rename(temp.constData(), QFile::encodeName(path).constData()) != 0) {
+    if (!written || !synced || (mayReplace && !mayReplace())
+        || std::rename(temp.constData(), QFile::encodeName(path).constData()) != 0) {
         ::unlink(temp.constData());
         return NotWritten;
     }

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 #include <sys/types.h>
 
 // Writes and removals that survive a power cut once they returned true. The kernel keeps
@@ -18,7 +20,10 @@ enum Result { Written, NotCreated, NotWritten };
 // given (a fixed name that recovery after a crash looks for), otherwise a unique name beside
 // path. Written once all of it is on the disk; NotCreated when the temporary file cannot be
 // made, NotWritten on any later failure. The old file then stays, and no temporary file is left.
-Result write(const QString &path, const QByteArray &data, mode_t mode = 0600, const QString &tempPath = {});
+// mayReplace, when given, is asked once the new data is on the disk; false leaves the old file
+// (NotWritten).
+Result write(const QString &path, const QByteArray &data, mode_t mode = 0600, const QString &tempPath = {},
+    const std::function<bool()> &mayReplace = {});
 
 // Creates path empty (an existing file is truncated) and syncs its folder.
 bool createEmpty(const QString &path, mode_t mode = 0600);

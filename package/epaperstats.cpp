@@ -1,19 +1,20 @@
 #include "epaperstats.h"
 
-#include "durablefile.h"
+#include "initext.h"
 #include "rmusersettings.h"
-#include "vocabulary.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QMutexLocker>
 
 EPaperStats *epaper_stats = nullptr;
 
 EPaperStats::EPaperStats(const QString &path, QSettings::Format format, QObject *parent)
     : QObject(parent)
-    , m_settings(path, format)
+    , m_writer(path, QStringLiteral("the statistics file"))
 {
+    Q_ASSERT(format == QSettings::IniFormat);
+    Q_UNUSED(format)
+    read();
 }
 
 QString EPaperStats::defaultPath(const QString &name)
@@ -21,16 +22,27 @@ QString EPaperStats::defaultPath(const QString &name)
     return RMUserSettings::programDir(name) + QStringLiteral("/conf/Vardeon_stats.ini");
 }
 
+quint64 EPaperStats::queueWrite()
+{
+    // Handed over under the mutex: the writer keeps the newest text, which holds every value set
+    // before it.
+    return m_writer.queue(IniText::write(m_values));
+}
+
+void EPaperStats::forgetWritten()
+{
+    const quint64 written = m_writer.lastWritten();
+    for (auto it = m_unwritten.begin(); it != m_unwritten.end();) {
+        if (it.value() <= written)
+            it = m_unwritten.erase(it);
+        else
+            ++it;
+    }
+}
+
 void EPaperStats::setValue(const QString &key, const QVariant &value)
 {
-    QMutexLocker locker(&m_mutex);
-    if (m_stopped || m_settings.value(key) == value)
-        return;
-    m_settings.setValue(key, value);
-    // Written at once, under the lock: Qt's deferred save runs later on the owning thread,
-    // outside this lock, and can miss a write that another thread makes meanwhile. Readers of
-    // the file (the web manager, the device report) and a power loss see every value.
-    writeFile();
+    setValues({ { key, value } });
 }
 
 void EPaperStats::setValues(const QVariantMap &values)
@@ -38,50 +50,61 @@ void EPaperStats::setValues(const QVariantMap &values)
     QMutexLocker locker(&m_mutex);
     if (m_stopped)
         return;
-    bool changed = false;
+    QStringList changed;
     for (auto it = values.cbegin(); it != values.cend(); ++it) {
-        if (m_settings.value(it.key()) == it.value())
+        const auto stored = m_values.constFind(it.key());
+        if (stored != m_values.cend() && stored.value() == it.value())
             continue;
-        m_settings.setValue(it.key(), it.value());
-        changed = true;
+        m_values.insert(it.key(), it.value());
+        changed << it.key();
     }
-    if (changed)
-        writeFile();
+    if (changed.isEmpty())
+        return;
+    const quint64 handOver = queueWrite();
+    for (const QString &key : changed)
+        m_unwritten.insert(key, handOver);
+    locker.unlock();
+    // Outside the mutex: readers and other writers go on while this one waits for the disk.
+    m_writer.wait(handOver);
 }
 
 QVariant EPaperStats::value(const QString &key, const QVariant &defaultValue)
 {
     QMutexLocker locker(&m_mutex);
-    return m_settings.value(key, defaultValue);
+    return m_values.value(key, defaultValue);
 }
 
 void EPaperStats::sync()
 {
     QMutexLocker locker(&m_mutex);
-    if (!m_stopped)
-        m_settings.sync();
+    forgetWritten();
+    // Values whose write failed get their next chance.
+    const quint64 handOver = m_unwritten.isEmpty() || m_stopped ? 0 : queueWrite();
+    locker.unlock();
+    if (handOver)
+        m_writer.wait(handOver);
+    read();
 }
 
 void EPaperStats::stopWriting()
 {
-    QMutexLocker locker(&m_mutex);
-    if (!m_stopped)
-        m_settings.sync();
-    m_stopped = true;
+    {
+        QMutexLocker locker(&m_mutex);
+        m_stopped = true;
+    }
+    m_writer.stop();
 }
 
-void EPaperStats::writeFile()
+void EPaperStats::read()
 {
-    // The first write creates the file private to the owner; later writes replace it keeping
-    // that mode. A reader that never writes creates nothing.
-    const QString path = m_settings.fileName();
-    const bool created = !QFileInfo::exists(path);
-    if (created)
-        makePrivateDirectory(QFileInfo(path).path());
-    // QSettings replaces the file through a temporary one whose data it syncs; the rename is on
-    // the disk once the folder is synced.
-    m_settings.sync();
-    if (created)
-        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    DurableFile::syncFolder(QFileInfo(path).absolutePath());
+    QFile file(m_writer.path());
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QVariantMap read = IniText::read(file.readAll());
+    QMutexLocker locker(&m_mutex);
+    forgetWritten();
+    for (auto it = read.cbegin(); it != read.cend(); ++it) {
+        if (!m_unwritten.contains(it.key()))
+            m_values.insert(it.key(), it.value());
+    }
 }

@@ -1,46 +1,64 @@
 #pragma once
 
 // The statistics store: device statistics in an INI file ("conf/Vardeon_stats.ini"), keys
-// without a group. Used from the GUI thread, the device back end's thread and pool tasks:
-// every operation runs under the store's mutex, so a read never sees half of a write, and every
-// write reaches the file before the mutex is released.
+// without a group. Used from the GUI thread, the device back end's thread and pool tasks.
+//
+// The values live in memory under a mutex that is never held across the disk: a read never sees
+// half of a write and never waits for the disk. A changed value is written at once, on the
+// store's writing thread (see LatestFileWriter); the caller waits for that write at most
+// LatestFileWriter::MaxWaitMs, so on a working disk the value is in the file when setValue()
+// returns, and a full, read-only or stalled disk holds no caller up. A write that cannot be made
+// is logged, and the values it held go to the file with the next write.
 
+#include "latestfilewriter.h"
+
+#include <QHash>
 #include <QMutex>
 #include <QObject>
 #include <QSettings>
-#include <QVariant>
+#include <QVariantMap>
 
 class EPaperStats : public QObject
 {
     Q_OBJECT
 
 public:
+    // format: the INI format (the one the file has).
     EPaperStats(const QString &path, QSettings::Format format, QObject *parent = nullptr);
 
     // Writes value only when it differs from the stored one (so an unchanged value does not
-    // mark the file as changed); a written value is in the file when this returns.
+    // mark the file as changed).
     void setValue(const QString &key, const QVariant &value);
     // As setValue() for each value, with one write of the file for all that changed.
     void setValues(const QVariantMap &values);
     QVariant value(const QString &key, const QVariant &defaultValue = QVariant());
-    // Writes pending changes and reads what others changed.
+    // Writes what is pending and reads what others changed (a value of the file replaces the
+    // one in memory).
     void sync();
     // Writes what is pending and then nothing any more: the file may be deleted (a factory reset)
     // without a later write bringing it back.
     void stopWriting();
 
-    QString fileName() const { return m_settings.fileName(); }
+    QString fileName() const { return m_writer.path(); }
 
     // "<program folder>/conf/Vardeon_stats.ini"; name as for RMUserSettings (the web manager
     // passes "Vardeon" to reach the tablet application's file).
     static QString defaultPath(const QString &name = QString());
 
 private:
-    void writeFile(); // mutex held
+    // Hands the file's text with every value to the writer; its hand-over. Mutex held.
+    quint64 queueWrite();
+    // Forgets the keys whose values are in the file. Mutex held.
+    void forgetWritten();
+    void read();
 
-    QSettings m_settings;
     QMutex m_mutex;
+    QVariantMap m_values;
+    // The keys whose values may not be in the file yet, with the hand-over that carries them: a
+    // reading of the file does not replace them.
+    QHash<QString, quint64> m_unwritten;
     bool m_stopped = false;
+    LatestFileWriter m_writer;
 };
 
 extern EPaperStats *epaper_stats;

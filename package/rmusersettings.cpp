@@ -1,6 +1,5 @@
 #include "rmusersettings.h"
 
-#include "durablefile.h"
 #include "platformpaths.h"
 #include "vocabulary.h"
 
@@ -94,6 +93,7 @@ RMUserSettings::RMUserSettings(const QString &name, QObject *parent)
     requestNewObj = false;
     m_confDir = programDir(name) + QStringLiteral("/conf");
     m_filePath = m_confDir + QStringLiteral("/Vardeon.cbin");
+    m_writer = std::make_unique<LatestFileWriter>(m_filePath, QStringLiteral("the settings file"));
     makePrivateDirectory(m_confDir);
     qInfo().noquote() << QStringLiteral("user settings path: ") + m_filePath;
     readSettings();
@@ -134,7 +134,9 @@ void RMUserSettings::setValue(const QString &key, const QString &value)
 void RMUserSettings::store()
 {
     QMutexLocker locker(&m_mutex);
-    writeSettings();
+    const quint64 handOver = writeSettings();
+    locker.unlock();
+    m_writer->wait(handOver);
 }
 
 void RMUserSettings::sync()
@@ -178,41 +180,54 @@ void RMUserSettings::keepOnly(const QStringList &keptKeys)
         else
             it = m_values.erase(it);
     }
-    writeSettings();
+    const quint64 handOver = writeSettings();
+    locker.unlock();
+    m_writer->wait(handOver);
 }
 
 void RMUserSettings::clearSettingsFile()
 {
     QMutexLocker locker(&m_mutex);
     m_values.clear();
-    writeSettings();
+    const quint64 handOver = writeSettings();
+    locker.unlock();
+    m_writer->wait(handOver);
 }
 
 void RMUserSettings::stopManager()
 {
-    // Returns once a write that is running on another thread has finished.
+    // Returns once a write that runs on another thread has finished (or the wait for the disk
+    // has ended).
     QMutexLocker locker(&m_mutex);
+    const quint64 handOver = m_lastHandOver;
+    locker.unlock();
+    m_writer->wait(handOver);
 }
 
 void RMUserSettings::deviceRestarting(QString message)
 {
     Q_UNUSED(message)
-    // A write that runs on another thread ends first: once this returns, nothing writes the
-    // file again (a reset may delete it right after).
-    QMutexLocker locker(&m_mutex);
-    m_restarting.storeRelease(1);
+    // A write that runs on another thread ends first, or is abandoned before it would replace
+    // the file: once this returns, nothing writes the file again (a reset may delete it right
+    // after).
+    {
+        QMutexLocker locker(&m_mutex);
+        m_restarting.storeRelease(1);
+    }
+    m_writer->stop();
 }
 
 void RMUserSettings::readSettings()
 {
-    QMutexLocker locker(&m_mutex);
     QFile file(m_filePath);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return;
     // Read whole and split here: the web manager re-reads the file for every dashboard view,
     // and a text stream's codec look-up takes a process-wide lock each time. Decoded by its
-    // length: a NUL that an older writer left in a value must not end the file there.
+    // length: a NUL that an older writer left in a value must not end the file there. Read
+    // before the mutex is taken: nobody waits for the disk behind this reading.
     const QByteArray bytes = file.readAll();
+    QMutexLocker locker(&m_mutex);
     // fromUtf8 drops one byte order mark at the start of the text, and only one: a first key
     // that begins with a mark of its own keeps it (see writeSettings()).
     const QString text = QString::fromUtf8(bytes.constData(), bytes.size());
@@ -226,10 +241,10 @@ void RMUserSettings::readSettings()
     }
 }
 
-void RMUserSettings::writeSettings()
+quint64 RMUserSettings::writeSettings()
 {
     if (m_restarting.loadAcquire())
-        return;
+        return 0;
     // Written beside the old file and renamed over it: a power loss leaves either the old or
     // the new settings, never an empty or half-written file (an empty one would make the
     // application mint a new device identity and lose every encrypted file), and the new
@@ -245,12 +260,8 @@ void RMUserSettings::writeSettings()
     // one keeps it behind a mark of its own.
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes.prepend("\xEF\xBB\xBF");
-    // A write that would change no byte needs no sync: the file already holds these settings.
-    QFile current(m_filePath);
-    if (current.open(QIODevice::ReadOnly) && current.size() == bytes.size() && current.readAll() == bytes)
-        return;
-    current.close();
-    // A failed write leaves the old file as it was.
-    if (DurableFile::write(m_filePath, bytes, 0600) != DurableFile::Written)
-        qWarning() << "the settings file can not be written:" << m_filePath;
+    // A write that would change no byte needs no sync (the writer leaves a file that holds
+    // these settings alone); a failed one leaves the old file as it was, and is logged.
+    m_lastHandOver = m_writer->queue(bytes);
+    return m_lastHandOver;
 }

@@ -3,15 +3,21 @@
 // The user settings store: key and text pairs of the device's configuration and login state,
 // kept in "conf/Vardeon.cbin" below the tablet application's folder as "key::value" lines.
 //
-// Safe from every thread: each operation that touches the values or the file holds the one
-// mutex for its whole run. Values reach the file only at store() (or a partial reset), and
-// nothing is written at all once deviceRestarting() has been received.
+// Safe from every thread: each operation that touches the values holds the one mutex, which is
+// never held across the disk. Values reach the file only at store() (or a partial reset), on the
+// store's writing thread (see LatestFileWriter): the call waits for the file at most
+// LatestFileWriter::MaxWaitMs, so a full, read-only or stalled disk holds no caller up. Nothing is
+// written at all once deviceRestarting() has been received.
+
+#include "latestfilewriter.h"
 
 #include <QAtomicInteger>
 #include <QHash>
 #include <QMutex>
 #include <QObject>
 #include <QString>
+
+#include <memory>
 
 class RMUserSettings : public QObject
 {
@@ -71,7 +77,9 @@ public slots:
 
 private:
     void readSettings();
-    void writeSettings(); // mutex held by the caller
+    // Hands the file's text to the writer; its hand-over, 0 when nothing is written. Mutex held
+    // by the caller, who waits for the hand-over after releasing it.
+    quint64 writeSettings();
     void keepOnly(const QStringList &keptKeys);
     void setValue(const QString &key, const QString &value);
 
@@ -80,6 +88,8 @@ private:
     QHash<QString, QString> m_values;
     QAtomicInteger<int> m_restarting { 0 };
     mutable QMutex m_mutex;
+    quint64 m_lastHandOver = 0;
+    std::unique_ptr<LatestFileWriter> m_writer;
 
     static bool requestNewObj;
 };

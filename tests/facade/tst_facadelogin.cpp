@@ -6,6 +6,7 @@
 #include "fakecareserver.h"
 #include "fakeloginclock.h"
 #include "filebytes.h"
+#include "leftlockfile.h"
 #include "logcapture.h"
 #include "loginthrottle.h"
 #include "platformpaths.h"
@@ -44,6 +45,7 @@ private slots:
     void unlockWaitsAfterRepeatedFailures();
     void waitsHoldOnADiskThatCannotBeWritten_data();
     void waitsHoldOnADiskThatCannotBeWritten();
+    void lockDownHoldsWhenTheStatisticsCannotBeWritten_data();
     void lockDownHoldsWhenTheStatisticsCannotBeWritten();
     void unlockWaitHoldsWhenTheClockIsSetForward();
     void waitsHoldOverRestartsOnABrokenDisk_data();
@@ -622,19 +624,33 @@ void TestFacadeLogin::waitsHoldOnADiskThatCannotBeWritten()
     QVERIFY(!f->property("screenLocked").toBool());
 }
 
-// The statistics store, which keeps the failed PINs over a restart, cannot be written: the
-// lock-down holds for the rest of the run all the same.
+void TestFacadeLogin::lockDownHoldsWhenTheStatisticsCannotBeWritten_data()
+{
+    QTest::addColumn<bool>("readOnly");
+    QTest::newRow("read-only folder") << true;
+    QTest::newRow("writable folder") << false;
+}
+
+// The statistics store keeps the failed PINs over a restart. Its folder holds the lock file of a
+// write under way in this process (as a copy of the folder or a crash leaves it), and cannot be
+// written or can: the lock-down holds all the same, for the rest of the run, and over a restart
+// when the folder can be written.
 void TestFacadeLogin::lockDownHoldsWhenTheStatisticsCannotBeWritten()
 {
+    QFETCH(bool, readOnly);
     const QString reason = SmallDisk::unavailableReason();
-    if (!reason.isEmpty())
+    if (readOnly && !reason.isEmpty())
         QSKIP(qPrintable(reason));
     TabletAdapter *f = start();
     FacadeFixture::setSetting(USER_NAME, QStringLiteral("alice"));
+    const QString conf = m_fixture->app.filePath(QStringLiteral("conf"));
+    QVERIFY(leaveLockFile(conf + QStringLiteral("/Vardeon_stats.ini.lock")));
     SmallDisk disk;
-    breakDisk(disk, m_fixture->app.filePath(QStringLiteral("conf")), QStringLiteral("read-only"));
-    if (QTest::currentTestFailed())
-        return;
+    if (readOnly) {
+        breakDisk(disk, conf, QStringLiteral("read-only"));
+        if (QTest::currentTestFailed())
+            return;
+    }
     f->allowScreenLock();
     f->lockScreen();
     for (int i = 0; i < 3; ++i)
@@ -646,6 +662,19 @@ void TestFacadeLogin::lockDownHoldsWhenTheStatisticsCannotBeWritten()
     QCOMPARE(f->property("unlockAttempts").toInt(), 4);
     QCOMPARE(FacadeFixture::statistic(LOGIN_ATTEMPTS), QStringLiteral("4"));
     QCOMPARE(f->getLockStatus(), QString::number(int(LOCKED_WRONG_ATTEMPTS)));
+    if (readOnly)
+        return;
+
+    QVERIFY(readFileBytes(conf + QStringLiteral("/Vardeon_stats.ini")).contains("LOGIN_ATTEMPTS=4\n"));
+    m_fixture->stop();
+    f = start();
+    QCOMPARE(f->property("unlockAttempts").toInt(), 4);
+    FacadeFixture::setSetting(USER_NAME, QStringLiteral("alice"));
+    f->allowScreenLock();
+    f->lockScreen();
+    QCOMPARE(f->property("unlockWaitSeconds").toInt(), 60);
+    f->unlockScreen(QStringLiteral("1234"));
+    QVERIFY(f->property("screenLocked").toBool());
 }
 
 // Whoever sets the tablet's time forward by the wait does not end it: the time since the device

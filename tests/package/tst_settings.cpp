@@ -1,8 +1,10 @@
 #include "epaperstats.h"
 #include "filebytes.h"
+#include "leftlockfile.h"
 #include "logcapture.h"
 #include "platformpaths.h"
 #include "rmusersettings.h"
+#include "smalldisk.h"
 #include "storeaccess.h"
 #include "tempappdir.h"
 #include "vocabulary.h"
@@ -14,10 +16,14 @@
 #include <QThread>
 #include <QtTest>
 
+#include <atomic>
+#include <functional>
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -64,6 +70,51 @@ ino_t inode(const QString &path)
     {
     };
     return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
+}
+
+QString stat(StatisticsKeys k)
+{
+    return STATISTICS_KEYS_TO_STR.value(k);
+}
+
+// Puts a named pipe in place of the file: a reading of it does not return until somebody opens
+// the pipe for writing, as on a disk that stopped answering. release() lets the reading end.
+class StalledFile
+{
+public:
+    explicit StalledFile(const QString &path)
+        : m_path(QFile::encodeName(path))
+    {
+    }
+    bool stall()
+    {
+        const QString path = QFile::decodeName(m_path);
+        return (!QFile::exists(path) || QFile::remove(path)) && ::mkfifo(m_path.constData(), 0600) == 0;
+    }
+    bool release()
+    {
+        const int fd = ::open(m_path.constData(), O_WRONLY | O_CLOEXEC);
+        return fd >= 0 && ::close(fd) == 0;
+    }
+    // The pipe was replaced by a file (a reading does not wait any more).
+    bool replaced() const
+    {
+        struct stat info
+        {
+        };
+        return ::stat(m_path.constData(), &info) == 0 && S_ISREG(info.st_mode);
+    }
+
+private:
+    QByteArray m_path;
+};
+
+// Whether the thread tid of this process is blocked (waits for something) rather than running.
+bool isWaiting(pid_t tid)
+{
+    const QByteArray stat = readFileBytes(QStringLiteral("/proc/self/task/%1/stat").arg(tid));
+    const int state = stat.lastIndexOf(')') + 2;
+    return state > 1 && state < stat.size() && (stat.at(state) == 'S' || stat.at(state) == 'D');
 }
 
 } // namespace
@@ -608,6 +659,203 @@ private slots:
             QCoreApplication::processEvents();
             QVERIFY2(readFileBytes(path).contains(line), qPrintable(QStringLiteral("round %1").arg(round)));
         }
+    }
+
+    // The statistics file holds the bytes QSettings writes for the same values, and its values
+    // read back as QSettings reads them: the web manager and older versions read it unchanged.
+    void statisticsFileIsQSettingsText_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::newRow("time") << QVariant(QStringLiteral("2024-05-01 08:30:00"));
+        QTest::newRow("empty") << QVariant(QString());
+        QTest::newRow("integer") << QVariant(87);
+        QTest::newRow("negative") << QVariant(-3);
+        QTest::newRow("large") << QVariant(qint64(1) << 40);
+        QTest::newRow("switch") << QVariant(true);
+        QTest::newRow("fraction") << QVariant(2.5);
+        QTest::newRow("separators") << QVariant(QStringLiteral("a=b;c,d"));
+        QTest::newRow("quotes and backslashes") << QVariant(QStringLiteral("say \"hi\" C:\\x\\"));
+        QTest::newRow("control characters") << QVariant(QStringLiteral("l1\nl2\tt\r\a\b\f\v\x01\x1f"));
+        QTest::newRow("spaces at the ends") << QVariant(QStringLiteral(" padded "));
+        QTest::newRow("at sign") << QVariant(QStringLiteral("@home"));
+        QTest::newRow("marker text") << QVariant(QStringLiteral("@Invalid()"));
+        QTest::newRow("non-ASCII") << QVariant(
+            QString::fromUtf8("Zo\xc3\xab \xc3\x9cnit \xe6\x97\xa5 \xf0\x9f\x98\x80\x7f"));
+        QTest::newRow("hex digits after an escape") << QVariant(QString::fromUtf8("\xc3\xa9"
+                                                                                  "1aF9g"));
+        QTest::newRow("NUL") << QVariant(QString(QLatin1String("a\0"
+                                                               "1b",
+            4)));
+        QTest::newRow("bytes") << QVariant(QByteArray("\x01raw,=\xff"));
+        QTest::newRow("invalid") << QVariant();
+    }
+
+    void statisticsFileIsQSettingsText()
+    {
+        QFETCH(QVariant, value);
+        QTemporaryDir dir;
+        const QVariantMap values { { QStringLiteral("LAST_SYNC_DATE"), QStringLiteral("2024-05-01") },
+            { QStringLiteral("KEY"), value }, { QStringLiteral("a_lower"), 1 },
+            { QString::fromUtf8("N\xc3\xa4me key"), 2 } };
+        const QString byQt = dir.filePath(QStringLiteral("qt.ini"));
+        {
+            QSettings settings(byQt, QSettings::IniFormat);
+            for (auto it = values.cbegin(); it != values.cend(); ++it)
+                settings.setValue(it.key(), it.value());
+        }
+        const QString path = dir.filePath(QStringLiteral("conf/Vardeon_stats.ini"));
+        {
+            EPaperStats stats(path, QSettings::IniFormat);
+            stats.setValues(values);
+        }
+        QCOMPARE(readFileBytes(path), readFileBytes(byQt));
+        const QSettings qt(byQt, QSettings::IniFormat);
+        EPaperStats reread(byQt, QSettings::IniFormat);
+        for (const QString &k : qt.allKeys())
+            QCOMPARE(reread.value(k), qt.value(k));
+    }
+
+    // A lock file that QSettings left behind with this process's id (a copy of the folder or a
+    // crash caught it) holds no write up: the value is in the file at once.
+    void lockFileLeftBehindHoldsNoWriteUp()
+    {
+        TempAppDir app;
+        const QString path = app.filePath(QStringLiteral("conf/Vardeon_stats.ini"));
+        QVERIFY(QDir().mkpath(app.filePath(QStringLiteral("conf"))));
+        QVERIFY(leaveLockFile(path + QStringLiteral(".lock")));
+        EPaperStats stats(path, QSettings::IniFormat);
+        QElapsedTimer clock;
+        clock.start();
+        stats.setValue(stat(LOGIN_ATTEMPTS), QStringLiteral("3"));
+        QVERIFY2(clock.elapsed() < 1000, qPrintable(QStringLiteral("%1 ms").arg(clock.elapsed())));
+        QVERIFY(readFileBytes(path).contains("LOGIN_ATTEMPTS=3\n"));
+    }
+
+    // The folder turns read-only while a write waits on the lock file of a write under way in
+    // this process: the next write returns within a second, from the GUI thread and from any
+    // other, its value holds in memory, the log says the file cannot be written, and the values
+    // reach the file once it can be written again.
+    void statisticsWriteReturnsWhenTheFolderTurnsReadOnly_data()
+    {
+        QTest::addColumn<bool>("fromGuiThread");
+        QTest::newRow("GUI thread") << true;
+        QTest::newRow("another thread") << false;
+    }
+
+    void statisticsWriteReturnsWhenTheFolderTurnsReadOnly()
+    {
+        QFETCH(bool, fromGuiThread);
+        const QString reason = SmallDisk::unavailableReason();
+        if (!reason.isEmpty())
+            QSKIP(qPrintable(reason));
+        TempAppDir app;
+        const QString conf = app.filePath(QStringLiteral("conf"));
+        const QString path = conf + QStringLiteral("/Vardeon_stats.ini");
+        QVERIFY(QDir().mkpath(conf));
+        EPaperStats stats(path, QSettings::IniFormat);
+        stats.setValue(stat(LOGIN_ATTEMPTS), QStringLiteral("1"));
+        SmallDisk disk;
+        QVERIFY2(disk.mountOver(conf, 512), qPrintable(disk.error()));
+        QVERIFY(leaveLockFile(path + QStringLiteral(".lock")));
+        LogCapture log;
+
+        std::atomic<pid_t> firstThread { 0 };
+        std::atomic<bool> firstReturned { false };
+        std::thread first([&] {
+            firstThread = ::gettid();
+            stats.setValue(stat(LOGIN_ATTEMPTS), QStringLiteral("2"));
+            firstReturned = true;
+        });
+        // Awaited without handling events: the GUI thread does nothing but the writes below.
+        QDeadlineTimer patience(5000);
+        bool underWay = false;
+        while (!underWay && !patience.hasExpired()) {
+            underWay = firstReturned || (firstThread && isWaiting(firstThread));
+            QThread::yieldCurrentThread();
+        }
+        QVERIFY(underWay);
+        // A file open for writing keeps the file system from turning read-only until it is closed.
+        QTRY_VERIFY2(disk.makeReadOnly(), qPrintable(disk.error()));
+        std::atomic<qint64> took { -1 };
+        const auto second = [&] {
+            QElapsedTimer clock;
+            clock.start();
+            stats.setValue(stat(LOCK_STATUS), QStringLiteral("LOCKED_WRONG_ATTEMPTS"));
+            took = clock.elapsed();
+        };
+        std::thread other;
+        if (fromGuiThread)
+            second();
+        else
+            other = std::thread(second);
+        QTRY_VERIFY_WITH_TIMEOUT(took >= 0 && firstReturned, 5000);
+        first.join();
+        if (other.joinable())
+            other.join();
+        QVERIFY2(took < 1000, qPrintable(QStringLiteral("%1 ms").arg(took)));
+        QCOMPARE(stats.value(stat(LOGIN_ATTEMPTS)).toString(), QStringLiteral("2"));
+        QCOMPARE(stats.value(stat(LOCK_STATUS)).toString(), QStringLiteral("LOCKED_WRONG_ATTEMPTS"));
+        QCOMPARE(log.count(QtWarningMsg, QStringLiteral("the statistics file cannot be written")), 1);
+
+        QVERIFY2(disk.makeWritable(), qPrintable(disk.error()));
+        stats.sync();
+        const QByteArray text = readFileBytes(path);
+        QVERIFY2(text.contains("LOGIN_ATTEMPTS=2\n") && text.contains("LOCK_STATUS=LOCKED_WRONG_ATTEMPTS\n"),
+            text.constData());
+    }
+
+    // A disk that stops answering holds a writer up for less than a second and a reader not at
+    // all, also behind another thread's write; what was written reaches the file once the disk
+    // answers again. For both stores.
+    void stalledDiskHoldsNoCallerUp_data()
+    {
+        QTest::addColumn<QString>("store");
+        QTest::newRow("statistics") << QStringLiteral("statistics");
+        QTest::newRow("settings") << QStringLiteral("settings");
+    }
+
+    void stalledDiskHoldsNoCallerUp()
+    {
+        QFETCH(QString, store);
+        TempAppDir app;
+        RMUserSettings settings;
+        EPaperStats stats(app.filePath(QStringLiteral("conf/Vardeon_stats.ini")), QSettings::IniFormat);
+        const bool statistics = store == QLatin1String("statistics");
+        const QString path = statistics ? stats.fileName() : settings.filePath();
+        const std::function<void(const QString &, const QString &)> write
+            = [&](const QString &k, const QString &value) {
+                  if (statistics) {
+                      stats.setValue(k, value);
+                  } else {
+                      settings[k] = value;
+                      settings.store();
+                  }
+              };
+        const auto read
+            = [&](const QString &k) { return statistics ? stats.value(k).toString() : QString(settings[k]); };
+        write(QStringLiteral("UNIT_CODE"), QStringLiteral("U1"));
+        StalledFile file(path);
+        QVERIFY(file.stall());
+
+        std::atomic<bool> firstReturned { false };
+        std::thread first([&] {
+            write(QStringLiteral("UNIT_CODE"), QStringLiteral("U2"));
+            firstReturned = true;
+        });
+        QTRY_COMPARE(read(QStringLiteral("UNIT_CODE")), QStringLiteral("U2"));
+        QElapsedTimer clock;
+        clock.start();
+        write(QStringLiteral("UNIT_NAME"), QStringLiteral("Ward 3"));
+        const qint64 took = clock.elapsed();
+        QCOMPARE(read(QStringLiteral("UNIT_NAME")), QStringLiteral("Ward 3"));
+        QTRY_VERIFY(firstReturned);
+        first.join();
+        QVERIFY2(took < 1000, qPrintable(QStringLiteral("%1 ms").arg(took)));
+
+        QVERIFY(file.release());
+        const QByteArray unit = statistics ? "UNIT_NAME=Ward 3\n" : "UNIT_NAME::Ward 3\n";
+        QTRY_VERIFY(file.replaced() && readFileBytes(path).contains(unit));
+        QVERIFY(readFileBytes(path).contains(statistics ? "UNIT_CODE=U2\n" : "UNIT_CODE::U2\n"));
     }
 
     void statisticsFromManyThreads()
