@@ -49,7 +49,8 @@ CommandHistory::CommandHistory(const QString &dataDir)
 
 CommandHistory::Listing CommandHistory::listing(const QString &code) const
 {
-    QMutexLocker lock(&historyMutex());
+    // Without the lock: the list is replaced whole, so this reads it as it was before or after a
+    // claim under way, and never waits for the disk behind the claim's write.
     QByteArray list;
     if (!readList(m_path, &list))
         return Unknown;

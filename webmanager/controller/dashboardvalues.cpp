@@ -90,10 +90,16 @@ DashboardValues::Values DashboardValues::current()
     // bytes at the next view, which reads the stores again.
     Files files = filesNow();
     QMutexLocker locker(&m_mutex);
-    if (!m_read || !(files == m_files)) {
-        m_values = readStores();
-        m_files = std::move(files);
-        m_read = true;
-    }
-    return m_values;
+    if (m_read && files == m_files)
+        return m_values;
+    // Read without the mutex: no view waits for the disk behind another view's reading. A
+    // reading that ends last may be the older one; it is still the values of its files, and the
+    // next view reads again.
+    locker.unlock();
+    Values values = readStores();
+    locker.relock();
+    m_values = values;
+    m_files = std::move(files);
+    m_read = true;
+    return values;
 }
