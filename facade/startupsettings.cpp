@@ -81,8 +81,8 @@ QString osSettingsFile()
 
 AppFiles appFiles(const QString &appDir)
 {
-    return { QStringLiteral("%1/conf/").arg(appDir) + QStringLiteral("Vardeon.cbin"),
-        QStringLiteral("%1/conf/").arg(appDir) + QStringLiteral("Vardeon_stats.ini") };
+    return { QStringLiteral("%1/conf/").arg(appDir) + DataFiles::settingsFile,
+        QStringLiteral("%1/conf/").arg(appDir) + DataFiles::statisticsFile };
 }
 
 void makeDataFolders(const QString &dataDir)

@@ -92,4 +92,9 @@ inline QString admissionBookImage(int index)
     return QStringLiteral("admissionBook_%1.png").arg(index);
 }
 
+// The stores' files in the program's "conf" folder, next to the data folder: the settings
+// (RMUserSettings) and the statistics (EPaperStats), which the web manager reads too.
+inline const QString settingsFile = QStringLiteral("Vardeon.cbin");
+inline const QString statisticsFile = QStringLiteral("Vardeon_stats.ini");
+
 } // namespace DataFiles

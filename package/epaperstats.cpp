@@ -1,4 +1,5 @@
 #include "epaperstats.h"
+#include "datafiles.h"
 
 #include "initext.h"
 #include "rmusersettings.h"
@@ -19,7 +20,7 @@ EPaperStats::EPaperStats(const QString &path, QSettings::Format format, QObject 
 
 QString EPaperStats::defaultPath(const QString &name)
 {
-    return RMUserSettings::programDir(name) + QStringLiteral("/conf/Vardeon_stats.ini");
+    return RMUserSettings::programDir(name) + QStringLiteral("/conf/") + DataFiles::statisticsFile;
 }
 
 quint64 EPaperStats::queueWrite()

@@ -1,4 +1,5 @@
 #include "rmusersettings.h"
+#include "datafiles.h"
 
 #include "platformpaths.h"
 #include "vocabulary.h"
@@ -92,7 +93,7 @@ RMUserSettings::RMUserSettings(const QString &name, QObject *parent)
     qDebug() << "RMUserSettings::RMUserSettings()";
     requestNewObj = false;
     m_confDir = programDir(name) + QStringLiteral("/conf");
-    m_filePath = m_confDir + QStringLiteral("/Vardeon.cbin");
+    m_filePath = m_confDir + QStringLiteral("/") + DataFiles::settingsFile;
     m_writer = std::make_unique<LatestFileWriter>(m_filePath, QStringLiteral("the settings file"));
     makePrivateDirectory(m_confDir);
     qInfo().noquote() << QStringLiteral("user settings path: ") + m_filePath;

@@ -44,7 +44,7 @@ WebManagerAdapter::WebManagerAdapter(const QString &configFile, QObject *parent)
 
     epaper_settings = new RMUserSettings(QStringLiteral("Vardeon"));
     epaper_stats = new EPaperStats(
-        m_masterConfDir + QStringLiteral("/") + QStringLiteral("Vardeon_stats.ini"), QSettings::IniFormat);
+        m_masterConfDir + QStringLiteral("/") + DataFiles::statisticsFile, QSettings::IniFormat);
 
     QSettings config(configFile, QSettings::IniFormat);
     m_superUserPin = config.value(QStringLiteral("login/superUserPin")).toString();
