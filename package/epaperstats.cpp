@@ -104,8 +104,10 @@ void EPaperStats::read()
     const QVariantMap read = IniText::read(file.readAll());
     QMutexLocker locker(&m_mutex);
     forgetWritten();
-    for (auto it = read.cbegin(); it != read.cend(); ++it) {
-        if (!m_unwritten.contains(it.key()))
-            m_values.insert(it.key(), it.value());
-    }
+    // The file as it is now, with a key that another program removed gone from memory too; only
+    // values of ours still on their way to the file are kept over it.
+    QVariantMap values = read;
+    for (auto it = m_unwritten.cbegin(); it != m_unwritten.cend(); ++it)
+        values.insert(it.key(), m_values.value(it.key()));
+    m_values = values;
 }
