@@ -20,13 +20,11 @@
 #include "pairedratio.h"
 #include "residentmodel.h"
 #include "stallwatch.h"
-#include "tlsconfiguration.h"
 #include "waitfor.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -36,7 +34,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <thread>
 
 namespace {
 
@@ -223,10 +220,6 @@ int main(int argc, char *argv[])
         if (message.startsWith(QLatin1String("order pages of")))
             g_prefetchDone = true;
     });
-    // The TLS configuration is made on a thread of its own before the first request, as the start's
-    // warm-up does, with the stand-in servers' authority (each server names it when it starts).
-    qputenv("VARDEON_EXTRA_CA_FILE", QFile::encodeName(FakeCareServer::caFile()));
-    std::thread([] { TlsConfiguration::forServer(); }).join();
     if (argc > 2 && QByteArray(argv[1]) == "--once") {
         const Run run = syncAndRefresh(QByteArray(argv[2]).toInt());
         const auto took = [](double ms) {
