@@ -21,7 +21,6 @@
 #include "slowrelay.h"
 #include "stallwatch.h"
 #include "testcertificates.h"
-#include "tlsconfiguration.h"
 #include "waitfor.h"
 
 #include <QCoreApplication>
@@ -243,8 +242,6 @@ int main(int argc, char *argv[])
         return 1;
     }
     qputenv("VARDEON_EXTRA_CA_FILE", QFile::encodeName(caFile));
-    // Made on a thread of its own before the first request, as the start's warm-up does.
-    std::thread([] { TlsConfiguration::forServer(); }).join();
     Peers peers(identity, holdMs);
     if (!peers.isReady()) {
         std::printf("FAIL: the demo care server or its relays did not start\n");
