@@ -1,7 +1,5 @@
 #include "startupwarmup.h"
 
-#include "tlsconfiguration.h"
-
 #include <QBuffer>
 #include <QFontDatabase>
 #include <QImageReader>
@@ -29,7 +27,6 @@ StartupWarmUp::StartupWarmUp()
     : m_network(std::async(std::launch::async, [] { const QNetworkConfigurationManager bearers; }))
     , m_fonts(std::async(std::launch::async, [] { const QFontDatabase fonts; }))
     , m_images(std::async(std::launch::async, readVectorPicture))
-    , m_tls(std::async(std::launch::async, [] { TlsConfiguration::forServer(); }))
 {
 }
 QT_WARNING_POP
@@ -41,7 +38,7 @@ StartupWarmUp::~StartupWarmUp()
 
 void StartupWarmUp::wait()
 {
-    for (std::future<void> *part : { &m_network, &m_fonts, &m_images, &m_tls }) {
+    for (std::future<void> *part : { &m_network, &m_fonts, &m_images }) {
         if (part->valid())
             part->get();
     }

@@ -5,13 +5,11 @@
 // Readies, on threads of their own, process-wide parts of Qt that take long to set up the first
 // time and that the start needs only later: the network bearer plugins (the first network manager
 // loads them and asks the system bus about the device's connections), the font database (the first
-// font reads the fontconfig setup and lists the system's fonts), the image format plugins (the
+// font reads the fontconfig setup and lists the system's fonts) and the image format plugins (the
 // first picture of a format Qt does not read itself loads them all, the vector one with its
-// libraries) and the care server's TLS configuration (the first one loads the TLS library and
-// looks through the system's authorities; with VARDEON_EXTRA_CA_FILE it reads them all), which
-// the GUI thread's first request would otherwise make. Meanwhile the start goes on with its own
-// work; a later use waits for a part that is not ready yet. All four are used from any thread by
-// design. The object waits for them before it goes.
+// libraries). Meanwhile the start goes on with its own work; a later use waits for a part that is
+// not ready yet. All three are used from any thread by design. The object waits for them before
+// it goes.
 class StartupWarmUp
 {
 public:
@@ -28,5 +26,4 @@ private:
     std::future<void> m_network;
     std::future<void> m_fonts;
     std::future<void> m_images;
-    std::future<void> m_tls;
 };

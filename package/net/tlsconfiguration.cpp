@@ -7,48 +7,35 @@
 
 namespace TlsConfiguration {
 
-namespace {
-
-QSslConfiguration build(const QString &path)
-{
-    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
-    configuration.setPeerVerifyMode(QSslSocket::VerifyPeer);
-    if (path.isEmpty())
-        return configuration;
-    const QList<QSslCertificate> extra = QSslCertificate::fromPath(path, QSsl::Pem);
-    if (extra.isEmpty()) {
-        qWarning() << "no CA certificate could be read from" << path;
-        return configuration;
-    }
-    // Where Qt reads the system's authorities only when a handshake needs them, the default
-    // list is empty, and setting a list stops that reading: the system's are listed too.
-    QList<QSslCertificate> authorities = configuration.caCertificates();
-    if (authorities.isEmpty())
-        authorities = QSslConfiguration::systemCaCertificates();
-    configuration.setCaCertificates(authorities + extra);
-    return configuration;
-}
-
-} // namespace
-
 QSslConfiguration forServer()
 {
+    // The file is read again only when its name or time stamp changes.
     static QMutex mutex;
-    static bool ready = false;
-    static QString madePath;
-    static QDateTime madeTime;
-    static QSslConfiguration made;
+    static QString cachedPath;
+    static QDateTime cachedTime;
+    static QList<QSslCertificate> cachedCertificates;
 
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    configuration.setPeerVerifyMode(QSslSocket::VerifyPeer);
     const QString path = qEnvironmentVariable("VARDEON_EXTRA_CA_FILE");
-    const QDateTime modified = path.isEmpty() ? QDateTime() : QFileInfo(path).lastModified();
+    if (path.isEmpty())
+        return configuration;
+
     QMutexLocker lock(&mutex);
-    if (!ready || path != madePath || modified != madeTime) {
-        made = build(path);
-        madePath = path;
-        madeTime = modified;
-        ready = true;
+    const QDateTime modified = QFileInfo(path).lastModified();
+    if (path != cachedPath || modified != cachedTime) {
+        cachedPath = path;
+        cachedTime = modified;
+        cachedCertificates = QSslCertificate::fromPath(path, QSsl::Pem);
+        if (cachedCertificates.isEmpty())
+            qWarning() << "no CA certificate could be read from" << path;
     }
-    return made;
+    if (!cachedCertificates.isEmpty()) {
+        QList<QSslCertificate> authorities = configuration.caCertificates();
+        authorities += cachedCertificates;
+        configuration.setCaCertificates(authorities);
+    }
+    return configuration;
 }
 
 } // namespace TlsConfiguration
