@@ -14,12 +14,6 @@ const QString kUnknown = QStringLiteral("unknown");
 const QString kNames = QStringLiteral("names");
 const QString kOthers = QStringLiteral("others");
 
-const LoginClock *&testClock()
-{
-    static const LoginClock *clock = nullptr;
-    return clock;
-}
-
 int failuresOf(const QJsonObject &entry)
 {
     return entry.value(kFailures).toInt();
@@ -68,17 +62,10 @@ LoginThrottle::LoginThrottle(
     save();
 }
 
-void LoginThrottle::setClockForTesting(const LoginClock *clock)
-{
-    testClock() = clock;
-}
-
 const LoginClock &LoginThrottle::clock() const
 {
     static const SystemLoginClock system;
-    if (m_clock)
-        return *m_clock;
-    return testClock() ? *testClock() : system;
+    return m_clock ? *m_clock : system;
 }
 
 // The wait that this many failures earn: the first wait, doubled for each failure after the

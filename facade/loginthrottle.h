@@ -38,13 +38,9 @@ public:
 
     // filePath is the record in the data folder, copyPath its copy in the runtime folder (empty
     // when there is none); both are read and written under the device key, so the settings store
-    // must be in place. clock outlives the throttle; without one the throttle reads the device's
-    // clock, or the one a test has put in its place.
+    // must be in place. clock outlives the throttle; without one the throttle reads the device's.
     LoginThrottle(const QString &filePath, const QString &copyPath, const LoginClock *clock = nullptr,
         Policy policy = kLoginPage);
-
-    // Replaces the clocks that throttles made without one read; nullptr restores the device's.
-    static void setClockForTesting(const LoginClock *clock);
 
     // How long userName must still wait before a login is checked, in ms; 0 when it may try.
     qint64 remainingWaitMs(const QString &userName) const;

@@ -79,7 +79,8 @@ bool validUrl(const QString &text)
 
 // ---- Construction and destruction ----------------------------------------------------------
 
-TabletAdapter::TabletAdapter(QObject *parent, TransactionManager *orders, ProcessControl *processControl)
+TabletAdapter::TabletAdapter(
+    QObject *parent, TransactionManager *orders, ProcessControl *processControl, const LoginClock *loginClock)
     : CloudApiEngine(parent)
     , m_residentModel(new ResidentModel(this))
     , m_residentsProxyModel(new ResidentSortFilterProxyModel(this))
@@ -113,8 +114,10 @@ TabletAdapter::TabletAdapter(QObject *parent, TransactionManager *orders, Proces
 
     epaper_settings = RMUserSettings::instance();
     // Their records are encrypted under the device key of the settings.
-    m_loginGate = std::make_unique<LoginGate>(m_session, dataDirectory(), PlatformPaths::runtimeDir());
-    m_screenLock = std::make_unique<ScreenLock>(m_session, dataDirectory(), PlatformPaths::runtimeDir());
+    m_loginGate
+        = std::make_unique<LoginGate>(m_session, dataDirectory(), PlatformPaths::runtimeDir(), loginClock);
+    m_screenLock
+        = std::make_unique<ScreenLock>(m_session, dataDirectory(), PlatformPaths::runtimeDir(), loginClock);
 
     // Failed unlock attempts outlive a restart, so restarting cannot lift a lock-out.
     storeUnlockAttempts(StartupSettings::storedUnlockAttempts());

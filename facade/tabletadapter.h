@@ -29,6 +29,7 @@
 #include <memory>
 
 class BinderLists;
+class LoginClock;
 class LoginGate;
 class ScreenLock;
 class ProcessControl;
@@ -134,9 +135,10 @@ public:
 
     // orders: the order manager (TransactionManager::instance() when null). processControl: what
     // ends the event loop and asks the back end to reboot or power off (the application's own
-    // when null; not owned).
+    // when null; not owned). loginClock: the clock of the login and unlock waits (the device's when
+    // null; not owned, outlives the facade).
     explicit TabletAdapter(QObject *parent = nullptr, TransactionManager *orders = nullptr,
-        ProcessControl *processControl = nullptr);
+        ProcessControl *processControl = nullptr, const LoginClock *loginClock = nullptr);
     ~TabletAdapter() override;
 
     QJsonObject patientInfoObj() const { return m_patientInfoObj; }

@@ -8,7 +8,6 @@
 #include "filebytes.h"
 #include "leftlockfile.h"
 #include "logcapture.h"
-#include "loginthrottle.h"
 #include "platformpaths.h"
 #include "sessionfiles.h"
 #include "smalldisk.h"
@@ -75,8 +74,8 @@ private:
 void TestFacadeLogin::init()
 {
     m_clock = FakeLoginClock();
-    LoginThrottle::setClockForTesting(&m_clock);
     m_fixture = std::make_unique<FacadeFixture>();
+    m_fixture->loginClock = &m_clock;
     m_server = std::make_unique<FakeCareServer>();
     QVERIFY(m_server->start());
     // A configured device: endpoint, identity, store, facility and unit.
@@ -89,7 +88,6 @@ void TestFacadeLogin::init()
 
 void TestFacadeLogin::cleanup()
 {
-    LoginThrottle::setClockForTesting(nullptr);
     m_fixture.reset();
     m_server.reset();
 }

@@ -51,7 +51,7 @@ public:
     // Builds the facade (again, after stop(): an in-process restart keeps the order manager).
     TabletAdapter *start()
     {
-        facade = std::make_unique<TabletAdapter>(nullptr, m_orders.get(), &control);
+        facade = std::make_unique<TabletAdapter>(nullptr, m_orders.get(), &control, loginClock);
         return facade.get();
     }
     // What the start-up code does after the event loop: the facade, then the stores.
@@ -79,6 +79,9 @@ public:
 
     TempAppDir app;
     RecordingProcessControl control;
+    // The clock of the login and unlock waits of the facades start() builds (the device's when
+    // null); it outlives them.
+    const LoginClock *loginClock = nullptr;
     std::unique_ptr<TabletAdapter> facade;
 
 private:

@@ -16,7 +16,6 @@
 #include "filebytes.h"
 #include "filemanager.h"
 #include "inkpoints.h"
-#include "loginthrottle.h"
 #include "penevents.h"
 #include "rawhttpclient.h"
 #include "residentmodel.h"
@@ -93,6 +92,8 @@ private:
     QTemporaryDir m_caFolder;
     QTemporaryDir m_serverData;
     std::unique_ptr<DemoCareServer> m_server;
+    // The lock page's clock of a test that lets waits pass; it outlives the fixture's facades.
+    FakeLoginClock m_lockPageClock;
     std::unique_ptr<FacadeFixture> m_fixture;
     QNetworkAccessManager m_network;
 };
@@ -488,9 +489,9 @@ void TestDemoCareServer::pagesReceivedTwice()
 void TestDemoCareServer::supervisorUnlocksLockDown()
 {
     // The lock page's clock: each PIN is tried after the wait that the failures before it earned.
-    FakeLoginClock clock;
-    LoginThrottle::setClockForTesting(&clock);
-    const auto realClock = qScopeGuard([] { LoginThrottle::setClockForTesting(nullptr); });
+    FakeLoginClock &clock = m_lockPageClock;
+    clock = FakeLoginClock();
+    m_fixture->loginClock = &clock;
     const auto afterTheWait = [&clock] { clock.pass(qint64(3600) * 1000); };
     TabletAdapter *facade = m_fixture->start();
     configure(facade, QStringLiteral("East Wing"));

@@ -5,7 +5,7 @@
 #include "fakecareserver.h"
 #include "faketabletadapter.h"
 #include "filebytes.h"
-#include "loginthrottle.h"
+#include "loginclock.h"
 #include "residentfiles.h"
 #include "sessionfiles.h"
 #include "testcertificates.h"
@@ -35,8 +35,10 @@ QByteArray pngBytes(int width, int height, int grey)
     return bytes;
 }
 
+} // namespace
+
 // The device's clock, moved ahead by the time a test let pass.
-class AheadClock : public LoginClock
+class RealFacadeHost::AheadClock : public LoginClock
 {
 public:
     qint64 bootMs() const override { return m_device.bootMs() + aheadMs; }
@@ -47,10 +49,9 @@ private:
     SystemLoginClock m_device;
 };
 
-} // namespace
-
 RealFacadeHost::RealFacadeHost(QQmlEngine *engine)
     : m_engine(engine)
+    , m_loginClock(std::make_unique<AheadClock>())
 {
 }
 
@@ -78,6 +79,7 @@ QString RealFacadeHost::prepare()
 {
     if (!m_fixture) {
         m_fixture = std::make_unique<FacadeFixture>();
+        m_fixture->loginClock = m_loginClock.get();
         QDir().mkpath(m_fixture->dataDir());
         emit folderChanged();
     }
@@ -317,17 +319,13 @@ void RealFacadeHost::stopRoot()
 
 void RealFacadeHost::passTime(int ms)
 {
-    m_clockAheadMs += ms;
-    static AheadClock clock;
-    clock.aheadMs = m_clockAheadMs;
-    LoginThrottle::setClockForTesting(&clock);
+    m_loginClock->aheadMs += ms;
 }
 
 void RealFacadeHost::stop()
 {
     stopRoot();
-    m_clockAheadMs = 0;
-    LoginThrottle::setClockForTesting(nullptr);
+    m_loginClock->aheadMs = 0;
     if (m_fixture) {
         m_facade = nullptr;
         m_fixture->stop();

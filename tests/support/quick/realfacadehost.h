@@ -120,6 +120,9 @@ private:
     bool writeSessionFiles();
 
     QQmlEngine *m_engine;
+    // The clock of the facade's login and unlock throttles.
+    class AheadClock;
+    std::unique_ptr<AheadClock> m_loginClock;
     std::unique_ptr<FakeCareServer> m_server;
     std::unique_ptr<TestCertificates> m_demoAuthority;
     std::unique_ptr<QTemporaryDir> m_demoFolder;
@@ -131,5 +134,4 @@ private:
     QVariantList m_users;
     QVariantMap m_rights;
     bool m_sessionPending = false;
-    qint64 m_clockAheadMs = 0;
 };
