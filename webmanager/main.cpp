@@ -56,7 +56,10 @@ int main(int argc, char *argv[])
 
     webManagerAdapter = new WebManagerAdapter(configFileName);
 
-    qInfo("%s has started", qPrintable(app.applicationName()));
+    // The listener starts accepting with the event loop (its call is queued first): the start
+    // is announced once it does, so a client that waits for the line finds the server serving.
+    QMetaObject::invokeMethod(
+        &app, [&app] { qInfo("%s has started", qPrintable(app.applicationName())); }, Qt::QueuedConnection);
     const int exitCode = app.exec();
     qInfo("%s has stopped", qPrintable(app.applicationName()));
     listener->close(); // no worker may still be routing while the router goes
