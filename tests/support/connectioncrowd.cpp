@@ -1,6 +1,10 @@
 #include "connectioncrowd.h"
 
+#include "filebytes.h"
+
 #include <QDir>
+#include <QFile>
+#include <QSet>
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -50,7 +54,10 @@ int ConnectionCrowd::open(quint16 port, int count, const QByteArray &prefix, int
             ::close(fd);
             continue;
         }
-        m_connections.push_back({ fd, false });
+        sockaddr_in local {};
+        socklen_t length = sizeof(local);
+        ::getsockname(fd, reinterpret_cast<sockaddr *>(&local), &length);
+        m_connections.push_back({ fd, false, endKey(ntohl(local.sin_addr.s_addr), ntohs(local.sin_port)) });
         ++opened;
     }
     return opened;
@@ -89,6 +96,43 @@ void ConnectionCrowd::closeAll()
     for (const Connection &connection : m_connections)
         ::close(connection.fd);
     m_connections.clear();
+}
+
+int ConnectionCrowd::heldBy(qint64 pid) const
+{
+    // The process's sockets, by inode.
+    const QString fdFolder = QStringLiteral("/proc/%1/fd").arg(pid);
+    QSet<QByteArray> sockets;
+    for (const QString &name :
+        QDir(fdFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System)) {
+        char target[64] = {};
+        const QByteArray path = QFile::encodeName(fdFolder + QLatin1Char('/') + name);
+        const ssize_t n = ::readlink(path.constData(), target, sizeof(target) - 1);
+        const QByteArray link(target, n > 0 ? int(n) : 0);
+        if (link.startsWith("socket:[") && link.endsWith(']'))
+            sockets.insert(link.mid(8, link.size() - 9));
+    }
+    QSet<quint64> ours;
+    for (const Connection &connection : m_connections)
+        ours.insert(connection.end);
+    // Lines of "sl local_address rem_address st ... inode": addresses as the hex of the
+    // address's bytes in memory, ports in hex. The table is read in parts while other
+    // connections come and go, so a line may show up twice: each socket counts once.
+    QSet<QByteArray> held;
+    const QList<QByteArray> lines = readFileBytes(QStringLiteral("/proc/%1/net/tcp").arg(pid)).split('\n');
+    for (const QByteArray &line : lines) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() < 10 || !sockets.contains(fields.at(9)))
+            continue;
+        const QList<QByteArray> peer = fields.at(2).split(':');
+        bool addressRead = false;
+        bool portRead = false;
+        const quint32 address = ntohl(peer.value(0).toUInt(&addressRead, 16));
+        const quint16 port = quint16(peer.value(1).toUInt(&portRead, 16));
+        if (addressRead && portRead && ours.contains(endKey(address, port)))
+            held.insert(fields.at(9));
+    }
+    return int(held.size());
 }
 
 int ConnectionCrowd::openFileCount(qint64 pid)

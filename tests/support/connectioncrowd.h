@@ -27,6 +27,10 @@ public:
     int size() const { return int(m_connections.size()); }
     void closeAll();
 
+    // How many of the connections process pid has accepted and holds open (from /proc: its
+    // sockets whose peer is one of them); those still in its listening queue are not counted.
+    int heldBy(qint64 pid) const;
+
     // Open file descriptors of a process (0: this one), from /proc.
     static int openFileCount(qint64 pid = 0);
 
@@ -35,6 +39,8 @@ private:
     {
         int fd = -1;
         bool closed = false;
+        quint64 end = 0; // this end's address and port (endKey())
     };
+    static quint64 endKey(quint32 address, quint16 port) { return (quint64(address) << 16) | port; }
     std::vector<Connection> m_connections;
 };

@@ -540,7 +540,8 @@ void TestWebManagerEndToEnd::idleConnectionsLeaveNewClientsServed()
         QCOMPARE(crowd.open(program->port(), 10, sent, host), 10);
         QCOMPARE(crowd.open(program->port(), 10, keptAliveSent.isEmpty() ? sent : keptAliveSent, host), 10);
     }
-    QTRY_VERIFY(ConnectionCrowd::openFileCount(pid) >= filesBefore + 200);
+    // Each of them accepted: a socket of the server's with that client as its peer.
+    QTRY_COMPARE(crowd.heldBy(pid), 200);
 
     const RawHttpReply reply = program->get("/pages/css/style.css", QByteArray(), 5000);
     QVERIFY(reply.complete);
