@@ -9,6 +9,7 @@
 #include "residentmodel.h"
 #include "residentsortfilterproxymodel.h"
 
+#include <QThreadPool>
 #include <QtTest>
 
 using namespace ResidentFiles;
@@ -75,6 +76,9 @@ private:
     QVector<DetailsCall> m_detailsAsked;
     int m_recordsSaved = 0;
     int m_detailsCostMs = 0; // the GUI thread's work each details call takes (reading its record)
+    // Each details call first waits for the records being written on the thread pool, whose end
+    // is then queued for the GUI thread before the call returns.
+    bool m_detailsAwaitWrites = false;
 };
 
 void TestResidentList::init()
@@ -88,10 +92,13 @@ void TestResidentList::init()
     m_detailsAsked.clear();
     m_recordsSaved = 0;
     m_detailsCostMs = 0;
+    m_detailsAwaitWrites = false;
     m_list = std::make_unique<ResidentList>(
         m_env->dataDir(), m_model.get(), m_proxy.get(), m_pagesAsked.queue(),
         [this](const QString &code, Priority sync) {
             m_detailsAsked.append({ sync, code });
+            if (m_detailsAwaitWrites)
+                QThreadPool::globalInstance()->waitForDone();
             QElapsedTimer work;
             work.start();
             while (work.elapsed() < m_detailsCostMs) { }
@@ -327,15 +334,21 @@ void TestResidentList::newerFirstPageStartsThePrefetchAgainFromItsFirstResident(
         QVERIFY(cachePage(page, listPage(QStringLiteral("P%1").arg(page), 1, 50)));
     QVERIFY(m_list->merge(QStringLiteral("2"), false));
     QVERIFY(cachePage(1, listPage(QStringLiteral("OLD"), 1, 50)));
-    // Each resident takes a slice of its own: the 200 take two seconds at least.
+    // Each resident takes a slice of its own, so the prefetch turns back to the event loop after
+    // every one; and none is asked for while a page's records are being written.
     m_detailsCostMs = ResidentPrefetch::kSliceMs;
+    m_detailsAwaitWrites = true;
     QVERIFY(!m_list->merge(QStringLiteral("1"), true));
     QTRY_COMPARE(m_recordsSaved, 1);
 
+    // The newer page arrives a few residents into the prefetch. Its records are written before
+    // the prefetch's next resident is asked for, and the end of that write is handled at the next
+    // turn of the event loop, with nearly 200 residents of the old run left.
     QVERIFY(cachePage(1, listPage(QStringLiteral("NEW"), 1, 3)));
     QVERIFY(!m_list->merge(QStringLiteral("1"), true));
     QTRY_COMPARE_WITH_TIMEOUT(m_recordsSaved, 2, 15000);
     m_detailsCostMs = 0;
+    m_detailsAwaitWrites = false;
     QStringList expected;
     for (int n = 1; n <= 3; ++n)
         expected << QStringLiteral("NEW-%1").arg(n);
