@@ -116,5 +116,6 @@ private:
     bool m_read = false;
     // Receives the end of each page's record writes; the writes end before it goes.
     std::unique_ptr<QObject> m_context;
-    PoolTasks m_writes;
+    // One after another: a newer page's records land after an older one's, and its prefetch starts last.
+    PoolTasks m_writes { PoolTasks::Order::OneAfterAnother };
 };

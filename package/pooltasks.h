@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QWaitCondition>
 
+#include <deque>
 #include <functional>
 #include <type_traits>
 #include <utility>
@@ -15,7 +16,11 @@
 class PoolTasks
 {
 public:
-    PoolTasks() = default;
+    // Any: tasks run at once, side by side. OneAfterAnother: each task starts when the one asked
+    // for before it has ended, so tasks that write the same files land in the order asked.
+    enum class Order { Any, OneAfterAnother };
+
+    explicit PoolTasks(Order order = Order::Any);
     ~PoolTasks();
     PoolTasks(const PoolTasks &) = delete;
     PoolTasks &operator=(const PoolTasks &) = delete;
@@ -24,8 +29,8 @@ public:
     void run(std::function<void()> task);
 
     // Runs work on the pool, then done with its result (if any) queued on context's thread, so
-    // only that thread ever sees it. done is dropped when context is destroyed first: context
-    // waits for its tasks before it goes.
+    // only that thread ever sees it (one after another: in the order asked). done is dropped when
+    // context is destroyed first: context waits for its tasks before it goes.
     template<typename Work, typename Done> void post(QObject *context, Work work, Done done)
     {
         run([context, work = std::move(work), done = std::move(done)]() mutable {
@@ -46,7 +51,14 @@ public:
     int running() const;
 
 private:
+    void finished();
+    // One after another: runs the waiting tasks until none is left.
+    void runWaiting();
+
+    const Order m_order;
     mutable QMutex m_mutex;
     QWaitCondition m_allDone;
     int m_running = 0;
+    std::deque<std::function<void()>> m_waiting;
+    bool m_draining = false;
 };
