@@ -1,5 +1,7 @@
 #pragma once
 
+#include "taskrunner.h"
+
 #include <QJsonDocument>
 #include <QString>
 
@@ -12,7 +14,7 @@ class CacheFolder
 {
 public:
     // Runs a task on another thread; the global thread pool's by default.
-    using Runner = std::function<void(std::function<void()>)>;
+    using Runner = TaskRunner;
 
     explicit CacheFolder(const QString &dataDir, Runner runner = Runner());
 
@@ -23,11 +25,19 @@ public:
     // Null when missing or unreadable.
     QJsonDocument load(const QString &relative) const;
     // Written and synced to the disk before it returns: for files that others read from the disk.
+    // A write of the same file asked for earlier (saveLater) and still to come is dropped, one
+    // under way is awaited first: the file ends with the newest.
     void save(const QJsonDocument &document, const QString &relative) const;
+    // The same for bytes written as they are (not encrypted).
+    void saveBytes(const QByteArray &bytes, const QString &relative) const;
     // Written and synced on another thread (the caller, the GUI thread, never waits for the
     // disk), one file after another in the order asked; until then exists() and load() answer
     // from memory. Only for files read through this folder.
     void saveLater(const QJsonDocument &document, const QString &relative) const;
+    // The same for bytes written as they are (not encrypted), for a file that others may read from
+    // the disk a moment late: until the write lands they find the file as it was. load() does not
+    // answer for it.
+    void saveBytesLater(const QByteArray &bytes, const QString &relative) const;
     // Removes the file now; one still to be written is not written.
     void remove(const QString &relative) const;
     // Returns once every file asked for so far is written.
@@ -35,6 +45,11 @@ public:
 
 private:
     struct Writes;
+    struct File;
+    void enqueue(const QString &relative, File file) const;
+    // Drops a write of relative still to come and waits for one under way.
+    void settle(const QString &relative) const;
+    static void write(const File &file, const QString &path);
     static void writeAll(const std::shared_ptr<Writes> &writes, const QString &dataDir);
 
     QString m_dataDir;

@@ -38,7 +38,7 @@ CloudApiEngine::CloudApiEngine(QObject *parent)
     , downloader(QLatin1Char('/') + DataFiles::formsFolder)
     , records(m_cache, m_tasks)
     , papers(dataDir, downloader)
-    , syncPlan(dataDir, kAppVersion)
+    , syncPlan(m_cache, kAppVersion)
 {
     connect(&referenceData, &ReferenceData::storesReplyRead, this, &CloudApiEngine::showStores);
     connect(&referenceData, &ReferenceData::facilitiesArrived, this,
@@ -940,11 +940,16 @@ void CloudApiEngine::handleConfigureDevice(const QJsonObject &responseData)
             responseData.value(QStringLiteral("home_timezone")).toString().toUpper().simplified());
     }
     assignAndNotify(this, m_machineNo, setting(MACHINE_NO), &CloudApiEngine::machineNoChanged);
-    saveCache(QJsonDocument(responseData.value(QStringLiteral("appData")).toArray()), DataFiles::appData);
+    // Read by nobody but the engine: written off the GUI thread.
+    m_cache.saveLater(
+        QJsonDocument(responseData.value(QStringLiteral("appData")).toArray()), DataFiles::appData);
+    // The support contacts, the menu access and the master PINs are read from the disk by the
+    // login that follows: on the disk before the configuration counts as accepted, after any
+    // write of a device report still under way.
     saveCache(
         QJsonDocument(responseData.value(QStringLiteral("accessData")).toArray()), DataFiles::menuAccess);
-    FileManager::saveFile(responseData.value(QStringLiteral("masterData")).toString().toUtf8(),
-        dataPath(DataFiles::masterData), false);
+    m_cache.saveBytes(
+        responseData.value(QStringLiteral("masterData")).toString().toUtf8(), DataFiles::masterData);
     parseLocalPrintServiceJsonDocument(responseData.value(QStringLiteral("printServiceData")).toArray());
     qDebug() << "exiting the configure device response";
     getUsers_api(MidHigh, false);

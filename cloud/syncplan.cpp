@@ -1,7 +1,6 @@
 #include "syncplan.h"
 
 #include "datafiles.h"
-#include "filemanager.h"
 #include "storeaccess.h"
 
 #include <QDateTime>
@@ -22,9 +21,9 @@ bool isNewer(const QString &serverText, const QString &storedText)
 
 } // namespace
 
-SyncPlan::SyncPlan(const QString &dataDir, const QString &appVersion, QObject *parent)
+SyncPlan::SyncPlan(const CacheFolder &cache, const QString &appVersion, QObject *parent)
     : QObject(parent)
-    , m_dataDir(dataDir)
+    , m_cache(cache)
     , m_appVersion(appVersion)
 {
 }
@@ -37,10 +36,10 @@ void SyncPlan::read(const QJsonDocument &reply)
 
     readDomains(r);
 
-    // Application and master data, whatever they hold.
-    FileManager::saveFile(text("masterData").toUtf8(), m_dataDir + DataFiles::masterData, false);
-    FileManager::saveJson(QJsonDocument(r.value(QStringLiteral("appData")).toArray()),
-        m_dataDir + DataFiles::appData, true, QString());
+    // Application and master data, whatever they hold. The login and the web manager read the
+    // master data from the disk: until the write lands they find the one of the report before.
+    m_cache.saveBytesLater(text("masterData").toUtf8(), DataFiles::masterData);
+    m_cache.saveLater(QJsonDocument(r.value(QStringLiteral("appData")).toArray()), DataFiles::appData);
 
     if (!text("auto_update_enabled").isEmpty())
         emit centralUpdateSwitched(text("auto_update_enabled") == QLatin1String("1"));
@@ -67,7 +66,7 @@ void SyncPlan::read(const QJsonDocument &reply)
     for (const char *key :
         { "draft_count", "patient_count", "print_count", "prescription_counter", "book_counter" })
         counters.insert(QLatin1String(key), text(key));
-    FileManager::saveJson(QJsonDocument(counters), m_dataDir + DataFiles::dashboard, true, QString());
+    m_cache.saveLater(QJsonDocument(counters), DataFiles::dashboard);
     emit countersArrived(counters);
 
     if (!r.value(QStringLiteral("machineData")).toArray().isEmpty())

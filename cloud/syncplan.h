@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cachefolder.h"
 #include "vocabulary.h"
 
 #include <QJsonArray>
@@ -12,15 +13,16 @@
 // stored one (their time stamps kept), the application and master data stored, the central
 // switches, a new version on offer, the dashboard texts (kept in the settings) and counters
 // (stored), the calls the flags ask for, the time zone and the waiting remote commands. Every
-// step that is due is announced by a signal, in this order, while the reply is read.
+// step that is due is announced by a signal, in this order, while the reply is read. The files
+// are written off the GUI thread, through the engine's cache folder.
 class SyncPlan : public QObject
 {
     Q_OBJECT
 
 public:
-    // dataDir is the data folder the master data, application data and counters go to;
-    // appVersion is the version this program is.
-    SyncPlan(const QString &dataDir, const QString &appVersion, QObject *parent = nullptr);
+    // cache is the folder the master data, application data and counters go to; appVersion is the
+    // version this program is.
+    SyncPlan(const CacheFolder &cache, const QString &appVersion, QObject *parent = nullptr);
 
     void read(const QJsonDocument &reply);
 
@@ -45,6 +47,6 @@ signals:
 private:
     void readDomains(const QJsonObject &data);
 
-    const QString m_dataDir;
+    const CacheFolder m_cache;
     const QString m_appVersion;
 };

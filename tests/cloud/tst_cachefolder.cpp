@@ -1,7 +1,9 @@
 // The cache folder's later writes: the reference lists a reply brings are written off the GUI
 // thread, in the order asked, and read back from memory until they are on the disk.
+#include "datafiles.h"
 #include "enginefixture.h"
 #include "filemanager.h"
+#include "heldtasks.h"
 #include "pooltasks.h"
 #include "referencedata.h"
 
@@ -9,22 +11,6 @@
 #include <QTest>
 
 namespace {
-
-// Keeps the tasks a cache folder hands to another thread until the test runs them.
-struct HeldTasks
-{
-    QList<std::function<void()>> tasks;
-
-    CacheFolder::Runner runner()
-    {
-        return [this](std::function<void()> task) { tasks << std::move(task); };
-    }
-    void runAll()
-    {
-        while (!tasks.isEmpty())
-            tasks.takeFirst()();
-    }
-};
 
 QJsonDocument envelope(const QString &key, const QJsonArray &rows)
 {
@@ -114,7 +100,8 @@ private slots:
     // writer ran; a later write of a file is not undone by an earlier one that lands after it.
     void laterWritesKeepTheirOrder_data()
     {
-        QTest::addColumn<QStringList>("steps"); // "save:<text>", "remove", "run" (the writer's turn)
+        // "save:<text>", "now:<text>" (written at once), "remove", "run" (the writer's turn)
+        QTest::addColumn<QStringList>("steps");
         QTest::addColumn<QString>("last"); // what the file holds at the end; empty: no file
         const auto row = [](const char *name, const QStringList &steps, const char *last) {
             QTest::newRow(name) << steps << QString::fromLatin1(last);
@@ -127,6 +114,10 @@ private slots:
             { QStringLiteral("save:A"), QStringLiteral("run"), QStringLiteral("remove") }, "");
         row("a second writer's turn",
             { QStringLiteral("save:A"), QStringLiteral("run"), QStringLiteral("save:B") }, "B");
+        row("written later, then at once", { QStringLiteral("save:A"), QStringLiteral("now:B") }, "B");
+        row("written at once, then later", { QStringLiteral("now:A"), QStringLiteral("save:B") }, "B");
+        row("removed, then written at once",
+            { QStringLiteral("save:A"), QStringLiteral("remove"), QStringLiteral("now:B") }, "B");
     }
 
     void laterWritesKeepTheirOrder()
@@ -145,9 +136,13 @@ private slots:
                 folder.remove(file);
             else if (step == QLatin1String("run"))
                 held.runAll();
-            else
+            else if (step.startsWith(QLatin1String("now:"))) {
+                folder.save(QJsonDocument(QJsonObject { { QStringLiteral("text"), step.mid(4) } }), file);
+                QCOMPARE(text(FileManager::loadJson(folder.path(file), true)), step.mid(4));
+            } else {
                 folder.saveLater(
                     QJsonDocument(QJsonObject { { QStringLiteral("text"), step.mid(5) } }), file);
+            }
         }
         QCOMPARE(folder.exists(file), !last.isEmpty());
         QCOMPARE(text(folder.load(file)), last);
@@ -169,6 +164,23 @@ private slots:
         for (int i = 0; i < 20; ++i)
             QCOMPARE(
                 FileManager::loadJson(folder.path(QStringLiteral("list%1.jbin").arg(i)), true), document);
+    }
+
+    // A file written at once while the pool still writes an older version of it: the newer one
+    // stays, whether the older write had begun or not.
+    void writtenAtOnceAfterAWriteOnThePool()
+    {
+        EngineFixture f;
+        const CacheFolder folder(f.engine->dataPath(QString()));
+        const QString file = DataFiles::masterData;
+        for (int i = 0; i < 100; ++i) {
+            const QByteArray older = "older " + QByteArray::number(i);
+            const QByteArray newer = "newer " + QByteArray::number(i);
+            folder.saveBytesLater(older, file);
+            folder.saveBytes(newer, file);
+            folder.flush();
+            QCOMPARE(FileManager::readFile(folder.path(file), false).toUtf8(), newer);
+        }
     }
 };
 

@@ -1,8 +1,11 @@
 // The device report's sync plan: from fixture replies to the calls queued (process, priority,
 // arguments, in serving order), the statistics kept, and the local state written.
+#include "datafiles.h"
 #include "enginefixture.h"
 #include "filemanager.h"
+#include "heldtasks.h"
 #include "logcapture.h"
+#include "syncplan.h"
 
 #include <QDate>
 #include <QFile>
@@ -228,6 +231,7 @@ private slots:
         if (handedOver)
             QCOMPARE(QJsonDocument::fromJson(ipc.first().at(0).toString().toUtf8()).object(),
                 f.engine->property("newSoftwareVersion").toJsonObject());
+        f.engine->waitForCacheWrites();
         QCOMPARE(decrypted(f.engine->dataPath(QStringLiteral("appData.jbin"))),
             QString::fromUtf8(QJsonDocument(QJsonArray { offer }).toJson(QJsonDocument::Compact)));
     }
@@ -258,6 +262,7 @@ private slots:
             QJsonDocument(QJsonObject { { QStringLiteral("success"), QStringLiteral("yes") },
                 { QStringLiteral("responseData"), data } }));
 
+        f.engine->waitForCacheWrites();
         QFile file(f.engine->dataPath(QStringLiteral("MasterData.bin")));
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), master.toUtf8());
@@ -285,6 +290,7 @@ private slots:
         f.engine->parseSyncJsonDocument(
             plan(R"({"commandQueueData":[{"command_queue_count":"0"}],"home_timezone":"x"})"));
         QCOMPARE(f.engine->property("broadcastMsg").toString(), QString());
+        f.engine->waitForCacheWrites();
         QCOMPARE(QFile(f.engine->dataPath(QStringLiteral("MasterData.bin"))).size(), 0);
         QCOMPARE(decrypted(f.engine->dataPath(QStringLiteral("appData.jbin"))), QStringLiteral("[]"));
         QCOMPARE(zone.count(), 1);
@@ -292,6 +298,62 @@ private slots:
         QCOMPARE(
             log.count(QtInfoMsg, QStringLiteral("No pending command on last update health received")), 1);
         QVERIFY(f.engine->calls.isEmpty());
+    }
+
+    // The report's files are written off the GUI thread, in the order of the reports; meanwhile
+    // the engine's cache folder answers with the new counters and application data, and the
+    // master PINs read from the disk are the former ones until the new ones are in place. A
+    // configuration accepted meanwhile writes its master PINs at once, and they stay.
+    void reportFilesAreWrittenOffTheGuiThread()
+    {
+        EngineFixture f;
+        HeldTasks held;
+        const CacheFolder folder(f.engine->dataPath(QString()), held.runner());
+        SyncPlan syncPlan(folder, QStringLiteral("1.0"));
+        const QString master = folder.path(DataFiles::masterData);
+        QVERIFY(FileManager::saveFile("former", master, false));
+        const auto report = [](const char *pins, const char *drafts) {
+            const QJsonObject data { { QStringLiteral("masterData"), QLatin1String(pins) },
+                { QStringLiteral("appData"),
+                    QJsonArray { QJsonObject { { QStringLiteral("version"), QLatin1String(drafts) } } } },
+                { QStringLiteral("draft_count"), QLatin1String(drafts) } };
+            return QJsonDocument(QJsonObject { { QStringLiteral("success"), QStringLiteral("yes") },
+                { QStringLiteral("responseData"), data } });
+        };
+        const auto drafts = [&folder] {
+            return folder.load(DataFiles::dashboard).object().value(QStringLiteral("draft_count")).toString();
+        };
+        const auto appVersion = [&folder] {
+            return folder.load(DataFiles::appData)
+                .array()
+                .at(0)
+                .toObject()
+                .value(QStringLiteral("version"))
+                .toString();
+        };
+
+        syncPlan.read(report("first", "1"));
+        syncPlan.read(report("second", "2"));
+        QCOMPARE(held.tasks.size(), 1);
+        QCOMPARE(FileManager::readFile(master, false), QStringLiteral("former"));
+        QVERIFY(!QFile::exists(folder.path(DataFiles::dashboard)));
+        QVERIFY(!QFile::exists(folder.path(DataFiles::appData)));
+        QCOMPARE(drafts(), QStringLiteral("2"));
+        QCOMPARE(appVersion(), QStringLiteral("2"));
+
+        held.runAll();
+        QCOMPARE(FileManager::readFile(master, false), QStringLiteral("second"));
+        QCOMPARE(decrypted(folder.path(DataFiles::dashboard)),
+            QStringLiteral(
+                R"({"book_counter":"","draft_count":"2","patient_count":"","prescription_counter":"","print_count":""})"));
+        QCOMPARE(decrypted(folder.path(DataFiles::appData)), QStringLiteral("[{\"version\":\"2\"}]"));
+
+        syncPlan.read(report("third", "3"));
+        folder.saveBytes("configured", DataFiles::masterData);
+        QCOMPARE(FileManager::readFile(master, false), QStringLiteral("configured"));
+        held.runAll();
+        QCOMPARE(FileManager::readFile(master, false), QStringLiteral("configured"));
+        QCOMPARE(drafts(), QStringLiteral("3"));
     }
 
     // Through the real reply: an accepted device report runs the plan.
@@ -304,6 +366,7 @@ private slots:
                 { QStringLiteral("masterData"), QStringLiteral("M") } }));
         QVERIFY(f.call(DynamicSync, UPDATE_DEVICE_HEALTH));
         QTRY_COMPARE(f.server.requestsFor(QStringLiteral("getDrpPaperType")).size(), 1);
+        f.engine->waitForCacheWrites();
         QFile file(f.engine->dataPath(QStringLiteral("MasterData.bin")));
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("M"));

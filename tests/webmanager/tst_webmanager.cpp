@@ -279,14 +279,16 @@ void TestWebManager::loginCheck()
     QCOMPARE(emitted, accepted ? 1 : 0);
 }
 
-// The master data as the tablet stores it from its device report's sync reply.
+// The master data as the tablet stores it from its device report's sync reply, once written.
 void TestWebManager::masterDataTheTabletStoredSignsIn()
 {
     Program program;
-    SyncPlan tablet(PlatformPaths::dataDir(program.layout.tabletDir()), QStringLiteral("1.0.0"));
+    const CacheFolder folder(PlatformPaths::dataDir(program.layout.tabletDir()));
+    SyncPlan tablet(folder, QStringLiteral("1.0.0"));
     const QByteArray text = TabletLayout::masterDataText({ { QStringLiteral("Admin"), "4455" } });
     tablet.read(QJsonDocument(QJsonObject { { QStringLiteral("responseData"),
         QJsonObject { { QStringLiteral("masterData"), QString::fromLatin1(text) } } } }));
+    folder.flush();
     QVERIFY(program.adapter->loginProcedure(QStringLiteral("Admin"), QStringLiteral("4455")));
     QVERIFY(!program.adapter->loginProcedure(QStringLiteral("Admin"), QStringLiteral("4456")));
 }

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "taskrunner.h"
+
+#include <QList>
+
+// A task runner that holds the tasks handed to it until the test runs them, in the order given:
+// the moment between a call and its write on another thread, made to last.
+struct HeldTasks
+{
+    QList<std::function<void()>> tasks;
+
+    TaskRunner runner()
+    {
+        return [this](std::function<void()> task) { tasks << std::move(task); };
+    }
+    void runAll()
+    {
+        while (!tasks.isEmpty())
+            tasks.takeFirst()();
+    }
+};
