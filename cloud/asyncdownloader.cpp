@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMetaEnum>
+#include <QMutex>
 #include <QNetworkRequest>
 #include <QSaveFile>
 #include <QSettings>
@@ -27,14 +28,23 @@ qint64 configuredSizeLimit()
 }
 } // namespace
 
-AsyncDownloader::AsyncDownloader(const QString &folder, QObject *parent)
+struct AsyncDownloader::Owner
+{
+    QMutex mutex;
+    AsyncDownloader *downloader; // null once it is gone
+};
+
+AsyncDownloader::AsyncDownloader(const QString &folder, QObject *parent, TaskRunner runner)
     : QObject(parent)
     , m_baseFolder(PlatformPaths::dataDir() + folder)
     , m_dataFolder(QDir::cleanPath(PlatformPaths::dataDir()))
     , m_userAgent("Mozilla/5.0 (Windows NT 6.1; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
                   "Chrome/62.0.3202.94 Safari/537.36")
     , m_sizeLimit(configuredSizeLimit())
+    , m_runner(runner ? std::move(runner) : poolRunner())
+    , m_owner(std::make_shared<Owner>())
 {
+    m_owner->downloader = this;
     // The first folder a new device's data folder is made for: it and the data folder are the
     // owner's alone, as every other folder there.
     makePrivateDirectory(m_baseFolder);
@@ -42,10 +52,17 @@ AsyncDownloader::AsyncDownloader(const QString &folder, QObject *parent)
 
 AsyncDownloader::~AsyncDownloader()
 {
+    {
+        // A file being put in place is reported to nobody; a report already queued goes with
+        // this object.
+        QMutexLocker locker(&m_owner->mutex);
+        m_owner->downloader = nullptr;
+    }
     // Replies die with the manager; their unfinished temporary files are discarded.
     for (auto it = m_transfers.begin(); it != m_transfers.end(); ++it) {
         it.key()->disconnect(this);
-        it->file->cancelWriting();
+        if (it->file)
+            it->file->cancelWriting();
     }
 }
 
@@ -162,14 +179,42 @@ void AsyncDownloader::fileDownloaded()
     }
     if (!writeArrived(reply, *it))
         return;
-    if (!it->file->commit()) {
-        qCritical() << "error in downloading file requested:" << it->file->errorString();
-        it->file->deleteLater();
-        it->file = nullptr;
+    commitLater(reply, *it);
+}
+
+void AsyncDownloader::commitLater(QNetworkReply *reply, Transfer &transfer)
+{
+    // The file belongs to the task from here on; the transfer stays (and keeps its target) until
+    // the task's report arrives.
+    transfer.file->setParent(nullptr);
+    transfer.file->moveToThread(nullptr);
+    const std::shared_ptr<QSaveFile> file(transfer.file);
+    transfer.file = nullptr;
+    m_runner([file, reply, owner = m_owner] {
+        const bool written = file->commit();
+        const QString errorText = written ? QString() : file->errorString();
+        QMutexLocker locker(&owner->mutex);
+        if (owner->downloader) {
+            QMetaObject::invokeMethod(
+                owner->downloader,
+                [downloader = owner->downloader, reply, written, errorText] {
+                    downloader->committed(reply, written, errorText);
+                },
+                Qt::QueuedConnection);
+        }
+    });
+}
+
+void AsyncDownloader::committed(QNetworkReply *reply, bool written, const QString &errorText)
+{
+    const auto it = m_transfers.constFind(reply);
+    if (it == m_transfers.cend())
+        return;
+    if (!written) {
+        qCritical() << "error in downloading file requested:" << errorText;
         fail(reply, QStringLiteral("the file could not be written"));
         return;
     }
-    it->file->deleteLater();
     const Transfer transfer = *it;
     forget(reply);
     for (const QString &key : transfer.keys) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "taskrunner.h"
+
 #include <QHash>
 #include <QMap>
 #include <QNetworkAccessManager>
@@ -7,6 +9,8 @@
 #include <QObject>
 #include <QStringList>
 #include <QUrl>
+
+#include <memory>
 
 class QSaveFile;
 
@@ -17,6 +21,12 @@ class QSaveFile;
 // the server answered 2xx and every byte arrived, so a file that exists is always complete and
 // "exists" can safely mean "downloaded". Two requests for one target share one transfer.
 //
+// The last step (the file synced and renamed into place) runs on another thread, so the thread
+// of the downloader never waits on the disk; a file is reported downloaded only once it is in
+// place, and as failed when it could not be put there. Until then a request for the same target
+// joins the transfer. A downloader destroyed meanwhile reports nothing; the file is still put in
+// place.
+//
 // No download grows past a size limit: "maxMegabytes" of the group [downloads] in
 // conf/Vardeon_device.ini of the application's folder, 50 when unset. A transfer that passes it
 // is stopped, what was written is deleted, and it is reported as failed.
@@ -24,7 +34,9 @@ class AsyncDownloader : public QObject
 {
     Q_OBJECT
 public:
-    explicit AsyncDownloader(const QString &folder, QObject *parent = nullptr);
+    // runner runs the last step of each download (the global thread pool's by default).
+    explicit AsyncDownloader(
+        const QString &folder, QObject *parent = nullptr, TaskRunner runner = TaskRunner());
     ~AsyncDownloader() override;
 
     // fileName is relative to the downloader's folder and may reach a neighbouring folder of the
@@ -58,7 +70,13 @@ private:
     void fail(QNetworkReply *reply, const QString &errorText);
     // Writes what has arrived; false (and the transfer failed and stopped) past the size limit.
     bool writeArrived(QNetworkReply *reply, Transfer &transfer);
+    // Puts the complete file in place on the runner's thread, then reports it from this one.
+    void commitLater(QNetworkReply *reply, Transfer &transfer);
+    void committed(QNetworkReply *reply, bool written, const QString &errorText);
     void forget(QNetworkReply *reply);
+
+    // Tells the tasks on the runner whether the downloader is still there to report to.
+    struct Owner;
 
     QString m_baseFolder;
     QString m_dataFolder;
@@ -67,4 +85,6 @@ private:
     QHash<QString, QNetworkReply *> m_byPath;
     QByteArray m_userAgent;
     qint64 m_sizeLimit;
+    TaskRunner m_runner;
+    std::shared_ptr<Owner> m_owner;
 };

@@ -1,8 +1,10 @@
 // The file downloader: a file that exists counts as downloaded, a failed transfer leaves no file
 // (and keeps an older complete one), two asks for one file share one transfer, and the target
-// never leaves the data folder.
+// never leaves the data folder. The last step, putting the file in place, runs off the thread of
+// the downloader, and the file is reported only once it is in place.
 #include "asyncdownloader.h"
 #include "fakecareserver.h"
+#include "heldtasks.h"
 #include "logcapture.h"
 #include "tempappdir.h"
 
@@ -10,6 +12,9 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
+
+#include <memory>
 
 namespace {
 
@@ -294,6 +299,122 @@ private slots:
             QCOMPARE(log.count(QtWarningMsg, logLine), 1);
         QCOMPARE(s.server.connectionCount(), 0);
         QVERIFY(!QFile::exists(s.app.filePath(QStringLiteral("outside.png"))));
+    }
+
+    // The downloader's thread never waits for the sync and rename: the signal comes after them, for
+    // every ask that joined meanwhile, and finds the whole file in place.
+    void fileIsReportedOnlyOnceItIsInPlace()
+    {
+        Setup s;
+        QVERIFY(s.server.start());
+        HeldTasks held;
+        AsyncDownloader downloader(QStringLiteral("/forms"), nullptr, held.runner());
+        const QByteArray content = QByteArray(200 * 1024, 'c') + "end";
+        s.server.setFile(QStringLiteral("/p.png"), content);
+        const QString target = s.forms() + QStringLiteral("/p.png");
+        QVERIFY(writeFile(target, "old"));
+        QSignalSpy failed(&downloader, &AsyncDownloader::failed);
+        QList<QPair<QString, QByteArray>> reports; // key, the file as the signal found it
+        connect(&downloader, &AsyncDownloader::downloaded, this,
+            [&reports](const QString &path, const QString &key) {
+                reports.append({ key, readAll(path) });
+            });
+        downloader.downloadFile(
+            QUrl(s.url(QStringLiteral("/p.png"))), QStringLiteral("p.png"), QStringLiteral("first"), true);
+        QTRY_COMPARE_WITH_TIMEOUT(held.tasks.size(), 1, kTransferWaitMs);
+
+        // All bytes arrived; the file is not in place yet and nothing was reported.
+        QCoreApplication::processEvents();
+        QVERIFY(reports.isEmpty());
+        QCOMPARE(readAll(target), QByteArray("old"));
+        // An ask for the same file meanwhile joins: no second transfer, no second write.
+        downloader.downloadFile(
+            QUrl(s.url(QStringLiteral("/p.png"))), QStringLiteral("p.png"), QStringLiteral("second"), true);
+        QCOMPARE(s.server.requestCount(), 1);
+        QCOMPARE(held.tasks.size(), 1);
+
+        held.runAll();
+        QCOMPARE(readAll(target), content);
+        QVERIFY(reports.isEmpty()); // reported on the downloader's thread, after the write
+        QTRY_COMPARE(reports.size(), 2);
+        QCOMPARE(reports.at(0), qMakePair(QStringLiteral("first"), content));
+        QCOMPARE(reports.at(1), qMakePair(QStringLiteral("second"), content));
+        QCOMPARE(failed.count(), 0);
+        QCOMPARE(filesIn(s.forms()), QStringList { QStringLiteral("p.png") });
+    }
+
+    // A file that cannot be put in place (here a folder took its name) is reported as failed,
+    // never as downloaded.
+    void fileThatCannotBePutInPlaceIsReportedAsFailed()
+    {
+        Setup s;
+        QVERIFY(s.server.start());
+        HeldTasks held;
+        AsyncDownloader downloader(QStringLiteral("/forms"), nullptr, held.runner());
+        s.server.setFile(QStringLiteral("/p.png"), "content");
+        const QString target = s.forms() + QStringLiteral("/p.png");
+        QSignalSpy done(&downloader, &AsyncDownloader::downloaded);
+        QSignalSpy failed(&downloader, &AsyncDownloader::failed);
+        LogCapture log;
+        downloader.downloadFile(
+            QUrl(s.url(QStringLiteral("/p.png"))), QStringLiteral("p.png"), QStringLiteral("k"), true);
+        QTRY_COMPARE_WITH_TIMEOUT(held.tasks.size(), 1, kTransferWaitMs);
+        QVERIFY(QDir().mkpath(target + QStringLiteral("/in-the-way")));
+        held.runAll();
+        QVERIFY(failed.wait(kTransferWaitMs));
+        QCOMPARE(failed.count(), 1);
+        QCOMPARE(failed.first().at(0).toString(), target);
+        QCOMPARE(failed.first().at(1).toString(), QStringLiteral("k"));
+        QCOMPARE(failed.first().at(2).toString(), QStringLiteral("the file could not be written"));
+        QCOMPARE(done.count(), 0);
+        QVERIFY(QFileInfo(target).isDir());
+        QCOMPARE(log.count(QtCriticalMsg, QStringLiteral("error in downloading file requested")), 1);
+        QCOMPARE(filesIn(s.forms()), QStringList()); // no temporary file left behind
+
+        // The next ask is a new transfer.
+        QVERIFY(QDir(target).removeRecursively());
+        downloader.downloadFile(
+            QUrl(s.url(QStringLiteral("/p.png"))), QStringLiteral("p.png"), QStringLiteral("k"), true);
+        QTRY_COMPARE_WITH_TIMEOUT(held.tasks.size(), 1, kTransferWaitMs);
+        held.runAll();
+        QVERIFY(done.wait(kTransferWaitMs));
+        QCOMPARE(readAll(target), QByteArray("content"));
+    }
+
+    void destroyedWhileTheFileIsPutInPlace_data()
+    {
+        QTest::addColumn<bool>("reportQueued");
+        QTest::newRow("before the write") << false;
+        QTest::newRow("with the report queued") << true;
+    }
+
+    // Nothing is reported to a downloader that is gone, and the complete file still lands.
+    void destroyedWhileTheFileIsPutInPlace()
+    {
+        QFETCH(bool, reportQueued);
+        Setup s;
+        QVERIFY(s.server.start());
+        HeldTasks held;
+        auto downloader = std::make_unique<AsyncDownloader>(QStringLiteral("/forms"), nullptr, held.runner());
+        s.server.setFile(QStringLiteral("/p.png"), "content");
+        bool reported = false;
+        connect(downloader.get(), &AsyncDownloader::downloaded, this, [&reported] { reported = true; });
+        downloader->downloadFile(
+            QUrl(s.url(QStringLiteral("/p.png"))), QStringLiteral("p.png"), QStringLiteral("k"), true);
+        QTRY_COMPARE_WITH_TIMEOUT(held.tasks.size(), 1, kTransferWaitMs);
+        if (reportQueued) {
+            held.runAll();
+            downloader.reset();
+        } else {
+            downloader.reset();
+            // On another thread, as on the tablet.
+            QThreadPool::globalInstance()->start(held.tasks.takeFirst());
+            QThreadPool::globalInstance()->waitForDone();
+        }
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents();
+        QVERIFY(!reported);
+        QCOMPARE(readAll(s.forms() + QStringLiteral("/p.png")), QByteArray("content"));
     }
 
     // The command runner writes beside the forms folder.
