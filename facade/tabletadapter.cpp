@@ -627,6 +627,8 @@ void TabletAdapter::changeUser()
 
 void TabletAdapter::appLogout()
 {
+    // A cache file still to be written would land after the removal and outlive it.
+    waitForCacheWrites();
     DeviceReset(dataDirectory(), m_settingsFilePath, m_statsFilePath).removeFiles(Reconfigure);
     epaper_settings->logoutApp();
     setSetting(LOGOUT, QStringLiteral("1"));
@@ -1298,6 +1300,8 @@ void TabletAdapter::onNotifyDeviceReconfigure(ReconfigureTarget reconfiure_targe
     restart(*steps.restart, kRestartingMessage);
     if (steps.stopStatistics && epaper_stats)
         epaper_stats->stopWriting();
+    // A cache file still to be written would land after the removal and outlive it.
+    waitForCacheWrites();
     reset.removeFiles(reconfiure_target);
 }
 

@@ -99,6 +99,13 @@ private:
 namespace {
 
 // The rows of these tests share one facade: each row leaves nothing the next one relies on.
+// The pause before a restart or power-off ends on a coarse timer, which may fire up to 5% early;
+// the recorded time is counted in whole milliseconds, cut off.
+bool afterTheRestartPause(qint64 elapsedMs)
+{
+    return elapsedMs >= TabletAdapter::kRestartDelayMs * 95 / 100 - 1;
+}
+
 bool sharesAFacade()
 {
     const QByteArray test = QTest::currentTestFunction();
@@ -232,7 +239,8 @@ void TestFacadeDevice::powerKey()
         restarting.at(0).at(0).toString(), QStringLiteral("Is powered off, press on power button to start"));
     QVERIFY(m_fixture->control.calls.isEmpty());
     QTRY_COMPARE(m_fixture->control.calls, QStringList { QStringLiteral("power off") });
-    QVERIFY(m_fixture->control.at.first() >= 1900);
+    QVERIFY2(afterTheRestartPause(m_fixture->control.at.first()),
+        qPrintable(QString::number(m_fixture->control.at.first())));
     QCOMPARE(sleep.count(), 0);
 }
 
@@ -278,7 +286,8 @@ void TestFacadeDevice::restartGoesThroughTheSeam()
     QCOMPARE(restarting.at(0).at(0).toString(), message);
     QVERIFY(m_fixture->control.calls.isEmpty());
     QTRY_COMPARE(m_fixture->control.calls, QStringList { call });
-    QVERIFY(m_fixture->control.at.first() >= 1900);
+    QVERIFY2(afterTheRestartPause(m_fixture->control.at.first()),
+        qPrintable(QString::number(m_fixture->control.at.first())));
 }
 
 void TestFacadeDevice::resets_data()
@@ -315,6 +324,13 @@ void TestFacadeDevice::resets()
     const QString settingsFile = m_fixture->app.filePath(QStringLiteral("conf/Vardeon.cbin"));
     const QString statsFile = m_fixture->app.filePath(QStringLiteral("conf/Vardeon_stats.ini"));
 
+    // Cache files the engine still has to write on the pool are written before the removal, not
+    // after it.
+    const CacheFolder &cache = EngineProbe::cache(*f);
+    for (int i = 0; i < 100; ++i)
+        cache.saveLater(QJsonDocument(QJsonObject { { QStringLiteral("n"), i } }),
+            QStringLiteral("pending%1.jbin").arg(i));
+
     // Everything is still there when the writers are told to stop.
     bool presentAtAnnouncement = false;
     connect(f, &TabletAdapter::deviceRestarting, this,
@@ -322,6 +338,8 @@ void TestFacadeDevice::resets()
     emit f->notifyDeviceReconfigure(ReconfigureTarget(target));
     QVERIFY(presentAtAnnouncement);
     QVERIFY(!QFile::exists(data + QStringLiteral("users.jbin")));
+    cache.flush();
+    QVERIFY(QDir(data).entryList({ QStringLiteral("pending*") }, QDir::Files).isEmpty());
     QVERIFY(!QFile::exists(data + QStringLiteral("prescriptionOrders")));
     QVERIFY(!QFile::exists(data + QStringLiteral("forms")));
     QCOMPARE(QFile::exists(data + QStringLiteral("residents/r.jbin")), settingsFileKept);
@@ -342,7 +360,8 @@ void TestFacadeDevice::resets()
 
     QVERIFY(m_fixture->control.calls.isEmpty());
     QTRY_COMPARE(m_fixture->control.calls, QStringList { then });
-    QVERIFY(m_fixture->control.at.first() >= 1900);
+    QVERIFY2(afterTheRestartPause(m_fixture->control.at.first()),
+        qPrintable(QString::number(m_fixture->control.at.first())));
     // The restart is logged as every restart is, once.
     QCOMPARE(log.count(QtInfoMsg, logLine), 1);
 }

@@ -20,6 +20,7 @@ public:
         return e.referenceData.m_facilityCodes;
     }
     static QMap<QString, QString> &unitCodes(CloudApiEngine &e) { return e.referenceData.m_unitCodes; }
+    static const CacheFolder &cache(const CloudApiEngine &e) { return e.m_cache; }
     static QString &resetEmail(CloudApiEngine &e) { return e.forgotPasswordEmail; }
     static QString &resetCode(CloudApiEngine &e) { return e.forgotPasswordOtp; }
     static QString &lockTime(CloudApiEngine &e) { return e.lockTime; }
