@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <cstring>
@@ -99,4 +100,27 @@ int GuardFolder::openFile(const QString &name) const
     if (fd >= 0)
         ::close(fd);
     return -1;
+}
+
+bool GuardFolder::renewFile(const QString &name) const
+{
+    const QByteArray target = QFile::encodeName(QFileInfo(safeFile(name)).fileName());
+    const QByteArray fresh = target + QByteArrayLiteral(".new");
+    // The file at the name stays open, so its inode cannot go to the fresh file.
+    const int current
+        = ::openat(m_fd, target.constData(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, kFileMode);
+    if (current < 0)
+        return false;
+    ::unlinkat(m_fd, fresh.constData(), 0);
+    const int fd
+        = ::openat(m_fd, fresh.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kFileMode);
+    bool renewed = fd >= 0;
+    if (fd >= 0)
+        ::close(fd);
+    if (renewed && ::renameat(m_fd, fresh.constData(), m_fd, target.constData()) != 0) {
+        ::unlinkat(m_fd, fresh.constData(), 0);
+        renewed = false;
+    }
+    ::close(current);
+    return renewed;
 }

@@ -32,6 +32,10 @@ public:
     // -1 when that cannot be done.
     int openFile(const QString &name) const;
 
+    // Puts a new empty plain file at name, whose inode differs from that of the file there now
+    // (made first when missing); false when that cannot be done.
+    bool renewFile(const QString &name) const;
+
 private:
     QString m_path;
     int m_fd = -1;

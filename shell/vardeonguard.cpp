@@ -18,6 +18,8 @@ namespace {
 
 constexpr int GuardSegmentSize = 8;
 constexpr int LockRetryMs = 10;
+// Key files tried before the claim fails: each meets another program's segment only by chance.
+constexpr int MaxKeyFiles = 8;
 
 QString memKey(const QString &key)
 {
@@ -36,6 +38,12 @@ QString lockFileName(const QString &key)
         + QStringLiteral(".lock");
 }
 
+QString runFileName(const QString &key)
+{
+    return generateKeyHash(key, QStringLiteral("_runLockKey"), QCryptographicHash::Sha1)
+        + QStringLiteral(".run");
+}
+
 } // namespace
 
 QString VardeonGuard::keyFile(const QString &key)
@@ -48,6 +56,11 @@ QString VardeonGuard::lockFile(const QString &key)
     return GuardFolder::path() + QLatin1Char('/') + lockFileName(key);
 }
 
+QString VardeonGuard::runFile(const QString &key)
+{
+    return GuardFolder::path() + QLatin1Char('/') + runFileName(key);
+}
+
 VardeonGuard::VardeonGuard(const QString &key)
     : m_memKey(memKey(key))
     , m_keyFile(keyFile(key))
@@ -55,9 +68,10 @@ VardeonGuard::VardeonGuard(const QString &key)
     m_usable = m_folder.open();
     if (m_usable) {
         m_lockFd = m_folder.openFile(lockFileName(key));
-        m_usable = m_lockFd >= 0;
+        m_runFd = m_folder.openFile(runFileName(key));
+        m_usable = m_lockFd >= 0 && m_runFd >= 0;
         if (!m_usable)
-            qCritical().noquote() << "the single-instance guard's lock cannot be opened in"
+            qCritical().noquote() << "the single-instance guard's locks cannot be opened in"
                                   << GuardFolder::path();
     } else {
         qCritical().noquote() << "the single-instance guard cannot be used:" << m_folder.error();
@@ -81,8 +95,10 @@ VardeonGuard::VardeonGuard(const QString &key)
 VardeonGuard::~VardeonGuard()
 {
     release();
-    if (m_lockFd >= 0)
-        ::close(m_lockFd);
+    for (const int fd : { m_lockFd, m_runFd }) {
+        if (fd >= 0)
+            ::close(fd);
+    }
 }
 
 bool VardeonGuard::lock()
@@ -112,32 +128,55 @@ void VardeonGuard::clearKeyFile()
     m_folder.safeFile(QFileInfo(m_keyFile).fileName());
 }
 
+bool VardeonGuard::takeRunLock()
+{
+    int result;
+    do
+        result = ::flock(m_runFd, LOCK_EX | LOCK_NB);
+    while (result != 0 && errno == EINTR);
+    return result == 0;
+}
+
 bool VardeonGuard::isAnotherRunning()
 {
     if (!m_usable)
         return true;
     if (m_sharedMem)
         return false;
-    const bool locked = lock();
-    clearKeyFile();
-    QSharedMemory probe;
-    probe.setNativeKey(m_keyFile);
-    const bool running = probe.attach();
-    if (running)
-        probe.detach();
-    unlock(locked);
-    return running;
+    if (!takeRunLock())
+        return true;
+    ::flock(m_runFd, LOCK_UN);
+    return false;
 }
 
 bool VardeonGuard::tryToRun()
 {
-    if (isAnotherRunning())
+    if (!m_usable)
+        return false;
+    if (m_sharedMem)
+        return true;
+    if (!takeRunLock())
         return false;
     const bool locked = lock();
-    clearKeyFile();
-    m_sharedMem = createSharedSegment(m_keyFile, GuardSegmentSize);
+    m_sharedMem = createSegment();
     unlock(locked);
+    if (!m_sharedMem)
+        ::flock(m_runFd, LOCK_UN);
     return m_sharedMem != nullptr;
+}
+
+std::unique_ptr<QSharedMemory> VardeonGuard::createSegment()
+{
+    for (int attempt = 1;; ++attempt) {
+        clearKeyFile();
+        if (auto segment = createSharedSegment(m_keyFile, GuardSegmentSize))
+            return segment;
+        if (attempt == MaxKeyFiles || !m_folder.renewFile(QFileInfo(m_keyFile).fileName())) {
+            qCritical().noquote() << "the single-instance guard's segment cannot be created in"
+                                  << GuardFolder::path();
+            return nullptr;
+        }
+    }
 }
 
 void VardeonGuard::release()
@@ -147,4 +186,5 @@ void VardeonGuard::release()
     const bool locked = lock();
     m_sharedMem.reset(); // detaches
     unlock(locked);
+    ::flock(m_runFd, LOCK_UN);
 }

@@ -93,13 +93,15 @@ public:
         loop.exec();
     }
 
-    void kill()
+    // False when the program is still running a minute after SIGKILL.
+    bool kill()
     {
         if (m_process.state() == QProcess::NotRunning)
-            return;
+            return true;
         m_process.kill();
-        m_process.waitForFinished(10000);
+        const bool ended = m_process.waitForFinished(60000);
         collect();
+        return ended;
     }
 
     QStringList lines(const QString &tag) const
@@ -321,7 +323,7 @@ void TestAppCrash::killedAtRandomMomentsLosesNoSavedPage()
             startup = qMax<qint64>(1000, driver.readyAfter());
             driver.runFor(int(random.bounded(1500)));
         }
-        driver.kill();
+        QVERIFY2(driver.kill(), qPrintable(name + QStringLiteral(": the program outlived SIGKILL")));
 
         const QStringList problems
             = driver.lines(QStringLiteral("STUCK")) + driver.lines(QStringLiteral("NOTSAVED"));

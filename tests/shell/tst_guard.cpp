@@ -15,6 +15,7 @@
 #include <sys/file.h>
 #include <sys/ipc.h>
 #include <sys/sem.h>
+#include <sys/shm.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -73,6 +74,7 @@ private slots:
     void plantedLinksNeitherStopNorHoldAStart_data();
     void plantedLinksNeitherStopNorHoldAStart();
     void stuckLockHolderDoesNotHoldAStart();
+    void segmentOfAnotherProgramAtTheKeyDoesNotStopAStart();
 };
 
 void TestGuard::secondGuardIsRefused()
@@ -253,6 +255,51 @@ void TestGuard::stuckLockHolderDoesNotHoldAStart()
     LineProcess second(qEnvironmentVariable("GUARD_HOLDER"));
     QVERIFY(second.start());
     QCOMPARE(second.readLine(), QStringLiteral("refused"));
+}
+
+void TestGuard::segmentOfAnotherProgramAtTheKeyDoesNotStopAStart()
+{
+    // Segments are named after their key file's inode, which another program's key file can
+    // share: here a segment that this process, no tablet application, holds at the guard's key.
+    GuardFolder folder;
+    QVERIFY2(folder.open(), qPrintable(folder.error()));
+    const QString keyFile = VardeonGuard::keyFile(GuardKey);
+    QFile::remove(keyFile);
+    // Candidate key files stay until one names a free key, so each has an inode of its own.
+    QStringList candidates;
+    const auto removeCandidates = qScopeGuard([&candidates] {
+        for (const QString &candidate : qAsConst(candidates))
+            QFile::remove(candidate);
+    });
+    int segment = -1;
+    for (int attempt = 0; segment < 0 && attempt < 100; ++attempt) {
+        candidates << keyFile + QStringLiteral(".candidate%1").arg(attempt);
+        QVERIFY(writeFileBytes(candidates.last(), QByteArray()));
+        segment = ::shmget(
+            ::ftok(QFile::encodeName(candidates.last()).constData(), 'Q'), 64, IPC_CREAT | IPC_EXCL | 0600);
+    }
+    QVERIFY(segment >= 0);
+    QVERIFY(QFile::rename(candidates.takeLast(), keyFile));
+    void *attached = ::shmat(segment, nullptr, 0);
+    const auto removeSegment = qScopeGuard([segment, attached] {
+        if (attached != reinterpret_cast<void *>(-1))
+            ::shmdt(attached);
+        ::shmctl(segment, IPC_RMID, nullptr);
+    });
+    QVERIFY(attached != reinterpret_cast<void *>(-1));
+
+    QVERIFY(!VardeonGuard(GuardKey).isAnotherRunning());
+    LineProcess holder(qEnvironmentVariable("GUARD_HOLDER"));
+    QVERIFY(holder.start());
+    QCOMPARE(holder.readLine(), QStringLiteral("claimed"));
+    // Still one at a time, and the other program's segment is left as it was.
+    QVERIFY(VardeonGuard(GuardKey).isAnotherRunning());
+    LineProcess second(qEnvironmentVariable("GUARD_HOLDER"));
+    QVERIFY(second.start());
+    QCOMPARE(second.readLine(), QStringLiteral("refused"));
+    struct shmid_ds info = {};
+    QCOMPARE(::shmctl(segment, IPC_STAT, &info), 0);
+    QCOMPARE(int(info.shm_nattch), 1);
 }
 
 QTEST_GUILESS_MAIN(TestGuard)
