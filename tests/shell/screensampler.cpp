@@ -35,9 +35,14 @@ bool ScreenSampler::isConnected() const
 
 ScreenSampler::Sample ScreenSampler::take(const QByteArray &windowClass)
 {
+    // The display answers no one else meanwhile: the tree, the windows' states and the picture are
+    // of one moment, not a window list from before a change and the states from after it.
+    xcb_grab_server(m_connection);
     Sample sample;
     sample.windows = mappedWindows(windowClass);
     sample.black = screenIsBlack();
+    xcb_ungrab_server(m_connection);
+    xcb_flush(m_connection);
     return sample;
 }
 

@@ -5,7 +5,8 @@
 struct xcb_connection_t;
 
 // Looks at an X display from outside the program on it: which of its top-level windows of one
-// class are mapped, and whether the whole screen is black. Connects to $DISPLAY.
+// class are mapped, and whether the whole screen is black, each look of one moment. Connects to
+// $DISPLAY.
 class ScreenSampler
 {
 public:

@@ -305,7 +305,8 @@ void TestStartup::restartNeverLeavesTheScreenBlank()
     QVERIFY2(samples >= 40, qPrintable(QString::number(samples)));
     QVERIFY2(faults.isEmpty(),
         qPrintable(QStringLiteral("%1 faults in %2 looks, the first:\n").arg(faults.size()).arg(samples)
-            + faults.mid(0, 20).join(QLatin1Char('\n'))));
+            + faults.mid(0, 20).join(QLatin1Char('\n')) + QStringLiteral("\nthe end of its log:\n")
+            + logText(app).right(3000)));
 }
 
 void TestStartup::existingPolicyIsKeptAndOthersMayNotCall()
