@@ -56,11 +56,6 @@ QString VardeonGuard::lockFile(const QString &key)
     return GuardFolder::path() + QLatin1Char('/') + lockFileName(key);
 }
 
-QString VardeonGuard::runFile(const QString &key)
-{
-    return GuardFolder::path() + QLatin1Char('/') + runFileName(key);
-}
-
 VardeonGuard::VardeonGuard(const QString &key)
     : m_memKey(memKey(key))
     , m_keyFile(keyFile(key))

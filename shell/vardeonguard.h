@@ -27,10 +27,9 @@ class VardeonGuard
 public:
     // The key of the tablet application's guard, one for the whole machine.
     static QString applicationKey() { return QStringLiteral("VardeonApplication"); }
-    // The files of the guard on key: the segment's key file, the lock file and the run lock's file.
+    // The files of the guard on key: the segment's key file and the lock file.
     static QString keyFile(const QString &key);
     static QString lockFile(const QString &key);
-    static QString runFile(const QString &key);
     // How long a guard waits for the lock at most.
     static constexpr int LockWaitMs = 2000;
 
