@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
 #include <cerrno>
 #include <cstring>
@@ -104,7 +103,8 @@ int GuardFolder::openFile(const QString &name) const
 
 bool GuardFolder::renewFile(const QString &name) const
 {
-    const QByteArray target = QFile::encodeName(QFileInfo(safeFile(name)).fileName());
+    safeFile(name); // what is no plain file of this user goes first
+    const QByteArray target = QFile::encodeName(name);
     const QByteArray fresh = target + QByteArrayLiteral(".new");
     // The file at the name stays open, so its inode cannot go to the fresh file.
     const int current
