@@ -4,6 +4,7 @@
 #include "datafiles.h"
 #include "filemanager.h"
 #include "platformpaths.h"
+#include "programfolders.h"
 #include "rmusersettings.h"
 #include "storeaccess.h"
 
@@ -129,8 +130,7 @@ bool Session::checkLogin(const QString &userName, const QString &password, QJson
 
 QString Session::superUserPin()
 {
-    const QString confDir = epaper_settings ? epaper_settings->confDir()
-                                            : PlatformPaths::applicationDir() + QStringLiteral("/conf");
+    const QString confDir = epaper_settings ? epaper_settings->confDir() : ProgramFolders::own().confDir();
     const QString path = confDir + QStringLiteral("/Vardeon_device.ini");
     if (!QFileInfo::exists(path))
         return QString();

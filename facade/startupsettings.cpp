@@ -5,6 +5,7 @@
 #include "epaperstats.h"
 #include "filemanager.h"
 #include "platformpaths.h"
+#include "programfolders.h"
 #include "rmusersettings.h"
 #include "storeaccess.h"
 #include "vocabulary.h"
@@ -81,8 +82,8 @@ QString osSettingsFile()
 
 AppFiles appFiles(const QString &appDir)
 {
-    return { QStringLiteral("%1/conf/").arg(appDir) + DataFiles::settingsFile,
-        QStringLiteral("%1/conf/").arg(appDir) + DataFiles::statisticsFile };
+    const QString confDir = ProgramFolders(appDir).confDir();
+    return { confDir + DataFiles::settingsFile, confDir + DataFiles::statisticsFile };
 }
 
 void makeDataFolders(const QString &dataDir)

@@ -1,7 +1,7 @@
 #include "logger.h"
 
 #include "fileops.h"
-#include "platformpaths.h"
+#include "programfolders.h"
 #include "vocabulary.h"
 
 #include <QCoreApplication>
@@ -46,7 +46,7 @@ Logger::Logger(const QString &name, QObject *parent)
     : QObject(parent)
     , m_name(name)
     , m_version(QCoreApplication::applicationVersion())
-    , m_logDir(PlatformPaths::applicationDir() + QStringLiteral("/logs/"))
+    , m_logDir(ProgramFolders::own().logsDir())
 {
     m_line.reserve(256);
     init();

@@ -1,13 +1,36 @@
 #include "platformpaths.h"
 
-#include <QCoreApplication>
+#include "programfolders.h"
+
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
+
+#include <climits>
+
+#include <unistd.h>
 
 namespace {
 QMutex s_mutex;
 QString s_applicationDir;
+
+// The folder of the running executable, as the kernel names it; empty when it cannot be told.
+// Needs no application object, so the program knows its folder from its first line on.
+QString executableDir()
+{
+    char target[PATH_MAX];
+    const ssize_t length = ::readlink("/proc/self/exe", target, sizeof target);
+    if (length <= 0 || length >= ssize_t(sizeof target) || target[0] != '/')
+        return QString();
+    QString path = QFile::decodeName(QByteArray(target, int(length)));
+    // A program file replaced while the program runs is named with this mark; its folder stays.
+    const QString replaced = QStringLiteral(" (deleted)");
+    if (path.endsWith(replaced))
+        path.chop(replaced.size());
+    return QFileInfo(path).path();
+}
 } // namespace
 
 namespace PlatformPaths {
@@ -19,7 +42,8 @@ QString applicationDir()
         if (!s_applicationDir.isEmpty())
             return s_applicationDir;
     }
-    return QCoreApplication::applicationDirPath();
+    static const QString ownDir = executableDir();
+    return ownDir;
 }
 
 void setApplicationDir(const QString &dir)
@@ -30,7 +54,7 @@ void setApplicationDir(const QString &dir)
 
 QString dataDir(const QString &appDir)
 {
-    return appDir + QStringLiteral("/data/");
+    return ProgramFolders(appDir).dataDir();
 }
 
 QString dataDir()

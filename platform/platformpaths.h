@@ -10,14 +10,16 @@
 // reboots) the machine it runs on.
 namespace PlatformPaths {
 
-// The program folder: QCoreApplication::applicationDirPath(), unless a test has
-// overridden it with setApplicationDir().
+// The program folder: the folder of the running executable (/proc/self/exe, read once; no
+// application object needed), unless a test has overridden it with setApplicationDir(). Empty
+// when it cannot be told.
 QString applicationDir();
 
 // Test seam: makes applicationDir() answer dir; an empty dir restores the default.
 void setApplicationDir(const QString &dir);
 
-// The data folder of the program installed in appDir: "<appDir>/data/" (ending in "/").
+// The data folder of the program installed in appDir: "<appDir>/data/" (ending in "/"; see
+// ProgramFolders, which names all of a program's folders).
 QString dataDir(const QString &appDir);
 // The data folder of this program: dataDir(applicationDir()).
 QString dataDir();

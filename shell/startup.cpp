@@ -9,6 +9,7 @@
 #include "logger.h"
 #include "owneronly.h"
 #include "platformpaths.h"
+#include "programfolders.h"
 #include "qmlpreload.h"
 #include "qtenvironment.h"
 #include "restartnotifier.h"
@@ -339,8 +340,8 @@ int runApplication(int &argc, char **argv, const StartupOptions &options)
 
     // Folders and files an older build made open to every account: the data folder holds
     // residents' orders and the logs name users and residents.
-    const QString appDir = PlatformPaths::applicationDir();
-    for (const QString &folder : { PlatformPaths::dataDir(appDir), appDir + QStringLiteral("/logs/") }) {
+    // Only the program's own folders: with no program folder known, nothing is touched.
+    for (const QString &folder : ProgramFolders::own().privateDirs()) {
         if (!OwnerOnly::restrict(folder))
             qWarning().noquote() << "runApplication: not everything in" << folder
                                  << "could be closed to other accounts";

@@ -7,6 +7,7 @@
 #include "filemanager.h"
 #include "fileops.h"
 #include "platformpaths.h"
+#include "programfolders.h"
 #include "rmusersettings.h"
 #include "vocabulary.h"
 
@@ -32,19 +33,17 @@ WebManagerAdapter::WebManagerAdapter(const QString &configFile, QObject *parent)
     : QObject(parent)
 {
     qDebug().noquote() << "WebManagerAdapter::WebManagerAdapter " << QStringLiteral(VARDEON_VERSION_TEXT);
-    const QString masterDir = QDir::cleanPath(
-        PlatformPaths::applicationDir() + QStringLiteral("/../../%1/bin").arg(QStringLiteral("Vardeon")));
-    m_masterConfDir = masterDir + QStringLiteral("/conf");
-    m_masterDataDir = PlatformPaths::dataDir(masterDir);
-    m_masterLogsDir = QStringLiteral("%1/logs/").arg(masterDir);
+    const ProgramFolders master = ProgramFolders::own().sibling(QStringLiteral("Vardeon"));
+    m_masterConfDir = master.confDir();
+    m_masterDataDir = master.dataDir();
+    m_masterLogsDir = master.logsDir();
     qInfo().noquote() << "WebManagerAdapter::m_masterConfDir:" << m_masterConfDir;
     qInfo().noquote() << "WebManagerAdapter::m_masterDataDir:" << m_masterDataDir;
     qInfo().noquote() << "WebManagerAdapter::m_masterLogsDir:" << m_masterLogsDir;
     getMasterProjectLogs();
 
     epaper_settings = new RMUserSettings(QStringLiteral("Vardeon"));
-    epaper_stats = new EPaperStats(
-        m_masterConfDir + QStringLiteral("/") + DataFiles::statisticsFile, QSettings::IniFormat);
+    epaper_stats = new EPaperStats(m_masterConfDir + DataFiles::statisticsFile, QSettings::IniFormat);
 
     QSettings config(configFile, QSettings::IniFormat);
     m_superUserPin = config.value(QStringLiteral("login/superUserPin")).toString();
@@ -148,5 +147,5 @@ void WebManagerAdapter::swipeDataApi()
 
 QString WebManagerAdapter::getEPaperConfigDir()
 {
-    return m_masterConfDir;
+    return QDir::cleanPath(m_masterConfDir);
 }

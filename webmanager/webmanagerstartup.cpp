@@ -2,7 +2,7 @@
 
 #include "diagnosticbatch.h"
 #include "owneronly.h"
-#include "platformpaths.h"
+#include "programfolders.h"
 #include "vocabulary.h"
 
 #include <QDir>
@@ -11,20 +11,18 @@
 
 QString searchConfigFile()
 {
-    const QString programDir = PlatformPaths::applicationDir();
-    const QString confDir = QStringLiteral("%1/conf/").arg(programDir);
-    const QStringList folders
-        = { confDir, PlatformPaths::dataDir(programDir), QStringLiteral("%1/logs/").arg(programDir) };
-    for (const QString &folder : folders) {
+    const ProgramFolders own = ProgramFolders::own();
+    const QString confDir = own.confDir();
+    for (const QString &folder : QStringList { confDir } + own.privateDirs()) {
         if (!QDir(folder).exists())
             makePrivateDirectory(folder);
     }
     // Folders an older build made open to every account are closed, with what they hold.
-    for (const QString &folder : folders.mid(1)) {
+    for (const QString &folder : own.privateDirs()) {
         if (!OwnerOnly::restrict(folder))
             qWarning("Cannot close %s to other accounts", qPrintable(folder));
     }
-    const QString fileName = confDir + QStringLiteral("/") + QStringLiteral("VardeonWebManager.ini");
+    const QString fileName = confDir + QStringLiteral("VardeonWebManager.ini");
     if (!QFile::exists(fileName)) {
         qWarning("Cannot find config file %s, \n using default.", qPrintable(fileName));
         if (QFile::copy(QStringLiteral(":/etc/VardeonWebManager.ini"), fileName))

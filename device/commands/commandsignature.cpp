@@ -1,6 +1,6 @@
 #include "commandsignature.h"
 
-#include "platformpaths.h"
+#include "programfolders.h"
 
 #include <QFile>
 
@@ -54,7 +54,7 @@ std::unique_ptr<EVP_PKEY, KeyFree> readPublicKey(const QString &keyPath, QString
 
 QString publicKeyPath()
 {
-    return PlatformPaths::applicationDir() + QStringLiteral("/conf/command_public_key.pem");
+    return ProgramFolders::own().confDir() + QStringLiteral("command_public_key.pem");
 }
 
 bool verify(const QByteArray &data, const QByteArray &signatureBase64, const QString &keyPath, QString *error)

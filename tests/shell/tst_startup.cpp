@@ -70,6 +70,7 @@ QDBusMessage call(QDBusConnection &bus, const QString &path, const QString &inte
     return bus.call(QDBusMessage::createMethodCall(Service, path, interface, method), QDBus::Block, 10000);
 }
 
+// The start-up driver, told its program folder, or (started) the program itself.
 class Driver
 {
 public:
@@ -77,6 +78,11 @@ public:
     {
         m_process.setProgram(qEnvironmentVariable("STARTUP_DRIVER"));
         m_process.setArguments(QStringList { QStringLiteral("--app-dir"), app.appDir() } + extra);
+        m_process.start();
+    }
+    explicit Driver(const QString &program)
+    {
+        m_process.setProgram(program);
         m_process.start();
     }
     ~Driver()
@@ -127,6 +133,7 @@ private slots:
     void existingPolicyIsKeptAndOthersMayNotCall();
     void startupFailures_data();
     void startupFailures();
+    void upgradedDeviceFilesBecomeOwnerOnly_data();
     void upgradedDeviceFilesBecomeOwnerOnly();
 };
 
@@ -466,8 +473,18 @@ void TestStartup::startupFailures()
         QDBusConnection::disconnectFromBus(QStringLiteral("owner"));
 }
 
+void TestStartup::upgradedDeviceFilesBecomeOwnerOnly_data()
+{
+    // The driver is told its folder; the built program, installed in the folder and started as
+    // scripts/run.sh starts it, finds its folder by itself before anything else.
+    QTest::addColumn<bool>("realProgram");
+    QTest::newRow("start-up driver") << false;
+    QTest::newRow("the real program") << true;
+}
+
 void TestStartup::upgradedDeviceFilesBecomeOwnerOnly()
 {
+    QFETCH(bool, realProgram);
     // A device upgraded from an older build: its data and logs open to every account, as that
     // build left them, a script that keeps its owner's execute bit, and a link out of the data
     // folder to a file that is not the program's.
@@ -504,8 +521,16 @@ void TestStartup::upgradedDeviceFilesBecomeOwnerOnly()
     QCOMPARE(::chmod(QFile::encodeName(outside).constData(), 0644), 0);
     QVERIFY(QFile::link(outside, data + QStringLiteral("/link.txt")));
 
-    Driver driver(app);
-    QTRY_VERIFY_WITH_TIMEOUT(logText(app).contains(QStringLiteral("Showing main window")), 60000);
+    const QString program = app.appDir() + QStringLiteral("/Vardeon");
+    if (realProgram)
+        QVERIFY(QFile::copy(qEnvironmentVariable("VARDEON_BINARY"), program));
+    std::unique_ptr<Driver> driver
+        = realProgram ? std::make_unique<Driver>(program) : std::make_unique<Driver>(app);
+    QTRY_VERIFY_WITH_TIMEOUT(logText(app).contains(QStringLiteral("Showing main window"))
+            || driver->process().state() == QProcess::NotRunning,
+        60000);
+    const QString said = QString::fromLocal8Bit(driver->process().readAllStandardError());
+    QVERIFY2(logText(app).contains(QStringLiteral("Showing main window")), qPrintable(logText(app) + said));
     const auto modeOf = [](const QString &path) {
         struct stat info = {};
         return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777
@@ -524,6 +549,8 @@ void TestStartup::upgradedDeviceFilesBecomeOwnerOnly()
                 QVERIFY2((modeOf(path) & 077) == 0, qPrintable(path));
         }
     }
+    // The program folder is known without asking the application object before it exists.
+    QVERIFY2(!said.contains(QStringLiteral("Please instantiate")), qPrintable(said));
 }
 
 QTEST_GUILESS_MAIN(TestStartup)
