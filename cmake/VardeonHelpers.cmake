@@ -10,9 +10,19 @@ function(vardeon_sanitize_set test target)
   add_dependencies(sanitize_tests ${target})
 endfunction()
 
+# vardeon_test_runtime(<folder>)
+# Makes <folder>/runtime, the runtime folder (XDG_RUNTIME_DIR) of a test: the tablet
+# application's single-instance guard lies there and needs a folder of the user's own, closed
+# to everyone else, as the user's runtime folder is.
+function(vardeon_test_runtime folder)
+  file(MAKE_DIRECTORY "${folder}/runtime")
+  file(CHMOD "${folder}/runtime" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+endfunction()
+
 # vardeon_add_test(NAME <name> SOURCES <files...> [LIBS <targets...>] [ENV <VAR=value...>] [TIMEOUT <s>]
 #                  [SANITIZE])
-# One QtTest executable registered in CTest. Every test gets its own TMPDIR so that
+# One QtTest executable registered in CTest. Every test gets its own TMPDIR and runtime folder
+# (XDG_RUNTIME_DIR, see vardeon_test_runtime) so that
 # parallel runs never share temporary files, shared memory keys or sockets (Qt still names a
 # segment by its key file's inode, so a killed program's leftover can be named again by another
 # test's key file: platform/sharedsegment.h clears such leftovers). SANITIZE puts it in
@@ -26,6 +36,7 @@ function(vardeon_add_test)
   target_link_libraries(${T_NAME} PRIVATE Qt5::Test vardeon_testsupport ${T_LIBS})
   set(tmp "${CMAKE_BINARY_DIR}/test-tmp/${T_NAME}")
   file(MAKE_DIRECTORY "${tmp}")
+  vardeon_test_runtime("${tmp}")
   add_test(NAME ${T_NAME} COMMAND ${T_NAME})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
@@ -35,7 +46,7 @@ function(vardeon_add_test)
   endif()
   set_tests_properties(${T_NAME} PROPERTIES
     TIMEOUT ${T_TIMEOUT}
-    ENVIRONMENT "TMPDIR=${tmp};QT_QPA_PLATFORM=offscreen;VARDEON_TEST_SOURCE_DIR=${CMAKE_SOURCE_DIR};${T_ENV}")
+    ENVIRONMENT "TMPDIR=${tmp};XDG_RUNTIME_DIR=${tmp}/runtime;QT_QPA_PLATFORM=offscreen;VARDEON_TEST_SOURCE_DIR=${CMAKE_SOURCE_DIR};${T_ENV}")
   if(T_SANITIZE)
     vardeon_sanitize_set(${T_NAME} ${T_NAME})
   endif()

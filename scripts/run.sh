@@ -24,6 +24,15 @@ if ! flock -n 9; then
   exit 1
 fi
 
+# The programs' runtime folder (Qt asks for one; the tablet application's single-instance guard
+# lies there): the user's own when the session has one, so that a Vardeon the same user started
+# otherwise is seen; else one of this run, private to its user.
+if [[ -z "${XDG_RUNTIME_DIR:-}" ]]; then
+  export XDG_RUNTIME_DIR="$run/runtime"
+  install -d -m 700 "$XDG_RUNTIME_DIR"
+  chmod 700 "$XDG_RUNTIME_DIR"
+fi
+
 # One tablet application per machine: while another run (in another folder or clone) is up,
 # this run starts nothing. Its own lock answers at once, before anything is fetched or built;
 # the application's guard is asked as well (a Vardeon started by other means), before the build
@@ -44,10 +53,6 @@ source "$here/scripts/webmanager-listener.sh"
 source "$here/scripts/device-power.sh"
 
 device="$run/device"
-# The programs' own runtime folder (Qt asks for one), private to the run's user.
-export XDG_RUNTIME_DIR="$run/runtime"
-install -d -m 700 "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
 mkdir -p "$device/dev" "$device/tmp" "$device/etc/dbus-1/system.d" "$device/bin" "$run/bus" \
   "$run/Vardeon/bin" "$run/VardeonWebManager/bin"
 # The programs find their own folders (conf/, data/, logs/) and each other by where they lie.

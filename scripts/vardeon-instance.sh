@@ -11,8 +11,10 @@
 #   vardeon_instance_free <check program>
 #        true when no Vardeon holds the machine's single-instance guard (the program is
 #        tools/instance-check; a guard left behind by a killed Vardeon does not count); otherwise
-#        one line on standard error says so, and it fails (when the check itself fails, a
-#        line says so and the run goes on)
+#        one line on standard error says so, and it fails. The guard lies in the user's runtime
+#        folder (XDG_RUNTIME_DIR); when that cannot be used the application does not start, and
+#        neither does the run (one line says so). When the check fails otherwise, a line says
+#        so and the run goes on
 #
 # The application itself, started while another one runs, ends at once with exit code 0: a
 # run that went on would start the bus, the web manager and the demo care server for nothing
@@ -45,6 +47,9 @@ vardeon_instance_free() {
   case "$status" in
   0) return 0 ;;
   1) vardeon_instance_taken ;;
+  2)
+    echo "run: the tablet application's single-instance guard cannot be used (XDG_RUNTIME_DIR must name a folder of this user's own, closed to others; see above): nothing was started." >&2
+    ;;
   *)
     # The application's own guard still stops a second one.
     echo "run: cannot tell whether another Vardeon runs on this machine ($1 ended with $status); going on." >&2

@@ -15,6 +15,7 @@ namespace {
 
 constexpr mode_t kFolderMode = 0700;
 constexpr mode_t kFileMode = 0600;
+constexpr const char *kName = "vardeon-guard";
 
 bool isOwnPlainFile(const struct stat &info)
 {
@@ -39,19 +40,71 @@ GuardFolder::~GuardFolder()
         ::close(m_fd);
 }
 
+QString GuardFolder::runtimeFolder()
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    return runtime.startsWith(QLatin1Char('/')) ? QDir::cleanPath(runtime) : QString();
+}
+
 QString GuardFolder::path()
 {
-    return QDir::tempPath() + QStringLiteral("/vardeon-%1").arg(::geteuid());
+    const QString runtime = runtimeFolder();
+    return runtime.isEmpty() ? QString() : runtime + QLatin1Char('/') + QLatin1String(kName);
+}
+
+int GuardFolder::openRuntimeFolder()
+{
+    const QString runtime = runtimeFolder();
+    if (runtime.isEmpty()) {
+        m_error = QStringLiteral("XDG_RUNTIME_DIR names no folder (the user's runtime folder, which only "
+                                 "its user can write, is needed; no other folder is used in its place)");
+        return -1;
+    }
+    const int fd
+        = ::open(QFile::encodeName(runtime).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat info = {};
+    if (fd < 0 || ::fstat(fd, &info) != 0) {
+        m_error = QStringLiteral("the runtime folder %1 cannot be opened as a folder: %2")
+                      .arg(runtime, systemError());
+        if (fd >= 0)
+            ::close(fd);
+        return -1;
+    }
+    if (info.st_uid != ::geteuid() || (info.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
+        m_error = QStringLiteral("the runtime folder %1 is not this user's own (owner %2, mode %3)")
+                      .arg(runtime)
+                      .arg(info.st_uid)
+                      .arg(info.st_mode & 07777, 4, 8, QLatin1Char('0'));
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 bool GuardFolder::open()
 {
-    const QByteArray folder = QFile::encodeName(m_path);
-    if (::mkdir(folder.constData(), kFolderMode) != 0 && errno != EEXIST) {
+    const int runtime = openRuntimeFolder();
+    if (runtime < 0)
+        return false;
+    // Only its user (and root) can put anything in the runtime folder; whatever else lies at the
+    // guard folder's name is moved out of the way, never followed.
+    struct stat found = {};
+    if (::fstatat(runtime, kName, &found, AT_SYMLINK_NOFOLLOW) == 0
+        && !(S_ISDIR(found.st_mode) && found.st_uid == ::geteuid())) {
+        const QByteArray aside
+            = QByteArray(kName) + ".foreign." + QByteArray::number(qulonglong(found.st_ino));
+        if (S_ISDIR(found.st_mode))
+            ::renameat(runtime, kName, runtime, aside.constData());
+        else
+            ::unlinkat(runtime, kName, 0);
+    }
+    if (::mkdirat(runtime, kName, kFolderMode) != 0 && errno != EEXIST) {
         m_error = QStringLiteral("%1 cannot be made: %2").arg(m_path, systemError());
+        ::close(runtime);
         return false;
     }
-    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = ::openat(runtime, kName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    ::close(runtime);
     struct stat info = {};
     if (fd < 0 || ::fstat(fd, &info) != 0) {
         m_error = QStringLiteral("%1 is no folder of its own: %2").arg(m_path, systemError());

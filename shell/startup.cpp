@@ -333,6 +333,12 @@ int runApplication(int &argc, char **argv, const StartupOptions &options)
                 + QStringLiteral(", Build: ") + BuildQtVersion;
 
     VardeonGuard guard(VardeonGuard::applicationKey());
+    // Without a guard no second instance could be told: the program does not start (the guard
+    // has said why).
+    if (!guard.isUsable()) {
+        qCritical() << "runApplication: not started, the single-instance guard cannot be used";
+        return StartupFailure;
+    }
     if (!guard.tryToRun()) {
         qInfo() << "another instance of application is running, make sure it is closed";
         return 0;

@@ -24,6 +24,7 @@
 #include "testcertificates.h"
 
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QProcess>
@@ -113,9 +114,13 @@ int main(int argc, char *argv[])
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.insert(QStringLiteral("VARDEON_EXTRA_CA_FILE"), caFile);
-    // The single-instance guard's key lies in the temporary folder: the program of this run
-    // starts beside any other one on the machine.
+    // The single-instance guard lies in the runtime folder (the program's IPC keys in the
+    // temporary folder): the program of this run starts beside any other one on the machine.
     environment.insert(QStringLiteral("TMPDIR"), app.path());
+    const QString runtime = app.path() + QStringLiteral("/runtime");
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
     driver.setProcessEnvironment(environment);
     driver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     driver.start(QStringLiteral(SHIFT_DRIVER),

@@ -162,6 +162,12 @@ public:
             return false;
         QProcessEnvironment environment = base;
         environment.insert(QStringLiteral("TMPDIR"), m_layout.root() + QStringLiteral("/tmp"));
+        // The single-instance guard lies in the runtime folder, which must be the user's alone.
+        const QString runtime = m_layout.root() + QStringLiteral("/runtime");
+        QDir().mkpath(runtime);
+        QFile::setPermissions(
+            runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
         m_process.setProcessEnvironment(environment);
         m_process.setProgram(program);
         m_process.setStandardOutputFile(QProcess::nullDevice());
@@ -193,13 +199,13 @@ public:
         return -1;
     }
 
-    // The program has no handler for the stop signal, so its single-instance guard (System V
-    // objects keyed by files of its temporary folder) outlives it: removed here, as a later
-    // start in another folder may get the same key.
+    // The program has no handler for the stop signal, so its single-instance guard and IPC
+    // objects (System V objects keyed by files of its runtime and temporary folders) outlive it:
+    // removed here, as a later start in another folder may get the same key.
     void removeGuard() const
     {
         QDirIterator files(
-            m_layout.root() + QStringLiteral("/tmp"), { QStringLiteral("qipc_*") }, QDir::Files);
+            m_layout.root(), { QStringLiteral("qipc_*") }, QDir::Files, QDirIterator::Subdirectories);
         while (files.hasNext()) {
             const QByteArray path = QFile::encodeName(files.next());
             const key_t key = ftok(path.constData(), 'Q');

@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <memory>
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -59,6 +61,19 @@ void cleanTemporaryFolder(const QString &folder)
     ::close(fd);
 }
 
+// A holder that claimed the guard while a second one was refused (still one at a time); it keeps
+// the guard while it lives. Null when either answered otherwise.
+std::unique_ptr<LineProcess> claimedOnceOnly()
+{
+    auto holder = std::make_unique<LineProcess>(qEnvironmentVariable("GUARD_HOLDER"));
+    if (!holder->start() || holder->readLine() != QLatin1String("claimed"))
+        return nullptr;
+    LineProcess second(qEnvironmentVariable("GUARD_HOLDER"));
+    if (!second.start() || second.readLine() != QLatin1String("refused"))
+        return nullptr;
+    return holder;
+}
+
 } // namespace
 
 class TestGuard : public QObject
@@ -75,6 +90,10 @@ private slots:
     void plantedLinksNeitherStopNorHoldAStart();
     void stuckLockHolderDoesNotHoldAStart();
     void segmentOfAnotherProgramAtTheKeyDoesNotStopAStart();
+    void plantedGuardFolderNeitherStopsAStartNorIsFollowed_data();
+    void plantedGuardFolderNeitherStopsAStartNorIsFollowed();
+    void unusableRuntimeFolderStopsTheProgramWithItsReason_data();
+    void unusableRuntimeFolderStopsTheProgramWithItsReason();
 };
 
 void TestGuard::secondGuardIsRefused()
@@ -248,13 +267,7 @@ void TestGuard::stuckLockHolderDoesNotHoldAStart()
     const auto closeLock = qScopeGuard([fd] { ::close(fd); });
     QCOMPARE(::flock(fd, LOCK_EX | LOCK_NB), 0);
 
-    LineProcess holder(qEnvironmentVariable("GUARD_HOLDER"));
-    QVERIFY(holder.start());
-    QCOMPARE(holder.readLine(), QStringLiteral("claimed"));
-    // Still one at a time.
-    LineProcess second(qEnvironmentVariable("GUARD_HOLDER"));
-    QVERIFY(second.start());
-    QCOMPARE(second.readLine(), QStringLiteral("refused"));
+    QVERIFY(claimedOnceOnly());
 }
 
 void TestGuard::segmentOfAnotherProgramAtTheKeyDoesNotStopAStart()
@@ -300,6 +313,129 @@ void TestGuard::segmentOfAnotherProgramAtTheKeyDoesNotStopAStart()
     struct shmid_ds info = {};
     QCOMPARE(::shmctl(segment, IPC_STAT, &info), 0);
     QCOMPARE(int(info.shm_nattch), 1);
+}
+
+void TestGuard::plantedGuardFolderNeitherStopsAStartNorIsFollowed_data()
+{
+    // What another account (or a slip of root's) leaves at the guard folder's name: at the name
+    // in the shared temporary folder that older builds used, and at the name in the runtime folder.
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("planted");
+    const QString oldName = QDir::tempPath() + QStringLiteral("/vardeon-%1").arg(::geteuid());
+    const QString newName = GuardFolder::path();
+    for (const QString &name : { oldName, newName }) {
+        const char *place = name == oldName ? "temporary folder" : "runtime folder";
+        QTest::addRow("%s, another account's folder", place) << name << QStringLiteral("foreign folder");
+        QTest::addRow("%s, link to a folder", place) << name << QStringLiteral("link");
+        QTest::addRow("%s, plain file", place) << name << QStringLiteral("file");
+    }
+}
+
+void TestGuard::plantedGuardFolderNeitherStopsAStartNorIsFollowed()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, planted);
+    QVERIFY2(!name.isEmpty(), "the test needs XDG_RUNTIME_DIR");
+    const QByteArray native = QFile::encodeName(name);
+    QDir(name).removeRecursively();
+    QFile::remove(name);
+    QTemporaryDir elsewhere;
+    QVERIFY(elsewhere.isValid());
+    const QString victim = elsewhere.filePath(QStringLiteral("victim"));
+    QVERIFY(QDir().mkpath(victim));
+    QCOMPARE(::chmod(QFile::encodeName(victim).constData(), 0755), 0);
+    QVERIFY(writeFileBytes(victim + QStringLiteral("/keep"), "keep me"));
+    const auto removePlanted = qScopeGuard([&name] {
+        QFile::remove(name);
+        QDir(name).removeRecursively();
+    });
+    if (planted == QLatin1String("foreign folder")) {
+        QCOMPARE(::mkdir(native.constData(), 0755), 0);
+        QVERIFY(writeFileBytes(name + QStringLiteral("/theirs"), "theirs"));
+        QCOMPARE(::chown(QFile::encodeName(name + QStringLiteral("/theirs")).constData(), 65534, 65534), 0);
+        QCOMPARE(::chown(native.constData(), 65534, 65534), 0);
+    } else if (planted == QLatin1String("link")) {
+        QVERIFY(QFile::link(victim, name));
+    } else {
+        QVERIFY(writeFileBytes(name, "not a folder"));
+    }
+
+    const std::unique_ptr<LineProcess> holder = claimedOnceOnly();
+    QVERIFY(holder);
+    // Nothing was made or changed through the link.
+    QCOMPARE(QDir(victim).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList { QStringLiteral("keep") });
+    struct stat info = {};
+    QCOMPARE(::lstat(QFile::encodeName(victim).constData(), &info), 0);
+    QCOMPARE(info.st_mode & 07777, mode_t(0755));
+    // The guard lies in the runtime folder, in a folder of this user's own.
+    QCOMPARE(::lstat(QFile::encodeName(GuardFolder::path()).constData(), &info), 0);
+    QVERIFY(S_ISDIR(info.st_mode));
+    QCOMPARE(info.st_uid, ::geteuid());
+    QCOMPARE(info.st_mode & 07777, mode_t(0700));
+    // Another account's folder is moved out of the way with what it holds, not emptied.
+    if (planted == QLatin1String("foreign folder") && name == GuardFolder::path()) {
+        const QStringList aside
+            = QDir(QFileInfo(name).path())
+                  .entryList({ QFileInfo(name).fileName() + QStringLiteral(".foreign.*") });
+        QCOMPARE(aside.size(), 1);
+        const QString moved = QFileInfo(name).path() + QLatin1Char('/') + aside.first();
+        QCOMPARE(readFileBytes(moved + QStringLiteral("/theirs")), QByteArray("theirs"));
+        QDir(moved).removeRecursively();
+    }
+}
+
+void TestGuard::unusableRuntimeFolderStopsTheProgramWithItsReason_data()
+{
+    // A runtime folder that another account could write to, or none: no folder is used in its
+    // place, the program says why and ends with a failure.
+    QTest::addColumn<QString>("runtime");
+    QTest::addColumn<QByteArray>("reason");
+    QTest::newRow("unset") << QString() << QByteArray("XDG_RUNTIME_DIR names no folder");
+    QTest::newRow("relative") << QStringLiteral("runtime") << QByteArray("XDG_RUNTIME_DIR names no folder");
+    QTest::newRow("open to the group") << QStringLiteral("group") << QByteArray("is not this user's own");
+    QTest::newRow("another account's") << QStringLiteral("foreign") << QByteArray("is not this user's own");
+    QTest::newRow("a link") << QStringLiteral("link") << QByteArray("cannot be opened as a folder");
+}
+
+void TestGuard::unusableRuntimeFolderStopsTheProgramWithItsReason()
+{
+    QFETCH(QString, runtime);
+    QFETCH(QByteArray, reason);
+    QTemporaryDir scratch;
+    QVERIFY(scratch.isValid());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    if (runtime == QLatin1String("runtime")) {
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    } else if (!runtime.isEmpty()) {
+        const QString folder = scratch.filePath(runtime);
+        const QString own = scratch.filePath(QStringLiteral("own"));
+        QCOMPARE(::mkdir(QFile::encodeName(own).constData(), 0700), 0);
+        if (runtime == QLatin1String("link")) {
+            QVERIFY(QFile::link(own, folder));
+        } else {
+            QCOMPARE(::mkdir(QFile::encodeName(folder).constData(), 0700), 0);
+            if (runtime == QLatin1String("group"))
+                QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0770), 0);
+            else
+                QCOMPARE(::chown(QFile::encodeName(folder).constData(), 65534, 65534), 0);
+        }
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), folder);
+    }
+
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.start(qEnvironmentVariable("VARDEON_BINARY"), QStringList());
+    QVERIFY(program.waitForFinished(30000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 1);
+    const QByteArray said = program.readAllStandardError();
+    QVERIFY2(said.contains(reason), said.constData());
+    QVERIFY2(!said.contains("another instance"), said.constData());
+    // Nothing was made in the folders that were refused.
+    if (runtime == QLatin1String("link") || runtime == QLatin1String("group"))
+        QVERIFY(!QFileInfo::exists(scratch.filePath(runtime) + QStringLiteral("/vardeon-guard")));
 }
 
 QTEST_GUILESS_MAIN(TestGuard)

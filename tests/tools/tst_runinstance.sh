@@ -3,8 +3,8 @@
 # guard, a run in another folder says so in one line, fails and starts nothing (nor builds); a
 # guard left behind by a killed holder does not count, and the next holder gets it.
 #   tst_runinstance.sh <vardeon-instance-check program> <guard_holder program> <source folder>
-# The guard keeps its files in a folder of its own in the temporary folder: the test gives itself a
-# fresh one.
+# The guard keeps its files in a folder of its own in the user's runtime folder: the test gives
+# itself a fresh one (and a fresh temporary folder, where the run lock lies).
 set -euo pipefail
 checker="$1"
 holder="$2"
@@ -17,7 +17,8 @@ build="$(cd "$(dirname "$checker")/../.." && pwd)"
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/runinstance.XXXXXX")"
 mkdir "$work/tmp"
-export TMPDIR="$work/tmp"
+mkdir -m 700 "$work/runtime"
+export TMPDIR="$work/tmp" XDG_RUNTIME_DIR="$work/runtime"
 holder_pid=""
 trap '[[ -z "$holder_pid" ]] || kill -9 "$holder_pid" 2>/dev/null || true; "$checker" &> /dev/null || true; rm -rf "$work"' EXIT
 fail() {
@@ -57,7 +58,7 @@ kill -0 "$holder_pid" || fail "the holder ended"
 kill -9 "$holder_pid"
 wait "$holder_pid" 2>/dev/null || true
 holder_pid=""
-ls "$TMPDIR/vardeon-$(id -u)"/qipc_sharedmemory_* > /dev/null 2>&1 || fail "the killed holder left no guard behind"
+ls "$XDG_RUNTIME_DIR/vardeon-guard"/qipc_sharedmemory_* > /dev/null 2>&1 || fail "the killed holder left no guard behind"
 said="$(vardeon_instance_free "$checker" 2>&1)" || fail "a killed holder's guard was taken as held: $said"
 [[ -z "$said" ]] || fail "a killed holder's guard was reported: $said"
 hold

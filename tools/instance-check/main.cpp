@@ -2,12 +2,13 @@
 // start of the application would find it:
 //
 //   vardeon-instance-check     exit status 0: the guard is free; 1: another Vardeon holds it;
-//                              2: the guard's folder cannot be used (the reason on standard error)
+//                              2: the guard's folder cannot be used (the reason on standard error);
+//                                 the application does not start then either
 //
 // A guard that a killed application left behind does not count: the check clears it, as the
-// application's own start does. The guard's files lie in a folder of the user's own in the
-// temporary folder (TMPDIR), so the check sees the applications that the same user started with
-// the same temporary folder.
+// application's own start does. The guard's files lie in the user's runtime folder
+// (XDG_RUNTIME_DIR), so the check sees the applications that the same user started with the same
+// runtime folder.
 #include "vardeonguard.h"
 
 int main()
