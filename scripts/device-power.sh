@@ -1,4 +1,5 @@
-# The tablet's reboot and power-off on a host run, sourced by scripts/run.sh (and by its test).
+# The tablet's reboot and power-off on a host run, sourced by scripts/run.sh (and by its test)
+# after scripts/run-children.sh.
 #
 #   power_standins <device root> <pid>
 #        writes the device's "reboot" and "shutdown" into <device root>/bin: each asks the run
@@ -16,11 +17,9 @@
 # gives the command 3 s).
 
 power_start_time() {
-  local stat fields
-  stat="$(cat "/proc/$1/stat" 2>/dev/null)" || return 0
-  # The second field (the program's name) may hold blanks: count from after its ")".
-  read -r -a fields <<< "${stat##*) }"
-  echo "${fields[19]:-}"
+  local identity
+  identity="$(run_child_identity "$1")"
+  echo "${identity#* }"
 }
 
 power_standin() {

@@ -50,6 +50,7 @@ bash "$here/scripts/build.sh" Vardeon VardeonWebManager demo-care-server vardeon
 vardeon_instance_free "$checker" || exit 1
 source "$here/scripts/demo-care-server.sh"
 source "$here/scripts/webmanager-listener.sh"
+source "$here/scripts/run-children.sh"
 source "$here/scripts/device-power.sh"
 
 device="$run/device"
@@ -92,38 +93,27 @@ exec 3< <(exec "${bus_user[@]}" dbus-daemon --config-file="$run/bus/system.conf"
   --print-address=1 --print-pid=1 2>>"$run/bus/bus.log")
 read -r address <&3
 read -r buspid <&3
+run_child_track "$buspid"
 weblog="$run/VardeonWebManager/webmanager.log"
 webpid=""
 vardeonpid=""
 DEMO_PID=""
-# Ends what this script started and waits (at most 10 s each) until it has gone.
-stop() {
-  local pid i
-  kill "$@" 2>/dev/null || true
-  for pid in "$@"; do
-    for ((i = 0; i < 100; i++)); do
-      kill -0 "$pid" 2>/dev/null || break
-      # A child of this script is reaped here; the bus and the demo care server are not its own.
-      wait "$pid" 2>/dev/null || true
-      kill -0 "$pid" 2>/dev/null || break
-      sleep 0.1
-    done
-    kill -9 "$pid" 2>/dev/null || true
-  done
-}
-# Whatever ends this script (Ctrl-C, kill, the end of the tablet application) stops what it started.
-trap 'kill $vardeonpid $webpid $DEMO_PID $buspid 2>/dev/null || true' EXIT
+# Whatever ends this script (Ctrl-C, kill, the end of the tablet application) stops what it
+# started, as long as it still runs (scripts/run-children.sh: an ended program's id may be
+# another process's by now).
+trap 'run_child_kill $vardeonpid $webpid $DEMO_PID $buspid' EXIT
 trap 'exit 130' INT TERM HUP
 # The device's reboot and power-off (the stand-ins in the device root): the tablet application
 # is ended at once, as the device going down ends it; the loop below does the rest.
 power=""
-trap 'power=reboot; [[ -z "$vardeonpid" ]] || kill "$vardeonpid" 2>/dev/null || true' USR1
-trap 'power=off; [[ -z "$vardeonpid" ]] || kill "$vardeonpid" 2>/dev/null || true' USR2
+trap 'power=reboot; run_child_kill $vardeonpid' USR1
+trap 'power=off; run_child_kill $vardeonpid' USR2
 
 start_webmanager() {
   weblog_offset="$(stat -c %s "$weblog" 2>/dev/null || echo 0)"
   "$run/VardeonWebManager/bin/VardeonWebManager" 2>>"$weblog" &
   webpid=$!
+  run_child_track "$webpid"
 }
 start_webmanager
 
@@ -131,6 +121,7 @@ start_webmanager
 demo="$run/demo-server"
 demo_certificates "$demo"
 demo_start "$demo" "$build/tools/demo-care-server/demo-care-server"
+run_child_track "$DEMO_PID"
 demo_network_standin "$device" "$DEMO_URL"
 power_standins "$device" "$$"
 # Authorities trusted already (a care server of one's own) stay trusted beside the demo's.
@@ -174,21 +165,22 @@ for ((start = 1; ; start++)); do
   power=""
   "$run/Vardeon/bin/Vardeon" "$@" &
   vardeonpid=$!
+  run_child_track "$vardeonpid"
   # A signal ends a wait early; the application is waited for until it has ended.
   while :; do
     wait "$vardeonpid"
     code=$?
-    kill -0 "$vardeonpid" 2>/dev/null || break
+    run_child_alive "$vardeonpid" || break
   done
   vardeonpid=""
   case "$power" in
   reboot)
-    stop "$webpid"
+    run_child_stop "$webpid"
     webpid=""
     echo "run: the tablet reboots: Vardeon and the web manager start again"
     ;;
   off)
-    stop "$webpid" "$DEMO_PID" "$buspid"
+    run_child_stop "$webpid" "$DEMO_PID" "$buspid"
     webpid=""
     DEMO_PID=""
     buspid=""
