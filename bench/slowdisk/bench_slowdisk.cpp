@@ -14,10 +14,11 @@
 //   stalled stores   no step of the nurse's blocked for more than 250 ms in total
 // A missed goal or a run that does not get through prints FAIL and the exit code is 1.
 //
-//   bench_slowdisk [--sync-ms N] [--stall-ms N] [--driver PATH]
+//   bench_slowdisk [--sync-ms N] [--stall-ms N] [--slow-folder DIR] [--driver PATH]
 //
-// 200 and 1000 ms by default; --driver runs another build's slowdiskdriver (a copy kept from
-// before a change, say) in place of this build's.
+// 200 and 1000 ms by default; --slow-folder makes the slow syncs those under DIR of the application
+// folder alone (data, say, to leave the stores' folder out); --driver runs another build's
+// slowdiskdriver (a copy kept from before a change, say) in place of this build's.
 #include "democareserver.h"
 #include "filebytes.h"
 #include "privatebus.h"
@@ -216,18 +217,20 @@ int main(int argc, char *argv[])
     };
     const int syncMs = option("--sync-ms", 200);
     const int stallMs = option("--stall-ms", 1000);
+    const int folderAt = arguments.indexOf(QStringLiteral("--slow-folder"));
+    const QString slowFolder = folderAt > 0 ? arguments.value(folderAt + 1) : QStringLiteral(".");
     const int driverAt = arguments.indexOf(QStringLiteral("--driver"));
     const QString program = driverAt > 0 ? arguments.value(driverAt + 1) : QStringLiteral(SLOWDISK_DRIVER);
 
-    std::printf("the nurse's steps on a new device: quick disk; every sync %d ms late; the stores' folder's "
-                "syncs %d ms late\n",
-        syncMs, stallMs);
+    std::printf("the nurse's steps on a new device: quick disk; every sync under %s %d ms late; the stores' "
+                "folder's syncs %d ms late\n",
+        qPrintable(slowFolder), syncMs, stallMs);
     std::printf("  quick disk\n");
     std::fflush(stdout);
     const Run quick = runDriver(program, QString(), 0);
     std::printf("  slow syncs\n");
     std::fflush(stdout);
-    const Run slow = runDriver(program, QStringLiteral("."), syncMs);
+    const Run slow = runDriver(program, slowFolder, syncMs);
     std::printf("  stalled stores\n");
     std::fflush(stdout);
     const Run stalled = runDriver(program, QStringLiteral("conf"), stallMs);
