@@ -14,11 +14,13 @@
 //   stalled stores   no step of the nurse's blocked for more than 250 ms in total
 // A missed goal or a run that does not get through prints FAIL and the exit code is 1.
 //
-//   bench_slowdisk [--sync-ms N] [--stall-ms N] [--slow-folder DIR] [--driver PATH]
+//   bench_slowdisk [--sync-ms N] [--stall-ms N] [--slow-folder DIR] [--stacks MS] [--driver PATH]
 //
 // 200 and 1000 ms by default; --slow-folder makes the slow syncs those under DIR of the application
 // folder alone (data, say, to leave the stores' folder out); --driver runs another build's
-// slowdiskdriver (a copy kept from before a change, say) in place of this build's.
+// slowdiskdriver (a copy kept from before a change, say) in place of this build's; --stacks MS
+// has the program print the GUI thread's stack on standard error whenever a pass of a step lasts
+// that long (its symbols are exported), to find what it waits for.
 #include "democareserver.h"
 #include "filebytes.h"
 #include "privatebus.h"
@@ -132,7 +134,7 @@ private:
 
 // One run of the nurse's steps on a new device, with the syncs under slowFolder (relative to the
 // application folder, "." for all of it; none when null) delayMs late.
-Run runDriver(const QString &program, const QString &slowFolder, int delayMs)
+Run runDriver(const QString &program, const QString &slowFolder, int delayMs, int stacksMs)
 {
     Run run;
     TempAppDir app;
@@ -184,7 +186,7 @@ Run runDriver(const QString &program, const QString &slowFolder, int delayMs)
             QStringLiteral("Maple Court Care Home"), QStringLiteral("--unit"), QStringLiteral("East Wing"),
             QStringLiteral("--user"), nurse.userName, QStringLiteral("--pin"), nurse.pin,
             QStringLiteral("--resident-count"), QString::number(DemoFixture::kResidentCount),
-            QStringLiteral("--resident"), resident });
+            QStringLiteral("--resident"), resident, QStringLiteral("--stacks"), QString::number(stacksMs) });
     lines.waitForEnd();
     if (!run.done)
         std::printf("FAIL: the program did not get through its steps (exit code %d)\n", driver.exitCode());
@@ -217,6 +219,7 @@ int main(int argc, char *argv[])
     };
     const int syncMs = option("--sync-ms", 200);
     const int stallMs = option("--stall-ms", 1000);
+    const int stacksMs = option("--stacks", 0);
     const int folderAt = arguments.indexOf(QStringLiteral("--slow-folder"));
     const QString slowFolder = folderAt > 0 ? arguments.value(folderAt + 1) : QStringLiteral(".");
     const int driverAt = arguments.indexOf(QStringLiteral("--driver"));
@@ -227,13 +230,13 @@ int main(int argc, char *argv[])
         qPrintable(slowFolder), syncMs, stallMs);
     std::printf("  quick disk\n");
     std::fflush(stdout);
-    const Run quick = runDriver(program, QString(), 0);
+    const Run quick = runDriver(program, QString(), 0, stacksMs);
     std::printf("  slow syncs\n");
     std::fflush(stdout);
-    const Run slow = runDriver(program, slowFolder, syncMs);
+    const Run slow = runDriver(program, slowFolder, syncMs, stacksMs);
     std::printf("  stalled stores\n");
     std::fflush(stdout);
-    const Run stalled = runDriver(program, QStringLiteral("conf"), stallMs);
+    const Run stalled = runDriver(program, QStringLiteral("conf"), stallMs, stacksMs);
 
     std::printf("\nper step: the GUI thread's longest pass in ms (CPU in it, blocked in the whole step)\n");
     std::printf(

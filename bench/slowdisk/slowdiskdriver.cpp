@@ -16,7 +16,10 @@
 //   lock            the lock, until the lock page shows
 //
 //   slowdiskdriver --app-dir DIR --store S --care-home H --unit U --user NAME --pin PIN
-//                  --resident-count N --resident CODE
+//                  --resident-count N --resident CODE [--stacks MS]
+//
+// --stacks MS: whenever the GUI thread stays away from its event loop that long in a step (and
+// every such time again while it stays away), its stack goes to standard error.
 //
 // One line each, flushed:
 //   STEP <name> <longest> <cpu> <blocked>   the step's longest pass of the GUI thread away from
@@ -29,6 +32,7 @@
 #include "penevents.h"
 #include "scripteduser.h"
 #include "slowsync.h"
+#include "stackwatchdog.h"
 #include "stallwatch.h"
 #include "tabletadapter.h"
 #include "transactionmanager.h"
@@ -59,6 +63,7 @@ struct Options
     QString pin;
     QString resident;
     int residentCount = 0;
+    int stacksMs = 0;
 };
 
 int inkElements(const QByteArray &ink)
@@ -87,6 +92,8 @@ public:
     {
         m_root = view->rootObject();
         m_pages = m_root->findChild<QObject *>(QStringLiteral("rootPageLoader"));
+        if (m_options.stacksMs > 0)
+            m_watchdog = std::make_unique<Bench::StackWatchdog>(m_stalls, m_options.stacksMs);
         if (!m_pages)
             m_steps.stuck(QStringLiteral("the main window has no page loader"));
         begin(QStringLiteral("start"));
@@ -107,10 +114,14 @@ private:
     {
         m_step = step;
         m_stalls.start();
+        if (m_watchdog)
+            m_watchdog->watching = true;
     }
 
     void end()
     {
+        if (m_watchdog)
+            m_watchdog->watching = false;
         const Bench::StallWatch::Longest stall = m_stalls.stop();
         say(QStringLiteral("STEP %1 %2 %3 %4")
                 .arg(QString(m_step).replace(QLatin1Char(' '), QLatin1Char('_')))
@@ -395,6 +406,7 @@ private:
     View *m_view;
     StepWaiter m_steps;
     Bench::StallWatch m_stalls;
+    std::unique_ptr<Bench::StackWatchdog> m_watchdog;
     QString m_step;
     QElapsedTimer m_idle;
     QQuickItem *m_root = nullptr;
@@ -420,6 +432,7 @@ int main(int argc, char *argv[])
     options.pin = text("--pin");
     options.resident = text("--resident");
     options.residentCount = text("--resident-count").toInt();
+    options.stacksMs = text("--stacks").toInt();
     if (options.resident.isEmpty())
         return 2;
     return runWithUser(
