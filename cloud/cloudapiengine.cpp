@@ -34,11 +34,12 @@ CloudApiEngine::CloudApiEngine(QObject *parent)
     : QObject(parent)
     , dataDir(PlatformPaths::dataDir())
     , m_cache(dataDir)
+    , m_masterData(m_cache)
     , referenceData(m_cache, m_tasks)
     , downloader(QLatin1Char('/') + DataFiles::formsFolder)
     , records(m_cache, m_tasks)
-    , papers(dataDir, downloader)
-    , syncPlan(m_cache, kAppVersion)
+    , papers(m_cache, downloader)
+    , syncPlan(m_cache, m_masterData, kAppVersion)
 {
     connect(&referenceData, &ReferenceData::storesReplyRead, this, &CloudApiEngine::showStores);
     connect(&referenceData, &ReferenceData::facilitiesArrived, this,
@@ -928,8 +929,10 @@ void CloudApiEngine::configurationReplied(const ArrivedReply &reply)
 
 void CloudApiEngine::handleConfigureDevice(const QJsonObject &responseData)
 {
-    qDebug() << "saving into file systemSupportData";
-    saveCache(QJsonDocument(responseData.value(QStringLiteral("systemSupportData")).toArray()),
+    // The support contacts, the menu access and the master PINs are read by the login that
+    // follows: from memory until they are on the disk, after any write of a device report still
+    // under way; the web manager finds the master PINs of the former configuration until then.
+    m_cache.saveLater(QJsonDocument(responseData.value(QStringLiteral("systemSupportData")).toArray()),
         DataFiles::systemSupport);
     const QJsonArray machines = responseData.value(QStringLiteral("machineData")).toArray();
     if (!machines.isEmpty()) {
@@ -940,16 +943,11 @@ void CloudApiEngine::handleConfigureDevice(const QJsonObject &responseData)
             responseData.value(QStringLiteral("home_timezone")).toString().toUpper().simplified());
     }
     assignAndNotify(this, m_machineNo, setting(MACHINE_NO), &CloudApiEngine::machineNoChanged);
-    // Read by nobody but the engine: written off the GUI thread.
     m_cache.saveLater(
         QJsonDocument(responseData.value(QStringLiteral("appData")).toArray()), DataFiles::appData);
-    // The support contacts, the menu access and the master PINs are read from the disk by the
-    // login that follows: on the disk before the configuration counts as accepted, after any
-    // write of a device report still under way.
-    saveCache(
+    m_cache.saveLater(
         QJsonDocument(responseData.value(QStringLiteral("accessData")).toArray()), DataFiles::menuAccess);
-    m_cache.saveBytes(
-        responseData.value(QStringLiteral("masterData")).toString().toUtf8(), DataFiles::masterData);
+    m_masterData.store(responseData.value(QStringLiteral("masterData")).toString().toUtf8());
     parseLocalPrintServiceJsonDocument(responseData.value(QStringLiteral("printServiceData")).toArray());
     qDebug() << "exiting the configure device response";
     getUsers_api(MidHigh, false);

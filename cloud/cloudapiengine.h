@@ -4,6 +4,7 @@
 #include "asyncdownloader.h"
 #include "cachefolder.h"
 #include "enginehost.h"
+#include "masterdatafile.h"
 #include "papertypes.h"
 #include "pooltasks.h"
 #include "processitem.h"
@@ -150,6 +151,10 @@ public:
     void setNewVersionDownloading(bool downloading) { m_newVersionDownloading = downloading; }
     // The residents' and binders' cache files.
     const RecordCaches &recordCaches() const { return records; }
+    // The data folder's cache files (written later ones answered from memory) and the master
+    // PINs' file, as the login and the unlock read them.
+    const CacheFolder &cacheFolder() const { return m_cache; }
+    const MasterDataFile &masterDataFile() const { return m_masterData; }
     // The password reset: a one-time code is mailed to email, then the code is checked; the
     // password call that follows uses both.
     void requestResetCode(const QString &email);
@@ -319,6 +324,7 @@ private:
 
     QString dataDir;
     CacheFolder m_cache;
+    MasterDataFile m_masterData;
     QNetworkAccessManager networkManager;
     // Cache writes, file loads and the facade's renders; the destructor waits for them.
     PoolTasks m_tasks;

@@ -2,7 +2,6 @@
 
 #include "asyncdownloader.h"
 #include "datafiles.h"
-#include "filemanager.h"
 #include "safefilename.h"
 #include "vocabulary.h"
 
@@ -16,30 +15,37 @@ QString text(const QJsonObject &o, const char *key)
     return o.value(QLatin1String(key)).toString();
 }
 
+// The name of a paper's file in the data folder.
+QString paperFile(const QString &name)
+{
+    return DataFiles::paperFolder + name;
+}
+
 // Reads the three paper objects and the prescription paper's fields; runs on a pool thread.
-PaperTypes::Loaded loadPaperFiles(const QString &folder)
+PaperTypes::Loaded loadPaperFiles(const CacheFolder &cache)
 {
     PaperTypes::Loaded files;
-    files.prescription = FileManager::loadJson(folder + QStringLiteral("Prescription.dbin"), true).object();
-    files.page1 = FileManager::loadJson(folder + QStringLiteral("AdmissionPG1.dbin"), true).object();
-    files.page2 = FileManager::loadJson(folder + QStringLiteral("AdmissionPG2.dbin"), true).object();
+    files.prescription = cache.load(paperFile(QStringLiteral("Prescription.dbin"))).object();
+    files.page1 = cache.load(paperFile(QStringLiteral("AdmissionPG1.dbin"))).object();
+    files.page2 = cache.load(paperFile(QStringLiteral("AdmissionPG2.dbin"))).object();
     const QString code = text(files.prescription, "paper_type_version_code");
-    files.fieldsPath = folder + code + QStringLiteral(".jbin");
-    if (!SafeFileName::isSafe(code) || !FileManager::file_exists(files.fieldsPath))
+    const QString fields = paperFile(code + QStringLiteral(".jbin"));
+    files.fieldsPath = cache.path(fields);
+    if (!SafeFileName::isSafe(code) || !cache.exists(fields))
         return files;
-    const QJsonDocument document = FileManager::loadJson(files.fieldsPath, true);
+    const QJsonDocument document = cache.load(fields);
     if (document.isNull() || document.isEmpty()) {
         files.fieldsState = PaperTypes::Loaded::Empty;
         return files;
     }
     files.fieldsState = PaperTypes::Loaded::Found;
-    const QJsonArray fields = document.object()
-                                  .value(QStringLiteral("responseData"))
-                                  .toObject()
-                                  .value(QStringLiteral("fieldsData"))
-                                  .toArray();
+    const QJsonArray fieldList = document.object()
+                                     .value(QStringLiteral("responseData"))
+                                     .toObject()
+                                     .value(QStringLiteral("fieldsData"))
+                                     .toArray();
     QMap<QString, QJsonArray> grouped;
-    for (const QJsonValue &field : fields)
+    for (const QJsonValue &field : fieldList)
         grouped[field.toObject().value(QStringLiteral("paper_type_version_code")).toString()].append(field);
     for (auto it = grouped.cbegin(); it != grouped.cend(); ++it)
         files.fields.insert(it.key(), it.value());
@@ -48,9 +54,9 @@ PaperTypes::Loaded loadPaperFiles(const QString &folder)
 
 } // namespace
 
-PaperTypes::PaperTypes(const QString &dataDir, AsyncDownloader &downloader, QObject *parent)
+PaperTypes::PaperTypes(const CacheFolder &cache, AsyncDownloader &downloader, QObject *parent)
     : QObject(parent)
-    , m_folder(dataDir + DataFiles::paperFolder)
+    , m_cache(cache)
     , m_downloader(downloader)
 {
 }
@@ -62,23 +68,23 @@ PaperTypes::~PaperTypes()
 
 bool PaperTypes::hasStoredPrescription() const
 {
-    return FileManager::file_exists(m_folder + QStringLiteral("Prescription.dbin"));
+    return m_cache.exists(paperFile(QStringLiteral("Prescription.dbin")));
 }
 
 QString PaperTypes::storedPrescriptionCode() const
 {
-    return text(FileManager::loadJson(m_folder + QStringLiteral("Prescription.dbin"), true).object(),
-        "paper_type_version_code");
+    return text(
+        m_cache.load(paperFile(QStringLiteral("Prescription.dbin"))).object(), "paper_type_version_code");
 }
 
 QJsonDocument PaperTypes::storedPaperList(const QString &versionCode) const
 {
-    return FileManager::loadJson(m_folder + versionCode + QStringLiteral(".jbin"), true);
+    return m_cache.load(paperFile(versionCode + QStringLiteral(".jbin")));
 }
 
 void PaperTypes::save(const QJsonDocument &document, const QString &name) const
 {
-    FileManager::saveJson(document, m_folder + name, true, QString());
+    m_cache.saveLater(document, paperFile(name));
 }
 
 void PaperTypes::store(const QJsonDocument &list)
@@ -124,9 +130,8 @@ void PaperTypes::replied(const ArrivedReply &reply)
 
 void PaperTypes::load()
 {
-    const QString folder = m_folder;
     m_tasks.post(
-        this, [folder] { return loadPaperFiles(folder); },
+        this, [cache = m_cache] { return loadPaperFiles(cache); },
         [this](const Loaded &files) {
             m_prescriptionType = text(files.prescription, "paper_type_code");
             m_admission

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cachefolder.h"
 #include "pooltasks.h"
 #include "replyreader.h"
 
@@ -40,8 +41,9 @@ public:
         QString type2;
     };
 
-    // dataDir is the data folder; the background images go through downloader.
-    PaperTypes(const QString &dataDir, AsyncDownloader &downloader, QObject *parent = nullptr);
+    // The papers' files go to cache (written off the GUI thread, read back from memory until
+    // then); the background images go through downloader.
+    PaperTypes(const CacheFolder &cache, AsyncDownloader &downloader, QObject *parent = nullptr);
     ~PaperTypes() override;
 
     // Whether a prescription paper is stored, its version code, and the stored server list of
@@ -79,7 +81,7 @@ signals:
 private:
     void save(const QJsonDocument &document, const QString &name) const;
 
-    const QString m_folder;
+    const CacheFolder m_cache;
     AsyncDownloader &m_downloader;
     QString m_prescriptionType;
     Admission m_admission;

@@ -124,7 +124,7 @@ void RecordCaches::orderPageReplied(const processItem &item, const ArrivedReply 
     const QString file = RecordCaches::file(item);
     if (file.isEmpty())
         return;
-    m_cache.save(reply.document, file);
+    m_cache.saveLater(reply.document, file);
     if (item.priority == High)
         emit orderPageArrived(reply.document);
 }
@@ -166,6 +166,6 @@ void RecordCaches::viewerReplied(const processItem &item, const ArrivedReply &re
 {
     if (reply.networkError)
         return;
-    m_cache.save(reply.document, file(item));
+    m_cache.saveLater(reply.document, file(item));
     emit binderViewerArrived();
 }

@@ -172,8 +172,8 @@ void ReferenceData::usersReplied(const ArrivedReply &reply, Priority priority)
 {
     if (!reply.accepted)
         return;
-    // The login reads the users from the disk.
-    m_cache.save(reply.document, DataFiles::users);
+    // The login reads the users through the cache folder: from memory until they are written.
+    m_cache.saveLater(reply.document, DataFiles::users);
     emit usersArrived(reply.document, priority);
 }
 
@@ -193,7 +193,7 @@ void ReferenceData::dashboardReplied(const ArrivedReply &reply)
 {
     if (!reply.accepted)
         return;
-    m_cache.save(QJsonDocument(reply.data), DataFiles::dashboard);
+    m_cache.saveLater(QJsonDocument(reply.data), DataFiles::dashboard);
     emit countersArrived(reply.data);
 }
 

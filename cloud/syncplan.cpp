@@ -21,9 +21,11 @@ bool isNewer(const QString &serverText, const QString &storedText)
 
 } // namespace
 
-SyncPlan::SyncPlan(const CacheFolder &cache, const QString &appVersion, QObject *parent)
+SyncPlan::SyncPlan(
+    const CacheFolder &cache, const MasterDataFile &masterData, const QString &appVersion, QObject *parent)
     : QObject(parent)
     , m_cache(cache)
+    , m_masterData(masterData)
     , m_appVersion(appVersion)
 {
 }
@@ -36,9 +38,9 @@ void SyncPlan::read(const QJsonDocument &reply)
 
     readDomains(r);
 
-    // Application and master data, whatever they hold. The login and the web manager read the
-    // master data from the disk: until the write lands they find the one of the report before.
-    m_cache.saveBytesLater(text("masterData").toUtf8(), DataFiles::masterData);
+    // Application and master data, whatever they hold. The web manager reads the master data from
+    // the disk: until the write lands it finds the one of the report before.
+    m_masterData.store(text("masterData").toUtf8());
     m_cache.saveLater(QJsonDocument(r.value(QStringLiteral("appData")).toArray()), DataFiles::appData);
 
     if (!text("auto_update_enabled").isEmpty())

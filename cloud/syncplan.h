@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cachefolder.h"
+#include "masterdatafile.h"
 #include "vocabulary.h"
 
 #include <QJsonArray>
@@ -20,9 +21,10 @@ class SyncPlan : public QObject
     Q_OBJECT
 
 public:
-    // cache is the folder the master data, application data and counters go to; appVersion is the
-    // version this program is.
-    SyncPlan(const CacheFolder &cache, const QString &appVersion, QObject *parent = nullptr);
+    // cache is the folder the application data and counters go to, masterData the master PINs'
+    // file; appVersion is the version this program is.
+    SyncPlan(const CacheFolder &cache, const MasterDataFile &masterData, const QString &appVersion,
+        QObject *parent = nullptr);
 
     void read(const QJsonDocument &reply);
 
@@ -48,5 +50,6 @@ private:
     void readDomains(const QJsonObject &data);
 
     const CacheFolder m_cache;
+    const MasterDataFile m_masterData;
     const QString m_appVersion;
 };

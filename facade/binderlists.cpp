@@ -4,13 +4,11 @@
 #include "admissionsortfilterproxymodel.h"
 #include "cachepages.h"
 #include "datafiles.h"
-#include "filemanager.h"
 #include "prescriptionmodel.h"
 #include "prescriptionsortfilterproxymodel.h"
 #include "residentrecords.h"
 #include "viewermodel.h"
 
-#include <QFile>
 #include <QtDebug>
 
 #include <algorithm>
@@ -22,8 +20,8 @@ const QString kOrders = QStringLiteral("orderdata");
 const QString kCode = QStringLiteral("page_info_code");
 } // namespace
 
-BinderLists::BinderLists(const QString &dataDir, Models models, QueueCall queue)
-    : m_dataDir(dataDir)
+BinderLists::BinderLists(const CacheFolder &cache, Models models, QueueCall queue)
+    : m_cache(cache)
     , m_models(models)
     , m_queue(std::move(queue))
 {
@@ -54,7 +52,7 @@ int BinderLists::rebuildPrescriptions()
 {
     qInfo() << "TabletAdapter::prepareBinderPrescription()";
     QVector<PrescriptionModelItem> rows;
-    CachePages::forEach(m_dataDir, DataFiles::listPages(DataFiles::prescriptionListPrefix),
+    CachePages::forEach(m_cache.dir(), DataFiles::listPages(DataFiles::prescriptionListPrefix),
         [&](const QJsonDocument &page) { rows += parsePrescriptions(page); });
     m_models.prescriptions->clear();
     m_models.prescriptions->appendRows(rows);
@@ -65,7 +63,7 @@ int BinderLists::rebuildAdmissions()
 {
     qInfo() << "TabletAdapter::prepareBinderAdmission()";
     QVector<AdmissionModelItem> rows;
-    CachePages::forEach(m_dataDir, DataFiles::listPages(DataFiles::admissionListPrefix),
+    CachePages::forEach(m_cache.dir(), DataFiles::listPages(DataFiles::admissionListPrefix),
         [&](const QJsonDocument &page) { rows += parseAdmissions(page); });
     m_models.admissions->clear();
     m_models.admissions->appendRows(rows);
@@ -74,9 +72,9 @@ int BinderLists::rebuildAdmissions()
 
 int BinderLists::rebuildViewer()
 {
-    const QString file = m_dataDir + DataFiles::viewerList;
-    const QVector<ViewerModelItem> rows
-        = QFile::exists(file) ? parseViewer(FileManager::loadJson(file, true)) : QVector<ViewerModelItem>();
+    const QVector<ViewerModelItem> rows = m_cache.exists(DataFiles::viewerList)
+        ? parseViewer(m_cache.load(DataFiles::viewerList))
+        : QVector<ViewerModelItem>();
     m_models.viewer->clear();
     m_models.viewer->appendRows(rows);
     return rows.size();
@@ -120,7 +118,7 @@ void BinderLists::prefetch(APIPROCESS process, const QString &pageInfoCode, Prio
         qWarning() << "order page not fetched: its code cannot be a file name";
         return;
     }
-    if (!QFile::exists(m_dataDir + form))
+    if (!m_cache.exists(form))
         m_queue(priority, process, QString(), pageInfoCode, QString());
 }
 
@@ -188,7 +186,7 @@ bool BinderLists::queueMissingBookPages(const QJsonArray &pages)
     for (const QJsonValue &value : pages) {
         const QString code = text(value.toObject(), kCode);
         const QString form = ResidentRecords::formFile(code);
-        if (code.isEmpty() || form.isEmpty() || QFile::exists(m_dataDir + form))
+        if (code.isEmpty() || form.isEmpty() || m_cache.exists(form))
             continue;
         m_queue(High, PATIENT_ORDER_DETAILS_ADMISSION, QString(), code, QString());
         queued = true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cachefolder.h"
 #include "listitems.h"
 #include "queuecall.h"
 
@@ -34,7 +35,9 @@ public:
         ViewerModel *viewer;
     };
 
-    BinderLists(const QString &dataDir, Models models, QueueCall queue);
+    // The binders' files are read through cache: a file still to be written is read from memory
+    // (the binder pages, which are listed on the disk, are written at once).
+    BinderLists(const CacheFolder &cache, Models models, QueueCall queue);
 
     // The pages a list of rows rows fills, at least 1 (the first page is always asked for).
     static int loadedPages(int rows, int pageSize);
@@ -74,7 +77,7 @@ private:
     // Queues the order page in the background when its cache file is missing.
     void prefetch(APIPROCESS process, const QString &pageInfoCode, Priority priority = TotalSync);
 
-    QString m_dataDir;
+    CacheFolder m_cache;
     Models m_models;
     QueueCall m_queue;
 };

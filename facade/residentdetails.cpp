@@ -1,10 +1,8 @@
 #include "residentdetails.h"
 
 #include "asyncdownloader.h"
-#include "filemanager.h"
 #include "residentrecords.h"
 
-#include <QFile>
 #include <QUrl>
 #include <QtDebug>
 
@@ -19,8 +17,8 @@ QJsonObject metadataOf(const QJsonObject &record)
 
 } // namespace
 
-ResidentDetails::ResidentDetails(const QString &dataDir, QueueCall queue, AsyncDownloader &downloader)
-    : m_dataDir(dataDir)
+ResidentDetails::ResidentDetails(const CacheFolder &cache, QueueCall queue, AsyncDownloader &downloader)
+    : m_cache(cache)
     , m_queue(std::move(queue))
     , m_downloader(downloader)
 {
@@ -29,11 +27,11 @@ ResidentDetails::ResidentDetails(const QString &dataDir, QueueCall queue, AsyncD
 QJsonDocument ResidentDetails::cachedRecord(const QString &patientCode, Priority sync) const
 {
     const QString file = ResidentRecords::residentFile(patientCode);
-    if (file.isEmpty() || !QFile::exists(m_dataDir + file))
+    if (file.isEmpty() || !m_cache.exists(file))
         return QJsonDocument();
     qDebug().noquote() << QStringLiteral("patient data file exists, patientCode=%1, priority=%2")
                               .arg(patientCode, PRIORITY_TO_STR.value(sync));
-    const QJsonDocument record = FileManager::loadJson(m_dataDir + file, true);
+    const QJsonDocument record = m_cache.load(file);
     if (ResidentRecords::holdsNothing(record)) {
         qWarning() << "Empty patient data file";
         return QJsonDocument();
@@ -69,7 +67,7 @@ void ResidentDetails::prefetch(const QJsonDocument &recordDocument, Priority syn
         if (sync == TotalSync) {
             const QString pageInfoCode = text(page, QStringLiteral("page_info_code"));
             const QString form = ResidentRecords::formFile(pageInfoCode);
-            if (!form.isEmpty() && !QFile::exists(m_dataDir + form))
+            if (!form.isEmpty() && !m_cache.exists(form))
                 m_queue(TotalSync, PATIENT_ORDER_DETAILS_PRESCRIPTION, code, pageInfoCode, QString());
         }
         fetchBackground(page);
@@ -120,10 +118,10 @@ void ResidentDetails::fetchBackground(const QJsonObject &page)
 QJsonDocument ResidentDetails::cachedOrderPage(const QString &pageInfoCode) const
 {
     const QString file = ResidentRecords::formFile(pageInfoCode);
-    if (file.isEmpty() || !QFile::exists(m_dataDir + file))
+    if (file.isEmpty() || !m_cache.exists(file))
         return QJsonDocument();
     qDebug().noquote() << "patient order details file exists(pageInfoCode):" << pageInfoCode;
-    const QJsonDocument page = FileManager::loadJson(m_dataDir + file, true);
+    const QJsonDocument page = m_cache.load(file);
     if (!ResidentRecords::holdsNothing(page))
         return page;
     qWarning() << "Empty patient order details file";

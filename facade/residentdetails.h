@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cachefolder.h"
 #include "queuecall.h"
 
 #include <QJsonArray>
@@ -27,7 +28,8 @@ struct ResidentView
 class ResidentDetails
 {
 public:
-    ResidentDetails(const QString &dataDir, QueueCall queue, AsyncDownloader &downloader);
+    // The records and pages are read through cache: a file still to be written is read from memory.
+    ResidentDetails(const CacheFolder &cache, QueueCall queue, AsyncDownloader &downloader);
 
     // The cached record of a resident; a null document when there is none, it is empty or the
     // code cannot be a file name (the details must then be asked for).
@@ -58,7 +60,7 @@ public:
 private:
     void fetchBackground(const QJsonObject &page);
 
-    QString m_dataDir;
+    CacheFolder m_cache;
     QueueCall m_queue;
     AsyncDownloader &m_downloader;
 };

@@ -2,7 +2,6 @@
 
 #include "cipher.h"
 #include "datafiles.h"
-#include "filemanager.h"
 #include "platformpaths.h"
 #include "programfolders.h"
 #include "rmusersettings.h"
@@ -34,17 +33,22 @@ QString decryptText(const QString &encrypted)
 
 } // namespace
 
+Session::Session(const CacheFolder &cache, const MasterDataFile &masterData)
+    : m_cache(cache)
+    , m_masterData(masterData)
+{
+}
+
 Session::Session(const QString &dataDir)
-    : m_dataDir(dataDir)
+    : Session(CacheFolder(dataDir), MasterDataFile(CacheFolder(dataDir)))
 {
 }
 
 QJsonObject Session::userRecord(const QString &userName) const
 {
-    const QString path = dataPath(DataFiles::users);
-    if (!FileManager::file_exists(path))
+    if (!m_cache.exists(DataFiles::users))
         return QJsonObject();
-    const QJsonArray users = FileManager::loadJson(path, true)
+    const QJsonArray users = m_cache.load(DataFiles::users)
                                  .object()
                                  .value(QStringLiteral("responseData"))
                                  .toObject()
@@ -88,7 +92,7 @@ bool Session::checkPassword(const QString &userName, const QString &password) co
 
 bool Session::checkMasterPin(const QString &pin, QString *roleGroup, QString *roleCode) const
 {
-    const QString stored = FileManager::readFile(dataPath(DataFiles::masterData), false);
+    const QString stored = m_masterData.text();
     if (stored.isEmpty()) {
         qInfo() << "Master data is empty, can not validate pin code";
         return false;
@@ -179,7 +183,7 @@ Session::Unlock Session::unlock(const QString &pin, const QString &userName, int
 
 QJsonObject Session::accessRoles(const QString &roleGroup) const
 {
-    const QJsonArray records = FileManager::loadJson(dataPath(DataFiles::menuAccess), true).array();
+    const QJsonArray records = m_cache.load(DataFiles::menuAccess).array();
     QJsonObject roles;
     auto features = [](const QJsonObject &record, const QString *forced) {
         QJsonObject built;
@@ -234,7 +238,7 @@ QString Session::supportMessage(int attempts, const QString &current) const
     }
     if (attempts > 3)
         return current;
-    const QJsonArray contacts = FileManager::loadJson(dataPath(DataFiles::systemSupport), true).array();
+    const QJsonArray contacts = m_cache.load(DataFiles::systemSupport).array();
     auto field = [&contacts](int index, const QString &key) {
         const QJsonValue value = contacts.at(index).toObject().value(key);
         return value.isString() ? value.toString() : kNoData;

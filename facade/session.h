@@ -1,5 +1,7 @@
 #pragma once
 
+#include "cachefolder.h"
+#include "masterdatafile.h"
 #include "vocabulary.h"
 
 #include <QJsonObject>
@@ -9,12 +11,15 @@
 // device configuration, the super user's PIN provisioned on the device, the access levels of a
 // role group, the unlock rules with their lock-down, and the lock-out texts.
 //
-// It reads the files of the data folder and the device's configuration on every call and keeps
+// It reads the files of the data folder (through the engine's cache folder, which answers from
+// memory for a file still to be written) and the device's configuration on every call and keeps
 // no state: the facade holds the lock state and the attempt count. Secrets are compared in
 // constant time and never logged.
 class Session
 {
 public:
+    Session(const CacheFolder &cache, const MasterDataFile &masterData);
+    // The files as the data folder holds them.
     explicit Session(const QString &dataDir);
 
     // The record of users.jbin whose "username" equals userName exactly; empty when none.
@@ -77,7 +82,6 @@ public:
     static const QString kReconfigureFeature; // "SETTINGRECONFIG"
 
 private:
-    QString dataPath(const QString &name) const { return m_dataDir + name; }
-
-    QString m_dataDir;
+    CacheFolder m_cache;
+    MasterDataFile m_masterData;
 };

@@ -97,7 +97,7 @@ TabletAdapter::TabletAdapter(
     , m_remoteCommandManager(dataDirectory(), nullptr)
     , m_orders(orders)
     , m_processControl(processControl)
-    , m_session(dataDirectory())
+    , m_session(cacheFolder(), masterDataFile())
 {
     qDebug().noquote() << QStringLiteral("TabletAdapter::TabletAdapter ") + kAppVersion;
     epaper_stats = new EPaperStats(m_statsFilePath, QSettings::IniFormat);
@@ -142,12 +142,12 @@ TabletAdapter::TabletAdapter(
     const QueueCall queue
         = [this](Priority priority, APIPROCESS process, const QString &arg1, const QString &arg2,
               const QString &arg3) { return addProcess(priority, process, arg1, arg2, arg3); };
-    m_residentDetails = std::make_unique<ResidentDetails>(dataDirectory(), queue, fileDownloader());
+    m_residentDetails = std::make_unique<ResidentDetails>(cacheFolder(), queue, fileDownloader());
     m_residentList = std::make_unique<ResidentList>(
         dataDirectory(), m_residentModel, m_residentsProxyModel, queue,
         [this](const QString &code, Priority sync) { return getPatientDetails_api(code, sync); },
         [this] { emit residentListModelUpdated(); });
-    m_binders = std::make_unique<BinderLists>(dataDirectory(),
+    m_binders = std::make_unique<BinderLists>(cacheFolder(),
         BinderLists::Models { m_binderPrescriptionModel, m_binderPrescriptionProxyModel,
             m_binderAdmissionModel, m_binderAdmissionProxyModel, m_binderViewerModel },
         queue);
@@ -1381,7 +1381,16 @@ void TabletAdapter::openArchivedPage(const QString &pageInfoCodeLegacy, const QS
     const QString missing = PageOpen::missingForArchivedPage(vdfFile, m_patientMetaData);
     if (!missing.isEmpty())
         return refusePageOpen(missing);
+    writeServerPageNow(pageInfoCodeLegacy);
     emit unsyncPrescriptionViewed(pageInfoCodeLegacy, vdfFile);
+}
+
+void TabletAdapter::writeServerPageNow(const QString &pageInfoCode) const
+{
+    const QString form = ResidentRecords::formFile(pageInfoCode);
+    if (form.isEmpty() || QFile::exists(dataPath(form)) || !cacheFolder().exists(form))
+        return;
+    cacheFolder().save(cacheFolder().load(form), form);
 }
 
 void TabletAdapter::onSyncPrescriptionViewed(QString patientCode, QString pageInfoCode, QString)
@@ -1493,6 +1502,7 @@ void TabletAdapter::toSendPrescriptionOrder(bool printPrescriptionEnabled, QStri
     QString pageAddress, QString pageInfoCodeLegacy, QString background)
 {
     const QJsonArray fields = paperFieldsData().value(paperTypeVersionCode).toArray();
+    writeServerPageNow(pageInfoCodeLegacy);
     emit sendPrescriptionOrder(
         printPrescriptionEnabled, fields, m_patientMetaData, pageAddress, pageInfoCodeLegacy, background);
 }
@@ -1504,6 +1514,7 @@ void TabletAdapter::prepareCurrentPrescriptionPageForPrint(
     if (background.startsWith(prefix))
         background.remove(prefix);
     const QJsonArray fields = paperFieldsData().value(paperTypeVersionCode).toArray();
+    writeServerPageNow(pageInfoCodeLegacy);
     emit totalRenderCurrentPrescriptionPage(
         fields, m_patientMetaData, pageAddress, pageInfoCodeLegacy, background);
 }

@@ -520,6 +520,9 @@ private:
     void copyAllergiesToOperatingOrder();
     void refusePageOpen(const QString &what);
     void openArchivedPage(const QString &pageInfoCodeLegacy, const QString &vdfFile);
+    // The order manager reads a server page's ink from the page's cache file on the disk (to join
+    // it with the ink written over it): a file still waiting for the pool is written now.
+    void writeServerPageNow(const QString &pageInfoCode) const;
     void openServerPage(const QString &metaData, const QString &patientCode, const QString &pageInfoCode,
         const QJsonObject &order);
 

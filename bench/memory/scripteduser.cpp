@@ -130,8 +130,10 @@ StepWaiter::StepWaiter(QQuickWindow *window, std::function<QString()> describe)
     m_gate.watch(window, this);
 }
 
-void StepWaiter::until(const QString &what, std::function<bool()> ready, std::function<void()> then)
+void StepWaiter::until(
+    const QString &what, std::function<bool()> ready, std::function<void()> then, int timeoutMs)
 {
+    m_timeoutMs = timeoutMs;
     m_what = what;
     m_ready = std::move(ready);
     m_then = std::move(then);
@@ -153,7 +155,7 @@ void StepWaiter::poll()
     // What the user waits for is on the screen: a frame drawn after ready() held.
     const bool ready = m_ready();
     if (!m_gate.passed(ready)) {
-        if (!ready && m_waited.elapsed() > 60000)
+        if (!ready && m_waited.elapsed() > m_timeoutMs)
             stuck(m_what);
         return;
     }

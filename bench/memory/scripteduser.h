@@ -46,14 +46,15 @@ int runWithUser(char **argv, const QString &appDir, std::function<std::unique_pt
 } // namespace ScriptedUser
 
 // Waits (polling the application's state) for one step's condition and a frame drawn after it,
-// then runs the step's action; a condition that does not hold within a minute ends the program
-// with "STUCK <what>" and ScriptedUser::StuckExitCode.
+// then runs the step's action; a condition that does not hold within its time-out (a minute unless given)
+// ends the program with "STUCK <what>" and ScriptedUser::StuckExitCode.
 class StepWaiter : public QObject
 {
 public:
     StepWaiter(QQuickWindow *window, std::function<QString()> describe = nullptr);
 
-    void until(const QString &what, std::function<bool()> ready, std::function<void()> then);
+    void until(
+        const QString &what, std::function<bool()> ready, std::function<void()> then, int timeoutMs = 60000);
     // Says "PEAK <kB>" and "DONE", and ends the event loop with exit code 0.
     void finish();
     [[noreturn]] void stuck(const QString &what) const;
@@ -69,6 +70,7 @@ private:
     std::function<QString()> m_describe;
     QTimer m_poll;
     QElapsedTimer m_waited;
+    int m_timeoutMs = 60000;
     QString m_what;
     std::function<bool()> m_ready;
     std::function<void()> m_then;

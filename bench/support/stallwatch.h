@@ -25,12 +25,16 @@ namespace Bench {
 class StallWatch
 {
 public:
+    static constexpr double kBlockedFloorMs = 2;
     struct Longest
     {
         double wallMs = 0;
         double cpuMs = 0; // the longest CPU time between two ticks (not always in the same gap)
         double cpuInLongestMs = 0; // the CPU time used inside the longest wall gap
         double readyInLongestMs = 0; // the time it waited for a core inside the longest gap
+        // Summed over every gap: the time the thread was blocked (neither working nor waiting for
+        // a core) beyond the tick, counting only gaps where that exceeds kBlockedFloorMs.
+        double blockedTotalMs = 0;
         double blockedInLongestMs() const
         {
             return std::max(0.0, wallMs + 1 - cpuInLongestMs - readyInLongestMs);
@@ -52,6 +56,9 @@ public:
                 m_readyInLongest = ready - m_lastReady;
             }
             m_longestCpu = std::max(m_longestCpu, cpu - m_lastCpu);
+            const qint64 blocked = now - m_lastWall - 1000000 - (cpu - m_lastCpu) - (ready - m_lastReady);
+            if (blocked > qint64(kBlockedFloorMs * 1e6))
+                m_blockedTotal += blocked;
             m_lastWall = now;
             m_lastCpu = cpu;
             m_lastReady = ready;
@@ -60,7 +67,7 @@ public:
     }
     void start()
     {
-        m_longestWall = m_longestCpu = m_cpuInLongest = m_readyInLongest = 0;
+        m_longestWall = m_longestCpu = m_cpuInLongest = m_readyInLongest = m_blockedTotal = 0;
         m_clock.start();
         m_lastWall = 0;
         m_lastTick.store(steadyNs());
@@ -72,7 +79,7 @@ public:
     {
         m_tick.stop();
         return Longest { std::max<qint64>(0, m_longestWall - 1000000) / 1e6, m_longestCpu / 1e6,
-            m_cpuInLongest / 1e6, m_readyInLongest / 1e6 };
+            m_cpuInLongest / 1e6, m_readyInLongest / 1e6, m_blockedTotal / 1e6 };
     }
     ~StallWatch()
     {
@@ -112,6 +119,7 @@ private:
     qint64 m_longestCpu = 0;
     qint64 m_cpuInLongest = 0;
     qint64 m_readyInLongest = 0;
+    qint64 m_blockedTotal = 0;
     qint64 m_lastReady = 0;
     const int m_schedStat;
     std::atomic<qint64> m_lastTick { 0 };

@@ -2,6 +2,7 @@
 // instruction lines stripped of their numbering.
 #include "enginefixture.h"
 #include "filemanager.h"
+#include "heldpool.h"
 #include "logcapture.h"
 
 #include <QDir>
@@ -144,6 +145,39 @@ private slots:
         QVERIFY(!QFile::exists(f.engine->dataPath(QStringLiteral("forms/E.png"))));
         QVERIFY(!QFile::exists(folder + QStringLiteral("X1.jbin")));
         QCOMPARE(f.server.requestCount(), 5);
+    }
+
+    // The papers' files are written on the pool, never on the GUI thread; the load that follows
+    // finds them there or in memory.
+    void paperFilesWaitForThePool()
+    {
+        EngineFixture f;
+        QVERIFY(f.started);
+        const QString base = QStringLiteral("https://127.0.0.1:%1").arg(f.server.port());
+        f.server.setResponse(
+            QStringLiteral("getDrpPaperType"), FakeCareServer::Response::json(paperReply(base)));
+        QSignalSpy fields(f.engine.data(), &CloudApiEngine::paperFieldsDataChanged);
+        const QString folder = f.engine->dataPath(QStringLiteral("forms/Prescription/"));
+        const QStringList files { QStringLiteral("P1.jbin"), QStringLiteral("Prescription.dbin"),
+            QStringLiteral("AdmissionPG1.dbin"), QStringLiteral("AdmissionPG2.dbin") };
+
+        HeldPool pool;
+        QSignalSpy done(f.engine.data(), &CloudApiEngine::apiResponseReceived);
+        QVERIFY(f.engine->addProcess(High, PAPER_TYPES, QString(), QString()));
+        QVERIFY(done.wait(15000));
+        for (const QString &file : files)
+            QVERIFY2(!QFile::exists(folder + file),
+                qPrintable(file + QStringLiteral(" written on the GUI thread")));
+
+        pool.release();
+        QVERIFY(fields.count() > 0 || fields.wait());
+        QCOMPARE(f.engine->property("facilityBlankPaperVersionCode").toString(), QStringLiteral("P1"));
+        QCOMPARE(
+            f.engine->property("paperFieldsData").toJsonObject().value(QStringLiteral("P1")).toArray().size(),
+            2);
+        f.engine->waitForCacheWrites();
+        for (const QString &file : files)
+            QVERIFY2(QFile::exists(folder + file), qPrintable(file));
     }
 
     void cachedPaperWithoutItsReplyAsksNothing()

@@ -2,6 +2,7 @@
 // the cloud state and the outcome reported to the pages.
 #include "enginefixture.h"
 #include "filemanager.h"
+#include "heldpool.h"
 #include "logcapture.h"
 
 #include <QFile>
@@ -327,6 +328,64 @@ private slots:
         QCOMPARE(decrypted(f.engine->dataPath(QStringLiteral("residents/P9.jbin"))), QStringLiteral("{}"));
         QCOMPARE(
             f.engine->calls, (QStringList { QStringLiteral("parseResidentDetail:%1").arg(int(TotalSync)) }));
+    }
+
+    // Replies whose files are read through the cache folder never wait for the disk on the GUI
+    // thread: until the pool writes them, the cache folder answers with the reply; then the disk
+    // holds it.
+    void replyFilesWaitForThePool_data()
+    {
+        QTest::addColumn<int>("process");
+        QTest::addColumn<int>("priority");
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("dataOnly"); // the file holds the reply's data, not the reply
+        QTest::newRow("order page opened")
+            << int(PATIENT_ORDER_DETAILS_PRESCRIPTION) << int(High)
+            << QStringList { QStringLiteral("P1"), QStringLiteral("PG1") } << "forms/PG1.jbin" << false;
+        QTest::newRow("order page prefetched")
+            << int(PATIENT_ORDER_DETAILS_PRESCRIPTION) << int(TotalSync)
+            << QStringList { QString(), QStringLiteral("PG2") } << "forms/PG2.jbin" << false;
+        QTest::newRow("admission page")
+            << int(PATIENT_ORDER_DETAILS_ADMISSION) << int(High)
+            << QStringList { QString(), QStringLiteral("AB-1") } << "forms/AB-1.jbin" << false;
+        QTest::newRow("users") << int(USERS) << int(High) << QStringList() << "users.jbin" << false;
+        QTest::newRow("dashboard") << int(DASHBOARD) << int(High) << QStringList() << "Dashboard.jbin"
+                                   << true;
+        QTest::newRow("viewer binder")
+            << int(BINDER_VIEWER) << int(High) << QStringList { QString(), QString(), QStringLiteral("1") }
+            << "viewerList.jbin" << false;
+    }
+
+    void replyFilesWaitForThePool()
+    {
+        QFETCH(int, process);
+        QFETCH(int, priority);
+        QFETCH(QStringList, args);
+        QFETCH(QString, file);
+        QFETCH(bool, dataOnly);
+        EngineFixture f;
+        QVERIFY(f.started);
+        const QJsonObject data { { QStringLiteral("draft_count"), QStringLiteral("4") },
+            { QStringLiteral("orderdata"), QJsonArray {} } };
+        const QJsonObject reply = envelope(QStringLiteral("yes"), data);
+        const QByteArray expected = compact(dataOnly ? data : reply);
+        f.server.setResponse(actionOf(APIPROCESS(process)), Response::json(reply));
+        const CacheFolder &cache = EngineProbe::cache(*f.engine);
+        const QString path = f.engine->dataPath(file);
+
+        HeldPool pool;
+        QSignalSpy done(f.engine.data(), &CloudApiEngine::apiResponseReceived);
+        QVERIFY(f.engine->addProcess(
+            Priority(priority), APIPROCESS(process), args.value(0), args.value(1), args.value(2)));
+        QVERIFY(done.wait(15000));
+        QVERIFY2(!QFile::exists(path), "written on the GUI thread");
+        QVERIFY(cache.exists(file));
+        QCOMPARE(cache.load(file).toJson(QJsonDocument::Compact), expected);
+
+        pool.release();
+        cache.flush();
+        QCOMPARE(decrypted(path).toUtf8(), expected);
     }
 
     void orderDetailsInTheBackgroundAreOnlyCached()

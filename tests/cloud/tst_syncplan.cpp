@@ -309,7 +309,7 @@ private slots:
         EngineFixture f;
         HeldTasks held;
         const CacheFolder folder(f.engine->dataPath(QString()), held.runner());
-        SyncPlan syncPlan(folder, QStringLiteral("1.0"));
+        SyncPlan syncPlan(folder, MasterDataFile(folder), QStringLiteral("1.0"));
         const QString master = folder.path(DataFiles::masterData);
         QVERIFY(FileManager::saveFile("former", master, false));
         const auto report = [](const char *pins, const char *drafts) {

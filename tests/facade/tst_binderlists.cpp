@@ -85,7 +85,7 @@ void TestBinderLists::init()
     m_admissionsProxy = std::make_unique<AdmissionSortFilterProxyModel>();
     m_viewer = std::make_unique<ViewerModel>();
     m_queue.calls.clear();
-    m_binders = std::make_unique<BinderLists>(data(QString()),
+    m_binders = std::make_unique<BinderLists>(CacheFolder(data(QString())),
         BinderLists::Models { m_prescriptions.get(), m_prescriptionsProxy.get(), m_admissions.get(),
             m_admissionsProxy.get(), m_viewer.get() },
         m_queue.queue());

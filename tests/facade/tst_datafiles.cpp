@@ -1,12 +1,14 @@
 // The data folder's files as written by the care server's replies through the real facade and
 // stand-in server, and read by the parts that use them: the configuration's master PINs, access
-// levels and support contacts and the users reply's records by the login and lock checks; the
-// binders' pages by the binder lists.
+// levels and support contacts and the users reply's records by the login and lock checks (also
+// while their writes still wait for the pool); the binders' pages by the binder lists.
 #include "admissionmodel.h"
 #include "engineprobe.h"
 #include "facadefixture.h"
 #include "fakecareserver.h"
 #include "filebytes.h"
+#include "filemanager.h"
+#include "heldpool.h"
 #include "prescriptionmodel.h"
 #include "session.h"
 #include "sessionfiles.h"
@@ -35,7 +37,10 @@ class TestDataFiles : public QObject
 private slots:
     void init();
     void cleanup();
+    void configurationAndUsersServeTheChecks_data();
     void configurationAndUsersServeTheChecks();
+    void serverPageInkIsOnTheDiskForTheOrderManager_data();
+    void serverPageInkIsOnTheDiskForTheOrderManager();
     void binderRepliesFillTheBinders_data();
     void binderRepliesFillTheBinders();
 
@@ -74,8 +79,18 @@ TabletAdapter *TestDataFiles::start()
     return facade;
 }
 
+// The files are written on the pool, never on the GUI thread: until they are, the login's and the
+// lock's checks read them from memory; then the disk holds them as the checks read them.
+void TestDataFiles::configurationAndUsersServeTheChecks_data()
+{
+    QTest::addColumn<bool>("poolHeld");
+    QTest::newRow("written") << false;
+    QTest::newRow("still to be written") << true;
+}
+
 void TestDataFiles::configurationAndUsersServeTheChecks()
 {
+    QFETCH(bool, poolHeld);
     TabletAdapter *f = start();
     const QJsonArray access { QJsonObject { { QStringLiteral("role_group_code"), QStringLiteral("NURSE") },
         { QStringLiteral("feature_list"),
@@ -102,25 +117,88 @@ void TestDataFiles::configurationAndUsersServeTheChecks()
     EngineProbe::unitCodes(*f).insert(QStringLiteral("North"), QStringLiteral("U9"));
     QSignalSpy replies(f, &TabletAdapter::apiResponseReceived);
 
+    std::unique_ptr<HeldPool> pool;
+    if (poolHeld)
+        pool = std::make_unique<HeldPool>();
     // An accepted configuration asks for the users next.
     f->configureDevice_api(QStringLiteral("Store"), QStringLiteral("Home"), QStringLiteral("North"));
     QTRY_VERIFY_WITH_TIMEOUT(replied(replies, QStringLiteral("USERS")), 20000);
     QVERIFY(replied(replies, QStringLiteral("CONFIGURE_DEVICE")));
+    const QStringList files { QStringLiteral("MasterData.bin"), QStringLiteral("menuAccess.jbin"),
+        QStringLiteral("SystemSupportData.jbin"), QStringLiteral("users.jbin") };
+    if (poolHeld) {
+        for (const QString &file : files)
+            QVERIFY2(!QFile::exists(m_fixture->dataDir() + file),
+                qPrintable(file + QStringLiteral(" written on the GUI thread")));
+    }
 
-    const Session session(m_fixture->dataDir());
-    QString roleGroup;
-    QString roleCode;
-    QVERIFY(session.checkMasterPin(QStringLiteral("8642"), &roleGroup, &roleCode));
-    QCOMPARE(roleGroup, QStringLiteral("SUPPORT"));
-    QCOMPARE(roleCode, QStringLiteral("SUPP"));
-    QCOMPARE(session.accessRoles(QStringLiteral("NURSE")).value(QStringLiteral("SETTINGWIFI")).toString(),
-        QStringLiteral("Y"));
-    const QString locked = session.supportMessage(3, QString());
-    QVERIFY2(locked.contains(QStringLiteral("Desk : 555-0101\nNight : 555-0199")), qPrintable(locked));
-    QCOMPARE(session.userRecord(QStringLiteral("ada")).value(QStringLiteral("user_code")).toString(),
+    // The facade's own checks; then, once everything is written, the files as the disk holds them.
+    const auto checksPass = [](const Session &session) {
+        QString roleGroup;
+        QString roleCode;
+        QVERIFY(session.checkMasterPin(QStringLiteral("8642"), &roleGroup, &roleCode));
+        QCOMPARE(roleGroup, QStringLiteral("SUPPORT"));
+        QCOMPARE(roleCode, QStringLiteral("SUPP"));
+        QCOMPARE(session.accessRoles(QStringLiteral("NURSE")).value(QStringLiteral("SETTINGWIFI")).toString(),
+            QStringLiteral("Y"));
+        const QString locked = session.supportMessage(3, QString());
+        QVERIFY2(locked.contains(QStringLiteral("Desk : 555-0101\nNight : 555-0199")), qPrintable(locked));
+        QCOMPARE(session.userRecord(QStringLiteral("ada")).value(QStringLiteral("user_code")).toString(),
+            QStringLiteral("U7"));
+        QJsonObject record;
+        QVERIFY(session.checkOwnSecret(QStringLiteral("ada"), QStringLiteral("1357"), &record));
+    };
+    checksPass(Session(f->cacheFolder(), f->masterDataFile()));
+    if (QTest::currentTestFailed())
+        return;
+    QString group;
+    QString code;
+    QVERIFY(f->masterPinCodeValidate(group, code, QStringLiteral("8642")));
+    QCOMPARE(f->getCurrentUserInfoObject(QStringLiteral("ada")).value(QStringLiteral("user_code")).toString(),
         QStringLiteral("U7"));
-    QJsonObject record;
-    QVERIFY(session.checkOwnSecret(QStringLiteral("ada"), QStringLiteral("1357"), &record));
+
+    if (pool)
+        pool->release();
+    f->cacheFolder().flush();
+    for (const QString &file : files)
+        QVERIFY2(QFile::exists(m_fixture->dataDir() + file), qPrintable(file));
+    checksPass(Session(m_fixture->dataDir()));
+}
+
+// The order manager joins a server page's ink with the ink written over it from the page's cache
+// file on the disk: sending or printing such a page finds the file there although its write
+// still waits for the pool.
+void TestDataFiles::serverPageInkIsOnTheDiskForTheOrderManager_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::newRow("Save & Send") << "send";
+    QTest::newRow("print") << "print";
+}
+
+void TestDataFiles::serverPageInkIsOnTheDiskForTheOrderManager()
+{
+    QFETCH(QString, action);
+    TabletAdapter *f = start();
+    const QJsonObject page { { QStringLiteral("patientMetadata"),
+        QJsonArray { QJsonObject { { QStringLiteral("file_data"), QStringLiteral("1 2,3 4") } } } } };
+    m_server->setResponse(QStringLiteral("getPatientOrderDetail"), Response::accepted(page));
+    const QString file = m_fixture->dataDir() + QStringLiteral("forms/PG-7.jbin");
+
+    HeldPool pool;
+    QSignalSpy replies(f, &TabletAdapter::apiResponseReceived);
+    f->getPatientOrderDetails_api(QStringLiteral("P1"), QStringLiteral("PG-7"), TotalSync);
+    QTRY_VERIFY_WITH_TIMEOUT(replied(replies, QStringLiteral("PATIENT_ORDER_DETAILS_PRESCRIPTION")), 20000);
+    QVERIFY2(!QFile::exists(file), "written on the GUI thread");
+
+    if (action == QLatin1String("send"))
+        f->toSendPrescriptionOrder(false, QStringLiteral("V1"), QString(), QStringLiteral("PG-7"), QString());
+    else
+        f->prepareCurrentPrescriptionPageForPrint(
+            QStringLiteral("V1"), QString(), QStringLiteral("PG-7"), QString());
+    QVERIFY(QFile::exists(file));
+    QCOMPARE(
+        FileManager::loadJson(file, true).object().value(QStringLiteral("responseData")).toObject(), page);
+    pool.release();
 }
 
 // Each binder's first page, asked for by the page that shows it, is what the binder then lists.

@@ -40,7 +40,8 @@ void TestResidentDetails::init()
     m_env = std::make_unique<OrdersTestEnv>();
     m_downloader = std::make_unique<AsyncDownloader>(m_env->dataDir());
     m_queue.calls.clear();
-    m_details = std::make_unique<ResidentDetails>(m_env->dataDir(), m_queue.queue(), *m_downloader);
+    m_details
+        = std::make_unique<ResidentDetails>(CacheFolder(m_env->dataDir()), m_queue.queue(), *m_downloader);
 }
 
 void TestResidentDetails::cleanup()

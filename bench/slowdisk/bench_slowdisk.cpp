@@ -1,0 +1,271 @@
+// The GUI thread on a slow disk: the real program (slowdiskdriver: its entry point and main
+// window, offscreen) on a new device, with a nurse who configures it, logs in with her PIN on the
+// demo facility (the demo care server's 120 residents, 0 to 3 order pages each), unlocks, opens
+// a resident and the newest order page, writes a new page, taps Save & Send and locks the
+// screen. Three runs, each on a device of its own:
+//   quick disk       every sync as this disk makes it (the baseline)
+//   slow syncs       every sync of the program's files 200 ms late (a worn flash chip)
+//   stalled stores   the syncs of the stores' folder (conf/) alone 1 s late
+// Reported per step: the GUI thread's longest pass away from its event loop, with the CPU time it
+// used in that pass, and the time it was blocked in the whole step; and the ratio of the slow
+// syncs' longest pass to the baseline's.
+// Goals:
+//   slow syncs       at most 500 ms at the login, the unlock, a resident's and a page's opening
+//   stalled stores   no step of the nurse's blocked for more than 250 ms in total
+// A missed goal or a run that does not get through prints FAIL and the exit code is 1.
+//
+//   bench_slowdisk [--sync-ms N] [--stall-ms N] [--slow-folder DIR] [--stacks MS] [--driver PATH]
+//
+// 200 and 1000 ms by default; --slow-folder makes the slow syncs those under DIR of the application
+// folder alone (data, say, to leave the stores' folder out); --driver runs another build's
+// slowdiskdriver (a copy kept from before a change, say) in place of this build's; --stacks MS
+// has the program print the GUI thread's stack on standard error whenever a pass of a step lasts
+// that long (its symbols are exported), to find what it waits for.
+#include "democareserver.h"
+#include "filebytes.h"
+#include "privatebus.h"
+#include "tempappdir.h"
+#include "testcertificates.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QMap>
+#include <QProcess>
+#include <QUrl>
+
+#include <cstdio>
+
+namespace {
+
+constexpr double kPassGoalMs = 500;
+constexpr double kBlockedGoalMs = 250;
+const QStringList kPassGoalSteps { QStringLiteral("login"), QStringLiteral("unlock"),
+    QStringLiteral("resident open"), QStringLiteral("page open") };
+const QStringList kSteps { QStringLiteral("start"), QStringLiteral("configuration"), QStringLiteral("login"),
+    QStringLiteral("unlock"), QStringLiteral("resident open"), QStringLiteral("page open"),
+    QStringLiteral("new page"), QStringLiteral("Save & Send"), QStringLiteral("lock") };
+
+struct Step
+{
+    double longestMs = -1;
+    double cpuMs = 0;
+    double blockedMs = 0;
+};
+
+struct Run
+{
+    bool done = false;
+    long delayedSyncs = 0;
+    QMap<QString, Step> steps;
+};
+
+// The device of a first start: the panel's frame buffer, a ping that gets through, the care
+// server's address alone in the settings (the configuration page comes first).
+bool prepareDevice(const TempAppDir &app, const QUrl &server)
+{
+    QDir().mkpath(app.deviceRoot() + QStringLiteral("/dev"));
+    QDir().mkpath(app.deviceRoot() + QStringLiteral("/tmp"));
+    QDir().mkpath(app.filePath(QStringLiteral("conf")));
+    return writeFileBytes(app.deviceRoot() + QStringLiteral("/dev/fb0"), QByteArray())
+        && app.installSwitchablePing()
+        && writeFileBytes(app.filePath(QStringLiteral("conf/Vardeon.cbin")),
+            "MOBILE_URL::" + server.toString().toUtf8() + '\n');
+}
+
+// Reads the driver's lines as they come: its steps, the syncs it delayed, DONE; any other line
+// (a STUCK line) is shown.
+class DriverLines
+{
+public:
+    DriverLines(QProcess &driver, Run &run)
+        : m_driver(driver)
+        , m_run(run)
+    {
+        QObject::connect(&driver, &QProcess::readyReadStandardOutput, [this] {
+            m_pending += m_driver.readAllStandardOutput();
+            int end;
+            while ((end = m_pending.indexOf('\n')) >= 0) {
+                read(m_pending.left(end));
+                m_pending.remove(0, end + 1);
+            }
+        });
+    }
+
+    void waitForEnd()
+    {
+        QEventLoop loop;
+        QObject::connect(&m_driver, &QProcess::errorOccurred, &loop, [&loop](QProcess::ProcessError error) {
+            if (error == QProcess::FailedToStart)
+                loop.quit();
+        });
+        QObject::connect(&m_driver, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), &loop,
+            &QEventLoop::quit);
+        if (m_driver.state() != QProcess::NotRunning)
+            loop.exec();
+    }
+
+private:
+    void read(const QByteArray &line)
+    {
+        const QList<QByteArray> words = line.split(' ');
+        if (words.value(0) == "STEP" && words.size() == 5) {
+            const QString name = QString::fromUtf8(words.at(1)).replace(QLatin1Char('_'), QLatin1Char(' '));
+            m_run.steps.insert(
+                name, Step { words.at(2).toDouble(), words.at(3).toDouble(), words.at(4).toDouble() });
+            std::printf("    %-14s longest pass %9.1f ms, blocked %9.1f ms in all\n", qPrintable(name),
+                words.at(2).toDouble(), words.at(4).toDouble());
+            std::fflush(stdout);
+        } else if (words.value(0) == "SYNCS") {
+            m_run.delayedSyncs = words.value(1).toLong();
+        } else if (words.value(0) == "DONE") {
+            m_run.done = true;
+        } else if (words.value(0) != "PEAK") {
+            std::printf("    %s\n", line.constData());
+            std::fflush(stdout);
+        }
+    }
+
+    QProcess &m_driver;
+    Run &m_run;
+    QByteArray m_pending;
+};
+
+// One run of the nurse's steps on a new device, with the syncs under slowFolder (relative to the
+// application folder, "." for all of it; none when null) delayMs late.
+Run runDriver(const QString &program, const QString &slowFolder, int delayMs, int stacksMs)
+{
+    Run run;
+    TempAppDir app;
+    TestCertificates authority(QStringLiteral("Slow Disk Benchmark CA"));
+    const QString caFile = app.path() + QStringLiteral("/ca.pem");
+    const TestCertificates::Identity identity
+        = authority.issue({ QStringLiteral("127.0.0.1"), QStringLiteral("localhost") });
+    DemoCareServer server(app.path() + QStringLiteral("/server"));
+    if (!app.isValid() || !authority.writeAuthorityPem(caFile) || identity.isNull()
+        || !server.startDemo(identity.certificate, identity.key) || !prepareDevice(app, server.url())) {
+        std::printf("FAIL: cannot prepare the device and care server in %s\n", qPrintable(app.path()));
+        return run;
+    }
+    PrivateBus bus(app.deviceRoot());
+    if (!bus.isValid()) {
+        std::printf("FAIL: no private bus: %s\n", qPrintable(bus.errorString()));
+        return run;
+    }
+
+    const DemoFixture &fixture = server.fixture();
+    const DemoFixture::User &nurse = fixture.users().first();
+    QString resident;
+    for (const QJsonValue &value : fixture.residents(1, DemoFixture::kResidentCount)) {
+        const QJsonObject record = value.toObject();
+        if (!record.value(QStringLiteral("pageInfoData")).toArray().isEmpty()) {
+            resident = record.value(QStringLiteral("patient_code")).toString();
+            break;
+        }
+    }
+
+    QProcess driver;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("VARDEON_EXTRA_CA_FILE"), caFile);
+    // The single-instance guard's key lies in the temporary folder: the program of this run
+    // starts beside any other one on the machine.
+    environment.insert(QStringLiteral("TMPDIR"), app.path());
+    if (!slowFolder.isNull()) {
+        environment.insert(
+            QStringLiteral("VARDEON_BENCH_SLOW_SYNC_DIR"), QDir(app.appDir()).absoluteFilePath(slowFolder));
+        environment.insert(QStringLiteral("VARDEON_BENCH_SLOW_SYNC_MS"), QString::number(delayMs));
+    }
+    driver.setProcessEnvironment(environment);
+    driver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    DriverLines lines(driver, run);
+    driver.start(program,
+        { QStringLiteral("--app-dir"), app.appDir(), QStringLiteral("--store"),
+            QStringLiteral("Vardeon Demo Pharmacy"), QStringLiteral("--care-home"),
+            QStringLiteral("Maple Court Care Home"), QStringLiteral("--unit"), QStringLiteral("East Wing"),
+            QStringLiteral("--user"), nurse.userName, QStringLiteral("--pin"), nurse.pin,
+            QStringLiteral("--resident-count"), QString::number(DemoFixture::kResidentCount),
+            QStringLiteral("--resident"), resident, QStringLiteral("--stacks"), QString::number(stacksMs) });
+    lines.waitForEnd();
+    if (!run.done)
+        std::printf("FAIL: the program did not get through its steps (exit code %d)\n", driver.exitCode());
+    return run;
+}
+
+QByteArray figure(const Run &run, const QString &step)
+{
+    const Step s = run.steps.value(step);
+    if (s.longestMs < 0)
+        return "        -";
+    return QByteArray::number(s.longestMs, 'f', 1).rightJustified(9) + " ("
+        + QByteArray::number(s.cpuMs, 'f', 1).rightJustified(6) + ", "
+        + QByteArray::number(s.blockedMs, 'f', 1).rightJustified(8) + ")";
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication application(argc, argv);
+    // The private bus takes its policy from the source folder.
+    if (qEnvironmentVariableIsEmpty("VARDEON_TEST_SOURCE_DIR"))
+        qputenv("VARDEON_TEST_SOURCE_DIR", VARDEON_SOURCE_DIR);
+    const QStringList arguments = application.arguments();
+    const auto option = [&arguments](const char *name, int fallback) {
+        const int at = arguments.indexOf(QLatin1String(name));
+        return at > 0 && arguments.value(at + 1).toInt() > 0 ? arguments.value(at + 1).toInt() : fallback;
+    };
+    const int syncMs = option("--sync-ms", 200);
+    const int stallMs = option("--stall-ms", 1000);
+    const int stacksMs = option("--stacks", 0);
+    const int folderAt = arguments.indexOf(QStringLiteral("--slow-folder"));
+    const QString slowFolder = folderAt > 0 ? arguments.value(folderAt + 1) : QStringLiteral(".");
+    const int driverAt = arguments.indexOf(QStringLiteral("--driver"));
+    const QString program = driverAt > 0 ? arguments.value(driverAt + 1) : QStringLiteral(SLOWDISK_DRIVER);
+
+    std::printf("the nurse's steps on a new device: quick disk; every sync under %s %d ms late; the stores' "
+                "folder's syncs %d ms late\n",
+        qPrintable(slowFolder), syncMs, stallMs);
+    std::printf("  quick disk\n");
+    std::fflush(stdout);
+    const Run quick = runDriver(program, QString(), 0, stacksMs);
+    std::printf("  slow syncs\n");
+    std::fflush(stdout);
+    const Run slow = runDriver(program, slowFolder, syncMs, stacksMs);
+    std::printf("  stalled stores\n");
+    std::fflush(stdout);
+    const Run stalled = runDriver(program, QStringLiteral("conf"), stallMs, stacksMs);
+
+    std::printf("\nper step: the GUI thread's longest pass in ms (CPU in it, blocked in the whole step)\n");
+    std::printf(
+        "%-14s %-36s %-36s %-36s %s\n", "step", "quick disk", "slow syncs", "stalled stores", "slow/quick");
+    bool met = quick.done && slow.done && stalled.done;
+    for (const QString &step : kSteps) {
+        const Step q = quick.steps.value(step);
+        const Step s = slow.steps.value(step);
+        const Step t = stalled.steps.value(step);
+        QByteArray verdicts;
+        if (kPassGoalSteps.contains(step)) {
+            const bool ok = s.longestMs >= 0 && s.longestMs <= kPassGoalMs;
+            met = met && ok;
+            verdicts += ok ? " pass<=500 ok" : " pass<=500 MISSED";
+        }
+        if (step != QLatin1String("start")) {
+            const bool ok = t.longestMs >= 0 && t.blockedMs <= kBlockedGoalMs;
+            met = met && ok;
+            verdicts += ok ? " stores<=250 ok" : " stores<=250 MISSED";
+        }
+        const double ratio = q.longestMs > 0 && s.longestMs >= 0 ? s.longestMs / q.longestMs : 0;
+        std::printf("%-14s %-36s %-36s %-36s %6.1fx%s\n", qPrintable(step), figure(quick, step).constData(),
+            figure(slow, step).constData(), figure(stalled, step).constData(), ratio, verdicts.constData());
+    }
+    std::printf(
+        "syncs delayed: slow syncs %ld, stalled stores %ld\n", slow.delayedSyncs, stalled.delayedSyncs);
+    std::printf("goals: slow syncs at most %.0f ms a pass at the login, the unlock and the openings; stalled "
+                "stores at most %.0f ms blocked a step\n",
+        kPassGoalMs, kBlockedGoalMs);
+    std::printf("%s\n", met ? "PASS" : "FAIL");
+    return met ? 0 : 1;
+}

@@ -1,0 +1,440 @@
+// The tablet application (the entry point of the Vardeon program with its main window) with a
+// nurse taking the steps of a first shift on a new device, for the slow-disk benchmark, with its
+// syncs delayed as slowsync.h says. Each step starts with what the nurse does and ends once its
+// outcome shows on the screen:
+//   start           the program's first pass until the configuration page lists the stores
+//   configuration   the care home, the unit and the configuration, until the login page lists
+//                   the users
+//   login           the PIN on the login page, until the residents and the paper types are in,
+//                   the calls that fetch their order pages are all answered, and the main
+//                   window shows (the loading page's bar is skipped once they are)
+//   unlock          the PIN on the lock page, until the dashboard shows
+//   resident open   a resident's card, until the details show the order pages
+//   page open       the newest order page, until the editor shows its form
+//   new page        a new prescription page, until the editor takes the pen
+//   Save & Send     the button, once written on, until the outcome shows
+//   lock            the lock, until the lock page shows
+//
+//   slowdiskdriver --app-dir DIR --store S --care-home H --unit U --user NAME --pin PIN
+//                  --resident-count N --resident CODE [--stacks MS]
+//
+// --stacks MS: whenever the GUI thread stays away from its event loop that long in a step (and
+// every such time again while it stays away), its stack goes to standard error.
+//
+// One line each, flushed:
+//   STEP <name> <longest> <cpu> <blocked>   the step's longest pass of the GUI thread away from
+//                                           its event loop (ms), the CPU time it used in that
+//                                           pass, and the time the thread was blocked in the
+//                                           whole step (ms, see StallWatch); names with '_'
+//   SYNCS <n>                               the syncs delayed in the whole run
+//   DONE                                    the last step is done; the program ends with 0
+//   STUCK <what>                            the application did not get where the nurse waited
+#include "penevents.h"
+#include "scripteduser.h"
+#include "slowsync.h"
+#include "stackwatchdog.h"
+#include "stallwatch.h"
+#include "tabletadapter.h"
+#include "transactionmanager.h"
+#include "view.h"
+
+#include <QAbstractItemModel>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMouseEvent>
+#include <QQuickItem>
+
+#include <memory>
+
+using namespace ScriptedUser;
+
+namespace {
+
+// A step may wait for every sync of the login's files: 200 ms each on the slow disk.
+constexpr int kStepTimeoutMs = 600000;
+
+struct Options
+{
+    QString store;
+    QString careHome;
+    QString unit;
+    QString user;
+    QString pin;
+    QString resident;
+    int residentCount = 0;
+    int stacksMs = 0;
+};
+
+int inkElements(const QByteArray &ink)
+{
+    int count = 0;
+    for (const QByteArray &element : ink.split(',')) {
+        if (!element.isEmpty())
+            ++count;
+    }
+    return count;
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+class Nurse : public QObject
+{
+public:
+    Nurse(View *view, Options options)
+        : m_options(std::move(options))
+        , m_view(view)
+        , m_steps(view)
+    {
+        m_root = view->rootObject();
+        m_pages = m_root->findChild<QObject *>(QStringLiteral("rootPageLoader"));
+        if (m_options.stacksMs > 0)
+            m_watchdog = std::make_unique<Bench::StackWatchdog>(m_stalls, m_options.stacksMs);
+        if (!m_pages)
+            m_steps.stuck(QStringLiteral("the main window has no page loader"));
+        begin(QStringLiteral("start"));
+        until(
+            QStringLiteral("the configuration page with the stores"),
+            [this] {
+                return onPage("configPage.qml")
+                    && tablet_adapter->property("stores").toStringList().contains(m_options.store);
+            },
+            [this] {
+                end();
+                configure();
+            });
+    }
+
+private:
+    void begin(const QString &step)
+    {
+        m_step = step;
+        m_stalls.start();
+        if (m_watchdog)
+            m_watchdog->watching = true;
+    }
+
+    void end()
+    {
+        if (m_watchdog)
+            m_watchdog->watching = false;
+        const Bench::StallWatch::Longest stall = m_stalls.stop();
+        say(QStringLiteral("STEP %1 %2 %3 %4")
+                .arg(QString(m_step).replace(QLatin1Char(' '), QLatin1Char('_')))
+                .arg(stall.wallMs, 0, 'f', 1)
+                .arg(stall.cpuInLongestMs, 0, 'f', 1)
+                .arg(stall.blockedTotalMs, 0, 'f', 1));
+    }
+
+    void until(const QString &what, std::function<bool()> ready, std::function<void()> then)
+    {
+        m_steps.until(what, std::move(ready), std::move(then), kStepTimeoutMs);
+    }
+
+    bool onPage(const char *file) const
+    {
+        return m_pages->property("source").toUrl().fileName() == QLatin1String(file);
+    }
+
+    bool listed(const char *property, const QString &entry) const
+    {
+        return tablet_adapter->property(property).toStringList().contains(entry);
+    }
+
+    void configure()
+    {
+        begin(QStringLiteral("configuration"));
+        tablet_adapter->getFacilities_api(m_options.store);
+        until(
+            QStringLiteral("the care homes"), [this] { return listed("facilities", m_options.careHome); },
+            [this] {
+                tablet_adapter->getunits_api(m_options.careHome);
+                until(
+                    QStringLiteral("the units"), [this] { return listed("units", m_options.unit); },
+                    [this] {
+                        tablet_adapter->configureDevice_api(
+                            m_options.store, m_options.careHome, m_options.unit);
+                        until(
+                            QStringLiteral("the login page"),
+                            [this] { return onPage("LoginPage.qml") && listed("users", m_options.user); },
+                            [this] {
+                                end();
+                                logIn();
+                            });
+                    });
+            });
+    }
+
+    int residentCount() const
+    {
+        auto *model = qobject_cast<QAbstractItemModel *>(
+            tablet_adapter->property("residentModel").value<QObject *>());
+        return model ? model->rowCount() : 0;
+    }
+
+    // No call of the engine queued or under way for a second on end: the prefetch of the order
+    // pages that follows the residents is done.
+    bool callsSettled()
+    {
+        if (tablet_adapter->hasQueuedCalls() || tablet_adapter->callsInFlight() > 0) {
+            m_idle.invalidate();
+            return false;
+        }
+        if (!m_idle.isValid())
+            m_idle.start();
+        return m_idle.elapsed() >= 1000;
+    }
+
+    void logIn()
+    {
+        begin(QStringLiteral("login"));
+        if (!tablet_adapter->checkValidUser_api(m_options.user, m_options.pin))
+            m_steps.stuck(QStringLiteral("the login"));
+        until(
+            QStringLiteral("the residents, their order pages and the paper types after the login"),
+            [this] {
+                return onPage("LoadingPage.qml") && !tablet_adapter->getBlankPaperPath().isEmpty()
+                    && residentCount() >= m_options.residentCount && callsSettled();
+            },
+            [this] {
+                tablet_adapter->dataSynced();
+                until(
+                    QStringLiteral("the main window"), [this] { return onPage("AppWindow.qml"); },
+                    [this] {
+                        end();
+                        unlock();
+                    });
+            });
+    }
+
+    void unlock()
+    {
+        m_window = m_root->findChild<QObject *>(QStringLiteral("tabletWindowProperties"));
+        m_list = m_root->findChild<QQuickItem *>(QStringLiteral("residentList_page"));
+        m_detail = m_root->findChild<QQuickItem *>(QStringLiteral("residentDetailPage"));
+        m_editor = m_root->findChild<QQuickItem *>(QStringLiteral("prescriptionEditor"));
+        m_bubble = m_root->findChild<QQuickItem *>(QStringLiteral("notificationBubble"));
+        auto *tile = m_root->findChild<QQuickItem *>(QStringLiteral("residentTile"));
+        if (!m_window || !m_list || !m_detail || !m_editor || !m_bubble || !tile)
+            m_steps.stuck(QStringLiteral("the pages of the main window"));
+        begin(QStringLiteral("unlock"));
+        if (tablet_adapter->property("screenLocked").toBool())
+            tablet_adapter->unlockScreen(m_options.pin);
+        until(
+            QStringLiteral("the dashboard after the PIN"),
+            [tile] { return !tablet_adapter->property("screenLocked").toBool() && tile->isVisible(); },
+            [this, tile] {
+                end();
+                QMetaObject::invokeMethod(tile, "clicked");
+                until(
+                    QStringLiteral("the resident list"), [this] { return m_list->isVisible(); },
+                    [this] { openResident(); });
+            });
+    }
+
+    void openResident()
+    {
+        begin(QStringLiteral("resident open"));
+        const QString code = m_options.resident;
+        QMetaObject::invokeMethod(m_list, "openResident", Q_ARG(QVariant, code));
+        until(
+            QStringLiteral("the details of %1 with their order pages").arg(code),
+            [this, code] {
+                return m_detail->isVisible() && m_list->property("patientCode").toString() == code
+                    && orderTilesShown(m_detail);
+            },
+            [this] {
+                end();
+                openNewestPage();
+            });
+    }
+
+    void openNewestPage()
+    {
+        begin(QStringLiteral("page open"));
+        QMetaObject::invokeMethod(m_detail, "openOrder", Q_ARG(QVariant, 0));
+        until(
+            QStringLiteral("the newest order page in the editor"),
+            [this] {
+                if (!m_editor->isVisible() || m_list->property("awaitingEditor").toBool())
+                    return false;
+                auto *form = m_editor->findChild<QQuickItem *>(QStringLiteral("_prescriptionBackground"));
+                return form && form->property("status").toInt() == ImageReady;
+            },
+            [this] {
+                end();
+                QMetaObject::invokeMethod(m_editor, "exitEditor");
+                until(
+                    QStringLiteral("the details again"),
+                    [this] { return !m_editor->isVisible() && m_detail->isVisible(); },
+                    [this] { newPage(); });
+            });
+    }
+
+    QStringList workingInkFiles() const
+    {
+        return QDir(TransactionManager::instance()->dataDir() + QStringLiteral("prescriptionOrders"))
+            .entryList({ QStringLiteral("*.swbin") }, QDir::Files);
+    }
+
+    void newPage()
+    {
+        const QStringList before = workingInkFiles();
+        begin(QStringLiteral("new page"));
+        QMetaObject::invokeMethod(m_window, "writeNewPrescription");
+        until(
+            QStringLiteral("the prescription editor open for writing"),
+            [this] { return m_editor->isVisible() && m_editor->property("writingEnabled").toBool(); },
+            [this, before] {
+                end();
+                QStringList opened = workingInkFiles();
+                for (const QString &name : before)
+                    opened.removeAll(name);
+                if (opened.size() != 1)
+                    m_steps.stuck(QStringLiteral("the new page's working ink file"));
+                write(TransactionManager::instance()->dataDir() + QStringLiteral("prescriptionOrders/")
+                    + opened.first());
+            });
+    }
+
+    // Two strokes of eight points; then Save & Send once the working ink holds them.
+    void write(const QString &inkFile)
+    {
+        int elements = 0;
+        for (int stroke = 0; stroke < 2; ++stroke) {
+            QPoint at(300, 400 + stroke * 200);
+            pen(QEvent::TabletPress, at);
+            for (int p = 1; p < 7; ++p) {
+                at += QPoint(12, 3);
+                pen(QEvent::TabletMove, at);
+            }
+            at += QPoint(12, 3);
+            pen(QEvent::TabletRelease, at);
+            elements += 2 * 7;
+        }
+        until(
+            QStringLiteral("the working ink with the strokes"),
+            [inkFile, elements] { return inkElements(readAll(inkFile)) == elements; },
+            [this] { showButtons(); });
+    }
+
+    void pen(QEvent::Type type, const QPoint &screenPoint)
+    {
+        QTabletEvent event = penTabletEvent(type, penGlobalFor(m_view->geometry(), screenPoint));
+        QCoreApplication::sendEvent(m_view, &event);
+    }
+
+    // A finger tap on the centre of the visible, enabled item named name inside parent.
+    void tap(const QString &name, QQuickItem *parent)
+    {
+        auto *item = parent->findChild<QQuickItem *>(name);
+        if (!item || !item->isVisible() || !item->isEnabled())
+            m_steps.stuck(QStringLiteral("%1 to tap").arg(name));
+        const QPointF at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QMouseEvent press(QEvent::MouseButtonPress, at, at, at, Qt::LeftButton, Qt::LeftButton,
+            Qt::NoModifier, Qt::MouseEventSynthesizedByQt);
+        QCoreApplication::sendEvent(m_view, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, at, at, Qt::LeftButton, Qt::NoButton,
+            Qt::NoModifier, Qt::MouseEventSynthesizedByQt);
+        QCoreApplication::sendEvent(m_view, &release);
+    }
+
+    // Writing hides the editor's buttons; the button in its corner brings them back.
+    void showButtons()
+    {
+        auto *bar = m_editor->findChild<QQuickItem *>(QStringLiteral("bottomBar"));
+        if (!bar)
+            m_steps.stuck(QStringLiteral("the editor's buttons"));
+        if (!bar->isVisible())
+            tap(QStringLiteral("toggleUtilsButton"), m_editor);
+        until(
+            QStringLiteral("the editor's buttons"), [bar] { return bar->isVisible(); },
+            [this] { saveAndSend(); });
+    }
+
+    // The outcome of Save & Send; a printer being set, the editor first asks whether to print:
+    // the nurse does not, and the step starts again from her answer.
+    void saveAndSend()
+    {
+        begin(QStringLiteral("Save & Send"));
+        tap(QStringLiteral("saveSendButton"), m_editor);
+        auto *question = m_editor->findChild<QQuickItem *>(QStringLiteral("printQuestion"));
+        until(
+            QStringLiteral("the outcome of Save & Send or the print question"),
+            [this, question] { return m_bubble->isVisible() || (question && question->isVisible()); },
+            [this] {
+                if (m_bubble->isVisible())
+                    return outcome();
+                begin(QStringLiteral("Save & Send"));
+                QMetaObject::invokeMethod(m_editor, "send", Q_ARG(QVariant, false));
+                until(
+                    QStringLiteral("the outcome of Save & Send"), [this] { return m_bubble->isVisible(); },
+                    [this] { outcome(); });
+            });
+    }
+
+    void outcome()
+    {
+        end();
+        const QString message = m_window->property("text").toString();
+        if (!message.contains(QLatin1String("saved")) && !message.contains(QLatin1String("sent")))
+            m_steps.stuck(QStringLiteral("a saved page (the editor said: %1)").arg(message));
+        tap(QStringLiteral("bubbleSingleButton"), m_bubble);
+        until(
+            QStringLiteral("the editor closed"), [this] { return !m_editor->isVisible(); },
+            [this] { lock(); });
+    }
+
+    void lock()
+    {
+        begin(QStringLiteral("lock"));
+        tablet_adapter->lockScreen();
+        until(
+            QStringLiteral("the lock page"), [] { return tablet_adapter->property("screenLocked").toBool(); },
+            [this] {
+                end();
+                say(QStringLiteral("SYNCS %1").arg(SlowSync::delayedSyncs()));
+                m_steps.finish();
+            });
+    }
+
+    Options m_options;
+    View *m_view;
+    StepWaiter m_steps;
+    Bench::StallWatch m_stalls;
+    std::unique_ptr<Bench::StackWatchdog> m_watchdog;
+    QString m_step;
+    QElapsedTimer m_idle;
+    QQuickItem *m_root = nullptr;
+    QObject *m_pages = nullptr;
+    QObject *m_window = nullptr;
+    QQuickItem *m_list = nullptr;
+    QQuickItem *m_detail = nullptr;
+    QQuickItem *m_editor = nullptr;
+    QQuickItem *m_bubble = nullptr;
+};
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    const QHash<QString, QString> arguments = namedArguments(argc, argv);
+    const auto text = [&arguments](const char *name) { return arguments.value(QLatin1String(name)); };
+    Options options;
+    options.store = text("--store");
+    options.careHome = text("--care-home");
+    options.unit = text("--unit");
+    options.user = text("--user");
+    options.pin = text("--pin");
+    options.resident = text("--resident");
+    options.residentCount = text("--resident-count").toInt();
+    options.stacksMs = text("--stacks").toInt();
+    if (options.resident.isEmpty())
+        return 2;
+    return runWithUser(
+        argv, text("--app-dir"), [&options](View *view) { return std::make_unique<Nurse>(view, options); });
+}
