@@ -47,6 +47,7 @@ LoginThrottle::LoginThrottle(
     m_names = newest.data.value(kNames).toObject();
     m_others = newest.data.value(kOthers).toObject();
     m_sequence = qMax(stored.sequence, copy.sequence);
+    m_recordRead = newest.valid;
     if (sameDeviceStart || m_file.rewrite())
         return;
     qWarning() << "LoginThrottle: the failed-login count before this start is unknown, the data folder "
@@ -154,6 +155,11 @@ void LoginThrottle::recordFailure(const QString &userName)
     }
     m_names.insert(userName, entry);
     save();
+}
+
+int LoginThrottle::failures(const QString &userName) const
+{
+    return m_recordRead || !m_names.isEmpty() ? failuresOf(entryOf(userName)) : -1;
 }
 
 void LoginThrottle::recordSuccess(const QString &userName)

@@ -45,6 +45,9 @@ public:
     // How long userName must still wait before a login is checked, in ms; 0 when it may try.
     qint64 remainingWaitMs(const QString &userName) const;
     void recordFailure(const QString &userName);
+    // The failures counted for userName, kept over restarts; -1 when no record of a run before was
+    // read (a new device, or records that cannot be read).
+    int failures(const QString &userName) const;
     void recordSuccess(const QString &userName);
 
     // The login page's text for a refused attempt.
@@ -65,6 +68,7 @@ private:
     const LoginClock *m_clock;
     Policy m_policy;
     qint64 m_sequence = 0;
+    bool m_recordRead = false;
     // The entry of each name counted, and the one every other name has (empty, or the wait of a
     // start that did not know the count).
     QJsonObject m_names;

@@ -17,8 +17,8 @@ public:
     // Replaces path with bytes, a new file made with mode. mayReplace is asked once the new bytes
     // are on the disk, before they take the file's name; false leaves the old file. True once the
     // new bytes are in place and durable.
-    virtual bool replace(const QString &path, const QByteArray &bytes, mode_t mode,
-        const std::function<bool()> &mayReplace)
+    virtual bool replace(
+        const QString &path, const QByteArray &bytes, mode_t mode, const std::function<bool()> &mayReplace)
         = 0;
 };
 

@@ -141,7 +141,8 @@ void RMUserSettings::store()
 
 void RMUserSettings::sync()
 {
-    readSettings();
+    // While stored values are still on their way to the file, the file is older than memory.
+    readSettings(!m_writer->waitForIdle(0));
 }
 
 void RMUserSettings::erase(const QString &key)
@@ -209,7 +210,7 @@ void RMUserSettings::deviceRestarting(QString message)
     m_writer->stop();
 }
 
-void RMUserSettings::readSettings()
+void RMUserSettings::readSettings(bool keepMemory)
 {
     QFile file(m_filePath);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
@@ -228,8 +229,9 @@ void RMUserSettings::readSettings()
         const int split = line.indexOf(Separator);
         if (split < 0)
             continue;
-        m_values.insert(
-            line.left(split).toString(), unescapeValue(line.mid(split + Separator.size()).toString()));
+        const QString key = line.left(split).toString();
+        if (!keepMemory || !m_values.contains(key))
+            m_values.insert(key, unescapeValue(line.mid(split + Separator.size()).toString()));
     }
 }
 

@@ -60,6 +60,7 @@ public:
 
     void store();
     // Reads the file again: its entries replace the values in memory, keys only in memory stay.
+    // While a store() is not in the file yet, only keys missing from memory are taken from it.
     void sync();
     void erase(const QString &key);
     void logoutApp();
@@ -81,7 +82,8 @@ public slots:
     void deviceRestarting(QString message);
 
 private:
-    void readSettings();
+    // keepMemory: a key in memory keeps its value.
+    void readSettings(bool keepMemory = false);
     // Hands the file's text to the writer (nothing once restarting). Mutex held.
     void writeSettings();
     void keepOnly(const QStringList &keptKeys);

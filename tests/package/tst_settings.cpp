@@ -500,6 +500,27 @@ private slots:
         QCOMPARE(QString(settings[key(PRINT_IP)]), QStringLiteral("10.0.0.9"));
     }
 
+    // A reading of the file while a store is still on its way keeps what was stored.
+    void syncKeepsStoredValuesOnTheirWay()
+    {
+        TempAppDir app;
+        const auto disk = std::make_shared<GatedReplacer>();
+        RMUserSettings settings(QString(), nullptr, disk);
+        settings[key(MOBILE_URL)] = "https://old.example";
+        settings.store();
+        QVERIFY(settings.waitForIdle(AwaitMs));
+        disk->hold(GatedReplacer::BeforeWrite);
+        settings[key(MOBILE_URL)] = "https://new.example";
+        settings.store();
+        QVERIFY(disk->waitUntilHeld(AwaitMs));
+        settings.sync();
+        QCOMPARE(QString(settings[key(MOBILE_URL)]), QStringLiteral("https://new.example"));
+        disk->open();
+        QVERIFY(settings.waitForIdle(AwaitMs));
+        settings.sync();
+        QCOMPARE(QString(settings[key(MOBILE_URL)]), QStringLiteral("https://new.example"));
+    }
+
     void webManagerOpensTheTabletsFiles()
     {
         QTemporaryDir root;
