@@ -1,5 +1,9 @@
 #include "loginthrottle.h"
 
+#include "recordreplacer.h"
+
+#include <QElapsedTimer>
+
 #include <QtDebug>
 
 namespace {
@@ -24,22 +28,25 @@ int failuresOf(const QJsonObject &entry)
 constexpr LoginThrottle::Policy LoginThrottle::kLoginPage;
 constexpr LoginThrottle::Policy LoginThrottle::kLockPage;
 constexpr qint64 LoginThrottle::kUnknownWaitMs;
+constexpr int LoginThrottle::kRecordWaitMs;
 
 LoginThrottle::LoginThrottle(
     const QString &filePath, const QString &copyPath, const LoginClock *clock, Policy policy)
     : m_file(filePath)
     , m_copy(copyPath)
+    , m_fileWriter(
+          filePath, QStringLiteral("the record of failed logins"), 0600, std::make_shared<RecordReplacer>())
     , m_clock(clock)
     , m_policy(policy)
 {
+    if (!copyPath.isEmpty())
+        m_copyWriter = std::make_unique<LatestFileWriter>(copyPath,
+            QStringLiteral("the copy of the record of failed logins"), 0600,
+            std::make_shared<RecordReplacer>());
     // The copy is missing at the first start after a start of the device. When the data folder's
     // record cannot be written then, a run before the restart may have counted failures that
     // neither holds.
     const bool sameDeviceStart = m_copy.exists();
-    // Made now, while the disk may still have room; written in place from then on.
-    if (!m_file.prepare())
-        qWarning() << "LoginThrottle: the record of failed logins could not be made in the data folder";
-    m_copy.prepare();
     const FailureRecord::Content stored = m_file.read();
     const FailureRecord::Content copy = m_copy.read();
     const FailureRecord::Content &newest
@@ -48,7 +55,9 @@ LoginThrottle::LoginThrottle(
     m_others = newest.data.value(kOthers).toObject();
     m_sequence = qMax(stored.sequence, copy.sequence);
     m_recordRead = newest.valid;
-    if (sameDeviceStart || m_file.rewrite())
+    // The records are made now, while the disk may still have room, and written in place from then
+    // on: what they hold is written again, which shows whether the data folder's record can be.
+    if (save() || sameDeviceStart)
         return;
     qWarning() << "LoginThrottle: the failed-login count before this start is unknown, the data folder "
                   "cannot be written; every name waits"
@@ -87,7 +96,7 @@ QJsonObject LoginThrottle::content(const QJsonObject &names) const
     return content;
 }
 
-void LoginThrottle::save()
+bool LoginThrottle::save()
 {
     // A record holds as many names as fit; the names dropped first are those with the shortest
     // wait still running and the fewest failures. Memory keeps them until the program ends.
@@ -105,11 +114,21 @@ void LoginThrottle::save()
         names.remove(least.key());
     }
     ++m_sequence;
-    const bool copied = m_copy.write(content(names), m_sequence);
-    if (!m_file.write(content(names), m_sequence))
-        qWarning() << "LoginThrottle: the failed-login count could not be saved in the data folder;"
-                   << (copied ? "the runtime folder keeps it until the device restarts"
-                              : "it holds in memory until the program ends");
+    const QByteArray bytes = RecordReplacer::bytes(content(names), m_sequence);
+    const quint64 copyHandOver = m_copyWriter ? m_copyWriter->queue(bytes) : 0;
+    const quint64 fileHandOver = m_fileWriter.queue(bytes);
+    // Both are written at the same time; the waits share one bound.
+    QElapsedTimer waited;
+    waited.start();
+    const bool copied
+        = m_copyWriter && m_copyWriter->wait(copyHandOver, kRecordWaitMs) == LatestFileWriter::Written;
+    const int left = int(qMax<qint64>(0, kRecordWaitMs - waited.elapsed()));
+    if (m_fileWriter.wait(fileHandOver, left) == LatestFileWriter::Written)
+        return true;
+    qWarning() << "LoginThrottle: the failed-login count could not be saved in the data folder;"
+               << (copied ? "the runtime folder keeps it until the device restarts"
+                          : "it holds in memory until the program ends");
+    return false;
 }
 
 QJsonObject LoginThrottle::entryOf(const QString &userName) const

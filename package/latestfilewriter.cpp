@@ -198,13 +198,13 @@ quint64 LatestFileWriter::queue(const QByteArray &bytes)
     return m_state->queued;
 }
 
-LatestFileWriter::Outcome LatestFileWriter::wait(quint64 handOver)
+LatestFileWriter::Outcome LatestFileWriter::wait(quint64 handOver, int ms)
 {
     std::unique_lock<std::mutex> lock(m_state->mutex);
     if (handOver == 0)
         return Stopped;
     if (!m_state->changed.wait_until(
-            lock, after(MaxWaitMs), [&] { return m_state->attempted >= handOver || m_state->stopped; }))
+            lock, after(ms), [&] { return m_state->attempted >= handOver || m_state->stopped; }))
         return Pending;
     if (m_state->written >= handOver)
         return Written;

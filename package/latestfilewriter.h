@@ -47,10 +47,10 @@ public:
     // count up from 1), or 0 after stop(). Callers that hand over from several threads do so
     // under a lock of their own, so that the newest bytes are handed over last.
     quint64 queue(const QByteArray &bytes);
-    // Waits up to MaxWaitMs for the first write of a hand-over: Written or Failed once it was
-    // made (or bytes handed over later were), Pending when it is still under way (it goes on),
-    // Stopped when it was dropped by stop().
-    Outcome wait(quint64 handOver);
+    // Waits up to ms for the first write of a hand-over: Written or Failed once it was made (or
+    // bytes handed over later were), Pending when it is still under way (it goes on), Stopped
+    // when it was dropped by stop().
+    Outcome wait(quint64 handOver, int ms = MaxWaitMs);
     // The latest hand-over whose bytes are in the file; 0 for none.
     quint64 lastWritten() const;
 
