@@ -12,6 +12,8 @@ const QString kFailures = QStringLiteral("failures");
 // The time since the device started at the failure, and the wait that was left then.
 const QString kBootAt = QStringLiteral("bootAt");
 const QString kWaitLeft = QStringLiteral("waitLeft");
+// The start of the device the time since it was counted on (LoginClock::bootId).
+const QString kBootId = QStringLiteral("bootId");
 // The entry of every name not counted, after a start that did not know the count.
 const QString kUnknown = QStringLiteral("unknown");
 
@@ -68,7 +70,7 @@ LoginThrottle::LoginThrottle(
             m_names.remove(name);
     }
     m_others = QJsonObject { { kUnknown, true }, { kBootAt, double(this->clock().bootMs()) },
-        { kWaitLeft, double(kUnknownWaitMs) } };
+        { kBootId, this->clock().bootId() }, { kWaitLeft, double(kUnknownWaitMs) } };
     save();
 }
 
@@ -147,12 +149,15 @@ qint64 LoginThrottle::remainingMs(const QJsonObject &entry) const
     if (!unknown && failures < m_policy.failuresBeforeWait)
         return 0;
     const qint64 earned = unknown ? kUnknownWaitMs : earnedWaitMs(failures);
-    // Compared as doubles, so no stored value (a damaged entry) overflows the conversion. A time
-    // since the start that is earlier than at the failure means the device restarted since; at
-    // least the time since that start has passed then.
+    // Compared as doubles, so no stored value (a damaged entry) overflows the conversion. Another
+    // boot id, or a time since the start that is earlier than at the failure, means the device
+    // restarted since; at least the time since that start has passed then. An entry without a boot
+    // id (or a device whose boot id cannot be read) is told apart by the time alone.
     const double bootAt = entry.value(kBootAt).toDouble();
     const double bootNow = double(clock().bootMs());
-    const double passed = bootNow >= bootAt ? bootNow - bootAt : bootNow;
+    const QString bootId = entry.value(kBootId).toString();
+    const bool sameStart = bootNow >= bootAt && (bootId.isEmpty() || bootId == clock().bootId());
+    const double passed = sameStart ? bootNow - bootAt : bootNow;
     const double left = entry.value(kWaitLeft).toDouble(double(earned)) - passed;
     if (!(left > 0))
         return 0;
@@ -170,6 +175,7 @@ void LoginThrottle::recordFailure(const QString &userName)
     QJsonObject entry { { kFailures, failures } };
     if (failures >= m_policy.failuresBeforeWait) {
         entry.insert(kBootAt, double(clock().bootMs()));
+        entry.insert(kBootId, clock().bootId());
         entry.insert(kWaitLeft, double(earnedWaitMs(failures)));
     }
     m_names.insert(userName, entry);

@@ -719,7 +719,7 @@ TabletAdapter *TestFacadeLogin::restart(bool device)
     m_fixture->stop();
     if (device) {
         m_clock.pass(kDeviceRestartMs);
-        m_clock.boot = kDeviceRestartMs;
+        m_clock.restartDevice(kDeviceRestartMs);
         QDir(PlatformPaths::runtimeDir()).removeRecursively();
     }
     TabletAdapter *f = m_fixture->start();

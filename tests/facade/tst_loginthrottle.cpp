@@ -118,6 +118,8 @@ private slots:
     void attackWithRestartsInTheFirstHour();
     void recordCutShortKeepsTheOlderCount();
     void frozenDiskHoldsNobodyUp();
+    void waitNeverComesBackAfterADeviceRestart_data();
+    void waitNeverComesBackAfterADeviceRestart();
     void systemClockIsTheBootClockInMilliseconds();
     void systemClockCountsTimeAsleep();
 
@@ -647,6 +649,41 @@ void TestLoginThrottle::frozenDiskHoldsNobodyUp()
     }
     // What was counted meanwhile reaches the record once the disk takes it.
     QTRY_VERIFY(FailureRecord(file()).read().sequence > before);
+}
+
+void TestLoginThrottle::waitNeverComesBackAfterADeviceRestart_data()
+{
+    QTest::addColumn<qint64>("earnedAt"); // the time since the start of the device at the failure
+    QTest::addColumn<qint64>("restartedAt"); // the time since the new start when the wait is read
+    QTest::addColumn<qint64>("remaining");
+    QTest::newRow("read a minute after the restart") << qint64(8810000) << qint64(60000) << kHourMs - 60000;
+    QTest::newRow("read a second before the time of the failure")
+        << qint64(8810000) << qint64(8809000) << qint64(0);
+    QTest::newRow("read a second after the time of the failure")
+        << qint64(8810000) << qint64(8811000) << qint64(0);
+    QTest::newRow("read right at the time of the failure") << qint64(8810000) << qint64(8810000) << qint64(0);
+    QTest::newRow("early failure, read later") << qint64(120000) << qint64(1800000) << kHourMs - 1800000;
+}
+
+// An hour's wait of the lock page lasts, after a new start of the device, at most what was left
+// of it counted from that start, whatever the time since the start shows: it never comes back
+// whole. For the throttle that earned it and for a start of the program after the restart.
+void TestLoginThrottle::waitNeverComesBackAfterADeviceRestart()
+{
+    QFETCH(qint64, earnedAt);
+    QFETCH(qint64, restartedAt);
+    QFETCH(qint64, remaining);
+    FakeLoginClock clock(qint64(1765000000) * 1000, earnedAt);
+    std::unique_ptr<LoginThrottle> throttle = lockPageThrottle(clock);
+    for (int i = 0; i < 10; ++i)
+        throttle->recordFailure(kLockPage);
+    QCOMPARE(throttle->remainingWaitMs(kLockPage), kHourMs);
+
+    clock.restartDevice(restartedAt);
+    QVERIFY(QFile::remove(copy()));
+    QCOMPARE(throttle->remainingWaitMs(kLockPage), remaining);
+    throttle.reset();
+    QCOMPARE(lockPageThrottle(clock)->remainingWaitMs(kLockPage), remaining);
 }
 
 void TestLoginThrottle::systemClockIsTheBootClockInMilliseconds()
