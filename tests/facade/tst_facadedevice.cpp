@@ -520,6 +520,7 @@ void TestFacadeDevice::manualUpdate()
     f->onNewVerDownloadStarted(false);
     QVERIFY(!f->downloading());
     QCOMPARE(FacadeFixture::setting(LAST_DOWNLOADED_APP_VERSION), QStringLiteral("1.0.198 MVP"));
+    QVERIFY(epaper_settings->waitForIdle(10000));
     QVERIFY(readFileBytes(m_fixture->app.filePath(QStringLiteral("conf/Vardeon.cbin")))
                 .contains("LAST_DOWNLOADED_APP_VERSION::1.0.198 MVP"));
     QCOMPARE(started.last().at(0).toBool(), false);
@@ -569,6 +570,7 @@ void TestFacadeDevice::deviceConfiguration()
     QVERIFY(queued(f).filter(QStringLiteral("CONFIGURE_DEVICE")).isEmpty());
     // What was found stays in memory, unstored.
     QCOMPARE(FacadeFixture::setting(STORE_CODE), QStringLiteral("S1"));
+    QVERIFY(epaper_settings->waitForIdle(10000));
     QVERIFY(
         !readFileBytes(m_fixture->app.filePath(QStringLiteral("conf/Vardeon.cbin"))).contains("STORE_CODE"));
 
@@ -623,6 +625,7 @@ void TestFacadeDevice::configurationReply()
         20000);
 
     QCOMPARE(userChanged.count(), accepted ? 1 : 0);
+    QVERIFY(epaper_settings->waitForIdle(10000));
     const QByteArray file = readFileBytes(m_fixture->app.filePath(QStringLiteral("conf/Vardeon.cbin")));
     QCOMPARE(file.contains("UNIT_CODE::U9"), accepted);
     QCOMPARE(file.contains("UNIT_NAME::North"), accepted);
