@@ -91,15 +91,6 @@ bool FailureRecord::exists() const
     return !m_path.isEmpty() && info.isFile() && !info.isSymLink() && info.size() == kFileBytes;
 }
 
-bool FailureRecord::rewrite() const
-{
-    QFile file(m_path);
-    if (!exists() || !file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray bytes = file.read(kFileBytes);
-    return bytes.size() == kFileBytes && writeAt(0, bytes);
-}
-
 FailureRecord::Content FailureRecord::read() const
 {
     Content newest;

@@ -19,9 +19,6 @@ public:
     bool prepare();
     // Whether the file is there at its full size.
     bool exists() const;
-    // Writes the file's bytes again as they are, without reading what they hold: whether it can
-    // be written in place now.
-    bool rewrite() const;
 
     struct Content
     {

@@ -1,5 +1,9 @@
 #include "loginthrottle.h"
 
+#include "recordreplacer.h"
+
+#include <QElapsedTimer>
+
 #include <QtDebug>
 
 namespace {
@@ -8,6 +12,8 @@ const QString kFailures = QStringLiteral("failures");
 // The time since the device started at the failure, and the wait that was left then.
 const QString kBootAt = QStringLiteral("bootAt");
 const QString kWaitLeft = QStringLiteral("waitLeft");
+// The start of the device the time since it was counted on (LoginClock::bootId).
+const QString kBootId = QStringLiteral("bootId");
 // The entry of every name not counted, after a start that did not know the count.
 const QString kUnknown = QStringLiteral("unknown");
 
@@ -24,22 +30,25 @@ int failuresOf(const QJsonObject &entry)
 constexpr LoginThrottle::Policy LoginThrottle::kLoginPage;
 constexpr LoginThrottle::Policy LoginThrottle::kLockPage;
 constexpr qint64 LoginThrottle::kUnknownWaitMs;
+constexpr int LoginThrottle::kRecordWaitMs;
 
 LoginThrottle::LoginThrottle(
     const QString &filePath, const QString &copyPath, const LoginClock *clock, Policy policy)
     : m_file(filePath)
     , m_copy(copyPath)
+    , m_fileWriter(
+          filePath, QStringLiteral("the record of failed logins"), 0600, std::make_shared<RecordReplacer>())
     , m_clock(clock)
     , m_policy(policy)
 {
+    if (!copyPath.isEmpty())
+        m_copyWriter = std::make_unique<LatestFileWriter>(copyPath,
+            QStringLiteral("the copy of the record of failed logins"), 0600,
+            std::make_shared<RecordReplacer>());
     // The copy is missing at the first start after a start of the device. When the data folder's
     // record cannot be written then, a run before the restart may have counted failures that
     // neither holds.
     const bool sameDeviceStart = m_copy.exists();
-    // Made now, while the disk may still have room; written in place from then on.
-    if (!m_file.prepare())
-        qWarning() << "LoginThrottle: the record of failed logins could not be made in the data folder";
-    m_copy.prepare();
     const FailureRecord::Content stored = m_file.read();
     const FailureRecord::Content copy = m_copy.read();
     const FailureRecord::Content &newest
@@ -47,7 +56,10 @@ LoginThrottle::LoginThrottle(
     m_names = newest.data.value(kNames).toObject();
     m_others = newest.data.value(kOthers).toObject();
     m_sequence = qMax(stored.sequence, copy.sequence);
-    if (sameDeviceStart || m_file.rewrite())
+    m_recordRead = newest.valid;
+    // The records are made now, while the disk may still have room, and written in place from then
+    // on: what they hold is written again, which shows whether the data folder's record can be.
+    if (save() || sameDeviceStart)
         return;
     qWarning() << "LoginThrottle: the failed-login count before this start is unknown, the data folder "
                   "cannot be written; every name waits"
@@ -58,7 +70,7 @@ LoginThrottle::LoginThrottle(
             m_names.remove(name);
     }
     m_others = QJsonObject { { kUnknown, true }, { kBootAt, double(this->clock().bootMs()) },
-        { kWaitLeft, double(kUnknownWaitMs) } };
+        { kBootId, this->clock().bootId() }, { kWaitLeft, double(kUnknownWaitMs) } };
     save();
 }
 
@@ -86,7 +98,7 @@ QJsonObject LoginThrottle::content(const QJsonObject &names) const
     return content;
 }
 
-void LoginThrottle::save()
+bool LoginThrottle::save()
 {
     // A record holds as many names as fit; the names dropped first are those with the shortest
     // wait still running and the fewest failures. Memory keeps them until the program ends.
@@ -104,11 +116,21 @@ void LoginThrottle::save()
         names.remove(least.key());
     }
     ++m_sequence;
-    const bool copied = m_copy.write(content(names), m_sequence);
-    if (!m_file.write(content(names), m_sequence))
-        qWarning() << "LoginThrottle: the failed-login count could not be saved in the data folder;"
-                   << (copied ? "the runtime folder keeps it until the device restarts"
-                              : "it holds in memory until the program ends");
+    const QByteArray bytes = RecordReplacer::bytes(content(names), m_sequence);
+    const quint64 copyHandOver = m_copyWriter ? m_copyWriter->queue(bytes) : 0;
+    const quint64 fileHandOver = m_fileWriter.queue(bytes);
+    // Both are written at the same time; the waits share one bound.
+    QElapsedTimer waited;
+    waited.start();
+    const bool copied
+        = m_copyWriter && m_copyWriter->wait(copyHandOver, kRecordWaitMs) == LatestFileWriter::Written;
+    const int left = int(qMax<qint64>(0, kRecordWaitMs - waited.elapsed()));
+    if (m_fileWriter.wait(fileHandOver, left) == LatestFileWriter::Written)
+        return true;
+    qWarning() << "LoginThrottle: the failed-login count could not be saved in the data folder;"
+               << (copied ? "the runtime folder keeps it until the device restarts"
+                          : "it holds in memory until the program ends");
+    return false;
 }
 
 QJsonObject LoginThrottle::entryOf(const QString &userName) const
@@ -127,12 +149,15 @@ qint64 LoginThrottle::remainingMs(const QJsonObject &entry) const
     if (!unknown && failures < m_policy.failuresBeforeWait)
         return 0;
     const qint64 earned = unknown ? kUnknownWaitMs : earnedWaitMs(failures);
-    // Compared as doubles, so no stored value (a damaged entry) overflows the conversion. A time
-    // since the start that is earlier than at the failure means the device restarted since; at
-    // least the time since that start has passed then.
+    // Compared as doubles, so no stored value (a damaged entry) overflows the conversion. Another
+    // boot id, or a time since the start that is earlier than at the failure, means the device
+    // restarted since; at least the time since that start has passed then. An entry without a boot
+    // id (or a device whose boot id cannot be read) is told apart by the time alone.
     const double bootAt = entry.value(kBootAt).toDouble();
     const double bootNow = double(clock().bootMs());
-    const double passed = bootNow >= bootAt ? bootNow - bootAt : bootNow;
+    const QString bootId = entry.value(kBootId).toString();
+    const bool sameStart = bootNow >= bootAt && (bootId.isEmpty() || bootId == clock().bootId());
+    const double passed = sameStart ? bootNow - bootAt : bootNow;
     const double left = entry.value(kWaitLeft).toDouble(double(earned)) - passed;
     if (!(left > 0))
         return 0;
@@ -150,10 +175,16 @@ void LoginThrottle::recordFailure(const QString &userName)
     QJsonObject entry { { kFailures, failures } };
     if (failures >= m_policy.failuresBeforeWait) {
         entry.insert(kBootAt, double(clock().bootMs()));
+        entry.insert(kBootId, clock().bootId());
         entry.insert(kWaitLeft, double(earnedWaitMs(failures)));
     }
     m_names.insert(userName, entry);
     save();
+}
+
+int LoginThrottle::failures(const QString &userName) const
+{
+    return m_recordRead || !m_names.isEmpty() ? failuresOf(entryOf(userName)) : -1;
 }
 
 void LoginThrottle::recordSuccess(const QString &userName)

@@ -1,10 +1,13 @@
 #pragma once
 
 #include "failurerecord.h"
+#include "latestfilewriter.h"
 #include "loginclock.h"
 
 #include <QJsonObject>
 #include <QString>
+
+#include <memory>
 
 // Failed secrets counted per name. From a number of failures on, the name is refused for a first
 // wait, and every further failure doubles it up to a cap; a success clears the name.
@@ -19,6 +22,10 @@
 // the data folder is read-only. The first start after a start of the device that cannot write the
 // data folder's record does not know what a run before counted: every name then waits an hour
 // from that start (kUnknownWaitMs), and counts from 0 after it.
+//
+// The records are written on threads of their own (LatestFileWriter): a failure waits for them
+// at most kRecordWaitMs, and a start as long for the data folder's record, whatever the disk does.
+// A record the data folder's disk has not taken by then counts as one that cannot be written.
 //
 // A wait is counted on the time since the device started (LoginClock), which cannot be set. After
 // a new start of the device, which begins that time again, the wait lasts at most what was left
@@ -35,6 +42,8 @@ public:
     static constexpr Policy kLoginPage { 5, 60000, qint64(60000) << 10 };
     static constexpr Policy kLockPage { 3, 30000, 3600000 };
     static constexpr qint64 kUnknownWaitMs = 3600000;
+    // The longest a failure or a start waits for the records.
+    static constexpr int kRecordWaitMs = 400;
 
     // filePath is the record in the data folder, copyPath its copy in the runtime folder (empty
     // when there is none); both are read and written under the device key, so the settings store
@@ -45,6 +54,9 @@ public:
     // How long userName must still wait before a login is checked, in ms; 0 when it may try.
     qint64 remainingWaitMs(const QString &userName) const;
     void recordFailure(const QString &userName);
+    // The failures counted for userName, kept over restarts; -1 when no record of a run before was
+    // read (a new device, or records that cannot be read).
+    int failures(const QString &userName) const;
     void recordSuccess(const QString &userName);
 
     // The login page's text for a refused attempt.
@@ -52,7 +64,9 @@ public:
 
 private:
     const LoginClock &clock() const;
-    void save();
+    // Hands the content to the records' writers; waits for them up to kRecordWaitMs and says
+    // whether the data folder's record took it.
+    bool save();
     // What the records hold: names and the entry of every other name.
     QJsonObject content(const QJsonObject &names) const;
     QJsonObject entryOf(const QString &userName) const;
@@ -62,9 +76,13 @@ private:
 
     FailureRecord m_file;
     FailureRecord m_copy;
+    LatestFileWriter m_fileWriter;
+    // None without a runtime folder.
+    std::unique_ptr<LatestFileWriter> m_copyWriter;
     const LoginClock *m_clock;
     Policy m_policy;
     qint64 m_sequence = 0;
+    bool m_recordRead = false;
     // The entry of each name counted, and the one every other name has (empty, or the wait of a
     // start that did not know the count).
     QJsonObject m_names;

@@ -22,6 +22,11 @@ int ScreenLock::waitSeconds() const
     return int((remainingMs + 999) / 1000);
 }
 
+int ScreenLock::failures() const
+{
+    return m_throttle.failures(kLockPageName);
+}
+
 ScreenLock::Attempt ScreenLock::unlock(
     const QString &pin, const QString &userName, int attempts, const QString &currentMessage)
 {

@@ -21,6 +21,9 @@ public:
 
     // The whole seconds, rounded up, before the next PIN is checked; 0 when one may be tried.
     int waitSeconds() const;
+    // The failed PINs counted so far, kept over restarts where a broken statistics folder cannot
+    // lose them; -1 when there is no count of a run before.
+    int failures() const;
 
     struct Attempt
     {

@@ -119,8 +119,11 @@ TabletAdapter::TabletAdapter(
     m_screenLock
         = std::make_unique<ScreenLock>(m_session, dataDirectory(), PlatformPaths::runtimeDir(), loginClock);
 
-    // Failed unlock attempts outlive a restart, so restarting cannot lift a lock-out.
-    storeUnlockAttempts(StartupSettings::storedUnlockAttempts());
+    // Failed unlock attempts outlive a restart, so restarting cannot lift a lock-out: the lock
+    // page's record counts them where a full or read-only statistics folder cannot lose them; the
+    // statistic is read only when there is no such record.
+    const int counted = m_screenLock->failures();
+    storeUnlockAttempts(counted >= 0 ? counted : StartupSettings::storedUnlockAttempts());
     StartupSettings::writeStatistics(unlockAttempts());
     StartupSettings::fillDeviceSettings(StartupSettings::osSettingsFile());
     // The lock page shows the restored count's text from the start; beyond three attempts it

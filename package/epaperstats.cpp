@@ -9,9 +9,10 @@
 
 EPaperStats *epaper_stats = nullptr;
 
-EPaperStats::EPaperStats(const QString &path, QSettings::Format format, QObject *parent)
+EPaperStats::EPaperStats(
+    const QString &path, QSettings::Format format, QObject *parent, std::shared_ptr<FileReplacer> replacer)
     : QObject(parent)
-    , m_writer(path, QStringLiteral("the statistics file"))
+    , m_writer(path, QStringLiteral("the statistics file"), 0600, std::move(replacer))
 {
     Q_ASSERT(format == QSettings::IniFormat);
     Q_UNUSED(format)
@@ -64,9 +65,6 @@ void EPaperStats::setValues(const QVariantMap &values)
     const quint64 handOver = queueWrite();
     for (const QString &key : changed)
         m_unwritten.insert(key, handOver);
-    locker.unlock();
-    // Outside the mutex: readers and other writers go on while this one waits for the disk.
-    m_writer.wait(handOver);
 }
 
 QVariant EPaperStats::value(const QString &key, const QVariant &defaultValue)
@@ -79,11 +77,10 @@ void EPaperStats::sync()
 {
     QMutexLocker locker(&m_mutex);
     forgetWritten();
-    // Values whose write failed get their next chance.
-    const quint64 handOver = m_unwritten.isEmpty() || m_stopped ? 0 : queueWrite();
+    // Values whose write failed get their next chance at once.
+    if (!m_unwritten.isEmpty() && !m_stopped)
+        queueWrite();
     locker.unlock();
-    if (handOver)
-        m_writer.wait(handOver);
     read();
 }
 

@@ -4,11 +4,10 @@
 // without a group. Used from the GUI thread, the device back end's thread and pool tasks.
 //
 // The values live in memory under a mutex that is never held across the disk: a read never sees
-// half of a write and never waits for the disk. A changed value is written at once, on the
-// store's writing thread (see LatestFileWriter); the caller waits for that write at most
-// LatestFileWriter::MaxWaitMs, so on a working disk the value is in the file when setValue()
-// returns, and a full, read-only or stalled disk holds no caller up. A write that cannot be made
-// is logged, and the values it held go to the file with the next write.
+// half of a write and never waits for the disk. A changed value is handed to the store's writing
+// thread (see LatestFileWriter) with the file's whole new text, and the call returns at once:
+// whatever the disk does, no caller waits for it. A write that cannot be made is logged and tried
+// again until the disk takes it.
 
 #include "latestfilewriter.h"
 
@@ -18,13 +17,16 @@
 #include <QSettings>
 #include <QVariantMap>
 
+#include <memory>
+
 class EPaperStats : public QObject
 {
     Q_OBJECT
 
 public:
-    // format: the INI format (the one the file has).
-    EPaperStats(const QString &path, QSettings::Format format, QObject *parent = nullptr);
+    // format: the INI format (the one the file has); replacer as for LatestFileWriter.
+    EPaperStats(const QString &path, QSettings::Format format, QObject *parent = nullptr,
+        std::shared_ptr<FileReplacer> replacer = {});
 
     // Writes value only when it differs from the stored one (so an unchanged value does not
     // mark the file as changed).
@@ -32,12 +34,14 @@ public:
     // As setValue() for each value, with one write of the file for all that changed.
     void setValues(const QVariantMap &values);
     QVariant value(const QString &key, const QVariant &defaultValue = QVariant());
-    // Writes what is pending and reads what others changed (a value of the file replaces the
-    // one in memory).
+    // Hands what is not in the file yet to the writer again and reads what others changed (a
+    // value of the file replaces the one in memory, unless ours is still on its way).
     void sync();
-    // Writes what is pending and then nothing any more: the file may be deleted (a factory reset)
-    // without a later write bringing it back.
+    // Writes what is pending (waiting a bounded time) and then nothing any more: the file may be
+    // deleted (a factory reset) without a later write bringing it back.
     void stopWriting();
+    // Waits up to ms until every value set is in the file (see LatestFileWriter::waitForIdle).
+    bool waitForIdle(int ms) { return m_writer.waitForIdle(ms); }
 
     QString fileName() const { return m_writer.path(); }
 

@@ -269,6 +269,27 @@ QVariant readValue(const QString &text)
     return text;
 }
 
+// The part of a line QSettings reads: a ";" outside quotes and not behind a backslash starts a
+// comment that runs to the end of the line. equals is set to the first "=" outside quotes, -1
+// for none.
+QByteArray withoutComment(const QByteArray &line, int &equals)
+{
+    equals = -1;
+    bool inQuotes = false;
+    for (int i = 0; i < line.size(); ++i) {
+        const char c = line.at(i);
+        if (c == '\\')
+            ++i;
+        else if (c == '"')
+            inQuotes = !inQuotes;
+        else if (c == '=' && !inQuotes && equals < 0)
+            equals = i;
+        else if (c == ';' && !inQuotes)
+            return line.left(i);
+    }
+    return line;
+}
+
 } // namespace
 
 QByteArray write(const QVariantMap &values)
@@ -292,6 +313,8 @@ QVariantMap read(const QByteArray &text)
     for (QByteArray line : text.split('\n')) {
         if (line.endsWith('\r'))
             line.chop(1);
+        int equals = -1;
+        line = withoutComment(line, equals);
         const QByteArray trimmed = line.trimmed();
         if (trimmed.isEmpty() || trimmed.startsWith(';'))
             continue;
@@ -301,7 +324,6 @@ QVariantMap read(const QByteArray &text)
             general = section.isEmpty() || section == "General";
             continue;
         }
-        const int equals = line.indexOf('=');
         if (!general || equals < 0)
             continue;
         const QString key = readKey(line.left(equals).trimmed());

@@ -1,51 +1,29 @@
 #include "latestfilewriter.h"
 
-#include "durablefile.h"
 #include "vocabulary.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 
-struct LatestFileWriter::State
-{
-    QString path;
-    QString what;
-    mode_t mode;
-
-    std::mutex mutex;
-    std::condition_variable changed;
-    QByteArray next;
-    bool hasNext = false;
-    // Hand-overs counted, and the last one whose write was attempted.
-    quint64 queued = 0;
-    quint64 attempted = 0;
-    quint64 written = 0;
-    bool lastWritten = true;
-    bool writing = false;
-    bool replacing = false;
-    bool stopped = false;
-    bool quit = false;
-
-    using Deadline = std::chrono::steady_clock::time_point;
-    static Deadline deadline()
-    {
-        return std::chrono::steady_clock::now() + std::chrono::milliseconds(MaxWaitMs);
-    }
-
-    // True once the write of handOver was attempted or the writer stopped.
-    bool waitForAttempt(std::unique_lock<std::mutex> &lock, quint64 handOver, Deadline until)
-    {
-        return changed.wait_until(lock, until, [&] { return attempted >= handOver || stopped; });
-    }
-};
-
 namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int FirstRetryMs = 250;
+constexpr int LastRetryMs = 60000;
+
+Clock::time_point after(int ms)
+{
+    return Clock::now() + std::chrono::milliseconds(ms);
+}
 
 bool holds(const QString &path, const QByteArray &bytes)
 {
@@ -53,44 +31,120 @@ bool holds(const QString &path, const QByteArray &bytes)
     return current.open(QIODevice::ReadOnly) && current.size() == bytes.size() && current.readAll() == bytes;
 }
 
+// Removes the temporary files of path's replacement that a power cut left: path's name, a dot and
+// the six letters and digits of mkstemp.
+void removeLeftTemporaries(const QString &path)
+{
+    const QFileInfo file(path);
+    const QRegularExpression temporary(
+        QStringLiteral("^%1\\.[A-Za-z0-9]{6}$").arg(QRegularExpression::escape(file.fileName())));
+    const QDir folder = file.absoluteDir();
+    for (const QString &name : folder.entryList(
+             { file.fileName() + QStringLiteral(".??????") }, QDir::Files | QDir::Hidden | QDir::System)) {
+        if (!temporary.match(name).hasMatch())
+            continue;
+        if (QFile::remove(folder.filePath(name)))
+            qInfo().noquote() << "removed a temporary file a power cut left:" << folder.filePath(name);
+    }
+}
+
 } // namespace
+
+struct LatestFileWriter::State
+{
+    QString path;
+    QString what;
+    mode_t mode;
+    std::shared_ptr<FileReplacer> replacer;
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    // The bytes not yet in the file: handed over and not tried yet, or tried and failed.
+    QByteArray next;
+    bool hasNext = false;
+    quint64 nextHandOver = 0;
+    // next failed and is tried again at retryAt, or at once when hurry is set.
+    bool retrying = false;
+    bool hurry = false;
+    Clock::time_point retryAt;
+    int retryMs = FirstRetryMs;
+    // Hand-overs counted, the last one whose write was attempted and the last one written.
+    quint64 queued = 0;
+    quint64 attempted = 0;
+    quint64 written = 0;
+    bool lastWritten = true;
+    // The thread works on the disk (a write, or the removal of left temporary files).
+    bool busy = false;
+    bool replacing = false;
+    bool stopped = false;
+    bool quit = false;
+
+    // Whether the thread has something to write now.
+    bool due() const { return hasNext && (!retrying || hurry || Clock::now() >= retryAt); }
+    // Nothing to write now and nothing under way; a failed write waits for its retry.
+    bool settled() const { return !busy && (!hasNext || (retrying && !hurry)); }
+    bool idle() const { return stopped ? !replacing : !busy && !hasNext; }
+};
+
+bool LatestFileWriter::writeOnce(State &state, const QByteArray &bytes)
+{
+    const QString folder = QFileInfo(state.path).absolutePath();
+    if (!QFileInfo::exists(folder))
+        makePrivateDirectory(folder);
+    if (holds(state.path, bytes))
+        return true;
+    // The file is replaced only while nobody stopped the writer; stop() waits for a replacement
+    // that has begun.
+    const auto mayReplace = [&state] {
+        std::lock_guard<std::mutex> guard(state.mutex);
+        state.replacing = !state.stopped;
+        return state.replacing;
+    };
+    return state.replacer->replace(state.path, bytes, state.mode, mayReplace);
+}
 
 void LatestFileWriter::writeLoop(const std::shared_ptr<State> &state)
 {
+    removeLeftTemporaries(state->path);
     std::unique_lock<std::mutex> lock(state->mutex);
+    state->busy = false;
+    state->changed.notify_all();
     for (;;) {
-        state->changed.wait(lock, [&] { return state->hasNext || state->quit; });
-        if (!state->hasNext)
-            return;
+        while (!state->due()) {
+            if (state->quit)
+                return;
+            if (state->hasNext)
+                state->changed.wait_until(lock, state->retryAt);
+            else
+                state->changed.wait(lock);
+        }
         const QByteArray bytes = state->next;
-        const quint64 handOver = state->queued;
+        const quint64 handOver = state->nextHandOver;
         state->next.clear();
         state->hasNext = false;
-        state->writing = true;
+        state->retrying = false;
+        state->hurry = false;
+        state->busy = true;
         lock.unlock();
 
-        const QString folder = QFileInfo(state->path).absolutePath();
-        if (!QFileInfo::exists(folder))
-            makePrivateDirectory(folder);
-        bool written = holds(state->path, bytes);
-        if (!written) {
-            // The file is replaced only while nobody stopped the writer; stop() waits for a
-            // replacement that has begun.
-            const auto mayReplace = [&state] {
-                std::lock_guard<std::mutex> guard(state->mutex);
-                state->replacing = !state->stopped;
-                return state->replacing;
-            };
-            written
-                = DurableFile::write(state->path, bytes, state->mode, {}, mayReplace) == DurableFile::Written;
-        }
+        const bool written = writeOnce(*state, bytes);
 
         lock.lock();
-        state->writing = false;
+        state->busy = false;
         state->replacing = false;
         state->attempted = std::max(state->attempted, handOver);
-        if (written)
+        if (written) {
             state->written = std::max(state->written, handOver);
+            state->retryMs = FirstRetryMs;
+        } else if (!state->hasNext && !state->stopped) {
+            // Nothing newer came meanwhile: these bytes are tried again.
+            state->next = bytes;
+            state->hasNext = true;
+            state->nextHandOver = handOver;
+            state->retrying = true;
+            state->retryAt = after(state->retryMs);
+            state->retryMs = std::min(state->retryMs * 2, LastRetryMs);
+        }
         if (!written && state->lastWritten && !state->stopped)
             qWarning().noquote() << state->what
                                  << "cannot be written; its values are kept in memory:" << state->path;
@@ -101,24 +155,29 @@ void LatestFileWriter::writeLoop(const std::shared_ptr<State> &state)
     }
 }
 
-LatestFileWriter::LatestFileWriter(const QString &path, const QString &what, mode_t mode)
+LatestFileWriter::LatestFileWriter(
+    const QString &path, const QString &what, mode_t mode, std::shared_ptr<FileReplacer> replacer)
     : m_state(std::make_shared<State>())
 {
     m_state->path = path;
     m_state->what = what;
     m_state->mode = mode;
+    m_state->replacer = replacer ? std::move(replacer) : std::make_shared<DurableReplacer>();
+    m_state->busy = true;
+    m_thread = std::thread(writeLoop, m_state);
 }
 
 LatestFileWriter::~LatestFileWriter()
 {
     std::unique_lock<std::mutex> lock(m_state->mutex);
-    m_state->waitForAttempt(lock, m_state->queued, State::deadline());
+    // What failed before gets its last chance now.
+    m_state->hurry = true;
+    m_state->changed.notify_all();
+    m_state->changed.wait_until(lock, after(MaxWaitMs), [this] { return m_state->settled(); });
     m_state->quit = true;
-    const bool busy = m_state->writing || m_state->attempted < m_state->queued;
+    const bool busy = m_state->busy || m_state->due();
     m_state->changed.notify_all();
     lock.unlock();
-    if (!m_thread.joinable())
-        return;
     // A write the disk holds up ends on its own; the thread keeps the state it uses.
     if (busy)
         m_thread.detach();
@@ -133,18 +192,19 @@ quint64 LatestFileWriter::queue(const QByteArray &bytes)
         return 0;
     m_state->next = bytes;
     m_state->hasNext = true;
-    if (!m_thread.joinable())
-        m_thread = std::thread(writeLoop, m_state);
+    m_state->retrying = false;
+    m_state->nextHandOver = ++m_state->queued;
     m_state->changed.notify_all();
-    return ++m_state->queued;
+    return m_state->queued;
 }
 
-LatestFileWriter::Outcome LatestFileWriter::wait(quint64 handOver)
+LatestFileWriter::Outcome LatestFileWriter::wait(quint64 handOver, int ms)
 {
     std::unique_lock<std::mutex> lock(m_state->mutex);
     if (handOver == 0)
         return Stopped;
-    if (!m_state->waitForAttempt(lock, handOver, State::deadline()))
+    if (!m_state->changed.wait_until(
+            lock, after(ms), [&] { return m_state->attempted >= handOver || m_state->stopped; }))
         return Pending;
     if (m_state->written >= handOver)
         return Written;
@@ -157,19 +217,27 @@ quint64 LatestFileWriter::lastWritten() const
     return m_state->written;
 }
 
-void LatestFileWriter::stop()
+bool LatestFileWriter::waitForIdle(int ms)
 {
     std::unique_lock<std::mutex> lock(m_state->mutex);
-    if (m_state->stopped)
-        return;
-    const State::Deadline until = State::deadline();
-    m_state->waitForAttempt(lock, m_state->queued, until);
-    m_state->stopped = true;
-    m_state->hasNext = false;
-    m_state->next.clear();
-    m_state->attempted = std::max(m_state->attempted, m_state->queued);
-    m_state->changed.wait_until(lock, until, [this] { return !m_state->replacing; });
-    m_state->changed.notify_all();
+    return m_state->changed.wait_until(lock, after(ms), [this] { return m_state->idle(); });
+}
+
+bool LatestFileWriter::stop()
+{
+    std::unique_lock<std::mutex> lock(m_state->mutex);
+    if (!m_state->stopped) {
+        m_state->changed.wait_until(
+            lock, after(MaxWaitMs), [this] { return m_state->attempted >= m_state->queued; });
+        m_state->stopped = true;
+        m_state->hasNext = false;
+        m_state->retrying = false;
+        m_state->next.clear();
+        m_state->attempted = std::max(m_state->attempted, m_state->queued);
+        m_state->changed.notify_all();
+    }
+    // Its own bound: a replacement that began after the first wait ran out is still awaited.
+    return m_state->changed.wait_until(lock, after(MaxWaitMs), [this] { return !m_state->replacing; });
 }
 
 QString LatestFileWriter::path() const

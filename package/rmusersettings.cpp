@@ -87,14 +87,15 @@ QString RMUserSettings::programDir(const QString &name)
     return QDir::cleanPath(own + QStringLiteral("/../../%1/bin").arg(name));
 }
 
-RMUserSettings::RMUserSettings(const QString &name, QObject *parent)
+RMUserSettings::RMUserSettings(const QString &name, QObject *parent, std::shared_ptr<FileReplacer> replacer)
     : QObject(parent)
 {
     qDebug() << "RMUserSettings::RMUserSettings()";
     requestNewObj = false;
     m_confDir = programDir(name) + QStringLiteral("/conf");
     m_filePath = m_confDir + QStringLiteral("/") + DataFiles::settingsFile;
-    m_writer = std::make_unique<LatestFileWriter>(m_filePath, QStringLiteral("the settings file"));
+    m_writer = std::make_unique<LatestFileWriter>(
+        m_filePath, QStringLiteral("the settings file"), 0600, std::move(replacer));
     makePrivateDirectory(m_confDir);
     qInfo().noquote() << QStringLiteral("user settings path: ") + m_filePath;
     readSettings();
@@ -135,14 +136,13 @@ void RMUserSettings::setValue(const QString &key, const QString &value)
 void RMUserSettings::store()
 {
     QMutexLocker locker(&m_mutex);
-    const quint64 handOver = writeSettings();
-    locker.unlock();
-    m_writer->wait(handOver);
+    writeSettings();
 }
 
 void RMUserSettings::sync()
 {
-    readSettings();
+    // While stored values are still on their way to the file, the file is older than memory.
+    readSettings(!m_writer->waitForIdle(0));
 }
 
 void RMUserSettings::erase(const QString &key)
@@ -181,28 +181,20 @@ void RMUserSettings::keepOnly(const QStringList &keptKeys)
         else
             it = m_values.erase(it);
     }
-    const quint64 handOver = writeSettings();
-    locker.unlock();
-    m_writer->wait(handOver);
+    writeSettings();
 }
 
 void RMUserSettings::clearSettingsFile()
 {
     QMutexLocker locker(&m_mutex);
     m_values.clear();
-    const quint64 handOver = writeSettings();
-    locker.unlock();
-    m_writer->wait(handOver);
+    writeSettings();
 }
 
 void RMUserSettings::stopManager()
 {
-    // Returns once a write that runs on another thread has finished (or the wait for the disk
-    // has ended).
-    QMutexLocker locker(&m_mutex);
-    const quint64 handOver = m_lastHandOver;
-    locker.unlock();
-    m_writer->wait(handOver);
+    // Returns once what was stored is in the file, or the bounded wait for the disk has ended.
+    m_writer->waitForIdle(LatestFileWriter::MaxWaitMs);
 }
 
 void RMUserSettings::deviceRestarting(QString message)
@@ -218,7 +210,7 @@ void RMUserSettings::deviceRestarting(QString message)
     m_writer->stop();
 }
 
-void RMUserSettings::readSettings()
+void RMUserSettings::readSettings(bool keepMemory)
 {
     QFile file(m_filePath);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
@@ -237,15 +229,16 @@ void RMUserSettings::readSettings()
         const int split = line.indexOf(Separator);
         if (split < 0)
             continue;
-        m_values.insert(
-            line.left(split).toString(), unescapeValue(line.mid(split + Separator.size()).toString()));
+        const QString key = line.left(split).toString();
+        if (!keepMemory || !m_values.contains(key))
+            m_values.insert(key, unescapeValue(line.mid(split + Separator.size()).toString()));
     }
 }
 
-quint64 RMUserSettings::writeSettings()
+void RMUserSettings::writeSettings()
 {
     if (m_restarting.loadAcquire())
-        return 0;
+        return;
     // Written beside the old file and renamed over it: a power loss leaves either the old or
     // the new settings, never an empty or half-written file (an empty one would make the
     // application mint a new device identity and lose every encrypted file), and the new
@@ -263,6 +256,5 @@ quint64 RMUserSettings::writeSettings()
         bytes.prepend("\xEF\xBB\xBF");
     // A write that would change no byte needs no sync (the writer leaves a file that holds
     // these settings alone); a failed one leaves the old file as it was, and is logged.
-    m_lastHandOver = m_writer->queue(bytes);
-    return m_lastHandOver;
+    m_writer->queue(bytes);
 }

@@ -4,10 +4,10 @@
 // kept in "conf/Vardeon.cbin" below the tablet application's folder as "key::value" lines.
 //
 // Safe from every thread: each operation that touches the values holds the one mutex, which is
-// never held across the disk. Values reach the file only at store() (or a partial reset), on the
-// store's writing thread (see LatestFileWriter): the call waits for the file at most
-// LatestFileWriter::MaxWaitMs, so a full, read-only or stalled disk holds no caller up. Nothing is
-// written at all once deviceRestarting() has been received.
+// never held across the disk. Values reach the file only at store() (or a partial reset): the
+// file's whole new text is handed to the store's writing thread (see LatestFileWriter) and the
+// call returns at once, so no caller waits for the disk, whatever it does. Nothing is written at
+// all once deviceRestarting() has been received.
 
 #include "latestfilewriter.h"
 
@@ -47,7 +47,9 @@ public:
 
     // name empty: this program's own settings. name N: the settings of the program N
     // installed beside this one as <root>/<program>/bin (the web manager passes "Vardeon").
-    explicit RMUserSettings(const QString &name = QString(), QObject *parent = nullptr);
+    // replacer as for LatestFileWriter.
+    explicit RMUserSettings(const QString &name = QString(), QObject *parent = nullptr,
+        std::shared_ptr<FileReplacer> replacer = {});
     ~RMUserSettings() override;
 
     // The process-wide store; a new one after the previous one was destroyed.
@@ -58,12 +60,16 @@ public:
 
     void store();
     // Reads the file again: its entries replace the values in memory, keys only in memory stay.
+    // While a store() is not in the file yet, only keys missing from memory are taken from it.
     void sync();
     void erase(const QString &key);
     void logoutApp();
     void appBackFromLoginToConfig();
     void reconfigureApp();
     void clearSettingsFile();
+
+    // Waits up to ms until what was stored is in the file (see LatestFileWriter::waitForIdle).
+    bool waitForIdle(int ms) { return m_writer->waitForIdle(ms); }
 
     QString filePath() const { return m_filePath; }
     QString confDir() const { return m_confDir; }
@@ -76,10 +82,10 @@ public slots:
     void deviceRestarting(QString message);
 
 private:
-    void readSettings();
-    // Hands the file's text to the writer; its hand-over, 0 when nothing is written. Mutex held
-    // by the caller, who waits for the hand-over after releasing it.
-    quint64 writeSettings();
+    // keepMemory: a key in memory keeps its value.
+    void readSettings(bool keepMemory = false);
+    // Hands the file's text to the writer (nothing once restarting). Mutex held.
+    void writeSettings();
     void keepOnly(const QStringList &keptKeys);
     void setValue(const QString &key, const QString &value);
 
@@ -88,7 +94,6 @@ private:
     QHash<QString, QString> m_values;
     QAtomicInteger<int> m_restarting { 0 };
     mutable QMutex m_mutex;
-    quint64 m_lastHandOver = 0;
     std::unique_ptr<LatestFileWriter> m_writer;
 
     static bool requestNewObj;

@@ -161,6 +161,7 @@ void TestFacadeDevice::cloudStateThroughTheFacade()
     QCOMPARE(announced.at(0).at(0).toString(), online);
     QCOMPARE(f->property("lastInternetDown").toString(), online);
     QCOMPARE(FacadeFixture::setting(LAST_INTERNET_DOWN), online);
+    QVERIFY(epaper_settings->waitForIdle(10000));
     QVERIFY(readFileBytes(m_fixture->app.filePath(QStringLiteral("conf/Vardeon.cbin")))
                 .contains("LAST_INTERNET_DOWN::Internet is Connected"));
     QCOMPARE(f->property("cloudIcon").toString(), QStringLiteral("qrc:/Resources/icons/cloud_download.png"));
@@ -442,6 +443,7 @@ void TestFacadeDevice::switches()
     for (bool on : { !initial, !initial, initial }) {
         QVERIFY(QMetaObject::invokeMethod(f, operation.constData(), Q_ARG(bool, on)));
         QCOMPARE(f->property(property.constData()).toInt(), on ? 1 : 0);
+        QVERIFY(epaper_settings->waitForIdle(10000));
         QVERIFY(readFileBytes(settingsFile)
                     .contains((key + QStringLiteral("::") + QString::number(on)).toUtf8()));
     }
@@ -518,6 +520,7 @@ void TestFacadeDevice::manualUpdate()
     f->onNewVerDownloadStarted(false);
     QVERIFY(!f->downloading());
     QCOMPARE(FacadeFixture::setting(LAST_DOWNLOADED_APP_VERSION), QStringLiteral("1.0.198 MVP"));
+    QVERIFY(epaper_settings->waitForIdle(10000));
     QVERIFY(readFileBytes(m_fixture->app.filePath(QStringLiteral("conf/Vardeon.cbin")))
                 .contains("LAST_DOWNLOADED_APP_VERSION::1.0.198 MVP"));
     QCOMPARE(started.last().at(0).toBool(), false);
@@ -567,6 +570,7 @@ void TestFacadeDevice::deviceConfiguration()
     QVERIFY(queued(f).filter(QStringLiteral("CONFIGURE_DEVICE")).isEmpty());
     // What was found stays in memory, unstored.
     QCOMPARE(FacadeFixture::setting(STORE_CODE), QStringLiteral("S1"));
+    QVERIFY(epaper_settings->waitForIdle(10000));
     QVERIFY(
         !readFileBytes(m_fixture->app.filePath(QStringLiteral("conf/Vardeon.cbin"))).contains("STORE_CODE"));
 
@@ -574,6 +578,7 @@ void TestFacadeDevice::deviceConfiguration()
     f->configureDevice_api(QStringLiteral("Store"), QStringLiteral("Home"), QStringLiteral("North"));
     QCOMPARE(timeout.count(), 2);
     QCOMPARE(queued(f).filter(QStringLiteral("CONFIGURE_DEVICE")).size(), 1);
+    QVERIFY(epaper_settings->waitForIdle(10000));
     const QByteArray file = readFileBytes(m_fixture->app.filePath(QStringLiteral("conf/Vardeon.cbin")));
     for (const char *line : { "STORE_CODE::S1", "STORE_NAME::Store", "FACILITY_CODE::F1",
              "FACILITY_NAME::Home", "UNIT_CODE::U9", "UNIT_NAME::North" })
@@ -620,6 +625,7 @@ void TestFacadeDevice::configurationReply()
         20000);
 
     QCOMPARE(userChanged.count(), accepted ? 1 : 0);
+    QVERIFY(epaper_settings->waitForIdle(10000));
     const QByteArray file = readFileBytes(m_fixture->app.filePath(QStringLiteral("conf/Vardeon.cbin")));
     QCOMPARE(file.contains("UNIT_CODE::U9"), accepted);
     QCOMPARE(file.contains("UNIT_NAME::North"), accepted);

@@ -624,28 +624,31 @@ void TestFacadeLogin::waitsHoldOnADiskThatCannotBeWritten()
 
 void TestFacadeLogin::lockDownHoldsWhenTheStatisticsCannotBeWritten_data()
 {
-    QTest::addColumn<bool>("readOnly");
-    QTest::newRow("read-only folder") << true;
-    QTest::newRow("writable folder") << false;
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("read-only folder") << "read-only";
+    QTest::newRow("full folder") << "full";
+    QTest::newRow("writable folder") << QString();
 }
 
-// The statistics store keeps the failed PINs over a restart. Its folder holds the lock file of a
-// write under way in this process (as a copy of the folder or a crash leaves it), and cannot be
-// written or can: the lock-down holds all the same, for the rest of the run, and over a restart
-// when the folder can be written.
+// The statistics folder holds the lock file of a write under way in this process (as a copy of the
+// folder or a crash leaves it), and cannot be written (full or read-only) or can: the lock-down
+// holds all the same, for the rest of the run and over a restart, as the failed PINs are counted
+// where a broken statistics folder cannot lose them.
 void TestFacadeLogin::lockDownHoldsWhenTheStatisticsCannotBeWritten()
 {
-    QFETCH(bool, readOnly);
+    QFETCH(QString, fault);
     const QString reason = SmallDisk::unavailableReason();
-    if (readOnly && !reason.isEmpty())
+    if (!fault.isEmpty() && !reason.isEmpty())
         QSKIP(qPrintable(reason));
     TabletAdapter *f = start();
     FacadeFixture::setSetting(USER_NAME, QStringLiteral("alice"));
+    epaper_settings->store();
+    QVERIFY(epaper_settings->waitForIdle(10000) && epaper_stats->waitForIdle(10000));
     const QString conf = m_fixture->app.filePath(QStringLiteral("conf"));
     QVERIFY(leaveLockFile(conf + QStringLiteral("/Vardeon_stats.ini.lock")));
     SmallDisk disk;
-    if (readOnly) {
-        breakDisk(disk, conf, QStringLiteral("read-only"));
+    if (!fault.isEmpty()) {
+        breakDisk(disk, conf, fault);
         if (QTest::currentTestFailed())
             return;
     }
@@ -660,10 +663,10 @@ void TestFacadeLogin::lockDownHoldsWhenTheStatisticsCannotBeWritten()
     QCOMPARE(f->property("unlockAttempts").toInt(), 4);
     QCOMPARE(FacadeFixture::statistic(LOGIN_ATTEMPTS), QStringLiteral("4"));
     QCOMPARE(f->getLockStatus(), QString::number(int(LOCKED_WRONG_ATTEMPTS)));
-    if (readOnly)
-        return;
+    if (fault.isEmpty())
+        QTRY_VERIFY(
+            readFileBytes(conf + QStringLiteral("/Vardeon_stats.ini")).contains("LOGIN_ATTEMPTS=4\n"));
 
-    QVERIFY(readFileBytes(conf + QStringLiteral("/Vardeon_stats.ini")).contains("LOGIN_ATTEMPTS=4\n"));
     m_fixture->stop();
     f = start();
     QCOMPARE(f->property("unlockAttempts").toInt(), 4);
@@ -671,6 +674,8 @@ void TestFacadeLogin::lockDownHoldsWhenTheStatisticsCannotBeWritten()
     f->allowScreenLock();
     f->lockScreen();
     QCOMPARE(f->property("unlockWaitSeconds").toInt(), 60);
+    m_clock.pass(60000);
+    // The nurse's own PIN does not open a locked-down tablet.
     f->unlockScreen(QStringLiteral("1234"));
     QVERIFY(f->property("screenLocked").toBool());
 }
@@ -714,7 +719,7 @@ TabletAdapter *TestFacadeLogin::restart(bool device)
     m_fixture->stop();
     if (device) {
         m_clock.pass(kDeviceRestartMs);
-        m_clock.boot = kDeviceRestartMs;
+        m_clock.restartDevice(kDeviceRestartMs);
         QDir(PlatformPaths::runtimeDir()).removeRecursively();
     }
     TabletAdapter *f = m_fixture->start();

@@ -7,6 +7,7 @@
 #include "loginclock.h"
 #include "logingate.h"
 #include "loginthrottle.h"
+#include "loopdisk.h"
 #include "orderstestenv.h"
 #include "platformpaths.h"
 #include "screenlock.h"
@@ -14,7 +15,11 @@
 #include "sessionfiles.h"
 #include "smalldisk.h"
 
+#include <QStandardPaths>
 #include <QtTest>
+
+#include <atomic>
+#include <thread>
 
 #include <sched.h>
 #include <sys/wait.h>
@@ -36,6 +41,50 @@ qint64 clockMs(clockid_t clock)
     ::clock_gettime(clock, &now);
     return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
+
+// Stops a mounted file system from taking writes (fsfreeze): a write waits until thaw(), as on a
+// disk that stopped answering. The destructor thaws it in any case.
+class FrozenDisk
+{
+public:
+    explicit FrozenDisk(const QString &mountPoint)
+        : m_mountPoint(mountPoint)
+    {
+        m_frozen = QProcess::execute(QStringLiteral("fsfreeze"), { QStringLiteral("-f"), m_mountPoint }) == 0;
+    }
+    ~FrozenDisk() { thaw(); }
+    FrozenDisk(const FrozenDisk &) = delete;
+    FrozenDisk &operator=(const FrozenDisk &) = delete;
+
+    bool isFrozen() const { return m_frozen; }
+    void thaw()
+    {
+        if (m_frozen)
+            m_frozen
+                = QProcess::execute(QStringLiteral("fsfreeze"), { QStringLiteral("-u"), m_mountPoint }) != 0;
+    }
+
+private:
+    QString m_mountPoint;
+    bool m_frozen = false;
+};
+
+// A thread joined when it goes out of scope.
+class JoinedThread
+{
+public:
+    template<typename F>
+    explicit JoinedThread(F &&work)
+        : m_thread(std::forward<F>(work))
+    {
+    }
+    ~JoinedThread() { m_thread.join(); }
+    JoinedThread(const JoinedThread &) = delete;
+    JoinedThread &operator=(const JoinedThread &) = delete;
+
+private:
+    std::thread m_thread;
+};
 
 } // namespace
 
@@ -68,6 +117,9 @@ private slots:
     void attackWithRestartsInTheFirstHour_data();
     void attackWithRestartsInTheFirstHour();
     void recordCutShortKeepsTheOlderCount();
+    void frozenDiskHoldsNobodyUp();
+    void waitNeverComesBackAfterADeviceRestart_data();
+    void waitNeverComesBackAfterADeviceRestart();
     void systemClockIsTheBootClockInMilliseconds();
     void systemClockCountsTimeAsleep();
 
@@ -549,6 +601,91 @@ void TestLoginThrottle::recordCutShortKeepsTheOlderCount()
 }
 
 // The waits count on the device's clock in milliseconds.
+// The data folder's disk stops taking writes: wrong PINs are still answered and counted, and new
+// starts go on, the count held by the runtime folder's copy over a restart of the program and
+// taken as unknown after a restart of the device. Once the disk answers again the data folder's
+// record takes the count.
+void TestLoginThrottle::frozenDiskHoldsNobodyUp()
+{
+    const QString reason = LoopDisk::unavailableReason();
+    if (!reason.isEmpty())
+        QSKIP(qPrintable(reason));
+    if (QStandardPaths::findExecutable(QStringLiteral("fsfreeze")).isEmpty())
+        QSKIP("no fsfreeze");
+    QTemporaryDir images;
+    const QString image = images.filePath(QStringLiteral("data.img"));
+    QString error;
+    QVERIFY2(LoopDisk::format(image, 16, &error), qPrintable(error));
+    LoopDisk disk;
+    QVERIFY2(disk.mount(image, m_data), qPrintable(disk.error()));
+    FakeLoginClock clock;
+    std::unique_ptr<LoginThrottle> throttle = lockPageThrottle(clock);
+    const qint64 before = FailureRecord(file()).read().sequence;
+
+    std::atomic<bool> answered { false };
+    std::atomic<qint64> programRestartWait { -1 };
+    std::atomic<qint64> deviceRestartWait { -1 };
+    {
+        // Declared before the freeze: the disk thaws before the threads are joined.
+        std::unique_ptr<JoinedThread> pins;
+        std::unique_ptr<JoinedThread> starts;
+        FrozenDisk frozen(m_data);
+        QVERIFY(frozen.isFrozen());
+        pins = std::make_unique<JoinedThread>([&] {
+            for (int i = 0; i < 3; ++i)
+                throttle->recordFailure(kLockPage);
+            answered = true;
+        });
+        QTRY_VERIFY(answered);
+        QCOMPARE(throttle->remainingWaitMs(kLockPage), qint64(30000));
+        starts = std::make_unique<JoinedThread>([&] {
+            programRestartWait = lockPageThrottle(clock)->remainingWaitMs(kLockPage);
+            QFile::remove(copy());
+            deviceRestartWait = lockPageThrottle(clock)->remainingWaitMs(kLockPage);
+        });
+        QTRY_VERIFY(deviceRestartWait >= 0);
+        QCOMPARE(programRestartWait.load(), qint64(30000));
+        QCOMPARE(deviceRestartWait.load(), kHourMs);
+    }
+    // What was counted meanwhile reaches the record once the disk takes it.
+    QTRY_VERIFY(FailureRecord(file()).read().sequence > before);
+}
+
+void TestLoginThrottle::waitNeverComesBackAfterADeviceRestart_data()
+{
+    QTest::addColumn<qint64>("earnedAt"); // the time since the start of the device at the failure
+    QTest::addColumn<qint64>("restartedAt"); // the time since the new start when the wait is read
+    QTest::addColumn<qint64>("remaining");
+    QTest::newRow("read a minute after the restart") << qint64(8810000) << qint64(60000) << kHourMs - 60000;
+    QTest::newRow("read a second before the time of the failure")
+        << qint64(8810000) << qint64(8809000) << qint64(0);
+    QTest::newRow("read a second after the time of the failure")
+        << qint64(8810000) << qint64(8811000) << qint64(0);
+    QTest::newRow("read right at the time of the failure") << qint64(8810000) << qint64(8810000) << qint64(0);
+    QTest::newRow("early failure, read later") << qint64(120000) << qint64(1800000) << kHourMs - 1800000;
+}
+
+// An hour's wait of the lock page lasts, after a new start of the device, at most what was left
+// of it counted from that start, whatever the time since the start shows: it never comes back
+// whole. For the throttle that earned it and for a start of the program after the restart.
+void TestLoginThrottle::waitNeverComesBackAfterADeviceRestart()
+{
+    QFETCH(qint64, earnedAt);
+    QFETCH(qint64, restartedAt);
+    QFETCH(qint64, remaining);
+    FakeLoginClock clock(qint64(1765000000) * 1000, earnedAt);
+    std::unique_ptr<LoginThrottle> throttle = lockPageThrottle(clock);
+    for (int i = 0; i < 10; ++i)
+        throttle->recordFailure(kLockPage);
+    QCOMPARE(throttle->remainingWaitMs(kLockPage), kHourMs);
+
+    clock.restartDevice(restartedAt);
+    QVERIFY(QFile::remove(copy()));
+    QCOMPARE(throttle->remainingWaitMs(kLockPage), remaining);
+    throttle.reset();
+    QCOMPARE(lockPageThrottle(clock)->remainingWaitMs(kLockPage), remaining);
+}
+
 void TestLoginThrottle::systemClockIsTheBootClockInMilliseconds()
 {
     const SystemLoginClock clock;

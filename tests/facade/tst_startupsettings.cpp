@@ -15,6 +15,10 @@
 
 namespace {
 
+// How long a test waits for a store to have written what it was given, on a healthy disk: a bound
+// on the wait, never a measure of the code.
+constexpr int kAwaitMs = 10000;
+
 // The "key::value" lines of the settings file.
 QMap<QString, QString> settingsFile(const QString &path)
 {
@@ -107,6 +111,7 @@ void TestStartupSettings::firstStartThenSecondStart()
     }
     LogCapture log;
     StartupSettings::fillDeviceSettings(m_osFile);
+    QVERIFY(epaper_settings->waitForIdle(kAwaitMs));
     const QString file = m_app->filePath(QStringLiteral("conf/Vardeon.cbin"));
     QMap<QString, QString> first = settingsFile(file);
     const QString uuid = first.value(QStringLiteral("UUID_CODE"));
@@ -138,6 +143,7 @@ void TestStartupSettings::firstStartThenSecondStart()
     stopStores();
     startStores();
     StartupSettings::fillDeviceSettings(m_osFile);
+    QVERIFY(epaper_settings->waitForIdle(kAwaitMs));
     const QMap<QString, QString> second = settingsFile(file);
     QCOMPARE(second.value(QStringLiteral("UUID_CODE")), uuid);
     QCOMPARE(second.value(QStringLiteral("PRINTER_ENABLED")), QStringLiteral("0"));
@@ -156,6 +162,7 @@ void TestStartupSettings::timeZoneFromTheEnvironment()
     qputenv("TZ", "EST5");
     tzset();
     StartupSettings::fillDeviceSettings(m_osFile);
+    QVERIFY(epaper_settings->waitForIdle(kAwaitMs));
     const QByteArray file = readFileBytes(m_app->filePath(QStringLiteral("conf/Vardeon.cbin")));
     if (had)
         qputenv("TZ", previous);
@@ -169,7 +176,7 @@ void TestStartupSettings::timeZoneFromTheEnvironment()
 void TestStartupSettings::statistics()
 {
     StartupSettings::writeStatistics(2);
-    epaper_stats->sync();
+    QVERIFY(epaper_stats->waitForIdle(kAwaitMs));
     const QSettings stats(m_app->filePath(QStringLiteral("conf/Vardeon_stats.ini")), QSettings::IniFormat);
     const QMap<QString, QString> expected { { QStringLiteral("APPLICATION_VERSION"),
                                                 QStringLiteral("1.0.198 MVP") },

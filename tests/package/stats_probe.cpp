@@ -1,6 +1,6 @@
 // A tiny program that writes a statistic twice through the statistics store: the first write
 // makes the file "<folder>/Vardeon_stats.ini", the second replaces it. It says on its standard
-// output when the replacement starts and when it returned.
+// output when the replacement starts and when the store reports it in the file.
 
 #include "epaperstats.h"
 
@@ -19,6 +19,8 @@ int main(int argc, char **argv)
     std::fputs("REPLACING\n", stdout);
     std::fflush(stdout);
     stats.setValue(QStringLiteral("LOGIN_ATTEMPTS"), QStringLiteral("2"));
+    if (!stats.waitForIdle(10000))
+        return 1;
     std::fputs("STORED\n", stdout);
     std::fflush(stdout);
     return 0;

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # A statistic written through the statistics store reaches the disk in the order that survives a
-# power cut before the write returns: the new file's data synced, the file renamed over the old
-# one, and then the folder synced, so that the rename itself is on the disk. The count of failed
-# unlock attempts that keeps a lock-down over a restart is such a statistic. Traced with strace.
+# power cut before the store reports it written: the new file's data synced, the file renamed over
+# the old one, and then the folder synced, so that the rename itself is on the disk. Traced with
+# strace.
 set -euo pipefail
 probe="$1"
 work="$(mktemp -d)"

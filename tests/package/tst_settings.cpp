@@ -1,5 +1,6 @@
 #include "epaperstats.h"
 #include "filebytes.h"
+#include "gatedreplacer.h"
 #include "leftlockfile.h"
 #include "logcapture.h"
 #include "platformpaths.h"
@@ -18,6 +19,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -28,6 +30,9 @@
 namespace {
 
 constexpr int LoopKeys = 300;
+// How long a test waits for a store's writer to be done with a healthy disk: a bound on the wait,
+// never a measure of the code.
+constexpr int AwaitMs = 10000;
 
 QString key(SettingsKeys k)
 {
@@ -117,6 +122,46 @@ bool isWaiting(pid_t tid)
     return state > 1 && state < stat.size() && (stat.at(state) == 'S' || stat.at(state) == 'D');
 }
 
+// The rows of a test that runs on each of the two stores.
+void addStoreRows()
+{
+    QTest::addColumn<bool>("statistics");
+    QTest::newRow("statistics") << true;
+    QTest::newRow("settings") << false;
+}
+
+// One of the two stores of a test's application folder, written and read alike.
+class StoreUnderTest
+{
+public:
+    StoreUnderTest(const TempAppDir &app, bool statistics, std::shared_ptr<FileReplacer> disk = {})
+    {
+        if (statistics)
+            m_stats = std::make_unique<EPaperStats>(
+                app.filePath(QStringLiteral("conf/Vardeon_stats.ini")), QSettings::IniFormat, nullptr, disk);
+        else
+            m_settings = std::make_unique<RMUserSettings>(QString(), nullptr, disk);
+    }
+    void write(const QString &k, const QString &value)
+    {
+        if (m_stats) {
+            m_stats->setValue(k, value);
+        } else {
+            (*m_settings)[k] = value;
+            m_settings->store();
+        }
+    }
+    QString read(const QString &k)
+    {
+        return m_stats ? m_stats->value(k).toString() : QString((*m_settings)[k]);
+    }
+    bool waitForIdle(int ms) { return m_stats ? m_stats->waitForIdle(ms) : m_settings->waitForIdle(ms); }
+
+private:
+    std::unique_ptr<EPaperStats> m_stats;
+    std::unique_ptr<RMUserSettings> m_settings;
+};
+
 } // namespace
 
 class TestSettings : public QObject
@@ -186,6 +231,7 @@ private slots:
         QCOMPARE(unit, QStringLiteral("U7"));
         QCOMPARE(pending, QStringLiteral("3"));
         QCOMPARE(health, QStringLiteral("50"));
+        QVERIFY(settings.waitForIdle(AwaitMs));
         RMUserSettings reread;
         QCOMPARE(QString(reread[key(UNIT_CODE)]), QStringLiteral("U7"));
     }
@@ -256,6 +302,7 @@ private slots:
             QStringLiteral("C:\\temp\\x")); // unknown escapes stay as written
         // "UNIT_NAME::" sets the empty value; an empty value is not written back.
         settings.store();
+        QVERIFY(settings.waitForIdle(AwaitMs));
         const QByteArray written = readFileBytes(app.filePath(QStringLiteral("conf/Vardeon.cbin")));
         QVERIFY(!written.contains("UNIT_NAME"));
         QVERIFY(!written.contains("no separator"));
@@ -313,20 +360,24 @@ private slots:
         RMUserSettings settings;
         settings[key(UNIT_CODE)] = "U1";
         settings.store();
+        QVERIFY(settings.waitForIdle(AwaitMs));
         const ino_t first = inode(path);
         QVERIFY(first != 0);
         settings[key(UNIT_CODE)] = "U1";
         settings[key(USER_CODE)] = ""; // empty values are not written
         settings.store();
+        QVERIFY(settings.waitForIdle(AwaitMs));
         QCOMPARE(inode(path), first);
 
         settings[key(UNIT_CODE)] = "U2";
         settings.store();
+        QVERIFY(settings.waitForIdle(AwaitMs));
         QVERIFY(inode(path) != first);
         QCOMPARE(readFileBytes(path), QByteArray("UNIT_CODE::U2\n"));
 
         QVERIFY(writeFileBytes(path, "UNIT_CODE::U9\n"));
         settings.store();
+        QVERIFY(settings.waitForIdle(AwaitMs));
         QCOMPARE(readFileBytes(path), QByteArray("UNIT_CODE::U2\n"));
     }
 
@@ -337,6 +388,7 @@ private slots:
         settings[key(UUID_CODE)] = "uuid-1";
         settings[key(USER_CODE)] = "U-17";
         settings.store();
+        QVERIFY(settings.waitForIdle(AwaitMs));
         const QString path = app.filePath(QStringLiteral("conf/Vardeon.cbin"));
         const QByteArray before = readFileBytes(path);
         const QDateTime modified = QFileInfo(path).lastModified();
@@ -415,6 +467,7 @@ private slots:
             else
                 settings.reconfigureApp();
         }));
+        QVERIFY(settings.waitForIdle(AwaitMs));
 
         QStringList inFile;
         for (const QByteArray &line :
@@ -437,6 +490,7 @@ private slots:
         RMUserSettings settings;
         settings[key(MOBILE_URL)] = "https://old.example";
         settings.store();
+        QVERIFY(settings.waitForIdle(AwaitMs));
         settings[key(PRINT_IP)] = "10.0.0.9"; // only in memory
         QVERIFY(writeFileBytes(app.filePath(QStringLiteral("conf/Vardeon.cbin")),
             "MOBILE_URL::https://new.example\nUNIT_NAME::Ward 3\n"));
@@ -444,6 +498,27 @@ private slots:
         QCOMPARE(QString(settings[key(MOBILE_URL)]), QStringLiteral("https://new.example"));
         QCOMPARE(QString(settings[key(UNIT_NAME)]), QStringLiteral("Ward 3"));
         QCOMPARE(QString(settings[key(PRINT_IP)]), QStringLiteral("10.0.0.9"));
+    }
+
+    // A reading of the file while a store is still on its way keeps what was stored.
+    void syncKeepsStoredValuesOnTheirWay()
+    {
+        TempAppDir app;
+        const auto disk = std::make_shared<GatedReplacer>();
+        RMUserSettings settings(QString(), nullptr, disk);
+        settings[key(MOBILE_URL)] = "https://old.example";
+        settings.store();
+        QVERIFY(settings.waitForIdle(AwaitMs));
+        disk->hold(GatedReplacer::BeforeWrite);
+        settings[key(MOBILE_URL)] = "https://new.example";
+        settings.store();
+        QVERIFY(disk->waitUntilHeld(AwaitMs));
+        settings.sync();
+        QCOMPARE(QString(settings[key(MOBILE_URL)]), QStringLiteral("https://new.example"));
+        disk->open();
+        QVERIFY(settings.waitForIdle(AwaitMs));
+        settings.sync();
+        QCOMPARE(QString(settings[key(MOBILE_URL)]), QStringLiteral("https://new.example"));
     }
 
     void webManagerOpensTheTabletsFiles()
@@ -491,6 +566,7 @@ private slots:
         EPaperStats stats(app.filePath(QStringLiteral("conf/Vardeon_stats.ini")), QSettings::IniFormat);
         stats.setValue(QStringLiteral("LOCK_STATUS"), QStringLiteral("UNLOCKED"));
         stats.sync();
+        QVERIFY(settings.waitForIdle(AwaitMs) && stats.waitForIdle(AwaitMs));
         const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
         const auto mask = ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
         QCOMPARE(QFileInfo(app.filePath(QStringLiteral("conf"))).permissions() & mask,
@@ -503,6 +579,7 @@ private slots:
         stats.setValue(QStringLiteral("LOCK_STATUS"), QStringLiteral("IDLE_LOCK"));
         stats.sync();
         settings.store();
+        QVERIFY(settings.waitForIdle(AwaitMs) && stats.waitForIdle(AwaitMs));
         QCOMPARE(
             QFileInfo(app.filePath(QStringLiteral("conf/Vardeon.cbin"))).permissions() & mask, ownerOnly);
         QCOMPARE(QFileInfo(app.filePath(QStringLiteral("conf/Vardeon_stats.ini"))).permissions() & mask,
@@ -553,6 +630,7 @@ private slots:
         for (std::thread &thread : threads)
             thread.join();
         settings.store();
+        QVERIFY(settings.waitForIdle(AwaitMs));
         RMUserSettings reread;
         for (int t = 0; t < 4; ++t)
             QCOMPARE(QString(reread[QStringLiteral("THREAD_%1").arg(t)]), QStringLiteral("299"));
@@ -584,7 +662,7 @@ private slots:
         const QString path = app.filePath(QStringLiteral("conf/Vardeon_stats.ini"));
         EPaperStats stats(path, QSettings::IniFormat);
         stats.setValue(QStringLiteral("PENDING_ORDERS"), QStringLiteral("1"));
-        stats.sync();
+        QVERIFY(stats.waitForIdle(AwaitMs));
         // Another program changes the file (QSettings objects of one process share their data).
         QVERIFY(writeFileBytes(path, "[General]\nPENDING_ORDERS=15\n"));
         stats.setValue(QStringLiteral("PENDING_ORDERS"),
@@ -593,7 +671,7 @@ private slots:
         QCOMPARE(stats.value(QStringLiteral("PENDING_ORDERS")).toString(), QStringLiteral("15"));
     }
 
-    // Several statistics set together are all in the file when the call returns, written once;
+    // Several statistics set together reach the file in one write;
     // setting them again to the same values leaves the file alone.
     void statisticsSetTogether()
     {
@@ -603,6 +681,7 @@ private slots:
         const QList<QPair<StatisticsKeys, QVariant>> values { { BATTERY_HEALTH, 87 },
             { BATTERY_STATUS, QStringLiteral("Charging") }, { FREE_STORAGE, QStringLiteral("3 GB") } };
         setStatistics(values);
+        QVERIFY(epaper_stats->waitForIdle(AwaitMs));
         const QByteArray written = readFileBytes(path);
         const ino_t first = inode(path);
         setStatistics(values);
@@ -633,9 +712,8 @@ private slots:
         QVERIFY(!QFile::exists(path));
     }
 
-    // A statistic written on another thread is in the file when setValue returns, while the
-    // owning thread keeps handling its events: the web manager and the device report read the
-    // file, and a power loss right after the write must not lose it.
+    // A statistic written on another thread reaches the file by itself, without the owning thread
+    // handling a single event: the web manager and the device report read the file.
     void statisticReachesTheFileAtOnce()
     {
         TempAppDir app;
@@ -644,19 +722,9 @@ private slots:
         const QString k = STATISTICS_KEYS_TO_STR.value(PENDING_PRINT_ORDERS);
         for (int round = 1; round <= 40; ++round) {
             const QByteArray line = k.toLatin1() + '=' + QByteArray::number(round) + '\n';
-            QByteArray seen;
-            QAtomicInt done(0);
-            std::thread writer([&] {
-                stats.setValue(k, round);
-                seen = readFileBytes(path);
-                done.storeRelease(1);
-            });
-            while (!done.loadAcquire())
-                QCoreApplication::processEvents();
+            std::thread writer([&] { stats.setValue(k, round); });
             writer.join();
-            QVERIFY2(seen.contains(line),
-                qPrintable(QStringLiteral("round %1: %2").arg(round).arg(QString::fromUtf8(seen))));
-            QCoreApplication::processEvents();
+            QVERIFY(stats.waitForIdle(AwaitMs));
             QVERIFY2(readFileBytes(path).contains(line), qPrintable(QStringLiteral("round %1").arg(round)));
         }
     }
@@ -674,6 +742,8 @@ private slots:
         QTest::newRow("switch") << QVariant(true);
         QTest::newRow("fraction") << QVariant(2.5);
         QTest::newRow("separators") << QVariant(QStringLiteral("a=b;c,d"));
+        QTest::newRow("semicolon only") << QVariant(QStringLiteral(";"));
+        QTest::newRow("comma only") << QVariant(QStringLiteral(","));
         QTest::newRow("quotes and backslashes") << QVariant(QStringLiteral("say \"hi\" C:\\x\\"));
         QTest::newRow("control characters") << QVariant(QStringLiteral("l1\nl2\tt\r\a\b\f\v\x01\x1f"));
         QTest::newRow("spaces at the ends") << QVariant(QStringLiteral(" padded "));
@@ -715,6 +785,35 @@ private slots:
             QCOMPARE(reread.value(k), qt.value(k));
     }
 
+    // A file written by hand (or by another program) reads as QSettings reads it: a ";" outside
+    // quotes starts a comment.
+    void handWrittenStatisticsReadAsQSettingsReads_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::newRow("semicolon only") << QByteArray("KEY=;");
+        QTest::newRow("comment after a value") << QByteArray("KEY=a;b");
+        QTest::newRow("comment after spaces") << QByteArray("KEY = x ; comment");
+        QTest::newRow("comment after a list") << QByteArray("KEY=a,b;c,d");
+        QTest::newRow("comment after quotes") << QByteArray("KEY=\"a\";b");
+        QTest::newRow("quoted semicolon") << QByteArray("KEY=\"a;b\"");
+        QTest::newRow("quoted semicolon only") << QByteArray("KEY=\";\"");
+        QTest::newRow("escaped semicolon") << QByteArray("KEY=\\;x");
+        QTest::newRow("commented line") << QByteArray(";KEY=hidden");
+        QTest::newRow("equals in a comment") << QByteArray("KEY;=b");
+    }
+
+    void handWrittenStatisticsReadAsQSettingsReads()
+    {
+        QFETCH(QByteArray, line);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("stats.ini"));
+        QVERIFY(writeFileBytes(path, "[General]\n" + line + "\nNEXT=2\n"));
+        const QSettings qt(path, QSettings::IniFormat);
+        EPaperStats stats(path, QSettings::IniFormat);
+        for (const QString &k : { QStringLiteral("KEY"), QStringLiteral("NEXT") })
+            QCOMPARE(stats.value(k, QStringLiteral("absent")), qt.value(k, QStringLiteral("absent")));
+    }
+
     // A lock file that QSettings left behind with this process's id (a copy of the folder or a
     // crash caught it) holds no write up: the value is in the file at once.
     void lockFileLeftBehindHoldsNoWriteUp()
@@ -728,6 +827,7 @@ private slots:
         clock.start();
         stats.setValue(stat(LOGIN_ATTEMPTS), QStringLiteral("3"));
         QVERIFY2(clock.elapsed() < 1000, qPrintable(QStringLiteral("%1 ms").arg(clock.elapsed())));
+        QVERIFY(stats.waitForIdle(AwaitMs));
         QVERIFY(readFileBytes(path).contains("LOGIN_ATTEMPTS=3\n"));
     }
 
@@ -774,6 +874,8 @@ private slots:
             QThread::yieldCurrentThread();
         }
         QVERIFY(underWay);
+        // The first value is in the file before the folder turns read-only: one write fails after.
+        QVERIFY(stats.waitForIdle(AwaitMs));
         // A file open for writing keeps the file system from turning read-only until it is closed.
         QTRY_VERIFY2(disk.makeReadOnly(), qPrintable(disk.error()));
         std::atomic<qint64> took { -1 };
@@ -795,10 +897,11 @@ private slots:
         QVERIFY2(took < 1000, qPrintable(QStringLiteral("%1 ms").arg(took)));
         QCOMPARE(stats.value(stat(LOGIN_ATTEMPTS)).toString(), QStringLiteral("2"));
         QCOMPARE(stats.value(stat(LOCK_STATUS)).toString(), QStringLiteral("LOCKED_WRONG_ATTEMPTS"));
-        QCOMPARE(log.count(QtWarningMsg, QStringLiteral("the statistics file cannot be written")), 1);
+        QTRY_COMPARE(log.count(QtWarningMsg, QStringLiteral("the statistics file cannot be written")), 1);
 
         QVERIFY2(disk.makeWritable(), qPrintable(disk.error()));
         stats.sync();
+        QVERIFY(stats.waitForIdle(AwaitMs));
         const QByteArray text = readFileBytes(path);
         QVERIFY2(text.contains("LOGIN_ATTEMPTS=2\n") && text.contains("LOCK_STATUS=LOCKED_WRONG_ATTEMPTS\n"),
             text.constData());
@@ -858,10 +961,166 @@ private slots:
         QVERIFY(readFileBytes(path).contains(statistics ? "UNIT_CODE=U2\n" : "UNIT_CODE::U2\n"));
     }
 
+    // Values set while the disk refuses them reach the file once it takes them again, with no
+    // further call: a restart after that finds them.
+    void refusedValuesReachTheFileWhenTheDiskTakesThem_data() { addStoreRows(); }
+
+    void refusedValuesReachTheFileWhenTheDiskTakesThem()
+    {
+        QFETCH(bool, statistics);
+        const QString reason = SmallDisk::unavailableReason();
+        if (!reason.isEmpty())
+            QSKIP(qPrintable(reason));
+        TempAppDir app;
+        const QString conf = app.filePath(QStringLiteral("conf"));
+        QVERIFY(QDir().mkpath(conf));
+        SmallDisk disk;
+        QVERIFY2(disk.mountOver(conf, 512), qPrintable(disk.error()));
+        LogCapture log;
+        {
+            StoreUnderTest store(app, statistics);
+            store.write(QStringLiteral("UNIT_CODE"), QStringLiteral("U1"));
+            QVERIFY(store.waitForIdle(AwaitMs));
+            QVERIFY2(disk.makeReadOnly(), qPrintable(disk.error()));
+            store.write(QStringLiteral("UNIT_CODE"), QStringLiteral("U2"));
+            QTRY_COMPARE(log.count(QtWarningMsg, QStringLiteral("cannot be written")), 1);
+            QVERIFY2(disk.makeWritable(), qPrintable(disk.error()));
+            QVERIFY(store.waitForIdle(AwaitMs));
+        }
+        StoreUnderTest restarted(app, statistics);
+        QCOMPARE(restarted.read(QStringLiteral("UNIT_CODE")), QStringLiteral("U2"));
+    }
+
+    // A value the disk refused is tried once more when the store ends (a normal exit).
+    void refusedValuesAreWrittenAtExit_data() { addStoreRows(); }
+
+    void refusedValuesAreWrittenAtExit()
+    {
+        QFETCH(bool, statistics);
+        TempAppDir app;
+        const auto disk = std::make_shared<GatedReplacer>();
+        {
+            StoreUnderTest store(app, statistics, disk);
+            disk->refuse(true);
+            store.write(QStringLiteral("UNIT_CODE"), QStringLiteral("U2"));
+            QVERIFY(disk->waitForEnded(1, AwaitMs));
+            disk->refuse(false);
+        }
+        StoreUnderTest restarted(app, statistics);
+        QCOMPARE(restarted.read(QStringLiteral("UNIT_CODE")), QStringLiteral("U2"));
+    }
+
+    // Writes to a store return without waiting for the disk, however long it holds the write
+    // under way: the calling thread is never seen waiting, and the values read back at once.
+    void storeWritesNeverWaitForTheDisk_data() { addStoreRows(); }
+
+    void storeWritesNeverWaitForTheDisk()
+    {
+        QFETCH(bool, statistics);
+        TempAppDir app;
+        const auto disk = std::make_shared<GatedReplacer>();
+        StoreUnderTest store(app, statistics, disk);
+        disk->hold(GatedReplacer::BeforeWrite);
+        store.write(QStringLiteral("UNIT_CODE"), QStringLiteral("U0"));
+        QVERIFY(disk->waitUntilHeld(AwaitMs));
+
+        std::atomic<pid_t> caller { 0 };
+        std::atomic<bool> returned { false };
+        std::thread writer([&] {
+            caller = ::gettid();
+            for (int i = 1; i <= 5; ++i)
+                store.write(QStringLiteral("UNIT_CODE"), QStringLiteral("U%1").arg(i));
+            returned = true;
+        });
+        bool seenWaiting = false;
+        while (!returned) {
+            if (caller && isWaiting(caller) && !returned)
+                seenWaiting = true;
+            QThread::yieldCurrentThread();
+        }
+        writer.join();
+        QVERIFY(!seenWaiting);
+        QCOMPARE(disk->ended(), 0);
+        QCOMPARE(store.read(QStringLiteral("UNIT_CODE")), QStringLiteral("U5"));
+
+        disk->open();
+        QVERIFY(store.waitForIdle(AwaitMs));
+        StoreUnderTest restarted(app, statistics);
+        QCOMPARE(restarted.read(QStringLiteral("UNIT_CODE")), QStringLiteral("U5"));
+    }
+
+    // Temporary files of a replacement that a power cut left beside the stores' files are
+    // removed when the stores start; other files stay.
+    void temporariesAPowerCutLeftAreRemovedAtStart()
+    {
+        TempAppDir app;
+        const QString conf = app.filePath(QStringLiteral("conf"));
+        QVERIFY(QDir().mkpath(conf));
+        const QStringList left { QStringLiteral("Vardeon_stats.ini.a1B2c3"),
+            QStringLiteral("Vardeon.cbin.Zz9y8X") };
+        const QStringList kept { QStringLiteral("Vardeon_stats.ini.bak"),
+            QStringLiteral("Vardeon.cbin.a1B2c3d"), QStringLiteral("Vardeon.cbin.a1-2c3"),
+            QStringLiteral("other.ini.a1B2c3") };
+        for (const QString &name : left + kept)
+            QVERIFY(writeFileBytes(conf + QLatin1Char('/') + name, "half"));
+        StoreUnderTest stats(app, true);
+        StoreUnderTest settings(app, false);
+        QVERIFY(stats.waitForIdle(AwaitMs) && settings.waitForIdle(AwaitMs));
+        for (const QString &name : left)
+            QVERIFY2(!QFile::exists(conf + QLatin1Char('/') + name), qPrintable(name));
+        for (const QString &name : kept)
+            QVERIFY2(QFile::exists(conf + QLatin1Char('/') + name), qPrintable(name));
+    }
+
+    // stop() returns only once a replacement under way has ended, so the file can be removed
+    // right after without a write bringing it back.
+    void stopWaitsForAReplacementUnderWay()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("file"));
+        const auto disk = std::make_shared<GatedReplacer>();
+        LatestFileWriter writer(path, QStringLiteral("the file"), 0600, disk);
+        disk->refuse(true);
+        writer.queue("new");
+        QVERIFY(disk->waitForEnded(1, AwaitMs));
+        // The write is tried again, and held once it has begun to replace the file.
+        disk->hold(GatedReplacer::Replacing);
+        disk->refuse(false);
+        QVERIFY(disk->waitUntilHeld(AwaitMs));
+
+        std::atomic<pid_t> caller { 0 };
+        std::atomic<bool> returned { false };
+        bool idle = false;
+        std::thread stopper([&] {
+            caller = ::gettid();
+            idle = writer.stop();
+            returned = true;
+        });
+        while (!returned && !(caller && isWaiting(caller)))
+            QThread::yieldCurrentThread();
+        const bool returnedWhileHeld = returned;
+        disk->open();
+        stopper.join();
+        QVERIFY(!returnedWhileHeld);
+        QVERIFY(idle);
+        QCOMPARE(readFileBytes(path), QByteArray("new"));
+        QVERIFY(QFile::remove(path));
+        QCOMPARE(writer.queue("later"), quint64(0));
+        QVERIFY(writer.waitForIdle(AwaitMs));
+        QVERIFY(!QFile::exists(path));
+    }
+
+    // Values set from several threads while a write is held up all reach the file: the newest of
+    // each is written after the held one.
     void statisticsFromManyThreads()
     {
         TempAppDir app;
-        EPaperStats stats(app.filePath(QStringLiteral("conf/Vardeon_stats.ini")), QSettings::IniFormat);
+        const QString path = app.filePath(QStringLiteral("conf/Vardeon_stats.ini"));
+        const auto disk = std::make_shared<GatedReplacer>();
+        EPaperStats stats(path, QSettings::IniFormat, nullptr, disk);
+        disk->hold(GatedReplacer::BeforeWrite);
+        stats.setValue(QStringLiteral("KEY_HELD"), 1);
+        QVERIFY(disk->waitUntilHeld(AwaitMs));
         std::vector<std::thread> threads;
         for (int t = 0; t < 4; ++t) {
             threads.emplace_back([t, &stats] {
@@ -871,8 +1130,10 @@ private slots:
         }
         for (std::thread &thread : threads)
             thread.join();
-        stats.sync();
-        EPaperStats reread(app.filePath(QStringLiteral("conf/Vardeon_stats.ini")), QSettings::IniFormat);
+        disk->open();
+        QVERIFY(stats.waitForIdle(AwaitMs));
+        EPaperStats reread(path, QSettings::IniFormat);
+        QCOMPARE(reread.value(QStringLiteral("KEY_HELD")).toInt(), 1);
         for (int t = 0; t < 4; ++t)
             QCOMPARE(reread.value(QStringLiteral("KEY_%1").arg(t)).toInt(), 199);
     }

@@ -4,6 +4,7 @@
 #include "logcapture.h"
 #include "partsfixture.h"
 #include "rmbackend.h"
+#include "rmusersettings.h"
 #include "statuschecks.h"
 #include "storeaccess.h"
 #include "vocabulary.h"
@@ -58,8 +59,11 @@ StatusChecks *makeChecks(PartsFixture &parts, LocalAddresses::Source interfaces 
     return new StatusChecks(parts.services(), std::move(interfaces), parts.parent());
 }
 
+// The settings file once the store has written what it was given (bounded wait).
 QString settingsFile(const PartsFixture &parts)
 {
+    if (epaper_settings)
+        epaper_settings->waitForIdle(10000);
     QFile file(parts.env().app().filePath(QStringLiteral("conf/Vardeon.cbin")));
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }

@@ -42,6 +42,7 @@ class RealFacadeHost::AheadClock : public LoginClock
 {
 public:
     qint64 bootMs() const override { return m_device.bootMs() + aheadMs; }
+    QString bootId() const override { return m_device.bootId(); }
 
     qint64 aheadMs = 0;
 
