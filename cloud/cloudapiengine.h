@@ -281,8 +281,15 @@ protected:
     bool cacheExists(const QString &relative) const;
     QJsonDocument loadCache(const QString &relative) const;
     void saveCache(const QJsonDocument &document, const QString &relative) const;
-    // Returns once the cache files written off the GUI thread (the reference lists) are on the disk.
+    // Returns once the data folder's writes asked for so far (cache files, resident-list pages and
+    // records, downloads put in place) are on the disk, or after FileWrites::MaxWaitMs.
     void waitForCacheWrites() const;
+    // The barrier before the data folder is removed: every writer into it stops. Writes still
+    // waiting and background tasks not begun are dropped, later ones refused, transfers dropped;
+    // those under way are awaited a few seconds each. False (logged) when some still run.
+    bool stopDataWrites();
+    // The engine's cache files; copies share its writes.
+    const CacheFolder &cacheFolder() const { return m_cache; }
     // The object's background work on the global pool (the facade's ink rendering too).
     PoolTasks &backgroundTasks() { return m_tasks; }
 
@@ -320,7 +327,7 @@ private:
     QString dataDir;
     CacheFolder m_cache;
     QNetworkAccessManager networkManager;
-    // Cache writes, file loads and the facade's renders; the destructor waits for them.
+    // File loads and the facade's renders; the destructor waits for them.
     PoolTasks m_tasks;
     // The store, facility and unit codes behind the names, and the reference lists' replies.
     ReferenceData referenceData;

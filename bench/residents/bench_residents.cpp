@@ -11,12 +11,18 @@
 // 0 to 3 order pages on one of four form versions. For both, the longest time the GUI thread did
 // not get back to its event loop is reported as well.
 //
+// The sync of 1,000 residents is also set against an anchor measured in the same run, in
+// interleaved pairs: the same page and record files written durably as the sync writes them
+// (encrypted, each through a synced temporary file), every write in flight together on the
+// thread pool. A sync whose record writes wait for one another costs several times the anchor.
+//
 //   bench_residents [pairs]    (7 by default)
 //   bench_residents --once N   one sync and refresh of N residents, their times (for a profiler)
 
 #include "facadefixture.h"
 #include "fakecareserver.h"
 #include "filebytes.h"
+#include "filemanager.h"
 #include "pairedratio.h"
 #include "residentmodel.h"
 #include "stallwatch.h"
@@ -30,6 +36,7 @@
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
@@ -39,6 +46,8 @@ namespace {
 
 constexpr int kPageSize = 50;
 constexpr int kFormVersions = 4;
+// The sync of 1,000 residents at most this many times its files written durably side by side.
+constexpr double kAnchoredTarget = 2.0;
 const QString kListAction = QStringLiteral("getResidentWithDetailList");
 
 // Set by the log line the prefetch writes when it has asked for every cached resident.
@@ -174,6 +183,42 @@ Run syncAndRefresh(int residents)
     return run;
 }
 
+// The anchor: the files a sync of `residents` writes (each page and each resident's record),
+// written durably the same way, all of them in flight together on the global pool. Milliseconds.
+double writeDurablyTogether(int residents)
+{
+    QTemporaryDir dir;
+    if (!dir.isValid() || !QDir().mkpath(dir.filePath(QStringLiteral("residents"))))
+        return Bench::Unfinished;
+    const QUrl forms(QStringLiteral("http://127.0.0.1/forms/"));
+    const int pages = (residents + kPageSize - 1) / kPageSize;
+    QVector<QPair<QString, QJsonDocument>> files;
+    for (int page = 1; page <= pages; ++page) {
+        const QJsonArray list = residentsOfPage(page, residents, forms);
+        files.append({ dir.filePath(QStringLiteral("residentList_%1.jbin").arg(page)),
+            QJsonDocument(QJsonObject { { QStringLiteral("patientData"), list } }) });
+        for (const QJsonValue &record : list) {
+            files.append(
+                { dir.filePath(QStringLiteral("residents/%1.jbin")
+                                   .arg(record.toObject().value(QStringLiteral("patient_code")).toString())),
+                    QJsonDocument(record.toObject()) });
+        }
+    }
+    QAtomicInt failed;
+    QElapsedTimer timer;
+    timer.start();
+    for (const auto &file : qAsConst(files)) {
+        QThreadPool::globalInstance()->start([file, &failed] {
+            if (!FileManager::saveJson(file.second, file.first, true))
+                failed.fetchAndAddOrdered(1);
+        });
+    }
+    QThreadPool::globalInstance()->waitForDone();
+    const double ms = timer.nsecsElapsed() / 1e6;
+    keepUntilTheEnd(dir.path());
+    return failed.loadAcquire() == 0 ? ms : Bench::Unfinished;
+}
+
 struct Figures
 {
     Bench::PairedRatio sync;
@@ -237,9 +282,16 @@ int main(int argc, char *argv[])
     g_graveyard = &graveyard;
 
     syncAndRefresh(200); // warm-up: the first connection, the cipher and the file system
+    Bench::PairedRatio anchored;
+    for (int i = 0; i < pairs; ++i)
+        anchored.add(writeDurablyTogether(1000), syncAndRefresh(1000).sync);
     const Figures small = measure(pairs, 200, 1000);
     const Figures large = measure(pairs, 1000, 10000);
-    bool ok = small.sync.report("sync of 1,000 residents against 200", "ms", 8.0);
+    bool ok = anchored.report(
+        "sync of 1,000 residents against their files written durably side by side", "ms", kAnchoredTarget);
+    if (!anchored.complete() || anchored.ratio() > kAnchoredTarget)
+        std::printf("  FAIL: the sync's record writes do not go side by side\n");
+    ok = small.sync.report("sync of 1,000 residents against 200", "ms", 8.0) && ok;
     ok = large.sync.report("sync of 10,000 residents against 1,000", "ms", 12.0) && ok;
     ok = small.refresh.report("refresh with prefetch of 1,000 residents against 200", "ms", 8.0) && ok;
     ok = large.refresh.report("refresh with prefetch of 10,000 residents against 1,000", "ms", 12.0) && ok;
