@@ -203,7 +203,8 @@ bool FileWrites::waitUntilIdle(State &state, const QString &file, int maxMs, con
         if (!state.ended.wait(&state.mutex, deadline) && !idle()) {
             const QStringList left = file.isEmpty() ? QStringList(state.files.keys()) : QStringList { file };
             qWarning().noquote() << what << left.size() << "file(s) still under way after" << maxMs
-                                 << "ms, left to end on their own:" << left.mid(0, 20).join(QLatin1String(", "));
+                                 << "ms, left to end on their own:"
+                                 << left.mid(0, 20).join(QLatin1String(", "));
             return false;
         }
     }

@@ -3,9 +3,9 @@
 #include "taskrunner.h"
 
 #include <QObject>
-#include <QThreadPool>
 #include <QString>
 #include <QStringList>
+#include <QThreadPool>
 
 #include <functional>
 #include <memory>
