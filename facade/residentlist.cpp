@@ -183,19 +183,25 @@ void ResidentList::saveRecords(
         m_recordsSaved();
     });
     for (const auto &entry : qAsConst(written)) {
-        writes.put(entry.first, [path = m_cache.path(entry.first), record = entry.second, ticket] {
-            FileManager::saveJson(QJsonDocument(record), path, true);
-        });
+        writes.put(
+            entry.first,
+            [path = m_cache.path(entry.first), record = entry.second, ticket] {
+                FileManager::saveJson(QJsonDocument(record), path, true);
+            },
+            FileWrites::Turn::Bulk);
     }
     for (const auto &entry : qAsConst(missing)) {
         // A record of another page stays as its own page or its details reply left it; a write of
         // it asked for already carries a newer one.
         if (writes.busy(entry.first))
             continue;
-        writes.put(entry.first, [path = m_cache.path(entry.first), record = entry.second, ticket] {
-            if (!QFile::exists(path))
-                FileManager::saveJson(QJsonDocument(record), path, true);
-        });
+        writes.put(
+            entry.first,
+            [path = m_cache.path(entry.first), record = entry.second, ticket] {
+                if (!QFile::exists(path))
+                    FileManager::saveJson(QJsonDocument(record), path, true);
+            },
+            FileWrites::Turn::Bulk);
     }
 }
 

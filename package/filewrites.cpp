@@ -13,10 +13,6 @@ namespace {
 // Threads of the writes' own: the global pool is waited for without a bound when the program
 // ends, and a write syncing to a stalled disk must not hold the end up. The pool is never
 // destroyed for the same reason.
-TaskRunner writerRunner()
-{
-    return [](std::function<void()> task) { FileWrites::threads()->start(std::move(task)); };
-}
 
 } // namespace
 
@@ -60,6 +56,7 @@ struct FileWrites::Completion
 struct FileWrites::Entry
 {
     Write waiting;
+    Turn turn = Turn::Next; // the waiting write's
     bool begun = false;
     bool cancelled = false; // by settle() before it began: it never begins
 };
@@ -72,6 +69,7 @@ struct FileWrites::State
     QHash<QString, Entry> files;
     int running = 0; // writes begun and not ended
     bool stopped = false;
+    // Null for the writes' own threads.
     TaskRunner runner;
     std::shared_ptr<Contexts> contexts = std::make_shared<Contexts>();
 };
@@ -79,10 +77,10 @@ struct FileWrites::State
 FileWrites::FileWrites(TaskRunner runner)
     : m_state(std::make_shared<State>())
 {
-    m_state->runner = runner ? std::move(runner) : writerRunner();
+    m_state->runner = std::move(runner);
 }
 
-bool FileWrites::put(const QString &file, Write write) const
+bool FileWrites::put(const QString &file, Write write, Turn turn) const
 {
     Write dropped; // goes after the lock: what it holds may report its end
     {
@@ -95,17 +93,18 @@ bool FileWrites::put(const QString &file, Write write) const
         if (under != m_state->files.end()) {
             dropped = std::move(under->waiting);
             under->waiting = std::move(write);
+            under->turn = turn;
             return true;
         }
         m_state->files.insert(file, Entry());
     }
-    dispatch(m_state, file, std::move(write));
+    dispatch(m_state, file, std::move(write), turn);
     return true;
 }
 
-void FileWrites::dispatch(const std::shared_ptr<State> &state, const QString &file, Write write)
+void FileWrites::dispatch(const std::shared_ptr<State> &state, const QString &file, Write write, Turn turn)
 {
-    state->runner([state, file, write = std::move(write)]() mutable {
+    auto task = [state, file, write = std::move(write)]() mutable {
         bool begun = false;
         {
             QMutexLocker locker(&state->mutex);
@@ -119,18 +118,24 @@ void FileWrites::dispatch(const std::shared_ptr<State> &state, const QString &fi
             write();
         write = nullptr;
         ended(state, file, begun);
-    });
+    };
+    if (state->runner)
+        state->runner(std::move(task));
+    else
+        threads()->start(std::move(task), turn == Turn::Bulk ? 0 : 1);
 }
 
 void FileWrites::ended(const std::shared_ptr<State> &state, const QString &file, bool begun)
 {
     Write next;
+    Turn turn = Turn::Next;
     bool handOn = false;
     {
         QMutexLocker locker(&state->mutex);
         state->running -= begun ? 1 : 0;
         const auto under = state->files.find(file);
         next = std::move(under->waiting);
+        turn = under->turn;
         under->waiting = Write();
         under->begun = false;
         under->cancelled = false;
@@ -140,7 +145,7 @@ void FileWrites::ended(const std::shared_ptr<State> &state, const QString &file,
     }
     state->ended.wakeAll();
     if (handOn)
-        dispatch(state, file, std::move(next));
+        dispatch(state, file, std::move(next), turn);
     // Otherwise a write waiting when the writes were stopped goes here, after the lock.
 }
 

@@ -23,17 +23,21 @@ class FileWrites
 {
 public:
     using Write = std::function<void()>;
+    // Bulk writes (many files at once, nobody waiting for one of them) give their turn on the
+    // threads to the others: a file that the next step waits for is not queued behind them.
+    enum class Turn { Next, Bulk };
     // Held by writes (captured in them); see ticket().
     using Ticket = std::shared_ptr<void>;
 
     static constexpr int MaxWaitMs = 3000;
 
-    // runner runs each write; threads of these writes' own by default.
+    // runner runs each write (in the order handed over); threads of these writes' own by default,
+    // where a write's turn counts.
     explicit FileWrites(TaskRunner runner = TaskRunner());
 
     // Makes write the next write of file (a name the callers agree on, e.g. relative to the
     // folder). False after stop(): write is dropped.
-    bool put(const QString &file, Write write) const;
+    bool put(const QString &file, Write write, Turn turn = Turn::Next) const;
     // True while a write of file waits or runs.
     bool busy(const QString &file) const;
     // Drops the writes of file that have not begun and waits for one under way: the caller may
@@ -61,7 +65,7 @@ private:
     struct State;
     struct Contexts;
     struct Completion;
-    static void dispatch(const std::shared_ptr<State> &state, const QString &file, Write write);
+    static void dispatch(const std::shared_ptr<State> &state, const QString &file, Write write, Turn turn);
     static void ended(const std::shared_ptr<State> &state, const QString &file, bool begun);
     static bool waitUntilIdle(State &state, const QString &file, int maxMs, const char *what);
 

@@ -2,6 +2,7 @@
 // older one; different files side by side; the stop before a removal drops what has not begun,
 // refuses what comes later and waits a bounded time for what runs; the report of a group of writes.
 #include "filewrites.h"
+#include "heldpool.h"
 #include "heldtasks.h"
 
 #include <QMutex>
@@ -73,6 +74,32 @@ private slots:
         release.release();
         QVERIFY(writes.waitForAll());
         QCOMPARE(ran, (QStringList { QStringLiteral("older"), QStringLiteral("newer") }));
+    }
+
+    // A file that the next step waits for is not queued behind a bulk of other files: with the
+    // threads busy, it is the first write to begin once one thread is free.
+    void bulkWritesGiveTheirTurnToOthers()
+    {
+        const FileWrites writes;
+        QMutex mutex;
+        QStringList begun;
+        const auto write = [&](const QString &what) {
+            return [&, what] {
+                QMutexLocker locker(&mutex);
+                begun << what;
+            };
+        };
+        HeldPool held(FileWrites::threads());
+        for (int i = 0; i < 100; ++i)
+            writes.put(
+                QStringLiteral("bulk%1").arg(i), write(QStringLiteral("bulk")), FileWrites::Turn::Bulk);
+        writes.put(QStringLiteral("next"), write(QStringLiteral("next")));
+        held.release(1);
+        QTRY_VERIFY(!writes.busy(QStringLiteral("next")));
+        held.release();
+        QVERIFY(writes.waitForAll());
+        QCOMPARE(begun.size(), 101);
+        QCOMPARE(begun.first(), QStringLiteral("next"));
     }
 
     // The stop before a removal, with one write running, one waiting behind it and one handed to

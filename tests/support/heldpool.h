@@ -28,11 +28,12 @@ public:
     HeldPool(const HeldPool &) = delete;
     HeldPool &operator=(const HeldPool &) = delete;
 
-    void release()
+    // Lets every held thread go, or only count of them.
+    void release(int count = -1)
     {
-        if (!m_done)
-            m_gates->released.release(m_threads);
-        m_done = true;
+        const int going = count < 0 ? m_threads - m_released : qMin(count, m_threads - m_released);
+        m_gates->released.release(going);
+        m_released += going;
     }
 
 private:
@@ -43,5 +44,5 @@ private:
     };
     const int m_threads;
     std::shared_ptr<Gates> m_gates;
-    bool m_done = false;
+    int m_released = 0;
 };
