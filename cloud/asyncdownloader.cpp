@@ -34,14 +34,14 @@ struct AsyncDownloader::Owner
     AsyncDownloader *downloader; // null once it is gone
 };
 
-AsyncDownloader::AsyncDownloader(const QString &folder, QObject *parent, TaskRunner runner)
+AsyncDownloader::AsyncDownloader(const QString &folder, QObject *parent, FileWrites writes)
     : QObject(parent)
     , m_baseFolder(PlatformPaths::dataDir() + folder)
     , m_dataFolder(QDir::cleanPath(PlatformPaths::dataDir()))
     , m_userAgent("Mozilla/5.0 (Windows NT 6.1; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
                   "Chrome/62.0.3202.94 Safari/537.36")
     , m_sizeLimit(configuredSizeLimit())
-    , m_runner(runner ? std::move(runner) : poolRunner())
+    , m_writes(std::move(writes))
     , m_owner(std::make_shared<Owner>())
 {
     m_owner->downloader = this;
@@ -66,10 +66,29 @@ AsyncDownloader::~AsyncDownloader()
     }
 }
 
+void AsyncDownloader::stop()
+{
+    m_stopped = true;
+    const QList<QNetworkReply *> replies = m_transfers.keys();
+    for (QNetworkReply *reply : replies) {
+        const Transfer transfer = m_transfers.value(reply);
+        if (transfer.file) {
+            transfer.file->cancelWriting();
+            transfer.file->deleteLater();
+        }
+        forget(reply);
+        reply->abort();
+    }
+}
+
 void AsyncDownloader::downloadFile(const QUrl &url, const QString &fileName, const QString &key, bool force)
 {
-    makePrivateDirectory(m_baseFolder);
     const QString path = m_baseFolder + QLatin1Char('/') + fileName;
+    if (m_stopped) {
+        emit failed(path, key, QStringLiteral("downloads are stopped"));
+        return;
+    }
+    makePrivateDirectory(m_baseFolder);
 
     const QString target = QDir::cleanPath(path);
     if (!target.startsWith(m_dataFolder + QLatin1Char('/'))) {
@@ -190,7 +209,9 @@ void AsyncDownloader::commitLater(QNetworkReply *reply, Transfer &transfer)
     transfer.file->moveToThread(nullptr);
     const std::shared_ptr<QSaveFile> file(transfer.file);
     transfer.file = nullptr;
-    m_runner([file, reply, owner = m_owner] {
+    const QString target = QDir::cleanPath(transfer.path);
+    // Dropped (its temporary file with it) when the writes are stopped first.
+    m_writes.put(target.mid(m_dataFolder.size() + 1), [file, reply, owner = m_owner] {
         const bool written = file->commit();
         const QString errorText = written ? QString() : file->errorString();
         QMutexLocker locker(&owner->mutex);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "taskrunner.h"
+#include "filewrites.h"
 
 #include <QHash>
 #include <QMap>
@@ -21,9 +21,9 @@ class QSaveFile;
 // the server answered 2xx and every byte arrived, so a file that exists is always complete and
 // "exists" can safely mean "downloaded". Two requests for one target share one transfer.
 //
-// The last step (the file synced and renamed into place) runs on another thread, so the thread
-// of the downloader never waits on the disk; a file is reported downloaded only once it is in
-// place, and as failed when it could not be put there. Until then a request for the same target
+// The last step (the file synced and renamed into place) is one of the data folder's writes
+// (FileWrites), so the thread of the downloader never waits on the disk; a file is reported downloaded only
+// once it is in place, and as failed when it could not be put there. Until then a request for the same target
 // joins the transfer. A downloader destroyed meanwhile reports nothing; the file is still put in
 // place.
 //
@@ -34,14 +34,19 @@ class AsyncDownloader : public QObject
 {
     Q_OBJECT
 public:
-    // runner runs the last step of each download (the global thread pool's by default).
+    // writes put each download in place (writes of their own by default).
     explicit AsyncDownloader(
-        const QString &folder, QObject *parent = nullptr, TaskRunner runner = TaskRunner());
+        const QString &folder, QObject *parent = nullptr, FileWrites writes = FileWrites());
     ~AsyncDownloader() override;
 
     // fileName is relative to the downloader's folder and may reach a neighbouring folder of the
     // data folder ("../commandQueue/x.tar.gz"), never outside the data folder.
     void downloadFile(const QUrl &url, const QString &fileName, const QString &key, bool force);
+
+    // Drops the transfers under way (their temporary files go, nothing is reported) and fails
+    // every later request at once: the data folder is about to be removed. Files being put in
+    // place are the writes' (stopped with them).
+    void stop();
 
     QString baseFolder() const { return m_baseFolder; }
     qint64 sizeLimit() const { return m_sizeLimit; }
@@ -85,6 +90,7 @@ private:
     QHash<QString, QNetworkReply *> m_byPath;
     QByteArray m_userAgent;
     qint64 m_sizeLimit;
-    TaskRunner m_runner;
+    FileWrites m_writes;
+    bool m_stopped = false;
     std::shared_ptr<Owner> m_owner;
 };

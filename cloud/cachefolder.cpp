@@ -5,46 +5,68 @@
 #include <QFile>
 #include <QHash>
 #include <QMutex>
-#include <QQueue>
-#include <QWaitCondition>
 
 // A file still to be written.
 struct CacheFolder::File
 {
     QJsonDocument document;
-    bool removed = false; // removed after it was asked for: not written
     quint64 serial = 0;
     bool raw = false; // bytes written as they are
     QByteArray bytes;
 };
 
-// The files still to be written, the order to write them in, and whether a writer is at work.
-struct CacheFolder::Writes
+// The files still to be written, as exists() and load() answer for them.
+struct CacheFolder::Pending
 {
     QMutex mutex;
-    QWaitCondition idle; // a write ended
-    QString current; // the file being written
     QHash<QString, File> files;
-    QQueue<QString> order;
     quint64 serial = 0;
-    bool writing = false;
-    Runner runner;
+
+    // Forgets the file once its write of serial has ended or was dropped (unless a newer one
+    // was asked for meanwhile).
+    void settled(const QString &relative, quint64 written)
+    {
+        QMutexLocker locker(&mutex);
+        const auto pending = files.find(relative);
+        if (pending != files.end() && pending->serial == written)
+            files.erase(pending);
+    }
 };
+
+namespace {
+
+// Held by a write: when it goes (the write ended, or was dropped or replaced), so does the file's
+// answer from memory.
+class Forget
+{
+public:
+    explicit Forget(std::function<void()> forget)
+        : m_forget(std::move(forget))
+    {
+    }
+    ~Forget() { m_forget(); }
+    Forget(const Forget &) = delete;
+    Forget &operator=(const Forget &) = delete;
+
+private:
+    std::function<void()> m_forget;
+};
+
+} // namespace
 
 CacheFolder::CacheFolder(const QString &dataDir, Runner runner)
     : m_dataDir(dataDir)
-    , m_writes(std::make_shared<Writes>())
+    , m_pending(std::make_shared<Pending>())
+    , m_writes(std::move(runner))
 {
-    m_writes->runner = runner ? std::move(runner) : poolRunner();
 }
 
 bool CacheFolder::exists(const QString &relative) const
 {
     {
-        QMutexLocker locker(&m_writes->mutex);
-        const auto pending = m_writes->files.constFind(relative);
-        if (pending != m_writes->files.cend())
-            return !pending->removed;
+        QMutexLocker locker(&m_pending->mutex);
+        if (m_pending->files.contains(relative))
+            return true;
     }
     return FileManager::file_exists(path(relative));
 }
@@ -52,10 +74,10 @@ bool CacheFolder::exists(const QString &relative) const
 QJsonDocument CacheFolder::load(const QString &relative) const
 {
     {
-        QMutexLocker locker(&m_writes->mutex);
-        const auto pending = m_writes->files.constFind(relative);
-        if (pending != m_writes->files.cend())
-            return pending->removed || pending->raw ? QJsonDocument() : pending->document;
+        QMutexLocker locker(&m_pending->mutex);
+        const auto pending = m_pending->files.constFind(relative);
+        if (pending != m_pending->files.cend())
+            return pending->raw ? QJsonDocument() : pending->document;
     }
     return FileManager::loadJson(path(relative), true);
 }
@@ -74,10 +96,11 @@ void CacheFolder::saveBytes(const QByteArray &bytes, const QString &relative) co
 
 void CacheFolder::settle(const QString &relative) const
 {
-    QMutexLocker locker(&m_writes->mutex);
-    m_writes->files.remove(relative);
-    while (m_writes->current == relative)
-        m_writes->idle.wait(&m_writes->mutex);
+    {
+        QMutexLocker locker(&m_pending->mutex);
+        m_pending->files.remove(relative);
+    }
+    m_writes.settle(relative);
 }
 
 void CacheFolder::saveLater(const QJsonDocument &document, const QString &relative) const
@@ -97,76 +120,30 @@ void CacheFolder::saveBytesLater(const QByteArray &bytes, const QString &relativ
 
 void CacheFolder::enqueue(const QString &relative, File file) const
 {
-    bool start = false;
     {
-        QMutexLocker locker(&m_writes->mutex);
-        file.serial = ++m_writes->serial;
-        m_writes->files.insert(relative, std::move(file));
-        m_writes->order.enqueue(relative);
-        start = !m_writes->writing;
-        m_writes->writing = true;
+        QMutexLocker locker(&m_pending->mutex);
+        file.serial = ++m_pending->serial;
+        m_pending->files.insert(relative, file);
     }
-    if (start)
-        m_writes->runner([writes = m_writes, dataDir = m_dataDir] { writeAll(writes, dataDir); });
+    const auto forget = std::make_shared<Forget>(
+        [pending = m_pending, relative, serial = file.serial] { pending->settled(relative, serial); });
+    m_writes.put(relative, [file = std::move(file), path = path(relative), forget] { write(file, path); });
 }
 
 void CacheFolder::remove(const QString &relative) const
 {
-    QMutexLocker locker(&m_writes->mutex);
-    // A write under way may still land after the removal below: marked removed, the file is
-    // removed again in its turn.
-    if (m_writes->writing) {
-        File removed;
-        removed.removed = true;
-        removed.serial = ++m_writes->serial;
-        m_writes->files.insert(relative, removed);
-        m_writes->order.enqueue(relative);
-    }
+    settle(relative);
     QFile::remove(path(relative));
 }
 
 void CacheFolder::flush() const
 {
-    QMutexLocker locker(&m_writes->mutex);
-    while (m_writes->writing)
-        m_writes->idle.wait(&m_writes->mutex);
-}
-
-void CacheFolder::writeAll(const std::shared_ptr<Writes> &writes, const QString &dataDir)
-{
-    for (;;) {
-        QString relative;
-        File file;
-        {
-            QMutexLocker locker(&writes->mutex);
-            if (writes->order.isEmpty()) {
-                writes->writing = false;
-                writes->idle.wakeAll();
-                return;
-            }
-            relative = writes->order.dequeue();
-            const auto pending = writes->files.constFind(relative);
-            // Asked for twice: written with the newer document in the first turn.
-            if (pending == writes->files.cend())
-                continue;
-            file = *pending;
-            writes->current = relative;
-        }
-        write(file, dataDir + relative);
-        QMutexLocker locker(&writes->mutex);
-        writes->current.clear();
-        writes->idle.wakeAll();
-        const auto pending = writes->files.find(relative);
-        if (pending != writes->files.end() && pending->serial == file.serial)
-            writes->files.erase(pending);
-    }
+    m_writes.waitForAll();
 }
 
 void CacheFolder::write(const File &file, const QString &path)
 {
-    if (file.removed)
-        QFile::remove(path);
-    else if (file.raw)
+    if (file.raw)
         FileManager::saveFile(file.bytes, path, false);
     else
         FileManager::saveJson(file.document, path, true, QString());

@@ -35,9 +35,9 @@ CloudApiEngine::CloudApiEngine(QObject *parent)
     , dataDir(PlatformPaths::dataDir())
     , m_cache(dataDir)
     , m_masterData(m_cache)
-    , referenceData(m_cache, m_tasks)
-    , downloader(QLatin1Char('/') + DataFiles::formsFolder)
-    , records(m_cache, m_tasks)
+    , referenceData(m_cache)
+    , downloader(QLatin1Char('/') + DataFiles::formsFolder, nullptr, m_cache.writes())
+    , records(m_cache)
     , papers(m_cache, downloader)
     , syncPlan(m_cache, m_masterData, kAppVersion)
 {
@@ -88,9 +88,12 @@ CloudApiEngine::~CloudApiEngine()
     // Replies still in flight go with the network manager; none of them may reach a handler of
     // a half-destroyed object.
     networkManager.disconnect(this);
-    // Background tasks (cache writes, file loads) read the stores, which outlive the engine only
-    // briefly: none may still be running when it is gone.
-    m_cache.flush();
+    // Background tasks (file loads, renders) read the stores, which outlive the engine only
+    // briefly: none may still be running when it is gone. The data folder's writes hold nothing of
+    // the engine; they are given a few seconds (a stalled disk holds no end up).
+    // What is still to be written then is dropped (fetched again at the next start).
+    if (!m_cache.writes().waitForAll())
+        m_cache.writes().stop(0);
     m_tasks.waitForAll();
 }
 
@@ -114,6 +117,14 @@ void CloudApiEngine::saveCache(const QJsonDocument &document, const QString &rel
 void CloudApiEngine::waitForCacheWrites() const
 {
     m_cache.flush();
+}
+
+bool CloudApiEngine::stopDataWrites()
+{
+    downloader.stop();
+    bool ended = m_cache.writes().stop();
+    ended = m_tasks.stop(FileWrites::MaxWaitMs) && ended;
+    return ended;
 }
 
 // ---- Queue and scheduler -----------------------------------------------------------------------

@@ -151,8 +151,8 @@ public:
     void setNewVersionDownloading(bool downloading) { m_newVersionDownloading = downloading; }
     // The residents' and binders' cache files.
     const RecordCaches &recordCaches() const { return records; }
-    // The data folder's cache files (written later ones answered from memory) and the master
-    // PINs' file, as the login and the unlock read them.
+    // The data folder's cache files (written later ones answered from memory; copies share its
+    // writes) and the master PINs' file, as the login and the unlock read them.
     const CacheFolder &cacheFolder() const { return m_cache; }
     const MasterDataFile &masterDataFile() const { return m_masterData; }
     // The password reset: a one-time code is mailed to email, then the code is checked; the
@@ -286,8 +286,13 @@ protected:
     bool cacheExists(const QString &relative) const;
     QJsonDocument loadCache(const QString &relative) const;
     void saveCache(const QJsonDocument &document, const QString &relative) const;
-    // Returns once the cache files written off the GUI thread (the reference lists) are on the disk.
+    // Returns once the data folder's writes asked for so far (cache files, resident-list pages and
+    // records, downloads put in place) are on the disk, or after FileWrites::MaxWaitMs.
     void waitForCacheWrites() const;
+    // The barrier before the data folder is removed: every writer into it stops. Writes still
+    // waiting and background tasks not begun are dropped, later ones refused, transfers dropped;
+    // those under way are awaited a few seconds each. False (logged) when some still run.
+    bool stopDataWrites();
     // The object's background work on the global pool (the facade's ink rendering too).
     PoolTasks &backgroundTasks() { return m_tasks; }
 
@@ -326,7 +331,7 @@ private:
     CacheFolder m_cache;
     MasterDataFile m_masterData;
     QNetworkAccessManager networkManager;
-    // Cache writes, file loads and the facade's renders; the destructor waits for them.
+    // File loads and the facade's renders; the destructor waits for them.
     PoolTasks m_tasks;
     // The store, facility and unit codes behind the names, and the reference lists' replies.
     ReferenceData referenceData;

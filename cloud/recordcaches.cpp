@@ -3,7 +3,6 @@
 #include "cachepages.h"
 #include "datafiles.h"
 #include "filemanager.h"
-#include "pooltasks.h"
 #include "safefilename.h"
 
 #include <QJsonArray>
@@ -14,10 +13,9 @@ constexpr int kPrescriptionPageSize = 100;
 constexpr int kAdmissionPageSize = 50;
 } // namespace
 
-RecordCaches::RecordCaches(const CacheFolder &cache, PoolTasks &tasks, QObject *parent)
+RecordCaches::RecordCaches(const CacheFolder &cache, QObject *parent)
     : QObject(parent)
     , m_cache(cache)
-    , m_tasks(tasks)
 {
 }
 
@@ -84,6 +82,11 @@ QJsonDocument RecordCaches::residentSummary(const QString &patientCode) const
     return m_cache.load(patientCode + QStringLiteral(".jbin"));
 }
 
+RecordCaches::~RecordCaches()
+{
+    m_cache.writes().forget(this);
+}
+
 void RecordCaches::residentListPageReplied(const processItem &item, const ArrivedReply &reply)
 {
     if (!reply.accepted)
@@ -93,9 +96,17 @@ void RecordCaches::residentListPageReplied(const processItem &item, const Arrive
         return;
     const QString path = m_cache.path(file);
     const QString page = key(item);
-    m_tasks.post(
-        this, [document = reply.document, path] { FileManager::saveJson(document, path, true, QString()); },
-        [this, page] { emit residentListPageStored(page); });
+    // One of the data folder's writes: a newer reply of the page lands after an older one.
+    const auto written = std::make_shared<bool>(false);
+    m_cache.writes().put(file,
+        [document = reply.document, path, written,
+            stored = m_cache.writes().ticket(this, [this, page, written] {
+                if (*written) // not when a newer reply's write replaced this one
+                    emit residentListPageStored(page);
+            })] {
+            FileManager::saveJson(document, path, true, QString());
+            *written = true;
+        });
 }
 
 void RecordCaches::residentReplied(const processItem &item, const ArrivedReply &reply)

@@ -8,8 +8,6 @@
 #include <QObject>
 #include <QString>
 
-class PoolTasks;
-
 // The residents' and binders' server data as cache files: which argument of a queued call holds
 // the key of its file (a list's page, a resident's code, an order page's code), the file each
 // call fills, and the replies that fill them. Each reply announces what it stored.
@@ -18,7 +16,8 @@ class RecordCaches : public QObject
     Q_OBJECT
 
 public:
-    RecordCaches(const CacheFolder &cache, PoolTasks &tasks, QObject *parent = nullptr);
+    RecordCaches(const CacheFolder &cache, QObject *parent = nullptr);
+    ~RecordCaches() override;
 
     // The argument that names the call's cache file; empty for a call cached under no key.
     static QString key(const processItem &item);
@@ -56,5 +55,4 @@ private:
         const processItem &item, const ArrivedReply &reply, const QString &prefix, int pageSize);
 
     const CacheFolder m_cache;
-    PoolTasks &m_tasks;
 };

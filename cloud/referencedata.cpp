@@ -2,10 +2,11 @@
 
 #include "datafiles.h"
 #include "filemanager.h"
-#include "pooltasks.h"
 #include "safefilename.h"
 
 #include <QDebug>
+
+#include <optional>
 
 namespace {
 
@@ -135,11 +136,15 @@ QString ReferenceData::firstResidentValue(const QJsonDocument &residentList, con
     return QString();
 }
 
-ReferenceData::ReferenceData(const CacheFolder &cache, PoolTasks &tasks, QObject *parent)
+ReferenceData::ReferenceData(const CacheFolder &cache, QObject *parent)
     : QObject(parent)
     , m_cache(cache)
-    , m_tasks(tasks)
 {
+}
+
+ReferenceData::~ReferenceData()
+{
+    m_cache.writes().forget(this);
 }
 
 bool ReferenceData::keep(const ArrivedReply &reply, const QString &file) const
@@ -202,12 +207,15 @@ void ReferenceData::luCodesReplied(const ArrivedReply &reply)
     if (!reply.accepted)
         return;
     const QString path = m_cache.path(DataFiles::luCodes);
-    m_tasks.post(
-        this,
-        [document = reply.document, path] {
+    // One of the data folder's writes; the rows are read from the reply beside the write.
+    const auto rows = std::make_shared<std::optional<QVector<LuCodeRow>>>();
+    m_cache.writes().put(DataFiles::luCodes,
+        [document = reply.document, path, rows, arrived = m_cache.writes().ticket(this, [this, rows] {
+            if (*rows) // not when a newer reply's write replaced this one
+                emit luCodesArrived(**rows);
+        })] {
             FileManager::saveJson(document, path, true, QString());
             qInfo() << "parseLUCodeJsonDocument()";
-            return luCodes(document);
-        },
-        [this](const QVector<LuCodeRow> &rows) { emit luCodesArrived(rows); });
+            *rows = luCodes(document);
+        });
 }

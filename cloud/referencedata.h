@@ -24,8 +24,6 @@ struct LuCodeRow
 };
 Q_DECLARE_METATYPE(LuCodeRow)
 
-class PoolTasks;
-
 // The care server's reference lists as the pages show them: the store, facility and unit names
 // with the codes behind them, the users, the dashboard counters, the local print services, the
 // user guide and the LU codes. Reads each list from its reply (or cache file) and returns what
@@ -64,8 +62,9 @@ public:
         QVector<GuideFile> files;
     };
 
-    // cache is where the replies are kept; tasks runs the slow writes.
-    ReferenceData(const CacheFolder &cache, PoolTasks &tasks, QObject *parent = nullptr);
+    // cache is where the replies are kept; the slow writes are its writes.
+    ReferenceData(const CacheFolder &cache, QObject *parent = nullptr);
+    ~ReferenceData() override;
 
     void storesReplied(const ArrivedReply &reply);
     void facilitiesReplied(const ArrivedReply &reply);
@@ -118,7 +117,6 @@ private:
     bool keep(const ArrivedReply &reply, const QString &file) const;
 
     const CacheFolder m_cache;
-    PoolTasks &m_tasks;
 
     QMap<QString, QString> m_storeCodes;
     QMap<QString, QString> m_facilityCodes;

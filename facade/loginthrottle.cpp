@@ -31,6 +31,7 @@ constexpr LoginThrottle::Policy LoginThrottle::kLoginPage;
 constexpr LoginThrottle::Policy LoginThrottle::kLockPage;
 constexpr qint64 LoginThrottle::kUnknownWaitMs;
 constexpr int LoginThrottle::kRecordWaitMs;
+constexpr int LoginThrottle::kStartRecordWaitMs;
 
 LoginThrottle::LoginThrottle(
     const QString &filePath, const QString &copyPath, const LoginClock *clock, Policy policy)
@@ -59,7 +60,7 @@ LoginThrottle::LoginThrottle(
     m_recordRead = newest.valid;
     // The records are made now, while the disk may still have room, and written in place from then
     // on: what they hold is written again, which shows whether the data folder's record can be.
-    if (save() || sameDeviceStart)
+    if (save(kStartRecordWaitMs) || sameDeviceStart)
         return;
     qWarning() << "LoginThrottle: the failed-login count before this start is unknown, the data folder "
                   "cannot be written; every name waits"
@@ -98,7 +99,7 @@ QJsonObject LoginThrottle::content(const QJsonObject &names) const
     return content;
 }
 
-bool LoginThrottle::save()
+bool LoginThrottle::save(int waitMs)
 {
     // A record holds as many names as fit; the names dropped first are those with the shortest
     // wait still running and the fewest failures. Memory keeps them until the program ends.
@@ -123,8 +124,8 @@ bool LoginThrottle::save()
     QElapsedTimer waited;
     waited.start();
     const bool copied
-        = m_copyWriter && m_copyWriter->wait(copyHandOver, kRecordWaitMs) == LatestFileWriter::Written;
-    const int left = int(qMax<qint64>(0, kRecordWaitMs - waited.elapsed()));
+        = m_copyWriter && m_copyWriter->wait(copyHandOver, waitMs) == LatestFileWriter::Written;
+    const int left = int(qMax<qint64>(0, waitMs - waited.elapsed()));
     if (m_fileWriter.wait(fileHandOver, left) == LatestFileWriter::Written)
         return true;
     qWarning() << "LoginThrottle: the failed-login count could not be saved in the data folder;"

@@ -24,8 +24,10 @@
 // from that start (kUnknownWaitMs), and counts from 0 after it.
 //
 // The records are written on threads of their own (LatestFileWriter): a failure waits for them
-// at most kRecordWaitMs, and a start as long for the data folder's record, whatever the disk does.
-// A record the data folder's disk has not taken by then counts as one that cannot be written.
+// at most kRecordWaitMs, and a start at most kStartRecordWaitMs for the data folder's record,
+// whatever the disk does. A record the data folder's disk has not taken by then counts as one that
+// cannot be written. A start may wait longer than a tap: a disk that is only slow (a worn flash
+// chip, a busy device) would otherwise make every start of the device one that knows no count.
 //
 // A wait is counted on the time since the device started (LoginClock), which cannot be set. After
 // a new start of the device, which begins that time again, the wait lasts at most what was left
@@ -42,8 +44,9 @@ public:
     static constexpr Policy kLoginPage { 5, 60000, qint64(60000) << 10 };
     static constexpr Policy kLockPage { 3, 30000, 3600000 };
     static constexpr qint64 kUnknownWaitMs = 3600000;
-    // The longest a failure or a start waits for the records.
+    // The longest a failure waits for the records, and a start.
     static constexpr int kRecordWaitMs = 400;
+    static constexpr int kStartRecordWaitMs = 3000;
 
     // filePath is the record in the data folder, copyPath its copy in the runtime folder (empty
     // when there is none); both are read and written under the device key, so the settings store
@@ -64,9 +67,9 @@ public:
 
 private:
     const LoginClock &clock() const;
-    // Hands the content to the records' writers; waits for them up to kRecordWaitMs and says
-    // whether the data folder's record took it.
-    bool save();
+    // Hands the content to the records' writers; waits for them up to waitMs and says whether the
+    // data folder's record took it.
+    bool save(int waitMs = kRecordWaitMs);
     // What the records hold: names and the entry of every other name.
     QJsonObject content(const QJsonObject &names) const;
     QJsonObject entryOf(const QString &userName) const;

@@ -16,9 +16,11 @@ namespace {
 const QString kFirstPage = QStringLiteral("1");
 } // namespace
 
-ResidentList::ResidentList(const QString &dataDir, ResidentModel *model, ResidentSortFilterProxyModel *proxy,
-    QueueCall queue, OpenDetails openDetails, std::function<void()> recordsSaved)
-    : m_dataDir(dataDir)
+ResidentList::ResidentList(const CacheFolder &cache, ResidentModel *model,
+    ResidentSortFilterProxyModel *proxy, QueueCall queue, OpenDetails openDetails,
+    std::function<void()> recordsSaved)
+    : m_cache(cache)
+    , m_dataDir(cache.dir())
     , m_model(model)
     , m_proxy(proxy)
     , m_queue(std::move(queue))
@@ -31,15 +33,23 @@ ResidentList::ResidentList(const QString &dataDir, ResidentModel *model, Residen
 
 ResidentList::~ResidentList()
 {
-    m_writes.waitForAll();
+    // The writes hold nothing of this object: they end on their own (or are stopped with the
+    // data folder's other writes), and their end reports to nobody.
+    m_cache.writes().forget(m_context.get());
 }
 
 bool ResidentList::load()
 {
     qInfo() << "getting resident list";
-    if (FileManager::file_exists(m_dataDir + DataFiles::residentListPage(kFirstPage))) {
-        qInfo() << "residentList exist no need to call api";
-        return true;
+    const QString firstPage = m_dataDir + DataFiles::residentListPage(kFirstPage);
+    if (FileManager::file_exists(firstPage)) {
+        // A page that cannot be read (a write cut short) is no cached list: it is asked for again.
+        if (!FileManager::loadJson(firstPage, true).isNull()) {
+            qInfo() << "residentList exist no need to call api";
+            return true;
+        }
+        qWarning() << "the cached first page of the resident list cannot be read: asked for again";
+        QFile::remove(firstPage);
     }
     m_queue(MidHigh, PATIENT_LIST, kFirstPage, QString(), QString());
     return false;
@@ -135,38 +145,64 @@ void ResidentList::publish()
 void ResidentList::saveRecords(
     const QVector<QJsonObject> &records, const QVector<QJsonObject> &others, bool prefetch)
 {
-    const QString dataDir = m_dataDir;
-    m_writes.post(
-        m_context.get(),
-        [dataDir, records, others] {
-            QStringList codes;
-            QSet<QString> listed;
-            const auto save = [&](const QJsonObject &record, bool replace) {
-                const QString code = ResidentRecords::residentRow(record).code;
-                const QString file = ResidentRecords::residentFile(code);
-                if (file.isEmpty()) {
-                    qWarning() << "resident record not saved: its code cannot be a file name";
-                    return;
-                }
-                // A record of another page stays as its own page or its details reply left it.
-                if (replace || !QFile::exists(dataDir + file))
-                    FileManager::saveJson(QJsonDocument(record), dataDir + file, true);
-                if (!listed.contains(code)) {
-                    listed.insert(code);
-                    codes << code;
-                }
-            };
-            for (const QJsonObject &record : records)
-                save(record, true);
-            for (const QJsonObject &record : others)
-                save(record, false);
-            return codes;
-        },
-        [this, prefetch](const QStringList &codes) {
-            if (prefetch)
-                m_prefetch.start(codes);
-            m_recordsSaved();
-        });
+    const quint64 batch = ++m_batches;
+    if (prefetch)
+        m_prefetchBatch = batch;
+    QStringList codes;
+    QSet<QString> listed;
+    QVector<QPair<QString, QJsonObject>> written; // file, record
+    QVector<QPair<QString, QJsonObject>> missing; // written only when the file is not there
+    const auto list = [&](const QJsonObject &record) {
+        const QString code = ResidentRecords::residentRow(record).code;
+        const QString file = ResidentRecords::residentFile(code);
+        if (file.isEmpty()) {
+            qWarning() << "resident record not saved: its code cannot be a file name";
+            return QString();
+        }
+        if (!listed.contains(code)) {
+            listed.insert(code);
+            codes << code;
+        }
+        return file;
+    };
+    for (const QJsonObject &record : records) {
+        const QString file = list(record);
+        if (!file.isEmpty())
+            written.append({ file, record });
+    }
+    for (const QJsonObject &record : others) {
+        const QString file = list(record);
+        if (!file.isEmpty())
+            missing.append({ file, record });
+    }
+    const FileWrites &writes = m_cache.writes();
+    // Reports once every write below has ended (or was dropped): the last copy goes with it.
+    const FileWrites::Ticket ticket = writes.ticket(m_context.get(), [this, prefetch, batch, codes] {
+        if (prefetch && batch == m_prefetchBatch)
+            m_prefetch.start(codes);
+        m_recordsSaved();
+    });
+    for (const auto &entry : qAsConst(written)) {
+        writes.put(
+            entry.first,
+            [path = m_cache.path(entry.first), record = entry.second, ticket] {
+                FileManager::saveJson(QJsonDocument(record), path, true);
+            },
+            FileWrites::Turn::Bulk);
+    }
+    for (const auto &entry : qAsConst(missing)) {
+        // A record of another page stays as its own page or its details reply left it; a write of
+        // it asked for already carries a newer one.
+        if (writes.busy(entry.first))
+            continue;
+        writes.put(
+            entry.first,
+            [path = m_cache.path(entry.first), record = entry.second, ticket] {
+                if (!QFile::exists(path))
+                    FileManager::saveJson(QJsonDocument(record), path, true);
+            },
+            FileWrites::Turn::Bulk);
+    }
 }
 
 ResidentList::Page ResidentList::parsePage(const QJsonDocument &document, const QString &page_no, bool update)
@@ -181,7 +217,7 @@ ResidentList::Page ResidentList::parsePage(const QJsonDocument &document, const 
             qWarning() << "resident record not saved: its code cannot be a file name";
             continue;
         }
-        FileManager::saveJson(QJsonDocument(page.records.at(i)), m_dataDir + file, true);
+        m_cache.save(QJsonDocument(page.records.at(i)), file);
         if (page_no == kFirstPage)
             m_openDetails(code, TotalSync);
     }

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "cachefolder.h"
 #include "listitems.h"
-#include "pooltasks.h"
 #include "queuecall.h"
 #include "residentprefetch.h"
 
@@ -28,7 +28,9 @@ class ResidentSortFilterProxyModel;
 //
 // The cached pages are read once and kept parsed: a page that arrives is read and merged alone,
 // so a sync costs the same for every page however long the list already is, and the residents'
-// records of the page are written on the thread pool, away from the GUI thread. A fresh first
+// records of the page are written away from the GUI thread, each resident's file as a write of the
+// data folder's writes (FileWrites): per file the newest record lands last, and different
+// residents' files are written side by side. A fresh first
 // page then prefetches the order pages of every cached resident, once, in slices of the GUI
 // thread's time (ResidentPrefetch).
 class ResidentList
@@ -47,14 +49,14 @@ public:
 
     // recordsSaved runs once the records of a page that arrived are written (the facade then
     // announces the new list).
-    ResidentList(const QString &dataDir, ResidentModel *model, ResidentSortFilterProxyModel *proxy,
+    ResidentList(const CacheFolder &cache, ResidentModel *model, ResidentSortFilterProxyModel *proxy,
         QueueCall queue, OpenDetails openDetails, std::function<void()> recordsSaved);
     ~ResidentList();
 
     static constexpr int kPageSize = 50;
 
-    // True when page 1 is cached (the list is then merged from the cache); otherwise asks for
-    // page 1.
+    // True when page 1 is cached and readable (the list is then merged from the cache); otherwise
+    // asks for page 1 (a cached page 1 that cannot be read is removed first).
     bool load();
     // Rebuilds the model and the summaries from the cached pages. With update, page page_no has
     // just arrived: it alone is read again and each record of it is saved as its resident's detail
@@ -104,6 +106,7 @@ private:
     // resident of both.
     void saveRecords(const QVector<QJsonObject> &records, const QVector<QJsonObject> &others, bool prefetch);
 
+    CacheFolder m_cache;
     QString m_dataDir;
     ResidentModel *m_model;
     ResidentSortFilterProxyModel *m_proxy;
@@ -114,8 +117,10 @@ private:
     ResidentPrefetch m_prefetch;
     Pages m_pages;
     bool m_read = false;
-    // Receives the end of each page's record writes; the writes end before it goes.
+    // Receives the end of each page's record writes (none after it goes).
     std::unique_ptr<QObject> m_context;
-    // One after another: a newer page's records land after an older one's, and its prefetch starts last.
-    PoolTasks m_writes { PoolTasks::Order::OneAfterAnother };
+    // The record writes asked for so far, and the last of them with a prefetch: an older page's
+    // writes that end after a newer first page's do not prefetch after it.
+    quint64 m_batches = 0;
+    quint64 m_prefetchBatch = 0;
 };

@@ -147,7 +147,7 @@ TabletAdapter::TabletAdapter(
               const QString &arg3) { return addProcess(priority, process, arg1, arg2, arg3); };
     m_residentDetails = std::make_unique<ResidentDetails>(cacheFolder(), queue, fileDownloader());
     m_residentList = std::make_unique<ResidentList>(
-        dataDirectory(), m_residentModel, m_residentsProxyModel, queue,
+        cacheFolder(), m_residentModel, m_residentsProxyModel, queue,
         [this](const QString &code, Priority sync) { return getPatientDetails_api(code, sync); },
         [this] { emit residentListModelUpdated(); });
     m_binders = std::make_unique<BinderLists>(cacheFolder(),
@@ -628,10 +628,18 @@ void TabletAdapter::changeUser()
     restart(Application, kLoggingOutMessage);
 }
 
+void TabletAdapter::stopWritingData(bool statistics)
+{
+    // A file still to be written would land after the removal and outlive it: every writer into
+    // the data folder stops first (see stopDataWrites), the statistics file's too when it goes.
+    stopDataWrites();
+    if (statistics && epaper_stats)
+        epaper_stats->stopWriting();
+}
+
 void TabletAdapter::appLogout()
 {
-    // A cache file still to be written would land after the removal and outlive it.
-    waitForCacheWrites();
+    stopWritingData(false);
     DeviceReset(dataDirectory(), m_settingsFilePath, m_statsFilePath).removeFiles(Reconfigure);
     epaper_settings->logoutApp();
     setSetting(LOGOUT, QStringLiteral("1"));
@@ -1301,10 +1309,7 @@ void TabletAdapter::onNotifyDeviceReconfigure(ReconfigureTarget reconfiure_targe
     // Every writer stops before anything is deleted, so none writes a deleted file again: the
     // restart announces itself at once and ends the program only after its pause.
     restart(*steps.restart, kRestartingMessage);
-    if (steps.stopStatistics && epaper_stats)
-        epaper_stats->stopWriting();
-    // A cache file still to be written would land after the removal and outlive it.
-    waitForCacheWrites();
+    stopWritingData(steps.stopStatistics);
     reset.removeFiles(reconfiure_target);
 }
 

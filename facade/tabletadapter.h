@@ -486,6 +486,9 @@ private slots:
     void updateLastInternetDown(QString text);
 
 private:
+    // Before the data folder's files are removed (logout, reconfiguration, reset): nothing writes
+    // into it any more; with statistics the statistics file's writer stops too.
+    void stopWritingData(bool statistics);
     // Hands the LU-code rows to the list model.
     void fillLuCodeModel(const QVector<LuCodeRow> &rows);
     void clearOrderHistory();

@@ -49,10 +49,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     {
         RMUserSettings store;
         store.store();
+        // The store writes on a thread of its own: the file is read once the write is in it.
+        if (!store.waitForIdle(10000))
+            std::abort();
         first = readAll(path);
     }
     RMUserSettings again;
     again.store();
+    if (!again.waitForIdle(10000))
+        std::abort();
     const QByteArray second = readAll(path);
     if (linesOf(first) != linesOf(second)) {
         qFatal("settings changed on the way through the file:\n%s\n----\n%s", first.toHex().constData(),

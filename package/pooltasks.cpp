@@ -1,11 +1,8 @@
 #include "pooltasks.h"
 
+#include <QDeadlineTimer>
 #include <QThreadPool>
-
-PoolTasks::PoolTasks(Order order)
-    : m_order(order)
-{
-}
+#include <QtDebug>
 
 PoolTasks::~PoolTasks()
 {
@@ -14,42 +11,24 @@ PoolTasks::~PoolTasks()
 
 void PoolTasks::run(std::function<void()> task)
 {
-    QMutexLocker locker(&m_mutex);
-    ++m_running;
-    if (m_order == Order::Any) {
-        locker.unlock();
-        QThreadPool::globalInstance()->start([this, task = std::move(task)]() mutable {
-            task();
-            task = nullptr;
-            finished();
-        });
-        return;
+    {
+        QMutexLocker locker(&m_mutex);
+        if (m_stopped)
+            return;
+        ++m_running;
     }
-    m_waiting.push_back(std::move(task));
-    if (m_draining)
-        return;
-    m_draining = true;
-    locker.unlock();
-    QThreadPool::globalInstance()->start([this] { runWaiting(); });
-}
-
-void PoolTasks::runWaiting()
-{
-    QMutexLocker locker(&m_mutex);
-    while (!m_waiting.empty()) {
-        std::function<void()> task = std::move(m_waiting.front());
-        m_waiting.pop_front();
-        locker.unlock();
-        task();
+    QThreadPool::globalInstance()->start([this, task = std::move(task)]() mutable {
+        bool stopped = false;
+        {
+            QMutexLocker locker(&m_mutex);
+            stopped = m_stopped;
+        }
+        if (!stopped)
+            task();
         // What the task holds goes before it counts as ended: a waiter may then destroy its owner.
         task = nullptr;
-        locker.relock();
-        --m_running;
-    }
-    // Nothing of this object is touched once the lock goes: the last waiter may then destroy it.
-    m_draining = false;
-    if (m_running == 0)
-        m_allDone.wakeAll();
+        finished();
+    });
 }
 
 void PoolTasks::finished()
@@ -64,6 +43,21 @@ void PoolTasks::waitForAll()
     QMutexLocker locker(&m_mutex);
     while (m_running > 0)
         m_allDone.wait(&m_mutex);
+}
+
+bool PoolTasks::stop(int maxMs)
+{
+    const QDeadlineTimer deadline(maxMs);
+    QMutexLocker locker(&m_mutex);
+    m_stopped = true;
+    while (m_running > 0) {
+        if (!m_allDone.wait(&m_mutex, deadline) && m_running > 0) {
+            qWarning() << m_running << "background task(s) still under way after" << maxMs
+                       << "ms, left to end on their own";
+            return false;
+        }
+    }
+    return true;
 }
 
 int PoolTasks::running() const

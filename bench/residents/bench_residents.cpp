@@ -11,12 +11,19 @@
 // 0 to 3 order pages on one of four form versions. For both, the longest time the GUI thread did
 // not get back to its event loop is reported as well.
 //
+// The sync of 1,000 residents is also set against an anchor measured in the same run, in
+// interleaved pairs: the same page and record files written durably as the sync writes them
+// (encrypted, each through a synced temporary file), every write in flight together on the
+// thread pool. A sync whose record writes wait for one another costs several times the anchor.
+//
 //   bench_residents [pairs]    (7 by default)
 //   bench_residents --once N   one sync and refresh of N residents, their times (for a profiler)
+//   bench_residents --anchored [pairs]   only the sync of 1,000 residents against its anchor
 
 #include "facadefixture.h"
 #include "fakecareserver.h"
 #include "filebytes.h"
+#include "filemanager.h"
 #include "pairedratio.h"
 #include "residentmodel.h"
 #include "stallwatch.h"
@@ -30,6 +37,7 @@
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
@@ -39,6 +47,8 @@ namespace {
 
 constexpr int kPageSize = 50;
 constexpr int kFormVersions = 4;
+// The sync of 1,000 residents at most this many times its files written durably side by side.
+constexpr double kAnchoredTarget = 3.0;
 const QString kListAction = QStringLiteral("getResidentWithDetailList");
 
 // Set by the log line the prefetch writes when it has asked for every cached resident.
@@ -95,6 +105,17 @@ void keepUntilTheEnd(const QString &folder)
         QDir().rename(folder, g_graveyard->filePath(QString::number(++kept)));
 }
 
+// The tablet's facade, configured for the care server at url (the device's keys with it).
+TabletAdapter *startTablet(FacadeFixture &fixture, const QUrl &url)
+{
+    QDir().mkpath(fixture.app.filePath(QStringLiteral("conf")));
+    writeFileBytes(fixture.app.filePath(QStringLiteral("conf/Vardeon.cbin")),
+        "MOBILE_URL::" + url.toString().toUtf8()
+            + "\nUUID_CODE::4f1c2a7e-bench\nWIFI_MAC_ADDRESS::02:00:00:00:00:01\nSTORE_CODE::S1\n"
+              "FACILITY_CODE::F1\nUNIT_CODE::U1\n");
+    return fixture.start();
+}
+
 // Milliseconds; Unfinished when the list did not arrive whole (or the prefetch did not end).
 struct Run
 {
@@ -124,12 +145,7 @@ Run syncAndRefresh(int residents)
     }
     {
         FacadeFixture fixture;
-        QDir().mkpath(fixture.app.filePath(QStringLiteral("conf")));
-        writeFileBytes(fixture.app.filePath(QStringLiteral("conf/Vardeon.cbin")),
-            "MOBILE_URL::" + server.url().toString().toUtf8()
-                + "\nUUID_CODE::4f1c2a7e-bench\nWIFI_MAC_ADDRESS::02:00:00:00:00:01\nSTORE_CODE::S1\n"
-                  "FACILITY_CODE::F1\nUNIT_CODE::U1\n");
-        TabletAdapter *facade = fixture.start();
+        TabletAdapter *facade = startTablet(fixture, server.url());
         facade->setProperty("lastInternetDown", QStringLiteral("Internet is Connected"));
         facade->setProperty("residentsCount", QString::number(residents));
         auto *model = facade->property("residentModel").value<ResidentModel *>();
@@ -172,6 +188,49 @@ Run syncAndRefresh(int residents)
         keepUntilTheEnd(fixture.dataDir() + QStringLiteral("residents"));
     }
     return run;
+}
+
+// The anchor: the files a sync of `residents` writes (each page and each resident's record),
+// written durably the same way, all of them in flight together on the global pool. Milliseconds.
+double writeDurablyTogether(int residents)
+{
+    // A tablet of the same device, on the same disk, that the care server never answers: the files
+    // are encrypted with its keys, as the sync's are.
+    FacadeFixture fixture;
+    startTablet(fixture, QUrl(QStringLiteral("https://127.0.0.1:9/")));
+    const QDir dir(fixture.dataDir() + QStringLiteral("anchor"));
+    if (!QDir().mkpath(dir.filePath(QStringLiteral("residents"))))
+        return Bench::Unfinished;
+    const QUrl forms(QStringLiteral("http://127.0.0.1/forms/"));
+    const int pages = (residents + kPageSize - 1) / kPageSize;
+    QVector<QPair<QString, QJsonDocument>> files;
+    for (int page = 1; page <= pages; ++page) {
+        const QJsonArray list = residentsOfPage(page, residents, forms);
+        files.append({ dir.filePath(QStringLiteral("residentList_%1.jbin").arg(page)),
+            QJsonDocument(QJsonObject { { QStringLiteral("patientData"), list } }) });
+        for (const QJsonValue &record : list) {
+            files.append(
+                { dir.filePath(QStringLiteral("residents/%1.jbin")
+                                   .arg(record.toObject().value(QStringLiteral("patient_code")).toString())),
+                    QJsonDocument(record.toObject()) });
+        }
+    }
+    QAtomicInt failed;
+    QElapsedTimer timer;
+    timer.start();
+    for (const auto &file : qAsConst(files)) {
+        QThreadPool::globalInstance()->start([file, &failed] {
+            if (!FileManager::saveJson(file.second, file.first, true))
+                failed.fetchAndAddOrdered(1);
+        });
+    }
+    QThreadPool::globalInstance()->waitForDone();
+    const double ms = timer.nsecsElapsed() / 1e6;
+    keepUntilTheEnd(dir.path());
+    if (failed.loadAcquire() > 0)
+        std::fprintf(
+            stderr, "anchor: %d of %d files not written\n", int(failed.loadAcquire()), int(files.size()));
+    return failed.loadAcquire() == 0 ? ms : Bench::Unfinished;
 }
 
 struct Figures
@@ -232,14 +291,30 @@ int main(int argc, char *argv[])
             took(run.refresh).constData(), run.refreshStall.wallMs, run.refreshStall.cpuMs);
         return Bench::finished(run.sync) && Bench::finished(run.refresh) ? 0 : 1;
     }
-    const int pairs = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : 7;
+    const bool anchoredOnly = argc > 1 && QByteArray(argv[1]) == "--anchored";
+    const int pairsArgument = anchoredOnly ? 2 : 1;
+    const int pairs = argc > pairsArgument ? std::max(1, QByteArray(argv[pairsArgument]).toInt()) : 7;
     QTemporaryDir graveyard;
     g_graveyard = &graveyard;
 
     syncAndRefresh(200); // warm-up: the first connection, the cipher and the file system
+    Bench::PairedRatio anchored;
+    for (int i = 0; i < pairs; ++i)
+        anchored.add(writeDurablyTogether(1000), syncAndRefresh(1000).sync);
+    const auto anchoredMet = [&anchored] {
+        const bool met
+            = anchored.report("sync of 1,000 residents against their files written durably side by side",
+                "ms", kAnchoredTarget);
+        if (!met)
+            std::printf("  FAIL: the sync's record writes do not go side by side\n");
+        return met;
+    };
+    if (anchoredOnly)
+        return anchoredMet() ? 0 : 1;
     const Figures small = measure(pairs, 200, 1000);
     const Figures large = measure(pairs, 1000, 10000);
-    bool ok = small.sync.report("sync of 1,000 residents against 200", "ms", 8.0);
+    bool ok = anchoredMet();
+    ok = small.sync.report("sync of 1,000 residents against 200", "ms", 8.0) && ok;
     ok = large.sync.report("sync of 10,000 residents against 1,000", "ms", 12.0) && ok;
     ok = small.refresh.report("refresh with prefetch of 1,000 residents against 200", "ms", 8.0) && ok;
     ok = large.refresh.report("refresh with prefetch of 10,000 residents against 1,000", "ms", 12.0) && ok;

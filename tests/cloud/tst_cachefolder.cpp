@@ -4,7 +4,6 @@
 #include "enginefixture.h"
 #include "filemanager.h"
 #include "heldtasks.h"
-#include "pooltasks.h"
 #include "referencedata.h"
 
 #include <QFile>
@@ -62,8 +61,7 @@ private slots:
         EngineFixture f;
         HeldTasks held;
         const CacheFolder folder(f.engine->dataPath(QString()), held.runner());
-        PoolTasks tasks;
-        ReferenceData lists(folder, tasks);
+        ReferenceData lists(folder);
         const QJsonDocument document
             = envelope(key, QJsonArray { QJsonObject { { QStringLiteral("name"), key } } });
         const ArrivedReply reply = accepted(document);
@@ -150,6 +148,38 @@ private slots:
         QCOMPARE(QFile::exists(folder.path(file)), !last.isEmpty());
         QCOMPARE(text(FileManager::loadJson(folder.path(file), true)), last);
         QCOMPARE(text(folder.load(file)), last);
+    }
+
+    // A newer write of a file asked for while an older one is under way (held at the runner): it
+    // does not go beside the older one, the folder answers with it meanwhile, and once the older
+    // write has landed the newer one follows and stays.
+    void newerWriteAskedWhileAnOlderIsUnderWay()
+    {
+        EngineFixture f;
+        HeldTasks held;
+        const CacheFolder folder(f.engine->dataPath(QString()), held.runner());
+        const QString file = QStringLiteral("houseUnits.jbin");
+        const auto document = [](const char *text) {
+            return QJsonDocument(QJsonObject { { QStringLiteral("text"), QLatin1String(text) } });
+        };
+        const auto text = [](const QJsonDocument &document) {
+            return document.object().value(QStringLiteral("text")).toString();
+        };
+        const auto onDisk = [&] { return text(FileManager::loadJson(folder.path(file), true)); };
+        folder.saveLater(document("older"), file);
+        QCOMPARE(held.tasks.size(), 1);
+        folder.saveLater(document("newer"), file);
+        QCOMPARE(held.tasks.size(), 1);
+        QCOMPARE(text(folder.load(file)), QStringLiteral("newer"));
+
+        held.tasks.takeFirst()(); // the older write lands
+        QCOMPARE(onDisk(), QStringLiteral("older"));
+        QVERIFY(folder.exists(file));
+        QCOMPARE(text(folder.load(file)), QStringLiteral("newer"));
+        QCOMPARE(held.tasks.size(), 1);
+        held.runAll();
+        QCOMPARE(onDisk(), QStringLiteral("newer"));
+        QCOMPARE(text(folder.load(file)), QStringLiteral("newer"));
     }
 
     // On the thread pool: flush() returns once the file is on the disk.

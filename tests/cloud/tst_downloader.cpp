@@ -308,7 +308,7 @@ private slots:
         Setup s;
         QVERIFY(s.server.start());
         HeldTasks held;
-        AsyncDownloader downloader(QStringLiteral("/forms"), nullptr, held.runner());
+        AsyncDownloader downloader(QStringLiteral("/forms"), nullptr, FileWrites(held.runner()));
         const QByteArray content = QByteArray(200 * 1024, 'c') + "end";
         s.server.setFile(QStringLiteral("/p.png"), content);
         const QString target = s.forms() + QStringLiteral("/p.png");
@@ -343,6 +343,42 @@ private slots:
         QCOMPARE(filesIn(s.forms()), QStringList { QStringLiteral("p.png") });
     }
 
+    // Stopped before the data folder is removed: a transfer under way and a file still to be put
+    // in place leave nothing in the folder, nothing is reported downloaded, and a later ask fails
+    // at once without a request.
+    void stopLeavesNothingInTheFolder()
+    {
+        Setup s;
+        QVERIFY(s.server.start());
+        HeldTasks held;
+        const FileWrites writes(held.runner());
+        AsyncDownloader downloader(QStringLiteral("/forms"), nullptr, writes);
+        s.server.setFile(QStringLiteral("/arrived.png"), "arrived");
+        s.server.setPathResponse(
+            QStringLiteral("/slow.png"), FakeCareServer::Response::file("slow").delayed(60000));
+        QSignalSpy downloaded(&downloader, &AsyncDownloader::downloaded);
+        QSignalSpy failed(&downloader, &AsyncDownloader::failed);
+        downloader.downloadFile(QUrl(s.url(QStringLiteral("/arrived.png"))), QStringLiteral("arrived.png"),
+            QStringLiteral("a"), true);
+        QTRY_COMPARE_WITH_TIMEOUT(held.tasks.size(), 1, kTransferWaitMs);
+        downloader.downloadFile(
+            QUrl(s.url(QStringLiteral("/slow.png"))), QStringLiteral("slow.png"), QStringLiteral("s"), true);
+        QTRY_COMPARE_WITH_TIMEOUT(s.server.requestCount(), 2, kTransferWaitMs);
+
+        downloader.stop();
+        QVERIFY(writes.stop(0));
+        held.runAll();
+        QCOMPARE(filesIn(s.forms()), QStringList());
+        downloader.downloadFile(QUrl(s.url(QStringLiteral("/arrived.png"))), QStringLiteral("later.png"),
+            QStringLiteral("l"), true);
+        QCOMPARE(failed.count(), 1);
+        QCOMPARE(failed.at(0).at(1).toString(), QStringLiteral("l"));
+        QCoreApplication::processEvents();
+        QCOMPARE(downloaded.count(), 0);
+        QCOMPARE(s.server.requestCount(), 2);
+        QCOMPARE(filesIn(s.forms()), QStringList());
+    }
+
     // A file that cannot be put in place (here a folder took its name) is reported as failed,
     // never as downloaded.
     void fileThatCannotBePutInPlaceIsReportedAsFailed()
@@ -350,7 +386,7 @@ private slots:
         Setup s;
         QVERIFY(s.server.start());
         HeldTasks held;
-        AsyncDownloader downloader(QStringLiteral("/forms"), nullptr, held.runner());
+        AsyncDownloader downloader(QStringLiteral("/forms"), nullptr, FileWrites(held.runner()));
         s.server.setFile(QStringLiteral("/p.png"), "content");
         const QString target = s.forms() + QStringLiteral("/p.png");
         QSignalSpy done(&downloader, &AsyncDownloader::downloaded);
@@ -395,7 +431,8 @@ private slots:
         Setup s;
         QVERIFY(s.server.start());
         HeldTasks held;
-        auto downloader = std::make_unique<AsyncDownloader>(QStringLiteral("/forms"), nullptr, held.runner());
+        auto downloader
+            = std::make_unique<AsyncDownloader>(QStringLiteral("/forms"), nullptr, FileWrites(held.runner()));
         s.server.setFile(QStringLiteral("/p.png"), "content");
         bool reported = false;
         connect(downloader.get(), &AsyncDownloader::downloaded, this, [&reported] { reported = true; });

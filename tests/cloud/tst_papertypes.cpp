@@ -2,6 +2,7 @@
 // instruction lines stripped of their numbering.
 #include "enginefixture.h"
 #include "filemanager.h"
+#include "filewrites.h"
 #include "heldpool.h"
 #include "logcapture.h"
 
@@ -161,7 +162,7 @@ private slots:
         const QStringList files { QStringLiteral("P1.jbin"), QStringLiteral("Prescription.dbin"),
             QStringLiteral("AdmissionPG1.dbin"), QStringLiteral("AdmissionPG2.dbin") };
 
-        HeldPool pool;
+        HeldPool pool(FileWrites::threads());
         QSignalSpy done(f.engine.data(), &CloudApiEngine::apiResponseReceived);
         QVERIFY(f.engine->addProcess(High, PAPER_TYPES, QString(), QString()));
         QVERIFY(done.wait(15000));

@@ -2,6 +2,7 @@
 // the cloud state and the outcome reported to the pages.
 #include "enginefixture.h"
 #include "filemanager.h"
+#include "filewrites.h"
 #include "heldpool.h"
 #include "logcapture.h"
 
@@ -374,7 +375,7 @@ private slots:
         const CacheFolder &cache = EngineProbe::cache(*f.engine);
         const QString path = f.engine->dataPath(file);
 
-        HeldPool pool;
+        HeldPool pool(FileWrites::threads());
         QSignalSpy done(f.engine.data(), &CloudApiEngine::apiResponseReceived);
         QVERIFY(f.engine->addProcess(
             Priority(priority), APIPROCESS(process), args.value(0), args.value(1), args.value(2)));

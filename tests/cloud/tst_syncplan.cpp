@@ -334,7 +334,9 @@ private slots:
 
         syncPlan.read(report("first", "1"));
         syncPlan.read(report("second", "2"));
-        QCOMPARE(held.tasks.size(), 1);
+        // One write under way a file (the three files side by side); the second report's wait
+        // behind them.
+        QCOMPARE(held.tasks.size(), 3);
         QCOMPARE(FileManager::readFile(master, false), QStringLiteral("former"));
         QVERIFY(!QFile::exists(folder.path(DataFiles::dashboard)));
         QVERIFY(!QFile::exists(folder.path(DataFiles::appData)));

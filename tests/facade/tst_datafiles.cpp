@@ -8,6 +8,7 @@
 #include "fakecareserver.h"
 #include "filebytes.h"
 #include "filemanager.h"
+#include "filewrites.h"
 #include "heldpool.h"
 #include "prescriptionmodel.h"
 #include "session.h"
@@ -119,7 +120,7 @@ void TestDataFiles::configurationAndUsersServeTheChecks()
 
     std::unique_ptr<HeldPool> pool;
     if (poolHeld)
-        pool = std::make_unique<HeldPool>();
+        pool = std::make_unique<HeldPool>(FileWrites::threads());
     // An accepted configuration asks for the users next.
     f->configureDevice_api(QStringLiteral("Store"), QStringLiteral("Home"), QStringLiteral("North"));
     QTRY_VERIFY_WITH_TIMEOUT(replied(replies, QStringLiteral("USERS")), 20000);
@@ -184,7 +185,7 @@ void TestDataFiles::serverPageInkIsOnTheDiskForTheOrderManager()
     m_server->setResponse(QStringLiteral("getPatientOrderDetail"), Response::accepted(page));
     const QString file = m_fixture->dataDir() + QStringLiteral("forms/PG-7.jbin");
 
-    HeldPool pool;
+    HeldPool pool(FileWrites::threads());
     QSignalSpy replies(f, &TabletAdapter::apiResponseReceived);
     f->getPatientOrderDetails_api(QStringLiteral("P1"), QStringLiteral("PG-7"), TotalSync);
     QTRY_VERIFY_WITH_TIMEOUT(replied(replies, QStringLiteral("PATIENT_ORDER_DETAILS_PRESCRIPTION")), 20000);

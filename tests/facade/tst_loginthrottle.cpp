@@ -643,7 +643,9 @@ void TestLoginThrottle::frozenDiskHoldsNobodyUp()
             QFile::remove(copy());
             deviceRestartWait = lockPageThrottle(clock)->remainingWaitMs(kLockPage);
         });
-        QTRY_VERIFY(deviceRestartWait >= 0);
+        // Each start gives the frozen record its bound (LoginThrottle::kStartRecordWaitMs), and each
+        // end its writers theirs: the starts go on, after a few seconds.
+        QTRY_VERIFY_WITH_TIMEOUT(deviceRestartWait >= 0, 60000);
         QCOMPARE(programRestartWait.load(), qint64(30000));
         QCOMPARE(deviceRestartWait.load(), kHourMs);
     }

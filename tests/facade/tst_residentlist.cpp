@@ -9,7 +9,6 @@
 #include "residentmodel.h"
 #include "residentsortfilterproxymodel.h"
 
-#include <QThreadPool>
 #include <QtTest>
 
 using namespace ResidentFiles;
@@ -71,12 +70,13 @@ private:
     std::unique_ptr<OrdersTestEnv> m_env;
     std::unique_ptr<ResidentModel> m_model;
     std::unique_ptr<ResidentSortFilterProxyModel> m_proxy;
+    std::unique_ptr<CacheFolder> m_cache;
     std::unique_ptr<ResidentList> m_list;
     QueueRecorder m_pagesAsked;
     QVector<DetailsCall> m_detailsAsked;
     int m_recordsSaved = 0;
     int m_detailsCostMs = 0; // the GUI thread's work each details call takes (reading its record)
-    // Each details call first waits for the records being written on the thread pool, whose end
+    // Each details call first waits for the records being written off the GUI thread, whose end
     // is then queued for the GUI thread before the call returns.
     bool m_detailsAwaitWrites = false;
 };
@@ -93,12 +93,13 @@ void TestResidentList::init()
     m_recordsSaved = 0;
     m_detailsCostMs = 0;
     m_detailsAwaitWrites = false;
+    m_cache = std::make_unique<CacheFolder>(m_env->dataDir());
     m_list = std::make_unique<ResidentList>(
-        m_env->dataDir(), m_model.get(), m_proxy.get(), m_pagesAsked.queue(),
+        *m_cache, m_model.get(), m_proxy.get(), m_pagesAsked.queue(),
         [this](const QString &code, Priority sync) {
             m_detailsAsked.append({ sync, code });
             if (m_detailsAwaitWrites)
-                QThreadPool::globalInstance()->waitForDone();
+                m_cache->flush();
             QElapsedTimer work;
             work.start();
             while (work.elapsed() < m_detailsCostMs) { }
@@ -110,6 +111,7 @@ void TestResidentList::init()
 void TestResidentList::cleanup()
 {
     m_list.reset();
+    m_cache.reset();
     m_proxy.reset();
     m_model.reset();
     m_env.reset();

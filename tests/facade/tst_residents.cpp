@@ -2,10 +2,16 @@
 // stand-in care server: paging until the resident count is covered, the pages of residents who
 // left dropped, the order pages of every cached resident prefetched by a fresh first page (and
 // opened from the cache offline), the cache shown without a request, the detail signals by
-// priority, and the order pages asked for when their cache is missing or empty.
+// priority, and the order pages asked for when their cache is missing or empty; a cached first
+// page that cannot be read asked for again; a logout while the list's files are still to be
+// written leaves none of them behind, and a disk that stops answering holds the facade's end up
+// only for a few seconds.
+#include "datafiles.h"
+#include "engineprobe.h"
 #include "facadefixture.h"
 #include "fakecareserver.h"
 #include "filebytes.h"
+#include "heldpool.h"
 #include "residentfiles.h"
 #include "residentmodel.h"
 
@@ -66,6 +72,9 @@ private slots:
     void anotherResidentsRecordChangesNothing();
     void orderPageAskedForWhenItsCacheIsMissingOrEmpty_data();
     void orderPageAskedForWhenItsCacheIsMissingOrEmpty();
+    void unreadableCachedFirstPageIsAskedForAgain();
+    void logoutLeavesNoFileOfTheListBehind();
+    void stalledDiskHoldsTheEndUpOnlyBriefly();
 
 private:
     QString data(const QString &relative) const { return m_fixture->dataDir() + relative; }
@@ -475,3 +484,56 @@ void TestResidents::orderPageAskedForWhenItsCacheIsMissingOrEmpty()
 
 QTEST_MAIN(TestResidents)
 #include "tst_residents.moc"
+
+// A cached first page that cannot be read (cut short or garbled) is not taken for the list: it is
+// asked for again and the list is built from the reply.
+void TestResidents::unreadableCachedFirstPageIsAskedForAgain()
+{
+    QVERIFY(writeFileBytes(data(DataFiles::residentListPage(QStringLiteral("1"))), "cut sh"));
+    m_facade->setProperty("residentsCount", QStringLiteral("50"));
+    answerPages(1, 50, QStringLiteral("R"));
+    QSignalSpy merged(m_facade, &TabletAdapter::residentListModelUpdated);
+    m_facade->getResidentList_api();
+    QVERIFY(merged.wait(15000));
+    QCOMPARE(requestedPages(), QStringList { QStringLiteral("1") });
+    QCOMPARE(m_facade->property("residentModel").value<ResidentModel *>()->rowCount(), 50);
+}
+
+// The first page has arrived but its cache file is still to be written (the writers' threads are
+// held) when the user logs out: once the threads go on, nothing of the old session lands in the
+// data folder after its removal.
+void TestResidents::logoutLeavesNoFileOfTheListBehind()
+{
+    m_facade->setProperty("residentsCount", QStringLiteral("50"));
+    answerPages(1, 50, QStringLiteral("R"));
+    const QString firstPage = DataFiles::residentListPage(QStringLiteral("1"));
+    const FileWrites writes = EngineProbe::cache(*m_facade).writes();
+    HeldPool held(FileWrites::threads());
+    m_facade->getResidentList_api();
+    QTRY_VERIFY_WITH_TIMEOUT(writes.busy(firstPage), 15000);
+
+    m_facade->appLogout();
+    QVERIFY(!QFile::exists(data(firstPage)));
+    held.release();
+    QTRY_VERIFY(writes.pending().isEmpty());
+    QVERIFY(!QFile::exists(data(firstPage)));
+    QVERIFY(!QFile::exists(data(QStringLiteral("residents/R-1.jbin"))));
+}
+
+// The disk stops answering while the first page is still to be written: the facade still ends,
+// leaving the write to end on its own (its file is asked for again at the next start).
+void TestResidents::stalledDiskHoldsTheEndUpOnlyBriefly()
+{
+    m_facade->setProperty("residentsCount", QStringLiteral("50"));
+    answerPages(1, 50, QStringLiteral("R"));
+    const FileWrites writes = EngineProbe::cache(*m_facade).writes();
+    HeldPool held(FileWrites::threads());
+    m_facade->getResidentList_api();
+    QTRY_VERIFY_WITH_TIMEOUT(writes.busy(DataFiles::residentListPage(QStringLiteral("1"))), 15000);
+
+    m_facade = nullptr;
+    m_fixture->stop(); // a wait without a bound would never return: the threads are held
+    QVERIFY(!writes.pending().isEmpty());
+    held.release();
+    QTRY_VERIFY(writes.pending().isEmpty());
+}

@@ -5,45 +5,44 @@
 
 #include <memory>
 
-// Holds the global thread pool: each of its threads waits until release() (or the destructor),
-// so nothing handed to the pool meanwhile runs. The moment between a call on the GUI thread and
-// its work on the pool (a file written there), made to last for code that takes the pool as it is.
+// Occupies every thread of a pool until release() (or its own end): what is started on the pool
+// meanwhile waits, as behind a disk that stopped answering.
 class HeldPool
 {
 public:
-    HeldPool()
-        : m_threads(QThreadPool::globalInstance()->maxThreadCount())
+    explicit HeldPool(QThreadPool *pool = QThreadPool::globalInstance())
+        : m_threads(pool->maxThreadCount())
+        , m_gates(std::make_shared<Gates>())
     {
         for (int i = 0; i < m_threads; ++i) {
-            // The waiting threads share the semaphores: they may still be leaving them when the
-            // holder is gone.
-            QThreadPool::globalInstance()->start([gates = m_gates] {
-                gates->started.release();
-                gates->open.acquire();
+            // The gates belong to the holders as well: they may still be leaving them when this
+            // object has gone.
+            pool->start([gates = m_gates] {
+                gates->holding.release();
+                gates->released.acquire();
             });
         }
-        m_gates->started.acquire(m_threads);
+        m_gates->holding.acquire(m_threads);
     }
     ~HeldPool() { release(); }
     HeldPool(const HeldPool &) = delete;
     HeldPool &operator=(const HeldPool &) = delete;
 
-    // Lets the pool run what it was given meanwhile.
-    void release()
+    // Lets every held thread go, or only count of them.
+    void release(int count = -1)
     {
-        if (m_held) {
-            m_held = false;
-            m_gates->open.release(m_threads);
-        }
+        const int going = count < 0 ? m_threads - m_released : qMin(count, m_threads - m_released);
+        m_gates->released.release(going);
+        m_released += going;
     }
 
 private:
     struct Gates
     {
-        QSemaphore started;
-        QSemaphore open;
+        QSemaphore holding;
+        QSemaphore released;
     };
     const int m_threads;
-    const std::shared_ptr<Gates> m_gates = std::make_shared<Gates>();
-    bool m_held = true;
+    std::shared_ptr<Gates> m_gates;
+    int m_released = 0;
 };

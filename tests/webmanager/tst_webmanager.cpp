@@ -284,7 +284,7 @@ void TestWebManager::masterDataTheTabletStoredSignsIn()
 {
     Program program;
     const CacheFolder folder(PlatformPaths::dataDir(program.layout.tabletDir()));
-    SyncPlan tablet(folder, QStringLiteral("1.0.0"));
+    SyncPlan tablet(folder, MasterDataFile(folder), QStringLiteral("1.0.0"));
     const QByteArray text = TabletLayout::masterDataText({ { QStringLiteral("Admin"), "4455" } });
     tablet.read(QJsonDocument(QJsonObject { { QStringLiteral("responseData"),
         QJsonObject { { QStringLiteral("masterData"), QString::fromLatin1(text) } } } }));
