@@ -123,8 +123,7 @@ bool LoginThrottle::save(int waitMs)
     // Both are written at the same time; the waits share one bound.
     QElapsedTimer waited;
     waited.start();
-    const bool copied
-        = m_copyWriter && m_copyWriter->wait(copyHandOver, waitMs) == LatestFileWriter::Written;
+    const bool copied = m_copyWriter && m_copyWriter->wait(copyHandOver, waitMs) == LatestFileWriter::Written;
     const int left = int(qMax<qint64>(0, waitMs - waited.elapsed()));
     if (m_fileWriter.wait(fileHandOver, left) == LatestFileWriter::Written)
         return true;
