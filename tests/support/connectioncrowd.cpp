@@ -1,14 +1,16 @@
 #include "connectioncrowd.h"
 
-#include "filebytes.h"
-
 #include <QDir>
 #include <QFile>
 #include <QSet>
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <linux/inet_diag.h>
+#include <linux/netlink.h>
+#include <linux/sock_diag.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -26,6 +28,49 @@ bool sendAll(int fd, const QByteArray &data)
         done += n;
     }
     return true;
+}
+
+// The inode of the TCP socket whose own end is (local, localPort) and whose peer is (remote,
+// remotePort), asked of the kernel's socket table by its four parts (a hash look-up: no walk
+// through the other sockets of the machine); 0 when there is none or it belongs to no process
+// yet (still in a listening queue). diag is a NETLINK_SOCK_DIAG socket.
+quint32 socketInode(int diag, quint32 local, quint16 localPort, quint32 remote, quint16 remotePort)
+{
+    struct
+    {
+        nlmsghdr header;
+        inet_diag_req_v2 request;
+    } question {};
+    question.header.nlmsg_len = sizeof(question);
+    question.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+    question.header.nlmsg_flags = NLM_F_REQUEST;
+    question.request.sdiag_family = AF_INET;
+    question.request.sdiag_protocol = IPPROTO_TCP;
+    question.request.idiag_states = ~0u;
+    question.request.id.idiag_src[0] = htonl(local);
+    question.request.id.idiag_sport = htons(localPort);
+    question.request.id.idiag_dst[0] = htonl(remote);
+    question.request.id.idiag_dport = htons(remotePort);
+    question.request.id.idiag_cookie[0] = INET_DIAG_NOCOOKIE;
+    question.request.id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
+    if (::send(diag, &question, sizeof(question), 0) != ssize_t(sizeof(question)))
+        return 0;
+    alignas(nlmsghdr) char answer[1024];
+    ssize_t n;
+    do
+        n = ::recv(diag, answer, sizeof(answer), 0);
+    while (n < 0 && errno == EINTR);
+    const auto *header = reinterpret_cast<const nlmsghdr *>(answer);
+    if (n < ssize_t(sizeof(nlmsghdr)) || !NLMSG_OK(header, size_t(n))
+        || header->nlmsg_type != SOCK_DIAG_BY_FAMILY
+        || header->nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg)))
+        return 0; // an error answer: no such socket
+    const auto *found = static_cast<const inet_diag_msg *>(NLMSG_DATA(header));
+    // Without a connection of that name the kernel answers with the listening socket.
+    if (found->idiag_state == TCP_LISTEN || found->id.idiag_dport != htons(remotePort)
+        || found->id.idiag_dst[0] != htonl(remote))
+        return 0;
+    return found->idiag_inode;
 }
 } // namespace
 
@@ -57,7 +102,8 @@ int ConnectionCrowd::open(quint16 port, int count, const QByteArray &prefix, int
         sockaddr_in local {};
         socklen_t length = sizeof(local);
         ::getsockname(fd, reinterpret_cast<sockaddr *>(&local), &length);
-        m_connections.push_back({ fd, false, endKey(ntohl(local.sin_addr.s_addr), ntohs(local.sin_port)) });
+        m_connections.push_back({ fd, false, ntohl(local.sin_addr.s_addr), ntohs(local.sin_port),
+            ntohl(target.sin_addr.s_addr), port });
         ++opened;
     }
     return opened;
@@ -102,7 +148,7 @@ int ConnectionCrowd::heldBy(qint64 pid) const
 {
     // The process's sockets, by inode.
     const QString fdFolder = QStringLiteral("/proc/%1/fd").arg(pid);
-    QSet<QByteArray> sockets;
+    QSet<quint32> sockets;
     for (const QString &name :
         QDir(fdFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System)) {
         char target[64] = {};
@@ -110,29 +156,22 @@ int ConnectionCrowd::heldBy(qint64 pid) const
         const ssize_t n = ::readlink(path.constData(), target, sizeof(target) - 1);
         const QByteArray link(target, n > 0 ? int(n) : 0);
         if (link.startsWith("socket:[") && link.endsWith(']'))
-            sockets.insert(link.mid(8, link.size() - 9));
+            sockets.insert(link.mid(8, link.size() - 9).toUInt());
     }
-    QSet<quint64> ours;
-    for (const Connection &connection : m_connections)
-        ours.insert(connection.end);
-    // Lines of "sl local_address rem_address st ... inode": addresses as the hex of the
-    // address's bytes in memory, ports in hex. The table is read in parts while other
-    // connections come and go, so a line may show up twice: each socket counts once.
-    QSet<QByteArray> held;
-    const QList<QByteArray> lines = readFileBytes(QStringLiteral("/proc/%1/net/tcp").arg(pid)).split('\n');
-    for (const QByteArray &line : lines) {
-        const QList<QByteArray> fields = line.simplified().split(' ');
-        if (fields.size() < 10 || !sockets.contains(fields.at(9)))
-            continue;
-        const QList<QByteArray> peer = fields.at(2).split(':');
-        bool addressRead = false;
-        bool portRead = false;
-        const quint32 address = ntohl(peer.value(0).toUInt(&addressRead, 16));
-        const quint16 port = quint16(peer.value(1).toUInt(&portRead, 16));
-        if (addressRead && portRead && ours.contains(endKey(address, port)))
-            held.insert(fields.at(9));
+    // The server's end of each connection, looked up by name: what else is open on the
+    // machine costs nothing here.
+    const int diag = ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
+    if (diag < 0)
+        return -1;
+    int held = 0;
+    for (const Connection &connection : m_connections) {
+        const quint32 inode
+            = socketInode(diag, connection.peer, connection.peerPort, connection.address, connection.port);
+        if (inode != 0 && sockets.contains(inode))
+            ++held;
     }
-    return int(held.size());
+    ::close(diag);
+    return held;
 }
 
 int ConnectionCrowd::openFileCount(qint64 pid)

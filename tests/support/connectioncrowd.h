@@ -27,8 +27,9 @@ public:
     int size() const { return int(m_connections.size()); }
     void closeAll();
 
-    // How many of the connections process pid has accepted and holds open (from /proc: its
-    // sockets whose peer is one of them); those still in its listening queue are not counted.
+    // How many of the connections process pid has accepted and holds open (the kernel's socket
+    // at the server's end of each, among the process's sockets in /proc); those still in its
+    // listening queue are not counted. -1 when the kernel's socket table cannot be asked.
     int heldBy(qint64 pid) const;
 
     // Open file descriptors of a process (0: this one), from /proc.
@@ -39,8 +40,11 @@ private:
     {
         int fd = -1;
         bool closed = false;
-        quint64 end = 0; // this end's address and port (endKey())
+        // This end's and the server's address and port.
+        quint32 address = 0;
+        quint16 port = 0;
+        quint32 peer = 0;
+        quint16 peerPort = 0;
     };
-    static quint64 endKey(quint32 address, quint16 port) { return (quint64(address) << 16) | port; }
     std::vector<Connection> m_connections;
 };

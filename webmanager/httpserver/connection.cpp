@@ -43,6 +43,15 @@ bool waitFor(int fd, short events, int timeoutMs)
     }
 }
 
+// Whether the library reads the body of a request with this method: it does for POST, PUT,
+// PATCH and PRI, and for DELETE with a length, and answers any other request without reading
+// its body, whose bytes would then pass none of the body checks and be read as the next request.
+bool libraryReadsBodyOf(const std::string &method, bool hasLength)
+{
+    return method == "POST" || method == "PUT" || method == "PATCH" || method == "PRI"
+        || (method == "DELETE" && hasLength);
+}
+
 void addressOf(int fd, bool peer, std::string &ip, int &port)
 {
     sockaddr_storage address {};
@@ -199,9 +208,14 @@ public:
         if (end == std::string::npos)
             return true; // over the limit, or all the client sent: the library refuses it
         const RequestHead head(QByteArray::fromRawData(m_in.data() + m_pos, int(end - m_pos)));
-        m_headRefused = !head.isAcceptable();
         m_chunked = head.framing().isChunked();
         m_contentLength = head.framing().contentLength();
+        // A body the library would leave unread is refused with its request.
+        const size_t methodEnd = std::min(m_in.find(' ', m_pos), end);
+        const bool bodyAnnounced = m_chunked || m_contentLength > 0;
+        m_headRefused = !head.isAcceptable()
+            || (bodyAnnounced
+                && !libraryReadsBodyOf(m_in.substr(m_pos, methodEnd - m_pos), m_contentLength >= 0));
         return !m_headRefused;
     }
     // The body length the request's header section announces; -1 for none (or chunks).

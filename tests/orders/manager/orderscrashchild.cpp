@@ -4,7 +4,8 @@
 //   orderscrashchild <app folder> <server url> write <run> [<stop after>]
 //       prints "SAVED <code> <ink>" after each save returned
 //   orderscrashchild <app folder> <server url> drain
-//       exits 0 once nothing is left to send
+//       prints "LEFT <pages>" whenever the pages left to send change; exits 0 once nothing is
+//       left, 1 when none went out for 3000 looks (a minute and more)
 //   orderscrashchild <app folder> <server url> books <run> [<stop after>]
 //       saves three-page admission books one after another; prints "BOOK <book_no> <page_no> <ink>"
 //       for each page once the save returned
@@ -115,9 +116,17 @@ int main(int argc, char **argv)
 
     const QString folder = args.at(1) + QStringLiteral("/data/prescriptionOrders/");
     if (args.at(3) == QLatin1String("drain")) {
-        for (int i = 0; i < 3000; ++i) {
+        // However many pages there are, it gives up only when none has gone out for 3000 looks.
+        int left = -1;
+        for (int i = 0, still = 0; still < 3000; ++i, ++still) {
             spin(20);
-            if (QDir(folder).entryList({ QStringLiteral("*.sbin") }).isEmpty())
+            const int now = QDir(folder).entryList({ QStringLiteral("*.sbin") }).size();
+            if (now != left) {
+                report({ QStringLiteral("LEFT %1").arg(now) }, 0);
+                left = now;
+                still = 0;
+            }
+            if (now == 0)
                 return 0;
             if (i % 25 == 24)
                 manager.resumeArchivedOrders(); // refused ones go out again

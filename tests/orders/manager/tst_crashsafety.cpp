@@ -111,7 +111,13 @@ void TestCrashSafety::killedAtRandomMomentsLosesNoSavedPage()
     QProcess drain;
     drain.start(childPath(), { env.app().appDir(), url, QStringLiteral("drain") });
     QSignalSpy finished(&drain, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished));
-    QVERIFY(finished.wait(70000));
+    // It reports each change of the pages left: the more pages were saved and the busier the
+    // machine, the longer it takes, but no 70 s pass without a page going out.
+    QSignalSpy progress(&drain, &QProcess::readyReadStandardOutput);
+    while (finished.isEmpty()) {
+        const int reports = progress.count();
+        QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty() || progress.count() > reports, 70000);
+    }
     if (drain.exitCode() != 0)
         qInfo() << "left:" << QDir(folder).entryList(QDir::Files) << drain.readAllStandardError().right(3000);
     QCOMPARE(drain.exitCode(), 0);

@@ -397,6 +397,24 @@ void TestWebHttp::bodyEndMustBeBeyondDoubt_data()
     QTest::newRow("chunk data longer than its size")
         << post + "Transfer-Encoding: chunked\r\n\r\n3\r\nhello\r\n0\r\n\r\n"
         << 400;
+    // Each line of a chunked body ends with CRLF, whatever the method: a reader that takes a bare
+    // LF (or CR) as a line's end sees another body, and what follows it as a request of its own.
+    // The library reads no body of a GET, OPTIONS, or DELETE without a length: such a body is
+    // refused with its request, never left to be read as the next one.
+    const QByteArray chunks = "Transfer-Encoding: chunked\r\n\r\n";
+    const QByteArray lineFeedEnded = chunks + "5\r\nhello\n0\r\n\r\n";
+    QTest::newRow("chunk data ended by a bare LF") << post + lineFeedEnded << 400;
+    QTest::newRow("chunk data ended by a bare CR") << post + chunks + "5\r\nhello\r0\r\n\r\n" << 400;
+    QTest::newRow("a chunk size ended by a bare LF") << post + chunks + "5\nhello\r\n0\r\n\r\n" << 400;
+    QTest::newRow("the body ended by a bare LF") << post + chunks + "5\r\nhello\r\n0\r\n\n" << 400;
+    QTest::newRow("a GET's chunk data ended by a bare LF")
+        << QByteArray("GET /framed HTTP/1.1\r\nHost: a\r\n") + lineFeedEnded << 400;
+    QTest::newRow("an OPTIONS request's chunk data ended by a bare LF")
+        << QByteArray("OPTIONS /framed HTTP/1.1\r\nHost: a\r\n") + lineFeedEnded << 400;
+    QTest::newRow("a DELETE's chunk data ended by a bare LF")
+        << QByteArray("DELETE /framed HTTP/1.1\r\nHost: a\r\n") + lineFeedEnded << 400;
+    QTest::newRow("a GET with a body of a given length")
+        << QByteArray("GET /framed HTTP/1.1\r\nHost: a\r\nContent-Length: 5\r\n\r\nhello") << 400;
     QTest::newRow("two equal lengths")
         << post + "Content-Length: 5\r\nContent-Length: 005\r\n\r\nhello" << 200;
     QTest::newRow("a list of equal lengths") << post + "Content-Length: 5, 5\r\n\r\nhello" << 200;
