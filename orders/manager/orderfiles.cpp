@@ -9,6 +9,12 @@
 #include <QFileInfo>
 #include <QtDebug>
 
+#include <cerrno>
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
 namespace OrderFiles {
 
 QString basePath(const QString &path)
@@ -42,6 +48,28 @@ bool replaceFile(const QString &path, const QByteArray &data)
 bool createEmpty(const QString &path)
 {
     return DurableFile::createEmpty(path);
+}
+
+bool writeNew(const QString &path, const QByteArray &data)
+{
+    QByteArray temp = QFile::encodeName(path + QStringLiteral(".XXXXXX"));
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    qint64 done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(fd, data.constData() + done, size_t(data.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += n;
+    }
+    const bool written = ::close(fd) == 0 && done == data.size()
+        && ::rename(temp.constData(), QFile::encodeName(path).constData()) == 0;
+    if (!written)
+        ::unlink(temp.constData());
+    return written;
 }
 
 namespace {

@@ -30,6 +30,11 @@ bool replaceFile(const QString &path, const QByteArray &data);
 // Creates an empty file (an existing one is truncated), on the disk when this returns.
 bool createEmpty(const QString &path);
 
+// Writes a new file (one not there: nothing is lost when it is) at once, without waiting for the
+// disk: a reader finds all of data or no file, but a power cut before the file is synced may
+// leave it empty or missing. Sync it and its folder before anything relies on it.
+bool writeNew(const QString &path, const QByteArray &data);
+
 // True when a file of the page file set with this base exists (working or committed ink, page
 // information, metadata, transfer marker).
 bool anyPageFile(const QString &base);

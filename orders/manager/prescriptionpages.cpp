@@ -74,6 +74,34 @@ void PrescriptionPages::openPage(const QString &base)
     m_renderer.dropOverlayRenders();
 }
 
+// A page's files are made as it opens. When none of them is there yet (a new page, a server page
+// opened here the first time), a power cut loses nothing while they are not on the disk: they
+// are written at once and synced on the pool (syncLater), and a save settles that first. A page
+// with files keeps them durable as they are replaced.
+bool PrescriptionPages::makeWorkingFile(const QString &base, bool fresh)
+{
+    const QString working = base + QStringLiteral(".swbin");
+    return fresh ? OrderFiles::writeNew(working, QByteArray()) : OrderFiles::createEmpty(working);
+}
+
+bool PrescriptionPages::writePageInfo(
+    const QString &base, const QByteArray &pageInfo, const QByteArray &metaData, bool fresh)
+{
+    const auto write = [fresh](const QByteArray &plain, const QString &path) {
+        if (!fresh)
+            return FileManager::saveFile(plain, path, true);
+        const QByteArray encrypted = plain.isEmpty() ? plain : FileManager::encryptData(plain);
+        return (plain.isEmpty() || !encrypted.isEmpty()) && OrderFiles::writeNew(path, encrypted);
+    };
+    return write(pageInfo, base + QStringLiteral(".bbin")) && write(metaData, base + QStringLiteral(".mbin"));
+}
+
+void PrescriptionPages::syncLater(const QString &base)
+{
+    m_syncs.syncLater(base,
+        { base + QStringLiteral(".swbin"), base + QStringLiteral(".bbin"), base + QStringLiteral(".mbin") });
+}
+
 void PrescriptionPages::openBlankPage(const QString &metaData, const QString &paperTypeCode)
 {
     qInfo() << "TransactionManager::onBlankPrescriptionViewed()";
@@ -107,7 +135,7 @@ void PrescriptionPages::openBlankPage(const QString &metaData, const QString &pa
     }
     const QString working = base + QStringLiteral(".swbin");
 
-    if (!OrderFiles::createEmpty(working)) {
+    if (!makeWorkingFile(base, true)) {
         qWarning() << "The vdfw file file can not be created";
         return;
     }
@@ -121,9 +149,8 @@ void PrescriptionPages::openBlankPage(const QString &metaData, const QString &pa
     pageInfo[QStringLiteral("page_trn_dt")] = stamp;
     pageInfo[QStringLiteral("dt_last_used")] = stamp;
     pageInfo[QStringLiteral("dis_dt_last_used")] = stamp;
-    if (!FileManager::saveFile(
-            QJsonDocument(pageInfo).toJson(QJsonDocument::Compact), base + QStringLiteral(".bbin"), true)
-        || !FileManager::saveFile(metaData.toUtf8(), base + QStringLiteral(".mbin"), true)) {
+    if (!writePageInfo(
+            base, QJsonDocument(pageInfo).toJson(QJsonDocument::Compact), metaData.toUtf8(), true)) {
         // Without its resident an order could never be sent: the page is not opened.
         qWarning() << "The page information of the new page can not be written";
         clearOrder(base + QStringLiteral(".sbin"), true);
@@ -131,6 +158,7 @@ void PrescriptionPages::openBlankPage(const QString &metaData, const QString &pa
     }
     qInfo() << "onBlankPrescriptionViewed bg file data added";
     qInfo() << "onBlankPrescriptionViewed mf file data added";
+    syncLater(base);
     openPage(base);
 }
 
@@ -149,20 +177,23 @@ void PrescriptionPages::openSyncedPage(
     }
     makePrivateDirectory(folder());
     const QString base = folder() + QLatin1Char('/') + pageInfoCode;
-    if (!OrderFiles::createEmpty(base + QStringLiteral(".swbin"))) {
+    const bool fresh = !OrderFiles::anyPageFile(base);
+    if (!makeWorkingFile(base, fresh)) {
         qWarning() << "The vdfw file file can not be created";
         return;
     }
     patientOrder[QStringLiteral("user_code")] = setting(USER_CODE);
     patientOrder[QStringLiteral("page_trn_dt")] = QDateTime::currentDateTime().toString(TIME_STAMP_FORMAT);
-    if (!FileManager::saveFile(
-            QJsonDocument(patientOrder).toJson(QJsonDocument::Compact), base + QStringLiteral(".bbin"), true)
-        || !FileManager::saveFile(metaData.toUtf8(), base + QStringLiteral(".mbin"), true)) {
+    if (!writePageInfo(
+            base, QJsonDocument(patientOrder).toJson(QJsonDocument::Compact), metaData.toUtf8(), fresh)) {
         qWarning() << "The page information can not be written, the page is not opened";
+        m_syncs.drop(base);
         deleteFile(base + QStringLiteral(".swbin"));
         return;
     }
     qInfo() << "end creating transaction files";
+    if (fresh)
+        syncLater(base);
     openPage(base);
 }
 
@@ -193,6 +224,7 @@ void PrescriptionPages::clearOrder(QString vdfFile, bool currentSessionOnly)
         return;
     }
     const QString base = OrderFiles::basePath(vdfFile);
+    m_syncs.drop(base);
     removeWorkingInk(base + QStringLiteral(".swbin"));
     auto removeWithLog = [](const QString &path) {
         if (QFile::exists(path)) {
@@ -244,6 +276,9 @@ void PrescriptionPages::removeWorkingInk(const QString &path)
 // leaves the ink in one of the two.
 bool PrescriptionPages::commitWorkingInk()
 {
+    // The page's own files are on the disk before anything makes it saved.
+    if (!m_syncs.settle(OrderFiles::basePath(m_vdfFile)))
+        return false;
     if (QFile::exists(m_pen.target()) && !DurableFile::syncFile(m_pen.target())) {
         qWarning() << "The working ink file can not be synced to the disk";
         return false;

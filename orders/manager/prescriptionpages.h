@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pagefilesync.h"
 #include "vocabulary.h"
 
 #include <QJsonArray>
@@ -67,6 +68,13 @@ signals:
 private:
     // The open page: forgotten before every open, set once an open succeeded.
     void openPage(const QString &base);
+    // The working ink file and the page information of the page of base; fresh when none of
+    // its files is there.
+    bool makeWorkingFile(const QString &base, bool fresh);
+    bool writePageInfo(
+        const QString &base, const QByteArray &pageInfo, const QByteArray &metaData, bool fresh);
+    // The fresh page's three files are made durable on the pool.
+    void syncLater(const QString &base);
     bool commitWorkingInk();
     // Removes a working ink file, letting go of it first if the pen writes into it.
     void removeWorkingInk(const QString &path);
@@ -77,4 +85,5 @@ private:
     OrderSendQueue &m_queue;
     // The open page's committed ink file; empty while no page is open.
     QString m_vdfFile;
+    PageFileSync m_syncs;
 };

@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QThreadPool>
 #include <QtTest>
 
 #include <cstdio>
@@ -38,8 +39,11 @@ PenEvent release(int x, int y)
 
 // How many descriptors of this process are open on path (also on path once it is removed,
 // which the kernel then names "<path> (deleted)").
+// The descriptors the pen holds on path: a page's new files are synced on the pool, which holds
+// them for a moment, so the pool's work is let end first.
 int descriptorsOn(const QString &path)
 {
+    QThreadPool::globalInstance()->waitForDone();
     int count = 0;
     const QDir fds(QStringLiteral("/proc/self/fd"));
     for (const QFileInfo &fd : fds.entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {

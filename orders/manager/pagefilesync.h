@@ -1,0 +1,40 @@
+#pragma once
+
+#include "pooltasks.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+// The syncs that make a page's new files durable, run on the pool so that opening a page never
+// waits for the disk. Nothing the user wrote is in the files when they are made; saving the page
+// settles its syncs first, and only then writes what makes the page saved. Used on one thread.
+class PageFileSync
+{
+public:
+    PageFileSync() = default;
+    ~PageFileSync();
+    PageFileSync(const PageFileSync &) = delete;
+    PageFileSync &operator=(const PageFileSync &) = delete;
+
+    // Syncs the files at paths (of one folder), then the folder, on the pool. The page's syncs
+    // asked for before and not yet done are taken into this one.
+    void syncLater(const QString &base, const QStringList &paths);
+    // Returns once the page's files are on the disk: waits for the sync under way, does here the
+    // one the pool has not begun and again one that failed. False when it failed here as well.
+    bool settle(const QString &base);
+    // The page's files are gone: a sync not yet begun is not done.
+    void drop(const QString &base);
+
+private:
+    struct Job;
+    static bool syncAll(const QStringList &paths);
+    // Runs the job on this thread when it waits (or, with again, when it failed); false when it
+    // did not.
+    static bool claim(Job &job, bool again);
+
+    QHash<QString, std::shared_ptr<Job>> m_jobs;
+    PoolTasks m_tasks;
+};

@@ -1,0 +1,156 @@
+// Opening a page for writing never waits for the disk: its new files are synced on the pool, and
+// Save & Send has them on the disk before the page is saved.
+#include "filemanager.h"
+#include "heldpool.h"
+#include "orderstestenv.h"
+#include "syncrecord.h"
+#include "transactionmanager.h"
+#include "vocabulary.h"
+
+#include <QDir>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+const QString kMeta = QStringLiteral("{\"patient_code\":\"P123\",\"patient_name\":\"Ada\"}");
+
+QStringList pathsOf(const QList<SyncRecord::Sync> &syncs)
+{
+    QStringList paths;
+    for (const SyncRecord::Sync &sync : syncs)
+        paths << sync.path + QLatin1String(sync.onMainThread ? " (main thread)" : "");
+    return paths;
+}
+
+} // namespace
+
+class TestPageOpenSyncs : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void openingSyncsNothingOnTheGuiThread_data();
+    void openingSyncsNothingOnTheGuiThread();
+    void savedPageHasItsFilesOnTheDisk_data();
+    void savedPageHasItsFilesOnTheDisk();
+
+private:
+    void open(int page);
+    void write();
+    QString folder() const { return QDir(m_env->prescriptionDir()).canonicalPath(); }
+    // The page's files synced, in the order of their syncs, with the folder as "/".
+    QStringList pageSyncs(bool mainThread) const;
+
+    OrdersTestEnv *m_env = nullptr;
+    TransactionManager *m_manager = nullptr;
+};
+
+void TestPageOpenSyncs::init()
+{
+    m_env = new OrdersTestEnv;
+    QVERIFY(m_env->isValid());
+    m_env->setSetting(SETTINGS_KEYS_TO_STR.value(USER_CODE), QStringLiteral("U42"));
+    m_manager = new TransactionManager(m_env->dataDir());
+    m_manager->setImgDimension(0.51282054f, 0.49786323f);
+    SyncRecord::watch(m_env->dataDir());
+}
+
+void TestPageOpenSyncs::cleanup()
+{
+    delete m_manager;
+    m_manager = nullptr;
+    delete m_env;
+    m_env = nullptr;
+}
+
+void TestPageOpenSyncs::open(int page)
+{
+    if (page == 0)
+        m_manager->onBlankPrescriptionViewed(kMeta, QStringLiteral("PT7"));
+    else
+        m_manager->onSyncPrescriptionViewed(kMeta, QStringLiteral("PIC1"), QJsonObject());
+}
+
+void TestPageOpenSyncs::write()
+{
+    m_manager->epaper_tablet_event(QPoint(100, 100), QEvent::TabletPress);
+    m_manager->imageAreaClicked(QPoint(110, 100), QEvent::TabletMove);
+    m_manager->epaper_tablet_event(QPoint(120, 105), QEvent::TabletRelease);
+}
+
+QStringList TestPageOpenSyncs::pageSyncs(bool mainThread) const
+{
+    QStringList names;
+    for (const SyncRecord::Sync &sync : SyncRecord::syncs()) {
+        if (sync.onMainThread != mainThread)
+            continue;
+        if (sync.path == folder())
+            names << QStringLiteral("/");
+        else if (QFileInfo(sync.path).absolutePath() == folder())
+            names << QFileInfo(sync.path).suffix();
+    }
+    return names;
+}
+
+void TestPageOpenSyncs::openingSyncsNothingOnTheGuiThread_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::newRow("new page") << 0;
+    QTest::newRow("server page") << 1;
+}
+
+// With the pool held, nothing of the opening reaches the disk's syncs; the pen writes at once and
+// Save & Send syncs the page's files itself before it saves.
+void TestPageOpenSyncs::openingSyncsNothingOnTheGuiThread()
+{
+    QFETCH(int, page);
+    HeldPool pool;
+    open(page);
+    write();
+    QVERIFY2(SyncRecord::syncs().isEmpty(), qPrintable(pathsOf(SyncRecord::syncs()).join(QLatin1Char('\n'))));
+
+    QSignalSpy archived(m_manager, &TransactionManager::prescriptionOrderArchived);
+    m_manager->onSendPrescriptionOrder();
+    QCOMPARE(archived.size(), 1);
+    const QStringList synced = pageSyncs(true);
+    const int committed = synced.indexOf(QStringLiteral("part"));
+    QVERIFY2(committed > 0, qPrintable(synced.join(QLatin1Char(' '))));
+    for (const QString &file : { QStringLiteral("bbin"), QStringLiteral("mbin"), QStringLiteral("/") })
+        QVERIFY2(synced.indexOf(file) >= 0 && synced.indexOf(file) < committed,
+            qPrintable(file + QStringLiteral(" not synced before the ink: ") + synced.join(QLatin1Char(' '))));
+    const QString sbin = archived.first().first().toString();
+    const QJsonObject info
+        = FileManager::loadJson(sbin.left(sbin.size() - 4) + QStringLiteral("bbin"), true).object();
+    QCOMPARE(info.value(QStringLiteral("user_code")).toString(), QStringLiteral("U42"));
+    QCOMPARE(FileManager::readFile(sbin.left(sbin.size() - 4) + QStringLiteral("mbin"), true), kMeta);
+}
+
+void TestPageOpenSyncs::savedPageHasItsFilesOnTheDisk_data()
+{
+    openingSyncsNothingOnTheGuiThread_data();
+}
+
+// The pool syncs the opened page's files and their folder; Save & Send then syncs only what the
+// save itself writes.
+void TestPageOpenSyncs::savedPageHasItsFilesOnTheDisk()
+{
+    QFETCH(int, page);
+    open(page);
+    QTRY_VERIFY2_WITH_TIMEOUT(pageSyncs(false).size() == 4, qPrintable(pathsOf(SyncRecord::syncs()).join(QLatin1Char(' '))), 20000);
+    QCOMPARE(pageSyncs(false).mid(3), QStringList { QStringLiteral("/") });
+    QCOMPARE(pageSyncs(true), QStringList());
+    write();
+    QSignalSpy archived(m_manager, &TransactionManager::prescriptionOrderArchived);
+    m_manager->onSendPrescriptionOrder();
+    QCOMPARE(archived.size(), 1);
+    const QStringList synced = pageSyncs(true);
+    QVERIFY2(!synced.contains(QStringLiteral("bbin")) && !synced.contains(QStringLiteral("mbin")),
+        qPrintable(synced.join(QLatin1Char(' '))));
+}
+
+QTEST_MAIN(TestPageOpenSyncs)
+#include "tst_pageopensyncs.moc"
