@@ -121,7 +121,8 @@ void TestPageOpenSyncs::openingSyncsNothingOnTheGuiThread()
     QVERIFY2(committed > 0, qPrintable(synced.join(QLatin1Char(' '))));
     for (const QString &file : { QStringLiteral("bbin"), QStringLiteral("mbin"), QStringLiteral("/") })
         QVERIFY2(synced.indexOf(file) >= 0 && synced.indexOf(file) < committed,
-            qPrintable(file + QStringLiteral(" not synced before the ink: ") + synced.join(QLatin1Char(' '))));
+            qPrintable(
+                file + QStringLiteral(" not synced before the ink: ") + synced.join(QLatin1Char(' '))));
     const QString sbin = archived.first().first().toString();
     const QJsonObject info
         = FileManager::loadJson(sbin.left(sbin.size() - 4) + QStringLiteral("bbin"), true).object();
@@ -140,7 +141,8 @@ void TestPageOpenSyncs::savedPageHasItsFilesOnTheDisk()
 {
     QFETCH(int, page);
     open(page);
-    QTRY_VERIFY2_WITH_TIMEOUT(pageSyncs(false).size() == 4, qPrintable(pathsOf(SyncRecord::syncs()).join(QLatin1Char(' '))), 20000);
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        pageSyncs(false).size() == 4, qPrintable(pathsOf(SyncRecord::syncs()).join(QLatin1Char(' '))), 20000);
     QCOMPARE(pageSyncs(false).mid(3), QStringList { QStringLiteral("/") });
     QCOMPARE(pageSyncs(true), QStringList());
     write();
