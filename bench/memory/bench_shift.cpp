@@ -20,6 +20,7 @@
 #include "driverreadings.h"
 #include "filebytes.h"
 #include "privatebus.h"
+#include "runtimefolder.h"
 #include "tempappdir.h"
 #include "testcertificates.h"
 
@@ -117,10 +118,7 @@ int main(int argc, char *argv[])
     // The single-instance guard lies in the runtime folder (the program's IPC keys in the
     // temporary folder): the program of this run starts beside any other one on the machine.
     environment.insert(QStringLiteral("TMPDIR"), app.path());
-    const QString runtime = app.path() + QStringLiteral("/runtime");
-    QDir().mkpath(runtime);
-    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    givePrivateRuntimeFolder(environment, app.path());
     driver.setProcessEnvironment(environment);
     driver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     driver.start(QStringLiteral(SHIFT_DRIVER),

@@ -24,6 +24,7 @@
 #include "democareserver.h"
 #include "filebytes.h"
 #include "privatebus.h"
+#include "runtimefolder.h"
 #include "tempappdir.h"
 #include "testcertificates.h"
 
@@ -169,9 +170,10 @@ Run runDriver(const QString &program, const QString &slowFolder, int delayMs, in
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.insert(QStringLiteral("VARDEON_EXTRA_CA_FILE"), caFile);
-    // The single-instance guard's key lies in the temporary folder: the program of this run
-    // starts beside any other one on the machine.
+    // The program's IPC keys lie in the temporary folder, its single-instance guard in the runtime
+    // folder: the program of this run starts beside any other one on the machine.
     environment.insert(QStringLiteral("TMPDIR"), app.path());
+    givePrivateRuntimeFolder(environment, app.path());
     if (!slowFolder.isNull()) {
         environment.insert(
             QStringLiteral("VARDEON_BENCH_SLOW_SYNC_DIR"), QDir(app.appDir()).absoluteFilePath(slowFolder));

@@ -13,6 +13,7 @@
 #include "logwatch.h"
 #include "pairedratio.h"
 #include "privatebus.h"
+#include "runtimefolder.h"
 #include "tabletlayout.h"
 
 #include <QCoreApplication>
@@ -162,12 +163,7 @@ public:
             return false;
         QProcessEnvironment environment = base;
         environment.insert(QStringLiteral("TMPDIR"), m_layout.root() + QStringLiteral("/tmp"));
-        // The single-instance guard lies in the runtime folder, which must be the user's alone.
-        const QString runtime = m_layout.root() + QStringLiteral("/runtime");
-        QDir().mkpath(runtime);
-        QFile::setPermissions(
-            runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+        givePrivateRuntimeFolder(environment, m_layout.root());
         m_process.setProcessEnvironment(environment);
         m_process.setProgram(program);
         m_process.setStandardOutputFile(QProcess::nullDevice());
