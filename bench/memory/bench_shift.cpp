@@ -17,10 +17,10 @@
 //   bench_shift [cycles] [list rounds]     (400 and 70 by default; the cycles follow the 20
 //                                           residents' first opening)
 #include "democareserver.h"
+#include "driverprocess.h"
 #include "driverreadings.h"
 #include "filebytes.h"
 #include "privatebus.h"
-#include "runtimefolder.h"
 #include "tempappdir.h"
 #include "testcertificates.h"
 
@@ -41,19 +41,6 @@ constexpr double ListLimit = 40;
 constexpr double OpenedLimit = 200;
 constexpr double GrowthLimit = 15;
 constexpr double PeakLimit = 250;
-
-// The device of a first start: the panel's frame buffer, a ping that gets through, the care
-// server's address alone in the settings (the configuration page comes first).
-bool prepareDevice(const TempAppDir &app, const QUrl &server)
-{
-    QDir().mkpath(app.deviceRoot() + QStringLiteral("/dev"));
-    QDir().mkpath(app.deviceRoot() + QStringLiteral("/tmp"));
-    QDir().mkpath(app.filePath(QStringLiteral("conf")));
-    return writeFileBytes(app.deviceRoot() + QStringLiteral("/dev/fb0"), QByteArray())
-        && app.installSwitchablePing()
-        && writeFileBytes(app.filePath(QStringLiteral("conf/Vardeon.cbin")),
-            "MOBILE_URL::" + server.toString().toUtf8() + '\n');
-}
 
 // The facility's residents that have order pages, in list order.
 QStringList residentsWithPages(const DemoFixture &fixture)
@@ -91,7 +78,8 @@ int main(int argc, char *argv[])
         = authority.issue({ QStringLiteral("127.0.0.1"), QStringLiteral("localhost") });
     DemoCareServer server(app.path() + QStringLiteral("/server"));
     if (!app.isValid() || !authority.writeAuthorityPem(caFile) || identity.isNull()
-        || !server.startDemo(identity.certificate, identity.key) || !prepareDevice(app, server.url())) {
+        || !server.startDemo(identity.certificate, identity.key)
+        || !Bench::prepareFirstStart(app, server.url())) {
         std::fprintf(stderr, "cannot prepare the device and care server in %s\n", qPrintable(app.path()));
         return 1;
     }
@@ -118,7 +106,7 @@ int main(int argc, char *argv[])
     // The single-instance guard lies in the runtime folder (the program's IPC keys in the
     // temporary folder): the program of this run starts beside any other one on the machine.
     environment.insert(QStringLiteral("TMPDIR"), app.path());
-    givePrivateRuntimeFolder(environment, app.path());
+    Bench::givePrivateRuntimeFolder(environment, app.path());
     driver.setProcessEnvironment(environment);
     driver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     driver.start(QStringLiteral(SHIFT_DRIVER),

@@ -7,28 +7,13 @@
 
 DriverReadings::DriverReadings(QProcess &driver)
     : m_driver(driver)
+    , m_reader(driver, [this](const QByteArray &line) { read(line); })
 {
-    QObject::connect(&driver, &QProcess::readyReadStandardOutput, [this] {
-        m_pending += m_driver.readAllStandardOutput();
-        int end;
-        while ((end = m_pending.indexOf('\n')) >= 0) {
-            read(m_pending.left(end));
-            m_pending.remove(0, end + 1);
-        }
-    });
 }
 
 bool DriverReadings::waitForEnd()
 {
-    QEventLoop loop;
-    QObject::connect(&m_driver, &QProcess::errorOccurred, &loop, [&loop](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart)
-            loop.quit();
-    });
-    QObject::connect(
-        &m_driver, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), &loop, &QEventLoop::quit);
-    if (m_driver.state() != QProcess::NotRunning)
-        loop.exec();
+    m_reader.waitForEnd();
     if (!m_done)
         std::printf("FAIL: the program ended before its last cycle (exit code %d)\n", m_driver.exitCode());
     return m_done;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "driverprocess.h"
+
 #include <QByteArray>
 #include <QMap>
 #include <QString>
@@ -31,7 +33,7 @@ private:
     void read(const QByteArray &line);
 
     QProcess &m_driver;
-    QByteArray m_pending;
+    Bench::DriverLineReader m_reader;
     QMap<QString, qint64> m_rss; // kB
     qint64 m_peak = 0; // kB
     bool m_done = false;

@@ -22,9 +22,9 @@
 // has the program print the GUI thread's stack on standard error whenever a pass of a step lasts
 // that long (its symbols are exported), to find what it waits for.
 #include "democareserver.h"
+#include "driverprocess.h"
 #include "filebytes.h"
 #include "privatebus.h"
-#include "runtimefolder.h"
 #include "tempappdir.h"
 #include "testcertificates.h"
 
@@ -62,50 +62,18 @@ struct Run
     QMap<QString, Step> steps;
 };
 
-// The device of a first start: the panel's frame buffer, a ping that gets through, the care
-// server's address alone in the settings (the configuration page comes first).
-bool prepareDevice(const TempAppDir &app, const QUrl &server)
-{
-    QDir().mkpath(app.deviceRoot() + QStringLiteral("/dev"));
-    QDir().mkpath(app.deviceRoot() + QStringLiteral("/tmp"));
-    QDir().mkpath(app.filePath(QStringLiteral("conf")));
-    return writeFileBytes(app.deviceRoot() + QStringLiteral("/dev/fb0"), QByteArray())
-        && app.installSwitchablePing()
-        && writeFileBytes(app.filePath(QStringLiteral("conf/Vardeon.cbin")),
-            "MOBILE_URL::" + server.toString().toUtf8() + '\n');
-}
-
 // Reads the driver's lines as they come: its steps, the syncs it delayed, DONE; any other line
 // (a STUCK line) is shown.
 class DriverLines
 {
 public:
     DriverLines(QProcess &driver, Run &run)
-        : m_driver(driver)
-        , m_run(run)
+        : m_run(run)
+        , m_reader(driver, [this](const QByteArray &line) { read(line); })
     {
-        QObject::connect(&driver, &QProcess::readyReadStandardOutput, [this] {
-            m_pending += m_driver.readAllStandardOutput();
-            int end;
-            while ((end = m_pending.indexOf('\n')) >= 0) {
-                read(m_pending.left(end));
-                m_pending.remove(0, end + 1);
-            }
-        });
     }
 
-    void waitForEnd()
-    {
-        QEventLoop loop;
-        QObject::connect(&m_driver, &QProcess::errorOccurred, &loop, [&loop](QProcess::ProcessError error) {
-            if (error == QProcess::FailedToStart)
-                loop.quit();
-        });
-        QObject::connect(&m_driver, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), &loop,
-            &QEventLoop::quit);
-        if (m_driver.state() != QProcess::NotRunning)
-            loop.exec();
-    }
+    void waitForEnd() { m_reader.waitForEnd(); }
 
 private:
     void read(const QByteArray &line)
@@ -128,9 +96,8 @@ private:
         }
     }
 
-    QProcess &m_driver;
     Run &m_run;
-    QByteArray m_pending;
+    Bench::DriverLineReader m_reader;
 };
 
 // One run of the nurse's steps on a new device, with the syncs under slowFolder (relative to the
@@ -145,7 +112,8 @@ Run runDriver(const QString &program, const QString &slowFolder, int delayMs, in
         = authority.issue({ QStringLiteral("127.0.0.1"), QStringLiteral("localhost") });
     DemoCareServer server(app.path() + QStringLiteral("/server"));
     if (!app.isValid() || !authority.writeAuthorityPem(caFile) || identity.isNull()
-        || !server.startDemo(identity.certificate, identity.key) || !prepareDevice(app, server.url())) {
+        || !server.startDemo(identity.certificate, identity.key)
+        || !Bench::prepareFirstStart(app, server.url())) {
         std::printf("FAIL: cannot prepare the device and care server in %s\n", qPrintable(app.path()));
         return run;
     }
@@ -173,7 +141,7 @@ Run runDriver(const QString &program, const QString &slowFolder, int delayMs, in
     // The program's IPC keys lie in the temporary folder, its single-instance guard in the runtime
     // folder: the program of this run starts beside any other one on the machine.
     environment.insert(QStringLiteral("TMPDIR"), app.path());
-    givePrivateRuntimeFolder(environment, app.path());
+    Bench::givePrivateRuntimeFolder(environment, app.path());
     if (!slowFolder.isNull()) {
         environment.insert(
             QStringLiteral("VARDEON_BENCH_SLOW_SYNC_DIR"), QDir(app.appDir()).absoluteFilePath(slowFolder));

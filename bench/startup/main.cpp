@@ -10,10 +10,10 @@
 // VARDEON_BENCH_PAIRS (default 7) and VARDEON_BENCH_IDLE_SECONDS (default 20) change the run;
 // VARDEON_BENCH_PROGRAM names another build of the application.
 #include "closedendpoint.h"
+#include "driverprocess.h"
 #include "logwatch.h"
 #include "pairedratio.h"
 #include "privatebus.h"
-#include "runtimefolder.h"
 #include "tabletlayout.h"
 
 #include <QCoreApplication>
@@ -163,7 +163,7 @@ public:
             return false;
         QProcessEnvironment environment = base;
         environment.insert(QStringLiteral("TMPDIR"), m_layout.root() + QStringLiteral("/tmp"));
-        givePrivateRuntimeFolder(environment, m_layout.root());
+        Bench::givePrivateRuntimeFolder(environment, m_layout.root());
         m_process.setProcessEnvironment(environment);
         m_process.setProgram(program);
         m_process.setStandardOutputFile(QProcess::nullDevice());
