@@ -113,7 +113,9 @@ TabletAdapter::TabletAdapter(
     qRegisterMetaType<ActivitySwitcher>("ActivitySwitcher");
 
     epaper_settings = RMUserSettings::instance();
-    // Their records are encrypted under the device key of the settings.
+    // A new device gets its identity here; the failure records below are encrypted under the
+    // device key it makes, the one every later start reads them with.
+    StartupSettings::fillDeviceSettings(StartupSettings::osSettingsFile());
     m_loginGate
         = std::make_unique<LoginGate>(m_session, dataDirectory(), PlatformPaths::runtimeDir(), loginClock);
     m_screenLock
@@ -125,7 +127,6 @@ TabletAdapter::TabletAdapter(
     const int counted = m_screenLock->failures();
     storeUnlockAttempts(counted >= 0 ? counted : StartupSettings::storedUnlockAttempts());
     StartupSettings::writeStatistics(unlockAttempts());
-    StartupSettings::fillDeviceSettings(StartupSettings::osSettingsFile());
     // The lock page shows the restored count's text from the start; beyond three attempts it
     // stays the lock-down text.
     m_supportMessage = m_session.supportMessage(qMin(unlockAttempts(), 3), QString());

@@ -3,6 +3,7 @@
 // lock-down across a restart, and the lock state of the device report.
 #include "closedendpoint.h"
 #include "facadefixture.h"
+#include "failurerecord.h"
 #include "fakecareserver.h"
 #include "fakeloginclock.h"
 #include "filebytes.h"
@@ -51,6 +52,7 @@ private slots:
     void waitsHoldOverRestartsOnABrokenDisk();
     void rightPinUnlocksAfterARestartOnABrokenDisk_data();
     void rightPinUnlocksAfterARestartOnABrokenDisk();
+    void newDeviceKeepsTheCountsItsFirstStartRecorded();
 
 private:
     TabletAdapter *start();
@@ -809,6 +811,25 @@ void TestFacadeLogin::rightPinUnlocksAfterARestartOnABrokenDisk()
     f->unlockScreen(QStringLiteral("1234"));
     QVERIFY(!f->property("screenLocked").toBool());
     QCOMPARE(FacadeFixture::setting(ROLE_GROUP_CODE), QStringLiteral("APP_USER"));
+}
+
+// A new device gets its identity (the device key) at its first start. The failure records made at
+// that start are encrypted under the key they are read with at every later one: no start reads
+// them as records it cannot trust.
+void TestFacadeLogin::newDeviceKeepsTheCountsItsFirstStartRecorded()
+{
+    QVERIFY(writeFileBytes(m_fixture->app.filePath(QStringLiteral("conf/Vardeon.cbin")),
+        "MOBILE_URL::" + m_server->url().toString().toUtf8() + '\n'));
+    LogCapture log;
+    m_fixture->start();
+    QVERIFY(!FacadeFixture::setting(UUID_CODE).isEmpty());
+    for (const char *name : { "unlockFailures.rec", "loginFailures.rec" }) {
+        const QString path = m_fixture->dataDir() + QLatin1String(name);
+        QVERIFY2(FailureRecord(path).read().valid, name);
+    }
+    m_fixture->stop();
+    m_fixture->start();
+    QVERIFY(!log.contains(QStringLiteral("Decryption authentication failed")));
 }
 
 QTEST_MAIN(TestFacadeLogin)
