@@ -1,6 +1,7 @@
 // The numbers of orders and print pages still waiting on the tablet.
 #include "epaperstats.h"
 #include "orderstestenv.h"
+#include "queuedspy.h"
 #include "transactionmanager.h"
 #include "vocabulary.h"
 
@@ -9,7 +10,6 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QSignalSpy>
 #include <QtTest>
 
 namespace {
@@ -76,10 +76,12 @@ void TestPendingCounters::counts()
     }
 
     TransactionManager manager(data);
-    QSignalSpy orders(&manager, &TransactionManager::setPendingOrdersCount);
-    QSignalSpy print(&manager, &TransactionManager::setPendingPrintOrders);
-    QSignalSpy prescriptionCount(&manager, &TransactionManager::setPendingPrescriptionCount);
-    QSignalSpy admissionCount(&manager, &TransactionManager::setPendingAdmissionCount);
+    // The counts are emitted on a pool thread, maybe before the wait below begins: the spies take
+    // them through this thread's event loop, so none is missed or read while it is appended.
+    QueuedSpy orders(&manager, &TransactionManager::setPendingOrdersCount);
+    QueuedSpy print(&manager, &TransactionManager::setPendingPrintOrders);
+    QueuedSpy prescriptionCount(&manager, &TransactionManager::setPendingPrescriptionCount);
+    QueuedSpy admissionCount(&manager, &TransactionManager::setPendingAdmissionCount);
     manager.updatePendingOrdersCounter();
     QVERIFY(admissionCount.wait(5000));
     QCOMPARE(orders.first().first().toString(), ordersText);
