@@ -17,11 +17,11 @@
 //   PEAK <kB>               the highest resident memory of the process (VmHWM)
 //   DONE                    after cycle N; the program then ends with exit code 0
 //   STUCK <what>            the application did not get where the user waited for it to go
+#include "facilitylogin.h"
 #include "scripteduser.h"
 #include "tabletadapter.h"
 #include "view.h"
 
-#include <QAbstractItemModel>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QQmlEngine>
@@ -37,17 +37,15 @@ namespace {
 
 struct Options
 {
-    QString store;
-    QString careHome;
-    QString unit;
-    QString user;
-    QString pin;
+    Facility facility;
     QStringList residents;
-    int residentCount = 0; // residents of the facility
     int listRounds = 0;
     int cycles = 0;
     QSet<int> report;
 };
+
+// A minute for each step of the configuration and the login, as for every other step.
+constexpr int kStepTimeoutMs = 60000;
 
 const QStringList kUnitChoices { QStringLiteral("East Wing"), QStringLiteral("West Wing"),
     QStringLiteral("All Units") };
@@ -64,29 +62,19 @@ public:
         , m_steps(view)
     {
         m_root = view->rootObject();
-        m_pages = m_root->findChild<QObject *>(QStringLiteral("rootPageLoader"));
-        if (!m_pages)
+        auto *pages = m_root->findChild<QObject *>(QStringLiteral("rootPageLoader"));
+        if (!pages)
             m_steps.stuck(QStringLiteral("the main window has no page loader"));
-        m_steps.until(
-            QStringLiteral("the configuration page with the stores"),
-            [this] {
-                return onPage("configPage.qml")
-                    && tablet_adapter->property("stores").toStringList().contains(m_options.store);
-            },
-            [this] { configure(); });
+        m_login = std::make_unique<FacilityLogin>(m_steps, pages, m_options.facility, kStepTimeoutMs);
+        m_login->awaitConfigurationPage([this] {
+            m_login->configure([this] {
+                m_login->logIn(QStringLiteral("the residents and paper types after the login"), nullptr,
+                    [this] { unlock(); });
+            });
+        });
     }
 
 private:
-    bool onPage(const char *file) const
-    {
-        return m_pages->property("source").toUrl().fileName() == QLatin1String(file);
-    }
-
-    bool listed(const char *property, const QString &entry) const
-    {
-        return tablet_adapter->property(property).toStringList().contains(entry);
-    }
-
     qint64 reading()
     {
         m_view->engine()->collectGarbage();
@@ -94,55 +82,10 @@ private:
         return statusKb("VmRSS");
     }
 
-    void configure()
-    {
-        tablet_adapter->getFacilities_api(m_options.store);
-        m_steps.until(
-            QStringLiteral("the care homes"), [this] { return listed("facilities", m_options.careHome); },
-            [this] {
-                tablet_adapter->getunits_api(m_options.careHome);
-                m_steps.until(
-                    QStringLiteral("the units"), [this] { return listed("units", m_options.unit); },
-                    [this] {
-                        tablet_adapter->configureDevice_api(
-                            m_options.store, m_options.careHome, m_options.unit);
-                        m_steps.until(
-                            QStringLiteral("the login page"),
-                            [this] { return onPage("LoginPage.qml") && listed("users", m_options.user); },
-                            [this] { logIn(); });
-                    });
-            });
-    }
-
-    void logIn()
-    {
-        if (!tablet_adapter->checkValidUser_api(m_options.user, m_options.pin))
-            m_steps.stuck(QStringLiteral("the login"));
-        m_steps.until(
-            QStringLiteral("the residents and paper types after the login"),
-            [this] {
-                return onPage("LoadingPage.qml") && !tablet_adapter->getBlankPaperPath().isEmpty()
-                    && residentCount() >= m_options.residentCount;
-            },
-            [this] {
-                tablet_adapter->dataSynced();
-                m_steps.until(
-                    QStringLiteral("the main window"), [this] { return onPage("AppWindow.qml"); },
-                    [this] { unlock(); });
-            });
-    }
-
-    int residentCount() const
-    {
-        auto *model = qobject_cast<QAbstractItemModel *>(
-            tablet_adapter->property("residentModel").value<QObject *>());
-        return model ? model->rowCount() : 0;
-    }
-
     void unlock()
     {
         if (tablet_adapter->property("screenLocked").toBool())
-            tablet_adapter->unlockScreen(m_options.pin);
+            tablet_adapter->unlockScreen(m_options.facility.pin);
         m_list = m_root->findChild<QQuickItem *>(QStringLiteral("residentList_page"));
         m_detail = m_root->findChild<QQuickItem *>(QStringLiteral("residentDetailPage"));
         auto *tile = m_root->findChild<QQuickItem *>(QStringLiteral("residentTile"));
@@ -273,8 +216,8 @@ private:
     Options m_options;
     View *m_view;
     StepWaiter m_steps;
+    std::unique_ptr<FacilityLogin> m_login;
     QQuickItem *m_root = nullptr;
-    QObject *m_pages = nullptr;
     QQuickItem *m_list = nullptr;
     QQuickItem *m_detail = nullptr;
     QQuickItem *m_search = nullptr;
@@ -290,13 +233,8 @@ int main(int argc, char *argv[])
     const QHash<QString, QString> arguments = namedArguments(argc, argv);
     const auto text = [&arguments](const char *name) { return arguments.value(QLatin1String(name)); };
     Options options;
-    options.store = text("--store");
-    options.careHome = text("--care-home");
-    options.unit = text("--unit");
-    options.user = text("--user");
-    options.pin = text("--pin");
+    options.facility = Facility::fromArguments(arguments);
     options.residents = text("--residents").split(QLatin1Char(','), Qt::SkipEmptyParts);
-    options.residentCount = text("--resident-count").toInt();
     options.listRounds = text("--list-rounds").toInt();
     options.cycles = text("--cycles").toInt();
     options.report = reportedCycles(text("--report"));

@@ -29,6 +29,8 @@
 //   SYNCS <n>                               the syncs delayed in the whole run
 //   DONE                                    the last step is done; the program ends with 0
 //   STUCK <what>                            the application did not get where the nurse waited
+#include "facilitylogin.h"
+#include "inktext.h"
 #include "penevents.h"
 #include "scripteduser.h"
 #include "slowsync.h"
@@ -38,7 +40,6 @@
 #include "transactionmanager.h"
 #include "view.h"
 
-#include <QAbstractItemModel>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -56,25 +57,10 @@ constexpr int kStepTimeoutMs = 600000;
 
 struct Options
 {
-    QString store;
-    QString careHome;
-    QString unit;
-    QString user;
-    QString pin;
+    Facility facility;
     QString resident;
-    int residentCount = 0;
     int stacksMs = 0;
 };
-
-int inkElements(const QByteArray &ink)
-{
-    int count = 0;
-    for (const QByteArray &element : ink.split(',')) {
-        if (!element.isEmpty())
-            ++count;
-    }
-    return count;
-}
 
 QByteArray readAll(const QString &path)
 {
@@ -91,22 +77,17 @@ public:
         , m_steps(view)
     {
         m_root = view->rootObject();
-        m_pages = m_root->findChild<QObject *>(QStringLiteral("rootPageLoader"));
+        auto *pages = m_root->findChild<QObject *>(QStringLiteral("rootPageLoader"));
         if (m_options.stacksMs > 0)
             m_watchdog = std::make_unique<Bench::StackWatchdog>(m_stalls, m_options.stacksMs);
-        if (!m_pages)
+        if (!pages)
             m_steps.stuck(QStringLiteral("the main window has no page loader"));
+        m_login = std::make_unique<FacilityLogin>(m_steps, pages, m_options.facility, kStepTimeoutMs);
         begin(QStringLiteral("start"));
-        until(
-            QStringLiteral("the configuration page with the stores"),
-            [this] {
-                return onPage("configPage.qml")
-                    && tablet_adapter->property("stores").toStringList().contains(m_options.store);
-            },
-            [this] {
-                end();
-                configure();
-            });
+        m_login->awaitConfigurationPage([this] {
+            end();
+            configure();
+        });
     }
 
 private:
@@ -135,45 +116,13 @@ private:
         m_steps.until(what, std::move(ready), std::move(then), kStepTimeoutMs);
     }
 
-    bool onPage(const char *file) const
-    {
-        return m_pages->property("source").toUrl().fileName() == QLatin1String(file);
-    }
-
-    bool listed(const char *property, const QString &entry) const
-    {
-        return tablet_adapter->property(property).toStringList().contains(entry);
-    }
-
     void configure()
     {
         begin(QStringLiteral("configuration"));
-        tablet_adapter->getFacilities_api(m_options.store);
-        until(
-            QStringLiteral("the care homes"), [this] { return listed("facilities", m_options.careHome); },
-            [this] {
-                tablet_adapter->getunits_api(m_options.careHome);
-                until(
-                    QStringLiteral("the units"), [this] { return listed("units", m_options.unit); },
-                    [this] {
-                        tablet_adapter->configureDevice_api(
-                            m_options.store, m_options.careHome, m_options.unit);
-                        until(
-                            QStringLiteral("the login page"),
-                            [this] { return onPage("LoginPage.qml") && listed("users", m_options.user); },
-                            [this] {
-                                end();
-                                logIn();
-                            });
-                    });
-            });
-    }
-
-    int residentCount() const
-    {
-        auto *model = qobject_cast<QAbstractItemModel *>(
-            tablet_adapter->property("residentModel").value<QObject *>());
-        return model ? model->rowCount() : 0;
+        m_login->configure([this] {
+            end();
+            logIn();
+        });
     }
 
     // No call of the engine queued or under way for a second on end: the prefetch of the order
@@ -192,22 +141,12 @@ private:
     void logIn()
     {
         begin(QStringLiteral("login"));
-        if (!tablet_adapter->checkValidUser_api(m_options.user, m_options.pin))
-            m_steps.stuck(QStringLiteral("the login"));
-        until(
+        m_login->logIn(
             QStringLiteral("the residents, their order pages and the paper types after the login"),
+            [this] { return callsSettled(); },
             [this] {
-                return onPage("LoadingPage.qml") && !tablet_adapter->getBlankPaperPath().isEmpty()
-                    && residentCount() >= m_options.residentCount && callsSettled();
-            },
-            [this] {
-                tablet_adapter->dataSynced();
-                until(
-                    QStringLiteral("the main window"), [this] { return onPage("AppWindow.qml"); },
-                    [this] {
-                        end();
-                        unlock();
-                    });
+                end();
+                unlock();
             });
     }
 
@@ -223,7 +162,7 @@ private:
             m_steps.stuck(QStringLiteral("the pages of the main window"));
         begin(QStringLiteral("unlock"));
         if (tablet_adapter->property("screenLocked").toBool())
-            tablet_adapter->unlockScreen(m_options.pin);
+            tablet_adapter->unlockScreen(m_options.facility.pin);
         until(
             QStringLiteral("the dashboard after the PIN"),
             [tile] { return !tablet_adapter->property("screenLocked").toBool() && tile->isVisible(); },
@@ -318,7 +257,7 @@ private:
         }
         until(
             QStringLiteral("the working ink with the strokes"),
-            [inkFile, elements] { return inkElements(readAll(inkFile)) == elements; },
+            [inkFile, elements] { return inkElementCount(readAll(inkFile)) == elements; },
             [this] { showButtons(); });
     }
 
@@ -405,12 +344,12 @@ private:
     Options m_options;
     View *m_view;
     StepWaiter m_steps;
+    std::unique_ptr<FacilityLogin> m_login;
     Bench::StallWatch m_stalls;
     std::unique_ptr<Bench::StackWatchdog> m_watchdog;
     QString m_step;
     QElapsedTimer m_idle;
     QQuickItem *m_root = nullptr;
-    QObject *m_pages = nullptr;
     QObject *m_window = nullptr;
     QQuickItem *m_list = nullptr;
     QQuickItem *m_detail = nullptr;
@@ -425,13 +364,8 @@ int main(int argc, char *argv[])
     const QHash<QString, QString> arguments = namedArguments(argc, argv);
     const auto text = [&arguments](const char *name) { return arguments.value(QLatin1String(name)); };
     Options options;
-    options.store = text("--store");
-    options.careHome = text("--care-home");
-    options.unit = text("--unit");
-    options.user = text("--user");
-    options.pin = text("--pin");
+    options.facility = Facility::fromArguments(arguments);
     options.resident = text("--resident");
-    options.residentCount = text("--resident-count").toInt();
     options.stacksMs = text("--stacks").toInt();
     if (options.resident.isEmpty())
         return 2;

@@ -22,6 +22,7 @@
 //   NOTSAVED <message>     the editor reported that the page was not saved
 //   STUCK <what>           the application did not get where the user waited for it to go
 #include "framegate.h"
+#include "inktext.h"
 #include "penevents.h"
 #include "platformpaths.h"
 #include "restartnotifier.h"
@@ -68,17 +69,6 @@ QByteArray readAll(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// Ink elements of an ink text: "x y" pairs between commas, empty ones skipped.
-int inkElements(const QByteArray &ink)
-{
-    int count = 0;
-    for (const QByteArray &element : ink.split(',')) {
-        if (!element.isEmpty())
-            ++count;
-    }
-    return count;
 }
 
 // One user of one pass: lives from the start of the event loop to its end.
@@ -269,7 +259,7 @@ private:
         const int expected = writeStrokes(strokes);
         until(
             QStringLiteral("the working ink does not hold the %1 points written").arg(expected),
-            [inkFile, expected] { return inkElements(readAll(inkFile)) == expected; },
+            [inkFile, expected] { return inkElementCount(readAll(inkFile)) == expected; },
             [inkFile, then] { then(readAll(inkFile)); }, 10000);
     }
 

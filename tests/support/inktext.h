@@ -20,3 +20,14 @@ inline bool isInkText(const QByteArray &ink)
     }
     return true;
 }
+
+// The "x y" elements of an ink point string, empty elements not counted.
+inline int inkElementCount(const QByteArray &ink)
+{
+    int count = 0;
+    for (const QByteArray &element : ink.split(',')) {
+        if (!element.isEmpty())
+            ++count;
+    }
+    return count;
+}
