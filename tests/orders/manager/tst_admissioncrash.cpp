@@ -2,6 +2,7 @@
 // sent: after restarts and resumes every page whose save returned is accepted by the
 // server, with all of its ink.
 #include "fakecareserver.h"
+#include "killedchild.h"
 #include "orderstestenv.h"
 #include "testseed.h"
 #include "vocabulary.h"
@@ -65,6 +66,7 @@ void TestAdmissionCrash::killedWhileSavingAndSendingBooks()
         server.setDefaultResponse(
             answeringYes ? Response::accepted().delayed(delay) : Response::refused().delayed(delay));
         QProcess child;
+        child.setProcessEnvironment(killedChildEnvironment());
         child.start(childPath(), { env.app().appDir(), url, QStringLiteral("books") });
         QVERIFY(child.waitForStarted());
         QSignalSpy output(&child, &QProcess::readyReadStandardOutput);

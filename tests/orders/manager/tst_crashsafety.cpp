@@ -3,6 +3,7 @@
 #include "fakecareserver.h"
 #include "filemanager.h"
 #include "inktext.h"
+#include "killedchild.h"
 #include "orderstestenv.h"
 #include "testseed.h"
 #include "vocabulary.h"
@@ -80,6 +81,7 @@ void TestCrashSafety::killedAtRandomMomentsLosesNoSavedPage()
                 : Response::accepted().delayed(int(random.bounded(15))));
         QProcess child;
         child.setProcessChannelMode(QProcess::SeparateChannels);
+        child.setProcessEnvironment(killedChildEnvironment());
         child.start(
             childPath(), { env.app().appDir(), url, QStringLiteral("write"), QString::number(round) });
         QVERIFY(child.waitForStarted());
