@@ -28,6 +28,7 @@ packages=(
   libssl-dev
   openssl
   curl
+  iproute2
   libpng-dev
   libxcb1-dev
   libcpp-httplib-dev

@@ -32,9 +32,16 @@ webmanager_set() {
   fi
 }
 
-# True when something accepts connections on host $1, port $2.
+# True when host $1, port $2 cannot be listened on: something accepts connections there, or a
+# socket of this machine holds that address and port as its own end (a connection's end that the
+# system chose, say), which a listener cannot share. A socket in TIME-WAIT does not count: the
+# web manager may listen over it.
 webmanager_port_taken() {
-  timeout 2 bash -c "exec 3<>'/dev/tcp/$1/$2'" 2>/dev/null
+  timeout 2 bash -c "exec 3<>'/dev/tcp/$1/$2'" 2>/dev/null && return 0
+  ss -Htan "sport = :$2" 2>/dev/null | awk -v port="$2" -v host="$1" '
+    $1 != "TIME-WAIT" && ($4 == host ":" port || $4 == "0.0.0.0:" port || $4 == "*:" port ||
+      $4 == "[::]:" port || $4 == "[::ffff:" host "]:" port) { held = 1 }
+    END { exit !held }'
 }
 
 webmanager_listener() {

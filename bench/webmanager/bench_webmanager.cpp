@@ -26,6 +26,7 @@
 // held at most twice that with none.
 #include "connectioncrowd.h"
 #include "filebytes.h"
+#include "listenport.h"
 #include "pairedratio.h"
 #include "rawhttpclient.h"
 #include "vocabulary.h"
@@ -39,7 +40,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -65,13 +65,6 @@ struct WrkResult
     qint64 errors = -1;
     bool ok() const { return errors == 0 && requestsPerSecond > 0; }
 };
-
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
 
 WrkResult runWrk(const QString &url, const QByteArray &cookie = QByteArray())
 {
@@ -425,7 +418,7 @@ CpuFigures measureCpuPerRequest(qint64 pid, const QString &staticUrl)
     const QList<int> &clientCores = pinning.client;
     QTemporaryDir nginxDir;
     QProcess nginx;
-    const quint16 nginxPort = freePort();
+    const quint16 nginxPort = portToListenOn();
     const QString nginxError = startNginx(nginx, nginxDir, nginxPort, QStringLiteral("2"));
     if (!nginxError.isEmpty()) {
         std::fprintf(stderr, "%s\n", qPrintable(nginxError));
@@ -642,7 +635,7 @@ int main(int argc, char *argv[])
 
     QTemporaryDir nginxDir;
     QProcess nginx;
-    const quint16 nginxPort = freePort();
+    const quint16 nginxPort = portToListenOn();
     const QString nginxError = startNginx(nginx, nginxDir, nginxPort, QStringLiteral("auto"));
     if (!nginxError.isEmpty()) {
         std::fprintf(stderr, "%s\n", qPrintable(nginxError));

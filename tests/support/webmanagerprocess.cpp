@@ -1,24 +1,15 @@
 #include "webmanagerprocess.h"
 
 #include "filebytes.h"
+#include "listenport.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
-#include <QTcpServer>
 #include <QThread>
 
 #include <unistd.h>
-
-namespace {
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
-} // namespace
 
 WebManagerProcess::WebManagerProcess(const QString &executable)
 {
@@ -41,7 +32,9 @@ QString WebManagerProcess::configPath() const
 bool WebManagerProcess::configure(
     const QByteArray &superUserPin, const QList<QPair<QByteArray, QByteArray>> &replacements)
 {
-    m_port = freePort();
+    m_port = portToListenOn();
+    if (!m_port)
+        return false;
     QByteArray config = readFileBytes(QStringLiteral(":/etc/VardeonWebManager.ini"));
     if (config.isEmpty())
         return false;

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The run script's web manager listener (scripts/webmanager-listener.sh) with the real program in
 # two run folders: the first serves 127.0.0.1 only on its configured port; the second, configured
-# with the same port, gets the next free one and really serves there; a program that cannot bind
-# is reported as not listening instead of being announced.
+# with the same port, gets the next free one and really serves there; a port held by a
+# connection's own end is not taken as free; a program that cannot bind is reported as not
+# listening instead of being announced.
 #   tst_runlistener.sh <VardeonWebManager program> <source folder>
 set -euo pipefail
 program="$1"
@@ -37,10 +38,13 @@ served() {
   [[ "$(curl -s -o /dev/null -w '%{http_code}' "http://$1:$2/pages/css/style.css")" == 200 ]]
 }
 
-# A port nobody listens on, nor on the one above it.
+# A port nobody listens on, nor on the one above it, below the ports the system gives the ends of
+# connections (another test's connection may take one of those at any moment).
+ephemeral_low="$(cut -f1 /proc/sys/net/ipv4/ip_local_port_range)"
+((ephemeral_low > 12000)) || fail "the system's own ports start at $ephemeral_low: adapt this test"
 port=0
 for _ in $(seq 1 50); do
-  candidate=$((20000 + RANDOM % 30000))
+  candidate=$((10000 + RANDOM % (ephemeral_low - 10002)))
   if ! webmanager_port_taken 127.0.0.1 "$candidate" && ! webmanager_port_taken 127.0.0.1 $((candidate + 1)); then
     port=$candidate
     break
@@ -74,6 +78,17 @@ start second
 webmanager_wait "$PID" "$LOG" "$OFFSET" 127.0.0.1 "$WEBMANAGER_PORT" || fail "the second web manager does not answer"
 served 127.0.0.1 "$WEBMANAGER_PORT" || fail "the second web manager serves no page"
 kill -0 "$first_pid" || fail "the first web manager ended"
+
+# A port held by a connection's own end, where nothing listens: taken too, as the web manager
+# could not listen there. (Only the choice is checked: the port above it is one the system gives
+# to connections, which another test's may take before a web manager would listen there.)
+exec 4<>"/dev/tcp/127.0.0.1/$port"
+held="$(ss -Htn state established "dport = :$port" | awk '$3 ~ /^127\.0\.0\.1:/ { sub(/.*:/, "", $3); print $3; exit }')"
+[[ -n "$held" ]] || fail "no connection to the first web manager to borrow a port from"
+fourth="$(layout fourth "$held")"
+webmanager_listener "$fourth" > /dev/null || fail "no listener for a held port"
+[[ "$WEBMANAGER_PORT" != "$held" ]] || fail "port $held, held by a connection, was taken as free"
+exec 4<&-
 
 # A web manager started on a taken port anyway (the port was taken after the choice): not
 # reported as serving.
