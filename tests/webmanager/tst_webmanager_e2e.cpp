@@ -12,7 +12,9 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QMutex>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTcpSocket>
@@ -560,8 +562,9 @@ void TestWebManagerEndToEnd::idleConnectionsLeaveNewClientsServed()
 void TestWebManagerEndToEnd::longRangeHeadersLeaveMemoryAndServing()
 {
     // Its standard error thrown away: nothing reads it while the clients run, and a line is
-    // logged for every request.
-    const auto program = startProgram({}, false);
+    // logged for every request. The shipped read time-out: on a busy machine one of the 40
+    // clients may wait longer than a second between its connection and its request.
+    const auto program = startProgram({ { "readTimeout=1000", "readTimeout=60000" } }, false);
     QVERIFY(program);
     QCOMPARE(program->get("/pages/css/style.css").status, 200);
     const qint64 residentBefore = program->residentKiB();
@@ -575,15 +578,28 @@ void TestWebManagerEndToEnd::longRangeHeadersLeaveMemoryAndServing()
     const int clientsPerAddress = 8;
     const int requestsPerClient = 50; // 2000 in all
     QAtomicInt refused;
+    QMutex otherLock;
+    QByteArray other; // the first answer that was not a refusal, as the failure shows it
     QList<QThread *> clients;
     for (int address = 0; address < addresses; ++address) {
         const QHostAddress source(QStringLiteral("127.0.0.%1").arg(address + 2));
         for (int i = 0; i < clientsPerAddress; ++i) {
-            clients << QThread::create([port = program->port(), request, source, &refused] {
+            clients << QThread::create([port = program->port(), request, source, &refused, &otherLock,
+                                           &other] {
                 for (int n = 0; n < requestsPerClient; ++n) {
+                    QElapsedTimer took;
+                    took.start();
                     const RawHttpReply reply = rawHttpExchange(port, request, 10000, {}, source);
-                    if (reply.status == 416 && reply.header("Content-Range").startsWith("bytes */"))
+                    if (reply.status == 416 && reply.header("Content-Range").startsWith("bytes */")) {
                         refused.fetchAndAddRelaxed(1);
+                        continue;
+                    }
+                    const QMutexLocker locker(&otherLock);
+                    if (other.isEmpty())
+                        other = source.toString().toUtf8() + " after " + QByteArray::number(took.elapsed())
+                            + " ms: connected " + QByteArray::number(reply.connected) + ", complete "
+                            + QByteArray::number(reply.complete) + ", closed "
+                            + QByteArray::number(reply.closed) + ", head " + reply.head.left(200);
                 }
             });
             clients.last()->start();
@@ -593,6 +609,7 @@ void TestWebManagerEndToEnd::longRangeHeadersLeaveMemoryAndServing()
         QVERIFY(client->wait(120000));
         delete client;
     }
+    QVERIFY2(other.isEmpty(), other.constData());
     QCOMPARE(int(refused), addresses * clientsPerAddress * requestsPerClient);
 
     const qint64 growthKiB = program->residentKiB() - residentBefore;

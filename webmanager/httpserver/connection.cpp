@@ -507,7 +507,7 @@ template<class Base> void LimitedServer<Base>::serveConnection(ClientConnection 
         }
         if (arrival != LimitedStream::Arrival::Closed && !stream.requestReady()) {
             if (stream.hasBuffered() && connection->requestBegan == 0)
-                connection->requestBegan = ConnectionHub::nowMs();
+                connection->requestBegan = m_hub->now();
             stream.keepPending();
             m_hub->park(connection);
             return;

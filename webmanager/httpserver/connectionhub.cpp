@@ -68,10 +68,12 @@ bool outOfDescriptors(int error)
 
 } // namespace
 
-ConnectionHub::ConnectionHub(const ConnectionLimits &limits, SSL_CTX *tls, size_t workers, Serve serve)
+ConnectionHub::ConnectionHub(
+    const ConnectionLimits &limits, SSL_CTX *tls, size_t workers, Serve serve, Clock clock)
     : m_limits(limits)
     , m_tls(tls)
     , m_serve(std::move(serve))
+    , m_clock(std::move(clock))
     , m_workerCount(std::max<size_t>(1, workers))
 {
 }
@@ -89,7 +91,7 @@ size_t ConnectionHub::connectionCap(size_t descriptorLimit, size_t openDescripto
     return descriptorLimit > reserved ? descriptorLimit - reserved : 1;
 }
 
-int64_t ConnectionHub::nowMs()
+int64_t ConnectionHub::steadyMs()
 {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
@@ -165,7 +167,7 @@ void ConnectionHub::stop()
 
 void ConnectionHub::park(ClientConnection *connection)
 {
-    connection->waitingSince = nowMs();
+    connection->waitingSince = now();
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_parked.push_back(connection);
@@ -296,7 +298,7 @@ void ConnectionHub::acceptAll()
 {
     bool madeRoom = false; // a waiting connection was closed for the descriptor of the next one
     for (;;) {
-        if (!acceptsNow(nowMs()))
+        if (!acceptsNow(now()))
             return;
         sockaddr_storage address {};
         socklen_t length = sizeof(address);
@@ -319,7 +321,7 @@ void ConnectionHub::acceptAll()
                 madeRoom = true;
                 continue;
             }
-            m_acceptPausedUntil = nowMs() + kAcceptPauseMs;
+            m_acceptPausedUntil = now() + kAcceptPauseMs;
             return;
         }
         madeRoom = false;
@@ -357,7 +359,7 @@ void ConnectionHub::acceptAll()
         connection->ssl = ssl;
         connection->handshakeDone = ssl == nullptr;
         connection->peer = std::move(peer);
-        connection->waitingSince = nowMs();
+        connection->waitingSince = now();
         connection->requestBegan = ssl ? connection->waitingSince : 0; // the handshake has a deadline too
         m_shares.opened(connection, group);
         watch(connection, true);
@@ -371,6 +373,22 @@ int64_t ConnectionHub::deadlineOf(const ClientConnection &connection) const
         return connection.waitingSince + m_limits.keepAliveTimeoutMs;
     return std::min(connection.requestBegan + m_limits.headerDeadlineMs,
         connection.waitingSince + int64_t(m_limits.readTimeoutMs));
+}
+
+bool ConnectionHub::arrivedMeanwhile(ClientConnection *connection, int64_t now)
+{
+    if (connection->wantsWrite)
+        return false;
+    if (connection->requestBegan != 0 && connection->requestBegan + m_limits.headerDeadlineMs <= now)
+        return false;
+    pollfd input { connection->fd, POLLIN, 0 };
+    if (::poll(&input, 1, 0) != 1 || !(input.revents & (POLLIN | POLLHUP | POLLERR)))
+        return false;
+    epoll_event resting {};
+    resting.events = EPOLLONESHOT; // no readiness: the descriptor rests until it is watched again
+    resting.data.ptr = connection;
+    ::epoll_ctl(m_epollFd, EPOLL_CTL_MOD, connection->fd, &resting);
+    return true;
 }
 
 void ConnectionHub::close(ClientConnection *connection)
@@ -401,7 +419,7 @@ void ConnectionHub::run()
         }
         takeReturned();
 
-        const int64_t before = nowMs();
+        const int64_t before = now();
         const bool accepting = acceptsNow(before);
         watchListener(accepting);
         int64_t nearest = accepting || before >= m_acceptPausedUntil ? INT64_MAX : m_acceptPausedUntil;
@@ -430,11 +448,15 @@ void ConnectionHub::run()
                 dispatch(connection);
             }
         }
-        const int64_t now = nowMs();
-        while (!m_deadlines.empty() && m_deadlines.begin()->first <= now) {
+        const int64_t lookedAt = now();
+        while (!m_deadlines.empty() && m_deadlines.begin()->first <= lookedAt) {
             ClientConnection *connection = m_deadlines.begin()->second;
             stopWaiting(connection);
-            close(connection);
+            // What came in time, or while this thread was busy, is served, not dropped.
+            if (arrivedMeanwhile(connection, lookedAt))
+                dispatch(connection);
+            else
+                close(connection);
         }
         if (clientsQueued)
             acceptAll();

@@ -77,8 +77,12 @@ public:
     // serve runs on a worker thread for a connection with bytes to read (or pending ones)
     // and ends by handing it to park() or release().
     using Serve = std::function<void(ClientConnection *)>;
+    // The milliseconds every wait and deadline is counted in (steadyMs unless given); read on
+    // the hub's thread and the workers'.
+    using Clock = std::function<int64_t()>;
 
-    ConnectionHub(const ConnectionLimits &limits, SSL_CTX *tls, size_t workers, Serve serve);
+    ConnectionHub(
+        const ConnectionLimits &limits, SSL_CTX *tls, size_t workers, Serve serve, Clock clock = steadyMs);
     ConnectionHub(const ConnectionHub &) = delete;
     ConnectionHub &operator=(const ConnectionHub &) = delete;
     ~ConnectionHub();
@@ -95,7 +99,9 @@ public:
     // True once stop() has begun: a worker hands its connection back instead of going on.
     bool isStopping() const { return m_stopRequested; }
 
-    static int64_t nowMs();
+    static int64_t steadyMs();
+    // The hub's clock now.
+    int64_t now() const { return m_clock(); }
 
     // Connections that fit below a descriptor limit when the process holds openDescriptors
     // already: room is left for those, one file for each worker and a margin for the
@@ -121,12 +127,17 @@ private:
     void takeReturned();
     int64_t deadlineOf(const ClientConnection &connection) const;
     void close(ClientConnection *connection);
+    // At its deadline: whether bytes or the client's close reached a connection that waits to
+    // receive, and is within its header deadline, while this thread was late to look. Its
+    // readiness, still armed, is then set aside, so that one worker alone takes it.
+    bool arrivedMeanwhile(ClientConnection *connection, int64_t now);
     void wake();
     void workerLoop();
 
     const ConnectionLimits m_limits;
     SSL_CTX *const m_tls;
     const Serve m_serve;
+    const Clock m_clock;
     const size_t m_workerCount;
     int m_listenFd = -1;
     int m_wakeFd = -1;

@@ -15,6 +15,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -31,7 +32,9 @@ const QByteArray kCloseRequest = "GET /close HTTP/1.1\r\nHost: a\r\n\r\n";
 class HubServer
 {
 public:
-    explicit HubServer(size_t maxConnections, int maxPerAddress = 32)
+    // readTimeoutMs: also the wait for a next request; clock: the hub's.
+    explicit HubServer(size_t maxConnections, int maxPerAddress = 32, int readTimeoutMs = 60000,
+        ConnectionHub::Clock clock = ConnectionHub::steadyMs)
     {
         m_listenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in address {};
@@ -43,12 +46,13 @@ public:
         m_port = ntohs(address.sin_port);
         ConnectionLimits limits;
         limits.maxConnections = maxConnections;
-        limits.keepAliveTimeoutMs = 60000;
-        limits.readTimeoutMs = 60000;
+        limits.keepAliveTimeoutMs = readTimeoutMs;
+        limits.readTimeoutMs = readTimeoutMs;
         limits.headerDeadlineMs = 60000;
         limits.maxConnectionsPerAddress = maxPerAddress;
         m_hub = std::make_unique<ConnectionHub>(
-            limits, nullptr, 2, [this](ClientConnection *connection) { serve(connection); });
+            limits, nullptr, 2, [this](ClientConnection *connection) { serve(connection); },
+            std::move(clock));
         m_started = m_hub->start(m_listenFd);
     }
     ~HubServer()
@@ -121,15 +125,16 @@ public:
     Client &operator=(const Client &) = delete;
 
     bool connected() const { return m_connected; }
+    int descriptor() const { return m_fd; }
     bool send(const QByteArray &bytes)
     {
         return ::send(m_fd, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL) == bytes.size();
     }
     // Sends a request and waits up to 10 s for its answer; false when the server closed.
-    bool ask()
+    bool ask() { return send(kRequest) && answered(); }
+    // Waits up to 10 s for an answer; false when the server closed.
+    bool answered()
     {
-        if (!send(kRequest))
-            return false;
         QByteArray answer;
         const QDeadlineTimer deadline(10000);
         while (answer.size() < kAnswer.size()) {
@@ -198,6 +203,7 @@ private slots:
     void theLongestWaitingOfTheGroupGivesWay();
     void aConnectionJustClosedNoLongerCountsForItsAddress();
     void aSlowClientIsServedWhileACrowdChurns();
+    void aRequestThatCameWhileTheHubWasLateIsServed();
 };
 
 void TestConnectionHub::capLeavesRoomForFilesAndWorkers_data()
@@ -384,6 +390,34 @@ void TestConnectionHub::aSlowClientIsServedWhileACrowdChurns()
 
     for (const auto &client : slow)
         QVERIFY(client->ask());
+}
+
+// A request that reaches a waiting connection after the hub's last look but before it closes
+// the connection at its read deadline (the hub's thread was late: a busy machine) is answered,
+// not dropped with the connection. The hub's clock sends it at the hub's first look at the time
+// after the deadline, the moment between its wait and its closing of what expired.
+void TestConnectionHub::aRequestThatCameWhileTheHubWasLateIsServed()
+{
+    constexpr int readTimeoutMs = 1000;
+    std::atomic<int64_t> sendAt { INT64_MAX };
+    std::atomic<int> sendFd { -1 };
+    std::atomic<bool> sent { false };
+    const auto clock = [&] {
+        const int64_t now = ConnectionHub::steadyMs();
+        if (now >= sendAt && sendFd >= 0 && !sent.exchange(true))
+            ::send(sendFd, kRequest.constData(), size_t(kRequest.size()), MSG_NOSIGNAL);
+        return now;
+    };
+    HubServer server(16, 32, readTimeoutMs, clock);
+    QVERIFY(server.started());
+    // Every wait of the connection begins after this, so none of its deadlines comes earlier.
+    sendAt = ConnectionHub::steadyMs() + readTimeoutMs;
+    Client client(server.port(), address(0, 0, 2));
+    QVERIFY(client.connected());
+    sendFd = client.descriptor();
+    QVERIFY(client.ask()); // answered; then the connection waits for a next request
+    QVERIFY(client.answered());
+    QVERIFY(sent);
 }
 
 QTEST_GUILESS_MAIN(TestConnectionHub)
