@@ -96,9 +96,12 @@ public:
         const QString path = QFile::decodeName(m_path);
         return (!QFile::exists(path) || QFile::remove(path)) && ::mkfifo(m_path.constData(), 0600) == 0;
     }
+    // Lets the reader that waits at the pipe go on (it reads nothing); false while nobody reads
+    // there. Never waits at the pipe itself: one that a writer replaced meanwhile would hold it
+    // for good.
     bool release()
     {
-        const int fd = ::open(m_path.constData(), O_WRONLY | O_CLOEXEC);
+        const int fd = ::open(m_path.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
         return fd >= 0 && ::close(fd) == 0;
     }
     // The pipe was replaced by a file (a reading does not wait any more).
@@ -937,6 +940,9 @@ private slots:
         const auto read
             = [&](const QString &k) { return statistics ? stats.value(k).toString() : QString(settings[k]); };
         write(QStringLiteral("UNIT_CODE"), QStringLiteral("U1"));
+        // That write ends before the disk stalls: one still under way would put its file over the
+        // stalled one, and the writes below would not stall at all.
+        QVERIFY(statistics ? stats.waitForIdle(AwaitMs) : settings.waitForIdle(AwaitMs));
         StalledFile file(path);
         QVERIFY(file.stall());
 
@@ -955,7 +961,7 @@ private slots:
         first.join();
         QVERIFY2(took < 1000, qPrintable(QStringLiteral("%1 ms").arg(took)));
 
-        QVERIFY(file.release());
+        QTRY_VERIFY_WITH_TIMEOUT(file.release(), AwaitMs); // the writer waits at the pipe
         const QByteArray unit = statistics ? "UNIT_NAME=Ward 3\n" : "UNIT_NAME::Ward 3\n";
         QTRY_VERIFY(file.replaced() && readFileBytes(path).contains(unit));
         QVERIFY(readFileBytes(path).contains(statistics ? "UNIT_CODE=U2\n" : "UNIT_CODE::U2\n"));
