@@ -90,7 +90,10 @@ void TestAdmissionCrash::killedWhileSavingAndSendingBooks()
     QProcess resume;
     resume.start(childPath(), { env.app().appDir(), url, QStringLiteral("resume") });
     QVERIFY(resume.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT((saved - accepted()).isEmpty(), 30000);
+    // The more pages were saved and the busier the machine, the longer they take; it fails when
+    // 30 s pass without one more page accepted.
+    for (int left = (saved - accepted()).size(); left > 0; left = (saved - accepted()).size())
+        QTRY_VERIFY_WITH_TIMEOUT((saved - accepted()).size() < left, 30000);
     resume.kill();
     resume.waitForFinished(5000);
     qInfo() << "pages saved:" << saved.size() << "requests:" << server.requestCount() << "in"
