@@ -131,6 +131,7 @@ void RMUserSettings::setValue(const QString &key, const QString &value)
 {
     QMutexLocker locker(&m_mutex);
     m_values.insert(key, value);
+    m_changed.insert(key);
 }
 
 void RMUserSettings::store()
@@ -141,14 +142,14 @@ void RMUserSettings::store()
 
 void RMUserSettings::sync()
 {
-    // While stored values are still on their way to the file, the file is older than memory.
-    readSettings(!m_writer->waitForIdle(0));
+    readSettings();
 }
 
 void RMUserSettings::erase(const QString &key)
 {
     QMutexLocker locker(&m_mutex);
     m_values.remove(key);
+    m_changed.insert(key);
 }
 
 void RMUserSettings::logoutApp()
@@ -176,10 +177,12 @@ void RMUserSettings::keepOnly(const QStringList &keptKeys)
 {
     QMutexLocker locker(&m_mutex);
     for (auto it = m_values.begin(); it != m_values.end();) {
-        if (keptKeys.contains(it.key()))
+        if (keptKeys.contains(it.key())) {
             ++it;
-        else
+        } else {
+            m_changed.insert(it.key());
             it = m_values.erase(it);
+        }
     }
     writeSettings();
 }
@@ -187,6 +190,8 @@ void RMUserSettings::keepOnly(const QStringList &keptKeys)
 void RMUserSettings::clearSettingsFile()
 {
     QMutexLocker locker(&m_mutex);
+    for (auto it = m_values.cbegin(); it != m_values.cend(); ++it)
+        m_changed.insert(it.key());
     m_values.clear();
     writeSettings();
 }
@@ -210,7 +215,7 @@ void RMUserSettings::deviceRestarting(QString message)
     m_writer->stop();
 }
 
-void RMUserSettings::readSettings(bool keepMemory)
+void RMUserSettings::readSettings()
 {
     QFile file(m_filePath);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
@@ -221,6 +226,10 @@ void RMUserSettings::readSettings(bool keepMemory)
     // before the mutex is taken: nobody waits for the disk behind this reading.
     const QByteArray bytes = file.readAll();
     QMutexLocker locker(&m_mutex);
+    // The file may be older than what was stored here: those keys keep their memory value (or
+    // stay removed) until their hand-over is in the file. Every other key takes the file's value,
+    // whoever wrote it.
+    forgetWritten();
     // fromUtf8 drops one byte order mark at the start of the text, and only one: a first key
     // that begins with a mark of its own keeps it (see writeSettings()).
     const QString text = QString::fromUtf8(bytes.constData(), bytes.size());
@@ -230,7 +239,7 @@ void RMUserSettings::readSettings(bool keepMemory)
         if (split < 0)
             continue;
         const QString key = line.left(split).toString();
-        if (!keepMemory || !m_values.contains(key))
+        if (!m_unwritten.contains(key))
             m_values.insert(key, unescapeValue(line.mid(split + Separator.size()).toString()));
     }
 }
@@ -256,5 +265,21 @@ void RMUserSettings::writeSettings()
         bytes.prepend("\xEF\xBB\xBF");
     // A write that would change no byte needs no sync (the writer leaves a file that holds
     // these settings alone); a failed one leaves the old file as it was, and is logged.
-    m_writer->queue(bytes);
+    const quint64 handOver = m_writer->queue(bytes);
+    if (handOver == 0)
+        return;
+    for (const QString &key : qAsConst(m_changed))
+        m_unwritten.insert(key, handOver);
+    m_changed.clear();
+}
+
+void RMUserSettings::forgetWritten()
+{
+    const quint64 written = m_writer->lastWritten();
+    for (auto it = m_unwritten.begin(); it != m_unwritten.end();) {
+        if (it.value() <= written)
+            it = m_unwritten.erase(it);
+        else
+            ++it;
+    }
 }

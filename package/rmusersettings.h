@@ -15,6 +15,7 @@
 #include <QHash>
 #include <QMutex>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <memory>
@@ -60,7 +61,7 @@ public:
 
     void store();
     // Reads the file again: its entries replace the values in memory, keys only in memory stay.
-    // While a store() is not in the file yet, only keys missing from memory are taken from it.
+    // A key whose stored value (or removal) is not in the file yet keeps its value in memory.
     void sync();
     void erase(const QString &key);
     void logoutApp();
@@ -82,16 +83,23 @@ public slots:
     void deviceRestarting(QString message);
 
 private:
-    // keepMemory: a key in memory keeps its value.
-    void readSettings(bool keepMemory = false);
-    // Hands the file's text to the writer (nothing once restarting). Mutex held.
+    void readSettings();
+    // Hands the file's text to the writer (nothing once restarting); the keys changed since the
+    // last hand-over are then on their way with it. Mutex held.
     void writeSettings();
+    // Forgets the keys whose values are in the file. Mutex held.
+    void forgetWritten();
     void keepOnly(const QStringList &keptKeys);
     void setValue(const QString &key, const QString &value);
 
     QString m_confDir;
     QString m_filePath;
     QHash<QString, QString> m_values;
+    // Keys set or removed in memory since the last hand-over to the writer.
+    QSet<QString> m_changed;
+    // The keys whose value or removal may not be in the file yet, with the hand-over that
+    // carries them: a reading of the file does not replace them.
+    QHash<QString, quint64> m_unwritten;
     QAtomicInteger<int> m_restarting { 0 };
     mutable QMutex m_mutex;
     std::unique_ptr<LatestFileWriter> m_writer;

@@ -524,6 +524,42 @@ private slots:
         QCOMPARE(QString(settings[key(MOBILE_URL)]), QStringLiteral("https://new.example"));
     }
 
+    // Only what this store handed over and the file does not hold yet is kept over the file: a
+    // key another program changed meanwhile takes its new value, even while a write of ours is
+    // held up (the web manager reads the tablet's file while its own writer is still starting).
+    void syncWhileAWriteIsOnItsWayTakesOtherKeysFromTheFile()
+    {
+        TempAppDir app;
+        const QString path = app.filePath(QStringLiteral("conf/Vardeon.cbin"));
+        QVERIFY(QDir().mkpath(app.filePath(QStringLiteral("conf"))));
+        QVERIFY(writeFileBytes(path, "UNIT_NAME::Ward 3\nPRINT_IP::10.0.0.1\nSTORE_NAME::North\n"));
+        const auto disk = std::make_shared<GatedReplacer>();
+        RMUserSettings settings(QString(), nullptr, disk);
+        QCOMPARE(QString(settings[key(FACILITY_NAME)]), QString()); // read, so in memory, empty
+        disk->hold(GatedReplacer::BeforeWrite);
+        settings[key(MOBILE_URL)] = "https://ours.example";
+        settings.erase(key(PRINT_IP));
+        settings.store();
+        QVERIFY(disk->waitUntilHeld(AwaitMs));
+        QVERIFY(writeFileBytes(path,
+            "UNIT_NAME::Ward 4\nPRINT_IP::10.0.0.2\nSTORE_NAME::South\nFACILITY_NAME::Home 1\n"
+            "MOBILE_URL::https://theirs.example\n"));
+        settings.sync();
+        QCOMPARE(QString(settings[key(UNIT_NAME)]), QStringLiteral("Ward 4"));
+        QCOMPARE(QString(settings[key(STORE_NAME)]), QStringLiteral("South"));
+        QCOMPARE(QString(settings[key(FACILITY_NAME)]), QStringLiteral("Home 1"));
+        QCOMPARE(QString(settings[key(MOBILE_URL)]), QStringLiteral("https://ours.example"));
+        QCOMPARE(QString(settings[key(PRINT_IP)]), QString());
+
+        // Once our write is in the file, the file decides for every key again.
+        disk->open();
+        QVERIFY(settings.waitForIdle(AwaitMs));
+        QVERIFY(writeFileBytes(path, "MOBILE_URL::https://later.example\nPRINT_IP::10.0.0.3\n"));
+        settings.sync();
+        QCOMPARE(QString(settings[key(MOBILE_URL)]), QStringLiteral("https://later.example"));
+        QCOMPARE(QString(settings[key(PRINT_IP)]), QStringLiteral("10.0.0.3"));
+    }
+
     void webManagerOpensTheTabletsFiles()
     {
         QTemporaryDir root;
