@@ -44,10 +44,15 @@ packages=(
   npm
 )
 
+# One look at the package database for all of them: a look each took over half a second on a busy
+# machine, and every build, run and test starts here.
+declare -A installed=()
+while read -r name status; do
+  [[ "$status" == "install ok installed" ]] && installed["$name"]=1
+done < <(dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null || true)
 missing=()
 for p in "${packages[@]}"; do
-  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
-  if [[ "$status" != "install ok installed" ]]; then
+  if [[ -z "${installed[$p]:-}" ]]; then
     # npm may come with nodejs from another source; only ask for it when no npm is on PATH.
     if [[ "$p" == npm ]] && command -v npm >/dev/null 2>&1; then continue; fi
     if [[ "$p" == nodejs ]] && command -v node >/dev/null 2>&1; then continue; fi
