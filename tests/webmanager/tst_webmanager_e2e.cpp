@@ -437,9 +437,12 @@ void TestWebManagerEndToEnd::servesHttpsWithConfiguredKey()
     QVERIFY(QDir().mkpath(conf + QStringLiteral("/ssl")));
     QVERIFY(writeFileBytes(conf + QStringLiteral("/ssl/my.key"), identity.key.toPem()));
     QVERIFY(writeFileBytes(conf + QStringLiteral("/ssl/my.cert"), identity.certificate.toPem()));
+    // The shipped read time-out: a TLS exchange waits for the client several times (its
+    // handshake, then its request), and on a busy machine one of those waits may pass a second.
     QVERIFY(program->configure(kPin,
         { { ";sslKeyFile=ssl/my.key", "sslKeyFile=ssl/my.key" },
-            { ";sslCertFile=ssl/my.cert", "sslCertFile=ssl/my.cert" } }));
+            { ";sslCertFile=ssl/my.cert", "sslCertFile=ssl/my.cert" },
+            { "readTimeout=1000", "readTimeout=60000" } }));
     QVERIFY(program->start());
 
     program->setTrust({ certificates.authorityCertificate() });
