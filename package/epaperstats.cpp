@@ -31,17 +31,6 @@ quint64 EPaperStats::queueWrite()
     return m_writer.queue(IniText::write(m_values));
 }
 
-void EPaperStats::forgetWritten()
-{
-    const quint64 written = m_writer.lastWritten();
-    for (auto it = m_unwritten.begin(); it != m_unwritten.end();) {
-        if (it.value() <= written)
-            it = m_unwritten.erase(it);
-        else
-            ++it;
-    }
-}
-
 void EPaperStats::setValue(const QString &key, const QVariant &value)
 {
     setValues({ { key, value } });
@@ -64,7 +53,7 @@ void EPaperStats::setValues(const QVariantMap &values)
         return;
     const quint64 handOver = queueWrite();
     for (const QString &key : changed)
-        m_unwritten.insert(key, handOver);
+        m_unwritten.add(key, handOver);
 }
 
 QVariant EPaperStats::value(const QString &key, const QVariant &defaultValue)
@@ -76,7 +65,7 @@ QVariant EPaperStats::value(const QString &key, const QVariant &defaultValue)
 void EPaperStats::sync()
 {
     QMutexLocker locker(&m_mutex);
-    forgetWritten();
+    m_unwritten.forgetWritten(m_writer.lastWritten());
     // Values whose write failed get their next chance at once.
     if (!m_unwritten.isEmpty() && !m_stopped)
         queueWrite();
@@ -100,11 +89,11 @@ void EPaperStats::read()
         return;
     const QVariantMap read = IniText::read(file.readAll());
     QMutexLocker locker(&m_mutex);
-    forgetWritten();
+    m_unwritten.forgetWritten(m_writer.lastWritten());
     // The file as it is now, with a key that another program removed gone from memory too; only
     // values of ours still on their way to the file are kept over it.
     QVariantMap values = read;
-    for (auto it = m_unwritten.cbegin(); it != m_unwritten.cend(); ++it)
-        values.insert(it.key(), m_values.value(it.key()));
+    for (const QString &key : m_unwritten.keys())
+        values.insert(key, m_values.value(key));
     m_values = values;
 }

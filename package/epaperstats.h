@@ -10,8 +10,8 @@
 // again until the disk takes it.
 
 #include "latestfilewriter.h"
+#include "unwrittenkeys.h"
 
-#include <QHash>
 #include <QMutex>
 #include <QObject>
 #include <QSettings>
@@ -52,15 +52,12 @@ public:
 private:
     // Hands the file's text with every value to the writer; its hand-over. Mutex held.
     quint64 queueWrite();
-    // Forgets the keys whose values are in the file. Mutex held.
-    void forgetWritten();
     void read();
 
     QMutex m_mutex;
     QVariantMap m_values;
-    // The keys whose values may not be in the file yet, with the hand-over that carries them: a
-    // reading of the file does not replace them.
-    QHash<QString, quint64> m_unwritten;
+    // Values (or removals) handed to the writer and perhaps not in the file yet.
+    UnwrittenKeys m_unwritten;
     bool m_stopped = false;
     LatestFileWriter m_writer;
 };

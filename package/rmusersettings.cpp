@@ -229,7 +229,7 @@ void RMUserSettings::readSettings()
     // The file may be older than what was stored here: those keys keep their memory value (or
     // stay removed) until their hand-over is in the file. Every other key takes the file's value,
     // whoever wrote it.
-    forgetWritten();
+    m_unwritten.forgetWritten(m_writer->lastWritten());
     // fromUtf8 drops one byte order mark at the start of the text, and only one: a first key
     // that begins with a mark of its own keeps it (see writeSettings()).
     const QString text = QString::fromUtf8(bytes.constData(), bytes.size());
@@ -269,17 +269,6 @@ void RMUserSettings::writeSettings()
     if (handOver == 0)
         return;
     for (const QString &key : qAsConst(m_changed))
-        m_unwritten.insert(key, handOver);
+        m_unwritten.add(key, handOver);
     m_changed.clear();
-}
-
-void RMUserSettings::forgetWritten()
-{
-    const quint64 written = m_writer->lastWritten();
-    for (auto it = m_unwritten.begin(); it != m_unwritten.end();) {
-        if (it.value() <= written)
-            it = m_unwritten.erase(it);
-        else
-            ++it;
-    }
 }

@@ -10,6 +10,7 @@
 // all once deviceRestarting() has been received.
 
 #include "latestfilewriter.h"
+#include "unwrittenkeys.h"
 
 #include <QAtomicInteger>
 #include <QHash>
@@ -87,8 +88,6 @@ private:
     // Hands the file's text to the writer (nothing once restarting); the keys changed since the
     // last hand-over are then on their way with it. Mutex held.
     void writeSettings();
-    // Forgets the keys whose values are in the file. Mutex held.
-    void forgetWritten();
     void keepOnly(const QStringList &keptKeys);
     void setValue(const QString &key, const QString &value);
 
@@ -97,9 +96,8 @@ private:
     QHash<QString, QString> m_values;
     // Keys set or removed in memory since the last hand-over to the writer.
     QSet<QString> m_changed;
-    // The keys whose value or removal may not be in the file yet, with the hand-over that
-    // carries them: a reading of the file does not replace them.
-    QHash<QString, quint64> m_unwritten;
+    // Values (or removals) handed to the writer and perhaps not in the file yet.
+    UnwrittenKeys m_unwritten;
     QAtomicInteger<int> m_restarting { 0 };
     mutable QMutex m_mutex;
     std::unique_ptr<LatestFileWriter> m_writer;
