@@ -19,14 +19,21 @@ function(vardeon_test_runtime folder)
   file(CHMOD "${folder}/runtime" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
 endfunction()
 
+# The command that every test's command starts with: the test runs in a System V IPC namespace of
+# its own (unshare needs root, as the tests of the programs do). Qt names a shared memory segment
+# or a semaphore by a key that ftok makes from 16 bits of its key file's inode and 8 of the file
+# system's number, so key files in different folders of one file system can name the same
+# segment. On the machine, a segment that a program of another test holds can then stand at the
+# key of this test's key file; in a namespace of its own a test meets only its own programs'
+# segments, as the application meets only the updater's on a tablet.
+set(VARDEON_TEST_LAUNCHER unshare --ipc)
+
 # vardeon_add_test(NAME <name> SOURCES <files...> [LIBS <targets...>] [ENV <VAR=value...>] [TIMEOUT <s>]
 #                  [SANITIZE])
-# One QtTest executable registered in CTest. Every test gets its own TMPDIR and runtime folder
-# (XDG_RUNTIME_DIR, see vardeon_test_runtime) so that
-# parallel runs never share temporary files, shared memory keys or sockets (Qt still names a
-# segment by its key file's inode, so a killed program's leftover can be named again by another
-# test's key file: platform/sharedsegment.h clears such leftovers). SANITIZE puts it in
-# the sanitizer set (above). A program the test starts is named in ENV
+# One QtTest executable registered in CTest, started by VARDEON_TEST_LAUNCHER. Every test gets its
+# own TMPDIR and runtime folder (XDG_RUNTIME_DIR, see vardeon_test_runtime) so that parallel runs
+# never share temporary files or sockets, and its own IPC namespace (above) so that they never
+# share shared memory keys. SANITIZE puts it in the sanitizer set (above). A program the test starts is named in ENV
 # ("NAME=$<TARGET_FILE:program>"), not in a compile definition: a path of the build folder in the
 # flags would make every new clone compile the test anew instead of taking it from the compiler cache.
 function(vardeon_add_test)
@@ -37,7 +44,7 @@ function(vardeon_add_test)
   set(tmp "${CMAKE_BINARY_DIR}/test-tmp/${T_NAME}")
   file(MAKE_DIRECTORY "${tmp}")
   vardeon_test_runtime("${tmp}")
-  add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+  add_test(NAME ${T_NAME} COMMAND ${VARDEON_TEST_LAUNCHER} $<TARGET_FILE:${T_NAME}>)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
