@@ -37,6 +37,8 @@ const QString kFetch = QStringLiteral("getCommandQueue");
 const QString kUpload = QStringLiteral("updateCommandQueue");
 const QString kMachineNo = QStringLiteral("VD-0042");
 constexpr int kFlowTimeoutMs = 20000;
+// A poll interval that no test outlasts: a runner with it polls only when the test asks.
+constexpr int kNoPollMs = 3600 * 1000;
 // The time limit of a fetch the server never answers.
 constexpr int kHangingTimeoutMs = 5000;
 
@@ -940,7 +942,9 @@ void TestRemoteCommands::commandRunSurvivesAPowerCut()
     QVERIFY(QDir().mkpath(queueDir()));
     ::sync(); // the folders are there before any command comes
     m_downloader = new AsyncDownloader(QStringLiteral("forms"));
-    restartRunner(10000);
+    // Without polls: the refused report is not offered again, however long the copy of the disk
+    // takes, so that the live device sends it exactly once.
+    restartRunner(kNoPollMs);
 
     m_server->setResponse(kUpload, Response::refused());
     const QByteArray archive = scriptArchive("fix", "fix.sh",
