@@ -17,6 +17,48 @@ namespace {
 
 using Response = FakeCareServer::Response;
 
+// The pages the server accepted ("book page ink"), brought up to date from the requests that came
+// or were answered since the last look: an answered request is looked at once, so a look costs
+// what is new, not every request so far (the test looks every few milliseconds while the
+// server, on the same thread, takes hundreds of requests). A request's answer can go out after
+// the request came: until it did, the request is looked at again.
+class AcceptedPages
+{
+public:
+    explicit AcceptedPages(const FakeCareServer &server)
+        : m_server(server)
+    {
+    }
+
+    const QSet<QString> &update()
+    {
+        const QList<FakeCareServer::Request> requests = m_server.requests();
+        QVector<int> unanswered;
+        for (const int index : qAsConst(m_unanswered))
+            take(requests.at(index), index, unanswered);
+        for (; m_taken < requests.size(); ++m_taken)
+            take(requests.at(m_taken), m_taken, unanswered);
+        m_unanswered = unanswered;
+        return m_pages;
+    }
+
+private:
+    void take(const FakeCareServer::Request &request, int index, QVector<int> &unanswered)
+    {
+        if (request.answerStatus == 0)
+            unanswered << index;
+        else if (request.answeredYes())
+            m_pages.insert(request.bodyItem(QStringLiteral("book_no")) + QLatin1Char(' ')
+                + request.bodyItem(QStringLiteral("page_no")) + QLatin1Char(' ')
+                + request.bodyItem(QStringLiteral("file_data")));
+    }
+
+    const FakeCareServer &m_server;
+    QSet<QString> m_pages;
+    int m_taken = 0; // requests before this one were looked at
+    QVector<int> m_unanswered; // of those, the ones whose answer had not gone out
+};
+
 } // namespace
 
 class TestAdmissionCrash : public QObject
@@ -43,16 +85,8 @@ void TestAdmissionCrash::killedWhileSavingAndSendingBooks()
     QRandomGenerator random(testSeed());
 
     // Requests answered "yes", by book, page and the ink they carried.
-    const auto accepted = [&server] {
-        QSet<QString> pages;
-        for (const FakeCareServer::Request &request : server.requests()) {
-            if (request.answeredYes())
-                pages.insert(request.bodyItem(QStringLiteral("book_no")) + QLatin1Char(' ')
-                    + request.bodyItem(QStringLiteral("page_no")) + QLatin1Char(' ')
-                    + request.bodyItem(QStringLiteral("file_data")));
-        }
-        return pages;
-    };
+    AcceptedPages acceptedPages(server);
+    const auto accepted = [&acceptedPages] { return acceptedPages.update(); };
 
     QElapsedTimer clock;
     clock.start();
