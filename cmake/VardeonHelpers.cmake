@@ -33,9 +33,10 @@ set(VARDEON_TEST_LAUNCHER unshare --ipc)
 # One QtTest executable registered in CTest, started by VARDEON_TEST_LAUNCHER. Every test gets its
 # own TMPDIR and runtime folder (XDG_RUNTIME_DIR, see vardeon_test_runtime) so that parallel runs
 # never share temporary files or sockets, and its own IPC namespace (above) so that they never
-# share shared memory keys. SANITIZE puts it in the sanitizer set (above). A program the test starts is named in ENV
-# ("NAME=$<TARGET_FILE:program>"), not in a compile definition: a path of the build folder in the
-# flags would make every new clone compile the test anew instead of taking it from the compiler cache.
+# share shared memory keys. SANITIZE puts it in the sanitizer set (above). A program the test
+# starts is named in ENV ("NAME=$<TARGET_FILE:program>"), not in a compile definition: a path of
+# the build folder in the flags would make every new clone compile the test anew instead of taking
+# it from the compiler cache.
 function(vardeon_add_test)
   cmake_parse_arguments(T "SANITIZE" "NAME;TIMEOUT" "SOURCES;LIBS;ENV" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})

@@ -12,7 +12,6 @@
 #include <QTextStream>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <vector>
 

@@ -19,8 +19,8 @@ using Response = FakeCareServer::Response;
 
 // The pages the server accepted ("book page ink"), brought up to date from the requests that came
 // or were answered since the last look: an answered request is looked at once, so a look costs
-// what is new, not every request so far (the test looks every few milliseconds while the
-// server, on the same thread, takes hundreds of requests). A request's answer can go out after
+// what is new, not every request so far (the test looks every 50 ms while the server, on the
+// same thread, takes hundreds of requests). A request's answer can go out after
 // the request came: until it did, the request is looked at again.
 class AcceptedPages
 {
