@@ -10,15 +10,6 @@ function(vardeon_sanitize_set test target)
   add_dependencies(sanitize_tests ${target})
 endfunction()
 
-# vardeon_test_runtime(<folder>)
-# Makes <folder>/runtime, the runtime folder (XDG_RUNTIME_DIR) of a test: the tablet
-# application's single-instance guard lies there and needs a folder of the user's own, closed
-# to everyone else, as the user's runtime folder is.
-function(vardeon_test_runtime folder)
-  file(MAKE_DIRECTORY "${folder}/runtime")
-  file(CHMOD "${folder}/runtime" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
-endfunction()
-
 # The command that every test's command starts with: the test runs in a System V IPC namespace of
 # its own (unshare needs root, as the tests of the programs do). Qt names a shared memory segment
 # or a semaphore by a key that ftok makes from 16 bits of its key file's inode and 8 of the file
@@ -31,8 +22,9 @@ set(VARDEON_TEST_LAUNCHER unshare --ipc)
 # vardeon_add_test(NAME <name> SOURCES <files...> [LIBS <targets...>] [ENV <VAR=value...>] [TIMEOUT <s>]
 #                  [SANITIZE])
 # One QtTest executable registered in CTest, started by VARDEON_TEST_LAUNCHER. Every test gets its
-# own TMPDIR and runtime folder (XDG_RUNTIME_DIR, see vardeon_test_runtime) so that parallel runs
-# never share temporary files or sockets, and its own IPC namespace (above) so that they never
+# own TMPDIR and device root (VARDEON_DEVICE_ROOT, where the program's runtime folder and with it
+# the single-instance guard lie, as under /run on the tablet) so that parallel runs never share
+# temporary files, sockets or the guard, and its own IPC namespace (above) so that they never
 # share shared memory keys. SANITIZE puts it in the sanitizer set (above). A program the test
 # starts is named in ENV ("NAME=$<TARGET_FILE:program>"), not in a compile definition: a path of
 # the build folder in the flags would make every new clone compile the test anew instead of taking
@@ -44,7 +36,6 @@ function(vardeon_add_test)
   target_link_libraries(${T_NAME} PRIVATE Qt5::Test vardeon_testsupport ${T_LIBS})
   set(tmp "${CMAKE_BINARY_DIR}/test-tmp/${T_NAME}")
   file(MAKE_DIRECTORY "${tmp}")
-  vardeon_test_runtime("${tmp}")
   add_test(NAME ${T_NAME} COMMAND ${VARDEON_TEST_LAUNCHER} $<TARGET_FILE:${T_NAME}>)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
@@ -54,7 +45,7 @@ function(vardeon_add_test)
   endif()
   set_tests_properties(${T_NAME} PROPERTIES
     TIMEOUT ${T_TIMEOUT}
-    ENVIRONMENT "TMPDIR=${tmp};XDG_RUNTIME_DIR=${tmp}/runtime;QT_QPA_PLATFORM=offscreen;VARDEON_TEST_SOURCE_DIR=${CMAKE_SOURCE_DIR};${T_ENV}")
+    ENVIRONMENT "TMPDIR=${tmp};VARDEON_DEVICE_ROOT=${tmp}/device-root;QT_QPA_PLATFORM=offscreen;VARDEON_TEST_SOURCE_DIR=${CMAKE_SOURCE_DIR};${T_ENV}")
   if(T_SANITIZE)
     vardeon_sanitize_set(${T_NAME} ${T_NAME})
   endif()

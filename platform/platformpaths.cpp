@@ -76,12 +76,7 @@ QString deviceRoot()
 
 QString runtimeDir()
 {
-#ifdef VARDEON_DEVICE_BUILD
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    return runtime.isEmpty() ? QString() : runtime + QStringLiteral("/vardeon/");
-#else
-    return deviceRoot() + QStringLiteral("/run/vardeon/");
-#endif
+    return devicePath(QStringLiteral("/run/vardeon")) + QLatin1Char('/');
 }
 
 QString devicePath(const QString &absolutePath)

@@ -29,8 +29,8 @@ QString dataDir();
 QString deviceRoot();
 
 // The folder of this program's files that last until the device restarts, ending in "/": on the
-// tablet "vardeon/" in the user's runtime folder (XDG_RUNTIME_DIR; empty when that is not set),
-// on a host build "<device root>/run/vardeon/".
+// tablet "/run/vardeon/" (it needs no login session), on a host build "<device root>/run/vardeon/".
+// RuntimeFolder makes it and opens it safely.
 QString runtimeDir();
 
 // An absolute device path ("/dev/fb0", "/home/olvenra/scripts/...") as this build must open it.

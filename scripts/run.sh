@@ -24,36 +24,31 @@ if ! flock -n 9; then
   exit 1
 fi
 
-# The programs' runtime folder (Qt asks for one; the tablet application's single-instance guard
-# lies there): the user's own when the session has one, so that a Vardeon the same user started
-# otherwise is seen; else one of this run, private to its user.
-if [[ -z "${XDG_RUNTIME_DIR:-}" ]]; then
-  export XDG_RUNTIME_DIR="$run/runtime"
-  install -d -m 700 "$XDG_RUNTIME_DIR"
-  chmod 700 "$XDG_RUNTIME_DIR"
-fi
+# The device root of this run: the tablet's device paths lie under it, the application's
+# runtime folder (run/vardeon, with its single-instance guard) among them.
+device="$run/device"
 
 # One tablet application per machine: while another run (in another folder or clone) is up,
 # this run starts nothing. Its own lock answers at once, before anything is fetched or built;
-# the application's guard is asked as well (a Vardeon started by other means), before the build
-# when an earlier build left the check program, and again right before the start.
+# the application's guard on this run's device is asked as well (a Vardeon started by other
+# means), before the build when an earlier build left the check program, and again right before
+# the start.
 source "$here/scripts/vardeon-instance.sh"
 vardeon_run_claim || exit 1
 checker="$build/tools/instance-check/vardeon-instance-check"
 if [[ -x "$checker" ]]; then
-  vardeon_instance_free "$checker" || exit 1
+  VARDEON_DEVICE_ROOT="$device" vardeon_instance_free "$checker" || exit 1
 fi
 
 # Only what this script starts: the two programs and the demo care server (tests and benchmarks
 # are built by scripts/test.sh).
 bash "$here/scripts/build.sh" Vardeon VardeonWebManager demo-care-server vardeon-instance-check
-vardeon_instance_free "$checker" || exit 1
+VARDEON_DEVICE_ROOT="$device" vardeon_instance_free "$checker" || exit 1
 source "$here/scripts/demo-care-server.sh"
 source "$here/scripts/webmanager-listener.sh"
 source "$here/scripts/run-children.sh"
 source "$here/scripts/device-power.sh"
 
-device="$run/device"
 mkdir -p "$device/dev" "$device/tmp" "$device/etc/dbus-1/system.d" "$device/bin" "$run/bus" \
   "$run/Vardeon/bin" "$run/VardeonWebManager/bin"
 # The programs find their own folders (conf/, data/, logs/) and each other by where they lie.

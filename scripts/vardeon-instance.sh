@@ -11,10 +11,11 @@
 #   vardeon_instance_free <check program>
 #        true when no Vardeon holds the machine's single-instance guard (the program is
 #        tools/instance-check; a guard left behind by a killed Vardeon does not count); otherwise
-#        one line on standard error says so, and it fails. The guard lies in the user's runtime
-#        folder (XDG_RUNTIME_DIR); when that cannot be used the application does not start, and
-#        neither does the run (one line says so). When the check fails otherwise, a line says
-#        so and the run goes on
+#        one line on standard error says so, and it fails. The guard lies in the program's
+#        runtime folder, run/vardeon in the device root (VARDEON_DEVICE_ROOT, which the check is
+#        given as the application is); when that cannot be used the application does not start,
+#        and neither does the run (one line says so). When the check fails otherwise, a line
+#        says so and the run goes on
 #
 # The application itself, started while another one runs, ends at once with exit code 0: a
 # run that went on would start the bus, the web manager and the demo care server for nothing
@@ -48,7 +49,7 @@ vardeon_instance_free() {
   0) return 0 ;;
   1) vardeon_instance_taken ;;
   2)
-    echo "run: the tablet application's single-instance guard cannot be used (XDG_RUNTIME_DIR must name a folder of this user's own, closed to others; see above): nothing was started." >&2
+    echo "run: the tablet application's single-instance guard cannot be used (its runtime folder, run/vardeon in the device root, must be a folder of this user's own in a folder only its owner can write; see above): nothing was started." >&2
     ;;
   *)
     # The application's own guard still stops a second one.

@@ -1,10 +1,10 @@
 #include "guardfolder.h"
 
-#include <QDir>
-#include <QFile>
+#include "ownfolder.h"
+#include "platformpaths.h"
+#include "runtimefolder.h"
 
-#include <cerrno>
-#include <cstring>
+#include <QFile>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -13,18 +13,12 @@
 
 namespace {
 
-constexpr mode_t kFolderMode = 0700;
 constexpr mode_t kFileMode = 0600;
 constexpr const char *kName = "vardeon-guard";
 
 bool isOwnPlainFile(const struct stat &info)
 {
     return S_ISREG(info.st_mode) && info.st_uid == ::geteuid() && info.st_nlink == 1;
-}
-
-QString systemError()
-{
-    return QString::fromLocal8Bit(std::strerror(errno));
 }
 
 } // namespace
@@ -40,88 +34,23 @@ GuardFolder::~GuardFolder()
         ::close(m_fd);
 }
 
-QString GuardFolder::runtimeFolder()
-{
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    return runtime.startsWith(QLatin1Char('/')) ? QDir::cleanPath(runtime) : QString();
-}
-
 QString GuardFolder::path()
 {
-    const QString runtime = runtimeFolder();
-    return runtime.isEmpty() ? QString() : runtime + QLatin1Char('/') + QLatin1String(kName);
-}
-
-int GuardFolder::openRuntimeFolder()
-{
-    const QString runtime = runtimeFolder();
-    if (runtime.isEmpty()) {
-        m_error = QStringLiteral("XDG_RUNTIME_DIR names no folder (the user's runtime folder, which only "
-                                 "its user can write, is needed; no other folder is used in its place)");
-        return -1;
-    }
-    const int fd
-        = ::open(QFile::encodeName(runtime).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    struct stat info = {};
-    if (fd < 0 || ::fstat(fd, &info) != 0) {
-        m_error = QStringLiteral("the runtime folder %1 cannot be opened as a folder: %2")
-                      .arg(runtime, systemError());
-        if (fd >= 0)
-            ::close(fd);
-        return -1;
-    }
-    if (info.st_uid != ::geteuid() || (info.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
-        m_error = QStringLiteral("the runtime folder %1 is not this user's own (owner %2, mode %3)")
-                      .arg(runtime)
-                      .arg(info.st_uid)
-                      .arg(info.st_mode & 07777, 4, 8, QLatin1Char('0'));
-        ::close(fd);
-        return -1;
-    }
-    return fd;
+    return PlatformPaths::runtimeDir() + QLatin1String(kName);
 }
 
 bool GuardFolder::open()
 {
-    const int runtime = openRuntimeFolder();
-    if (runtime < 0)
-        return false;
-    // Only its user (and root) can put anything in the runtime folder; whatever else lies at the
-    // guard folder's name is moved out of the way, never followed.
-    struct stat found = {};
-    if (::fstatat(runtime, kName, &found, AT_SYMLINK_NOFOLLOW) == 0
-        && !(S_ISDIR(found.st_mode) && found.st_uid == ::geteuid())) {
-        const QByteArray aside
-            = QByteArray(kName) + ".foreign." + QByteArray::number(qulonglong(found.st_ino));
-        if (S_ISDIR(found.st_mode))
-            ::renameat(runtime, kName, runtime, aside.constData());
-        else
-            ::unlinkat(runtime, kName, 0);
-    }
-    if (::mkdirat(runtime, kName, kFolderMode) != 0 && errno != EEXIST) {
-        m_error = QStringLiteral("%1 cannot be made: %2").arg(m_path, systemError());
-        ::close(runtime);
+    RuntimeFolder runtimeFolder;
+    const int runtime = runtimeFolder.open();
+    if (runtime < 0) {
+        m_error = runtimeFolder.error();
         return false;
     }
-    const int fd = ::openat(runtime, kName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = OwnFolder::open(runtime, kName, m_path, &m_error);
     ::close(runtime);
-    struct stat info = {};
-    if (fd < 0 || ::fstat(fd, &info) != 0) {
-        m_error = QStringLiteral("%1 is no folder of its own: %2").arg(m_path, systemError());
-        if (fd >= 0)
-            ::close(fd);
+    if (fd < 0)
         return false;
-    }
-    if (info.st_uid != ::geteuid()) {
-        m_error = QStringLiteral("%1 belongs to another account").arg(m_path);
-        ::close(fd);
-        return false;
-    }
-    if ((info.st_mode & 07777) != kFolderMode && ::fchmod(fd, kFolderMode) != 0) {
-        m_error = QStringLiteral("%1 cannot be closed to other accounts: %2").arg(m_path, systemError());
-        ::close(fd);
-        return false;
-    }
     // A cleaner that finds the folder locked leaves it alone; a failed lock changes nothing else.
     ::flock(fd, LOCK_SH | LOCK_NB);
     m_fd = fd;

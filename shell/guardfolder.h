@@ -2,14 +2,14 @@
 
 #include <QString>
 
-// The folder of the single-instance guard's files: "vardeon-guard" in the user's runtime folder
-// (XDG_RUNTIME_DIR), made by the program's user with mode 0700. The runtime folder is used only
-// when it is a folder (not a link) of this user closed to everyone else, so no other account can
-// make, remove, replace or plant anything there; without XDG_RUNTIME_DIR, or with a runtime
-// folder that fails those checks, the guard cannot be used (no shared folder is used instead).
-// Links are never followed: what lies at the folder's name that is not a folder of this user is
-// moved aside (a folder) or removed, and what lies at one of the guard's names is used only when
-// it is a plain file of this user with no other name.
+// The folder of the single-instance guard's files: "vardeon-guard" in the program's runtime
+// folder (RuntimeFolder), made by the program's user with mode 0700. The runtime folder is the
+// program's own, closed to everyone else in a parent that only its owner can write, so no other
+// account can make, remove, replace or plant anything there; when it cannot be had, the guard
+// cannot be used (no shared folder is used instead). Links are never followed: what lies at the
+// folder's name that is not a folder of this user is moved aside (a folder) or removed, and what
+// lies at one of the guard's names is used only when it is a plain file of this user with no
+// other name.
 class GuardFolder
 {
 public:
@@ -18,7 +18,7 @@ public:
     GuardFolder(const GuardFolder &) = delete;
     GuardFolder &operator=(const GuardFolder &) = delete;
 
-    // The folder's path in this user's runtime folder; empty without XDG_RUNTIME_DIR.
+    // The folder's path in the program's runtime folder.
     static QString path();
 
     // Makes the folder when missing and checks it: a folder, not a link, of this user and
@@ -41,12 +41,6 @@ public:
     bool renewFile(const QString &name) const;
 
 private:
-    // XDG_RUNTIME_DIR when it names an absolute path; empty otherwise.
-    static QString runtimeFolder();
-    // The runtime folder opened and checked (a folder of this user, closed to others); -1 with
-    // the reason in m_error otherwise.
-    int openRuntimeFolder();
-
     QString m_path;
     int m_fd = -1;
     QString m_error;

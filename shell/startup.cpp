@@ -333,10 +333,17 @@ int runApplication(int &argc, char **argv, const StartupOptions &options)
                 + QStringLiteral(", Build: ") + BuildQtVersion;
 
     VardeonGuard guard(VardeonGuard::applicationKey());
-    // Without a guard no second instance could be told: the program does not start (the guard
-    // has said why).
+    // Without a guard no second instance could be told: the program does not start. The reason
+    // goes to the daily log as well, where the device's people look: a start by the device's
+    // own start-up has nobody reading its standard error stream.
     if (!guard.isUsable()) {
-        qCritical() << "runApplication: not started, the single-instance guard cannot be used";
+        const QString refusal
+            = QStringLiteral("runApplication: not started, the single-instance guard cannot be used: ")
+            + guard.error();
+        qCritical().noquote() << refusal;
+        // In the day's log file of this version, as every start's log.
+        QCoreApplication::setApplicationVersion(QStringLiteral(VARDEON_VERSION_TEXT));
+        Logger::messageHandler(QtCriticalMsg, QMessageLogContext(), refusal);
         return StartupFailure;
     }
     if (!guard.tryToRun()) {

@@ -66,13 +66,14 @@ VardeonGuard::VardeonGuard(const QString &key)
         m_runFd = m_folder.openFile(runFileName(key));
         m_usable = m_lockFd >= 0 && m_runFd >= 0;
         if (!m_usable)
-            qCritical().noquote() << "the single-instance guard's locks cannot be opened in"
-                                  << GuardFolder::path();
+            m_error = QStringLiteral("its locks cannot be opened in ") + GuardFolder::path();
     } else {
-        qCritical().noquote() << "the single-instance guard cannot be used:" << m_folder.error();
+        m_error = m_folder.error();
     }
-    if (!m_usable)
+    if (!m_usable) {
+        qCritical().noquote() << "the single-instance guard cannot be used:" << m_error;
         return;
+    }
 
     // A process killed while it held the guard leaves its segment behind with nobody
     // attached; attaching and detaching once removes such an orphan.

@@ -42,6 +42,8 @@ public:
     // False when the guard folder cannot be used (logged): then no guard can be claimed, and
     // isAnotherRunning() answers true.
     bool isUsable() const { return m_usable; }
+    // Why the guard cannot be used; empty when it can.
+    QString error() const { return m_error; }
 
     bool isAnotherRunning();
     bool tryToRun();
@@ -62,6 +64,7 @@ private:
 
     GuardFolder m_folder;
     bool m_usable = false;
+    QString m_error;
     const QString m_memKey;
     const QString m_keyFile; // the segment's native key
     std::unique_ptr<QSharedMemory> m_sharedMem; // the created segment while this guard holds it

@@ -103,10 +103,10 @@ int main(int argc, char *argv[])
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.insert(QStringLiteral("VARDEON_EXTRA_CA_FILE"), caFile);
-    // The single-instance guard lies in the runtime folder (the program's IPC keys in the
-    // temporary folder): the program of this run starts beside any other one on the machine.
+    // The single-instance guard lies in the runtime folder of the app's own device root (the
+    // program's IPC keys in the temporary folder): the program of this run starts beside any
+    // other one on the machine.
     environment.insert(QStringLiteral("TMPDIR"), app.path());
-    Bench::givePrivateRuntimeFolder(environment, app.path());
     driver.setProcessEnvironment(environment);
     driver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     driver.start(QStringLiteral(SHIFT_DRIVER),

@@ -139,9 +139,9 @@ Run runDriver(const QString &program, const QString &slowFolder, int delayMs, in
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.insert(QStringLiteral("VARDEON_EXTRA_CA_FILE"), caFile);
     // The program's IPC keys lie in the temporary folder, its single-instance guard in the runtime
-    // folder: the program of this run starts beside any other one on the machine.
+    // folder of the app's own device root: the program of this run starts beside any other one
+    // on the machine.
     environment.insert(QStringLiteral("TMPDIR"), app.path());
-    Bench::givePrivateRuntimeFolder(environment, app.path());
     if (!slowFolder.isNull()) {
         environment.insert(
             QStringLiteral("VARDEON_BENCH_SLOW_SYNC_DIR"), QDir(app.appDir()).absoluteFilePath(slowFolder));

@@ -163,7 +163,6 @@ public:
             return false;
         QProcessEnvironment environment = base;
         environment.insert(QStringLiteral("TMPDIR"), m_layout.root() + QStringLiteral("/tmp"));
-        Bench::givePrivateRuntimeFolder(environment, m_layout.root());
         m_process.setProcessEnvironment(environment);
         m_process.setProgram(program);
         m_process.setStandardOutputFile(QProcess::nullDevice());

@@ -32,16 +32,6 @@ inline bool prepareFirstStart(const TempAppDir &app, const QUrl &server)
             "MOBILE_URL::" + server.toString().toUtf8() + '\n');
 }
 
-// A runtime folder of its own below root: the single-instance guard lies there (it must be the
-// user's alone, closed to others), so the run's program starts beside any other one on the machine.
-inline void givePrivateRuntimeFolder(QProcessEnvironment &environment, const QString &root)
-{
-    const QString runtime = root + QStringLiteral("/runtime");
-    QDir().mkpath(runtime);
-    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
-}
-
 // Hands each whole line the driver prints to onLine as it arrives.
 class DriverLineReader
 {

@@ -17,15 +17,6 @@ namespace {
 const QList<QByteArray> kFixedHeaders { "appver", "vertype", "appname", "ostype", "machinetime", "timezone",
     "machinecode", "macaddress" };
 
-QString logText(const TempAppDir &app)
-{
-    QString text;
-    const QDir logs(app.filePath(QStringLiteral("logs")));
-    for (const QString &name : logs.entryList(QDir::Files, QDir::Name))
-        text += QString::fromUtf8(readFileBytes(logs.filePath(name)));
-    return text;
-}
-
 // The settings file as "key::value" pairs.
 QMap<QString, QString> settings(const TempAppDir &app)
 {
@@ -145,7 +136,7 @@ void TestFacadeProgram::untrustedServerHearsNothing()
     // The program tried and the handshake failed. From then on the pings get lost too, so nothing
     // but the failed handshake and the lost pings speak: the facade must settle on the offline
     // state, the time the connection was lost rather than "Internet is Connected".
-    QTRY_VERIFY_WITH_TIMEOUT(logText(app).contains(QStringLiteral("STORES reply error")), 40000);
+    QTRY_VERIFY_WITH_TIMEOUT(app.logText().contains(QStringLiteral("STORES reply error")), 40000);
     QVERIFY(server.connectionCount() > 0);
     QVERIFY(writeFileBytes(app.deviceRoot() + QStringLiteral("/bin/ping.down"), QByteArray()));
     // The next pings come on the program's own schedule; on a machine loaded by parallel builds

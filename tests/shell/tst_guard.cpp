@@ -1,9 +1,15 @@
+#include "appversion.h"
 #include "childprocess.h"
 #include "filebytes.h"
 #include "guardfolder.h"
+#include "platformpaths.h"
+#include "privatebus.h"
+#include "tempappdir.h"
 #include "vardeonguard.h"
 #include "vocabulary.h"
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDirIterator>
 #include <QProcess>
 #include <QSharedMemory>
@@ -74,6 +80,35 @@ std::unique_ptr<LineProcess> claimedOnceOnly()
     return holder;
 }
 
+// The tablet application copied into app's program folder, so that its logs go to the app's
+// logs/ folder; empty when that fails.
+QString installProgram(const TempAppDir &app)
+{
+    const QString program = app.appDir() + QStringLiteral("/Vardeon");
+    return QFile::copy(qEnvironmentVariable("VARDEON_BINARY"), program) ? program : QString();
+}
+
+// The environment of a start by the device's own start-up, as root like a system service: no
+// login session (no XDG_RUNTIME_DIR) and no TMPDIR.
+QProcessEnvironment serviceEnvironment(const TempAppDir &app, const QString &busAddress)
+{
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("PATH"),
+        QStringLiteral("/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin"));
+    environment.insert(QStringLiteral("HOME"), QStringLiteral("/root"));
+    environment.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+    environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), busAddress);
+    environment.insert(QStringLiteral("VARDEON_DEVICE_ROOT"), app.deviceRoot());
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    return environment;
+}
+
+mode_t modeOf(const QString &path)
+{
+    struct stat info = {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode : mode_t(0);
+}
+
 } // namespace
 
 class TestGuard : public QObject
@@ -94,6 +129,7 @@ private slots:
     void plantedGuardFolderNeitherStopsAStartNorIsFollowed();
     void unusableRuntimeFolderStopsTheProgramWithItsReason_data();
     void unusableRuntimeFolderStopsTheProgramWithItsReason();
+    void startedAsAServiceWithoutALoginSession();
 };
 
 void TestGuard::secondGuardIsRefused()
@@ -318,13 +354,17 @@ void TestGuard::segmentOfAnotherProgramAtTheKeyDoesNotStopAStart()
 void TestGuard::plantedGuardFolderNeitherStopsAStartNorIsFollowed_data()
 {
     // What another account (or a slip of root's) leaves at the guard folder's name: at the name
-    // in the shared temporary folder that older builds used, and at the name in the runtime folder.
+    // in the shared temporary folder that older builds used, at the runtime folder's name and at
+    // the guard folder's name in it.
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("planted");
     const QString oldName = QDir::tempPath() + QStringLiteral("/vardeon-%1").arg(::geteuid());
-    const QString newName = GuardFolder::path();
-    for (const QString &name : { oldName, newName }) {
-        const char *place = name == oldName ? "temporary folder" : "runtime folder";
+    const QString runtimeName = QDir::cleanPath(PlatformPaths::runtimeDir());
+    const QString guardName = GuardFolder::path();
+    for (const QString &name : { oldName, runtimeName, guardName }) {
+        const char *place = name == oldName ? "temporary folder"
+            : name == runtimeName           ? "runtime folder"
+                                            : "guard folder";
         QTest::addRow("%s, another account's folder", place) << name << QStringLiteral("foreign folder");
         QTest::addRow("%s, link to a folder", place) << name << QStringLiteral("link");
         QTest::addRow("%s, plain file", place) << name << QStringLiteral("file");
@@ -335,7 +375,8 @@ void TestGuard::plantedGuardFolderNeitherStopsAStartNorIsFollowed()
 {
     QFETCH(QString, name);
     QFETCH(QString, planted);
-    QVERIFY2(!name.isEmpty(), "the test needs XDG_RUNTIME_DIR");
+    const QString oldName = QDir::tempPath() + QStringLiteral("/vardeon-%1").arg(::geteuid());
+    QDir().mkpath(QFileInfo(name).path());
     const QByteArray native = QFile::encodeName(name);
     QDir(name).removeRecursively();
     QFile::remove(name);
@@ -368,13 +409,16 @@ void TestGuard::plantedGuardFolderNeitherStopsAStartNorIsFollowed()
     struct stat info = {};
     QCOMPARE(::lstat(QFile::encodeName(victim).constData(), &info), 0);
     QCOMPARE(info.st_mode & 07777, mode_t(0755));
-    // The guard lies in the runtime folder, in a folder of this user's own.
-    QCOMPARE(::lstat(QFile::encodeName(GuardFolder::path()).constData(), &info), 0);
-    QVERIFY(S_ISDIR(info.st_mode));
-    QCOMPARE(info.st_uid, ::geteuid());
-    QCOMPARE(info.st_mode & 07777, mode_t(0700));
+    // The guard lies in the runtime folder, in a folder of this user's own; so does the runtime
+    // folder.
+    for (const QString &folder : { QDir::cleanPath(PlatformPaths::runtimeDir()), GuardFolder::path() }) {
+        QCOMPARE(::lstat(QFile::encodeName(folder).constData(), &info), 0);
+        QVERIFY(S_ISDIR(info.st_mode));
+        QCOMPARE(info.st_uid, ::geteuid());
+        QCOMPARE(info.st_mode & 07777, mode_t(0700));
+    }
     // Another account's folder is moved out of the way with what it holds, not emptied.
-    if (planted == QLatin1String("foreign folder") && name == GuardFolder::path()) {
+    if (planted == QLatin1String("foreign folder") && name != oldName) {
         const QStringList aside
             = QDir(QFileInfo(name).path())
                   .entryList({ QFileInfo(name).fileName() + QStringLiteral(".foreign.*") });
@@ -387,55 +431,123 @@ void TestGuard::plantedGuardFolderNeitherStopsAStartNorIsFollowed()
 
 void TestGuard::unusableRuntimeFolderStopsTheProgramWithItsReason_data()
 {
-    // A runtime folder that another account could write to, or none: no folder is used in its
-    // place, the program says why and ends with a failure.
-    QTest::addColumn<QString>("runtime");
+    // The folder that holds the runtime folder ("/run" on the tablet, run/ in the device root of
+    // a host build), when another account could replace what lies in it: no folder is used in
+    // its place, the program says why, on its standard error stream and in its daily log, and
+    // ends with a failure.
+    QTest::addColumn<QString>("parent");
     QTest::addColumn<QByteArray>("reason");
-    QTest::newRow("unset") << QString() << QByteArray("XDG_RUNTIME_DIR names no folder");
-    QTest::newRow("relative") << QStringLiteral("runtime") << QByteArray("XDG_RUNTIME_DIR names no folder");
-    QTest::newRow("open to the group") << QStringLiteral("group") << QByteArray("is not this user's own");
-    QTest::newRow("another account's") << QStringLiteral("foreign") << QByteArray("is not this user's own");
-    QTest::newRow("a link") << QStringLiteral("link") << QByteArray("cannot be opened as a folder");
+    const QByteArray written = "which holds the runtime folder, may be written by other accounts";
+    QTest::newRow("open to the group") << QStringLiteral("group") << written;
+    QTest::newRow("open to all, as /tmp") << QStringLiteral("sticky") << written;
+    QTest::newRow("another account's") << QStringLiteral("foreign") << written;
+    QTest::newRow("a link") << QStringLiteral("link")
+                            << QByteArray("which holds the runtime folder, cannot be opened");
 }
 
 void TestGuard::unusableRuntimeFolderStopsTheProgramWithItsReason()
 {
-    QFETCH(QString, runtime);
+    QFETCH(QString, parent);
     QFETCH(QByteArray, reason);
-    QTemporaryDir scratch;
-    QVERIFY(scratch.isValid());
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
-    if (runtime == QLatin1String("runtime")) {
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
-    } else if (!runtime.isEmpty()) {
-        const QString folder = scratch.filePath(runtime);
-        const QString own = scratch.filePath(QStringLiteral("own"));
-        QCOMPARE(::mkdir(QFile::encodeName(own).constData(), 0700), 0);
-        if (runtime == QLatin1String("link")) {
-            QVERIFY(QFile::link(own, folder));
-        } else {
-            QCOMPARE(::mkdir(QFile::encodeName(folder).constData(), 0700), 0);
-            if (runtime == QLatin1String("group"))
-                QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0770), 0);
-            else
-                QCOMPARE(::chown(QFile::encodeName(folder).constData(), 65534, 65534), 0);
-        }
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), folder);
+    TempAppDir app;
+    QVERIFY(app.isValid());
+    const QString program = installProgram(app);
+    QVERIFY(!program.isEmpty());
+    const QString run = app.deviceRoot() + QStringLiteral("/run");
+    const QByteArray native = QFile::encodeName(run);
+    const QString elsewhere = app.path() + QStringLiteral("/elsewhere");
+    if (parent == QLatin1String("link")) {
+        QCOMPARE(::mkdir(QFile::encodeName(elsewhere).constData(), 0755), 0);
+        QVERIFY(QFile::link(elsewhere, run));
+    } else {
+        QCOMPARE(::mkdir(native.constData(), 0755), 0);
+        if (parent == QLatin1String("group"))
+            QCOMPARE(::chmod(native.constData(), 0775), 0);
+        else if (parent == QLatin1String("sticky"))
+            QCOMPARE(::chmod(native.constData(), 01777), 0);
+        else
+            QCOMPARE(::chown(native.constData(), 65534, 65534), 0);
     }
 
-    QProcess program;
-    program.setProcessEnvironment(environment);
-    program.start(qEnvironmentVariable("VARDEON_BINARY"), QStringList());
-    QVERIFY(program.waitForFinished(30000));
-    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(program.exitCode(), 1);
-    const QByteArray said = program.readAllStandardError();
+    QProcess started;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    started.setProcessEnvironment(environment);
+    started.start(program, QStringList());
+    QVERIFY(started.waitForFinished(30000));
+    QCOMPARE(started.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(started.exitCode(), 1);
+    const QByteArray said = started.readAllStandardError();
     QVERIFY2(said.contains(reason), said.constData());
     QVERIFY2(!said.contains("another instance"), said.constData());
+    const QStringList logFiles = QDir(app.filePath(QStringLiteral("logs"))).entryList(QDir::Files);
+    QCOMPARE(logFiles.size(), 1);
+    QVERIFY2(logFiles.first().startsWith(QStringLiteral("Vardeon_" VARDEON_VERSION_TEXT "_")),
+        qPrintable(logFiles.first()));
+    const QString log = app.logText();
+    QVERIFY2(log.contains(QStringLiteral("not started, the single-instance guard cannot be used"))
+            && log.contains(QString::fromUtf8(reason)),
+        qPrintable(log));
     // Nothing was made in the folders that were refused.
-    if (runtime == QLatin1String("link") || runtime == QLatin1String("group"))
-        QVERIFY(!QFileInfo::exists(scratch.filePath(runtime) + QStringLiteral("/vardeon-guard")));
+    QVERIFY(!QFileInfo::exists(run + QStringLiteral("/vardeon")));
+    QVERIFY(!QFileInfo::exists(elsewhere + QStringLiteral("/vardeon")));
+}
+
+void TestGuard::startedAsAServiceWithoutALoginSession()
+{
+    // The device's own start-up starts the application as root with a bare environment: no
+    // login session, so no XDG_RUNTIME_DIR, and no TMPDIR.
+    TempAppDir app;
+    QVERIFY(app.isValid());
+    const QString program = installProgram(app);
+    QVERIFY(!program.isEmpty());
+    QDir().mkpath(app.deviceRoot() + QStringLiteral("/dev"));
+    QDir().mkpath(app.deviceRoot() + QStringLiteral("/tmp"));
+    QVERIFY(writeFileBytes(app.deviceRoot() + QStringLiteral("/dev/fb0"), QByteArray()));
+    PrivateBus bus(app.deviceRoot());
+    QVERIFY2(bus.isValid(), qPrintable(bus.errorString()));
+    QDBusConnection client = QDBusConnection::connectToBus(bus.address(), QStringLiteral("service-start"));
+    QVERIFY(client.isConnected());
+    const QString service = QStringLiteral("com.olvenra.vardeon");
+
+    QProcess first;
+    first.setProcessEnvironment(serviceEnvironment(app, bus.address()));
+    first.start(program, QStringList());
+    QVERIFY(first.waitForStarted());
+    const auto endFirst = qScopeGuard([&first] {
+        first.kill();
+        first.waitForFinished(10000);
+    });
+    // Up once it owns its bus name (a start-up takes long on a loaded machine).
+    QTRY_VERIFY_WITH_TIMEOUT(
+        client.interface()->isServiceRegistered(service).value() || first.state() == QProcess::NotRunning,
+        60000);
+    QVERIFY2(first.state() == QProcess::Running,
+        qPrintable(QStringLiteral("exit code %1: ").arg(first.exitCode())
+            + QString::fromLocal8Bit(first.readAllStandardError()) + app.logText()));
+    QCOMPARE(client.interface()->servicePid(service).value(), uint(first.processId()));
+    // The name is owned before the log takes over from the standard error stream: the log line
+    // follows.
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        app.logText().contains(QStringLiteral("[INFO] Starting Vardeon")), qPrintable(app.logText()), 30000);
+
+    // The runtime folder is the program's own, closed to every other account.
+    const QString runtime = app.deviceRoot() + QStringLiteral("/run/vardeon");
+    QCOMPARE(modeOf(runtime), mode_t(S_IFDIR | 0700));
+    QCOMPARE(modeOf(runtime + QStringLiteral("/vardeon-guard")), mode_t(S_IFDIR | 0700));
+
+    // A second start the same way finds the first one and ends with exit code 0.
+    QProcess second;
+    second.setProcessEnvironment(serviceEnvironment(app, bus.address()));
+    second.start(program, QStringList());
+    QVERIFY(second.waitForFinished(30000));
+    const QByteArray said = second.readAllStandardError();
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(second.exitCode() == 0, said.constData());
+    QVERIFY2(said.contains("another instance of application is running, make sure it is closed"),
+        said.constData());
+    QCOMPARE(first.state(), QProcess::Running);
+    QCOMPARE(client.interface()->servicePid(service).value(), uint(first.processId()));
 }
 
 QTEST_GUILESS_MAIN(TestGuard)

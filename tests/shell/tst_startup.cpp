@@ -34,16 +34,6 @@ QString readAll(const QString &path)
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
-// Everything the application wrote to its daily logs.
-QString logText(const TempAppDir &app)
-{
-    QString text;
-    const QDir logs(app.filePath(QStringLiteral("logs")));
-    for (const QString &name : logs.entryList(QDir::Files, QDir::Name))
-        text += readAll(logs.filePath(name));
-    return text;
-}
-
 int logFileCount(const TempAppDir &app)
 {
     return QDir(app.filePath(QStringLiteral("logs"))).entryList(QDir::Files).size();
@@ -154,8 +144,8 @@ void TestStartup::startsRestartsAndQuits()
 
     // Three passes (two in-process restarts), each reaching the shown window. Three full start-ups
     // take over 20 s on a machine loaded by parallel builds; the wait ends as soon as they are done.
-    QTRY_VERIFY_WITH_TIMEOUT(logText(app).count(QStringLiteral("Showing main window")) == 3, 60000);
-    const QString log = logText(app);
+    QTRY_VERIFY_WITH_TIMEOUT(app.logText().count(QStringLiteral("Showing main window")) == 3, 60000);
+    const QString log = app.logText();
     QCOMPARE(logFileCount(app), 1);
     // The first start shows nothing before its main window; each start after a restart shows
     // the restarting message from its beginning, so the panel never goes blank in between.
@@ -171,8 +161,8 @@ void TestStartup::startsRestartsAndQuits()
         QVERIFY2(log.contains(QStringLiteral("survivor tick %1\n").arg(tick)), qPrintable(log));
     // So does the queue timer of the process-wide order manager.
     for (int pass = 1; pass <= 3; ++pass)
-        QTRY_VERIFY2_WITH_TIMEOUT(logText(app).contains(QStringLiteral("order manager tick %1\n").arg(pass)),
-            qPrintable(logText(app)), 5000);
+        QTRY_VERIFY2_WITH_TIMEOUT(app.logText().contains(QStringLiteral("order manager tick %1\n").arg(pass)),
+            qPrintable(app.logText()), 5000);
     QCOMPARE(driver.process().state(), QProcess::Running);
     // The snapshot of the previous pass is replaced at every start.
     QCOMPARE(log.count(QStringLiteral("Removing framebuffer image")), 2);
@@ -245,15 +235,15 @@ void TestStartup::restartKeepsTheApplicationFont()
     Driver driver(app, { QStringLiteral("--restarts"), QStringLiteral("2"), QStringLiteral("--bold-font") });
     QVERIFY(driver.process().waitForStarted());
     // A pass that cannot start ends the program: the wait ends then too, and the log says why.
-    QTRY_VERIFY_WITH_TIMEOUT(logText(app).count(QStringLiteral("bold text font:")) == 3
+    QTRY_VERIFY_WITH_TIMEOUT(app.logText().count(QStringLiteral("bold text font:")) == 3
             || driver.process().state() == QProcess::NotRunning,
         60000);
     QVERIFY2(
-        logText(app).count(QStringLiteral("bold text font:")) == 3, qPrintable(logText(app).right(2000)));
+        app.logText().count(QStringLiteral("bold text font:")) == 3, qPrintable(app.logText().right(2000)));
     // A bold label is drawn in the bundled font in the first start and after each restart.
     const QString marker = QStringLiteral("bold text font: ");
     QStringList families;
-    for (const QString &line : logText(app).split(QLatin1Char('\n'))) {
+    for (const QString &line : app.logText().split(QLatin1Char('\n'))) {
         const int at = line.indexOf(marker);
         if (at >= 0)
             families << line.mid(at + marker.size());
@@ -282,9 +272,9 @@ void TestStartup::restartNeverLeavesTheScreenBlank()
     QVERIFY(driver.process().waitForStarted());
     // The first main window on the screen with its page drawn; its restart follows 200 ms later.
     QTRY_VERIFY_WITH_TIMEOUT(driver.process().state() == QProcess::NotRunning
-            || (logText(app).contains(shownLine) && !screen.take(windowClass).black),
+            || (app.logText().contains(shownLine) && !screen.take(windowClass).black),
         60000);
-    QVERIFY2(driver.process().state() == QProcess::Running, qPrintable(logText(app).right(2000)));
+    QVERIFY2(driver.process().state() == QProcess::Running, qPrintable(app.logText().right(2000)));
 
     // Looks at the screen again and again until the next start's main window is the program's
     // only window on it: the restarting page, the tear-down, the new start and its first frame.
@@ -300,9 +290,9 @@ void TestStartup::restartNeverLeavesTheScreenBlank()
             faults << at + QStringLiteral(": no window of the program mapped");
         if (sample.black)
             faults << at + QStringLiteral(": the screen is black");
-        if (sample.windows == 1 && logText(app).count(shownLine) == 2)
+        if (sample.windows == 1 && app.logText().count(shownLine) == 2)
             break;
-        QVERIFY2(driver.process().state() == QProcess::Running, qPrintable(logText(app).right(2000)));
+        QVERIFY2(driver.process().state() == QProcess::Running, qPrintable(app.logText().right(2000)));
         QVERIFY2(clock.elapsed() < 60000, "the next start's main window did not show");
         // A look every 20 ms or so (one takes a few ms), the test's own events flowing between.
         QTest::qWait(15);
@@ -313,7 +303,7 @@ void TestStartup::restartNeverLeavesTheScreenBlank()
     QVERIFY2(faults.isEmpty(),
         qPrintable(QStringLiteral("%1 faults in %2 looks, the first:\n").arg(faults.size()).arg(samples)
             + faults.mid(0, 20).join(QLatin1Char('\n')) + QStringLiteral("\nthe end of its log:\n")
-            + logText(app).right(3000)));
+            + app.logText().right(3000)));
 }
 
 void TestStartup::existingPolicyIsKeptAndOthersMayNotCall()
@@ -339,7 +329,7 @@ void TestStartup::existingPolicyIsKeptAndOthersMayNotCall()
 
     Driver driver(app);
     QVERIFY(driver.process().waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(logText(app).contains(QStringLiteral("Starting main event loop")), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(app.logText().contains(QStringLiteral("Starting main event loop")), 20000);
     QCOMPARE(readAll(policyPath(app)), custom);
 
     // Another user may neither end the application nor take its name.
@@ -463,7 +453,7 @@ void TestStartup::startupFailures()
     if (!stderrText.isEmpty())
         QVERIFY2(err.contains(stderrText), qPrintable(err));
     if (!logText.isEmpty())
-        QVERIFY2(::logText(app).contains(logText), qPrintable(::logText(app)));
+        QVERIFY2(app.logText().contains(logText), qPrintable(app.logText()));
     if (failure == QLatin1String("snapshot"))
         QVERIFY(err.contains(QStringLiteral("Failed: 1")));
     if (failure == QLatin1String("policy resource"))
@@ -526,11 +516,11 @@ void TestStartup::upgradedDeviceFilesBecomeOwnerOnly()
         QVERIFY(QFile::copy(qEnvironmentVariable("VARDEON_BINARY"), program));
     std::unique_ptr<Driver> driver
         = realProgram ? std::make_unique<Driver>(program) : std::make_unique<Driver>(app);
-    QTRY_VERIFY_WITH_TIMEOUT(logText(app).contains(QStringLiteral("Showing main window"))
+    QTRY_VERIFY_WITH_TIMEOUT(app.logText().contains(QStringLiteral("Showing main window"))
             || driver->process().state() == QProcess::NotRunning,
         60000);
     const QString said = QString::fromLocal8Bit(driver->process().readAllStandardError());
-    QVERIFY2(logText(app).contains(QStringLiteral("Showing main window")), qPrintable(logText(app) + said));
+    QVERIFY2(app.logText().contains(QStringLiteral("Showing main window")), qPrintable(app.logText() + said));
     const auto modeOf = [](const QString &path) {
         struct stat info = {};
         return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777

@@ -1,5 +1,6 @@
 #include "tempappdir.h"
 
+#include "filebytes.h"
 #include "platformpaths.h"
 
 #include <QDir>
@@ -39,6 +40,15 @@ QString TempAppDir::deviceRoot() const
 QString TempAppDir::filePath(const QString &relative) const
 {
     return appDir() + QLatin1Char('/') + relative;
+}
+
+QString TempAppDir::logText() const
+{
+    QString text;
+    const QDir logs(filePath(QStringLiteral("logs")));
+    for (const QString &name : logs.entryList(QDir::Files, QDir::Name))
+        text += QString::fromUtf8(readFileBytes(logs.filePath(name)));
+    return text;
 }
 
 bool TempAppDir::installTool(const QString &tool, const QByteArray &script) const

@@ -19,6 +19,8 @@ public:
     QString deviceRoot() const;
     // A path inside the application folder, e.g. filePath("conf/Vardeon.cbin").
     QString filePath(const QString &relative) const;
+    // Everything the program wrote to its daily logs (logs/), the files in name order.
+    QString logText() const;
 
     // Writes an executable shell script "<device root>/bin/<tool>" that plays a device tool.
     bool installTool(const QString &tool, const QByteArray &script) const;

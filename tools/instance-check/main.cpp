@@ -6,9 +6,9 @@
 //                                 the application does not start then either
 //
 // A guard that a killed application left behind does not count: the check clears it, as the
-// application's own start does. The guard's files lie in the user's runtime folder
-// (XDG_RUNTIME_DIR), so the check sees the applications that the same user started with the same
-// runtime folder.
+// application's own start does. The guard's files lie in the program's runtime folder
+// ("/run/vardeon" on the tablet; on a host build under the device root, VARDEON_DEVICE_ROOT), so
+// the check sees the applications started on the same device root.
 #include "vardeonguard.h"
 
 int main()
