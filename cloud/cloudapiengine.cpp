@@ -943,6 +943,7 @@ void CloudApiEngine::handleConfigureDevice(const QJsonObject &responseData)
     // The support contacts, the menu access and the master PINs are read by the login that
     // follows: from memory until they are on the disk, after any write of a device report still
     // under way; the web manager finds the master PINs of the former configuration until then.
+    qDebug() << "saving into file systemSupportData";
     m_cache.saveLater(QJsonDocument(responseData.value(QStringLiteral("systemSupportData")).toArray()),
         DataFiles::systemSupport);
     const QJsonArray machines = responseData.value(QStringLiteral("machineData")).toArray();

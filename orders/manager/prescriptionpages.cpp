@@ -90,6 +90,8 @@ bool PrescriptionPages::writePageInfo(
     const auto write = [fresh](const QByteArray &plain, const QString &path) {
         if (!fresh)
             return FileManager::saveFile(plain, path, true);
+        // The line FileManager::saveFile writes, for the same file written here.
+        qInfo().noquote() << "Saving data to file:" << path;
         const QByteArray encrypted = plain.isEmpty() ? plain : FileManager::encryptData(plain);
         return (plain.isEmpty() || !encrypted.isEmpty()) && OrderFiles::writeNew(path, encrypted);
     };

@@ -652,7 +652,9 @@ private slots:
         f.server.setResponse(QStringLiteral("getAllUser"), Response::hanging());
         QSignalSpy zone(f.engine.data(), &CloudApiEngine::setTimeZoneName);
         QSignalSpy machineNo(f.engine.data(), &CloudApiEngine::machineNoChanged);
+        LogCapture log;
         QVERIFY(f.call(High, CONFIGURE_DEVICE));
+        QCOMPARE(log.count(QtDebugMsg, QStringLiteral("saving into file systemSupportData")), 1);
 
         QFile masterFile(f.engine->dataPath(QStringLiteral("MasterData.bin")));
         QVERIFY(masterFile.open(QIODevice::ReadOnly));

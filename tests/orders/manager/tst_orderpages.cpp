@@ -39,6 +39,8 @@ private slots:
     void blankPagesOfOneSecondKeepTheirOwnFiles();
     void serverPageOpenedTwice();
     void serverPageWithoutMetaDataChangesNothing();
+    void pageFilesAreLoggedAsSaved_data();
+    void pageFilesAreLoggedAsSaved();
     void clearOrder_data();
     void clearOrder();
     void discardKeepsArchivedInk();
@@ -247,6 +249,41 @@ void TestOrderPages::serverPageOpenedTwice()
     QVERIFY(!info.value(QStringLiteral("page_trn_dt")).toString().isEmpty());
     QCOMPARE(FileManager::readFile(base(QStringLiteral("PIC1.mbin")), true),
         QStringLiteral("{\"patient_code\":\"P777\"}"));
+}
+
+void TestOrderPages::pageFilesAreLoggedAsSaved_data()
+{
+    QTest::addColumn<bool>("blank");
+    QTest::addColumn<bool>("openedBefore");
+    QTest::newRow("blank page") << true << false;
+    QTest::newRow("server page, first opening") << false << false;
+    QTest::newRow("server page, opened again") << false << true;
+}
+
+void TestOrderPages::pageFilesAreLoggedAsSaved()
+{
+    QFETCH(bool, blank);
+    QFETCH(bool, openedBefore);
+    const QJsonObject order { { QStringLiteral("page_info_code"), QStringLiteral("PIC1") },
+        { QStringLiteral("page_address"), QStringLiteral("B1/P4") } };
+    if (openedBefore)
+        m_manager->onSyncPrescriptionViewed(kMeta, QStringLiteral("PIC1"), order);
+    LogCapture log;
+    if (blank)
+        m_manager->onBlankPrescriptionViewed(kMeta, QStringLiteral("PT7"));
+    else
+        m_manager->onSyncPrescriptionViewed(kMeta, QStringLiteral("PIC1"), order);
+
+    // The page information and the resident's metadata, each written once.
+    QStringList saved;
+    for (const QString &name : files()) {
+        if (name.endsWith(QLatin1String(".bbin")) || name.endsWith(QLatin1String(".mbin")))
+            saved << name;
+    }
+    QCOMPARE(saved.size(), 2);
+    for (const QString &name : qAsConst(saved))
+        QVERIFY2(log.count(QtInfoMsg, QStringLiteral("Saving data to file: ") + base(name)) == 1,
+            qPrintable(log.messages().join(QLatin1Char('\n'))));
 }
 
 void TestOrderPages::serverPageWithoutMetaDataChangesNothing()
