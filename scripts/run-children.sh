@@ -18,12 +18,19 @@
 
 declare -A RUN_CHILD_STARTED=()
 
-run_child_identity() {
-  local stat fields
-  stat="$(cat "/proc/$1/stat" 2>/dev/null)" || return 0
+# The fields of /proc/<pid>/stat after the program's name (its state first) in the array
+# RUN_CHILD_FIELDS; false when the process does not run.
+run_child_fields() {
+  local stat
+  RUN_CHILD_FIELDS=()
+  stat="$(cat "/proc/$1/stat" 2>/dev/null)" || return 1
   # The second field (the program's name) may hold blanks: count from after its ")".
-  read -r -a fields <<< "${stat##*) }"
-  echo "${fields[1]:-} ${fields[19]:-}"
+  read -r -a RUN_CHILD_FIELDS <<< "${stat##*) }"
+}
+
+run_child_identity() {
+  run_child_fields "$1" || return 0
+  echo "${RUN_CHILD_FIELDS[1]:-} ${RUN_CHILD_FIELDS[19]:-}"
 }
 
 run_child_track() {
@@ -52,17 +59,33 @@ run_child_kill() {
   done
 }
 
+# True when the process has ended and waits to be reaped (a zombie).
+run_child_ended() {
+  run_child_fields "$1" && [[ "${RUN_CHILD_FIELDS[0]:-}" == Z ]]
+}
+
+# Microseconds of the wall clock.
+run_child_now() {
+  echo "${EPOCHREALTIME/[.,]/}"
+}
+
 run_child_stop() {
-  local pid i
+  local pid deadline
   run_child_kill -TERM "$@"
   for pid in "$@"; do
-    for ((i = 0; i < 100; i++)); do
-      run_child_alive "$pid" || break
-      # A child of this shell is reaped here: then it no longer counts as alive.
-      wait "$pid" 2>/dev/null || true
-      run_child_alive "$pid" || break
+    # Never a wait for a child that still runs: that wait would last as long as the child does.
+    # An ended child is reaped, after which it no longer counts as alive.
+    deadline=$(($(run_child_now) + 10000000))
+    while run_child_alive "$pid" && (($(run_child_now) < deadline)); do
+      if run_child_ended "$pid"; then
+        wait "$pid" 2>/dev/null || true
+        break
+      fi
       sleep 0.1
     done
-    run_child_kill -KILL "$pid"
+    if run_child_alive "$pid"; then
+      run_child_kill -KILL "$pid"
+      wait "$pid" 2>/dev/null || true
+    fi
   done
 }

@@ -17,15 +17,18 @@ fail() {
 
 # Starts "sleep" with SIGTERM blocked, as a child of this shell, and comes back once it is
 # blocked: a SIGTERM sent to it stays pending, where /proc shows it. SLEEPER is its id. With an
-# id given, the process gets that id; with an account given, it runs as that account.
+# id given, the process gets that id; with an account given, it runs as that account. With a
+# mark file given, it ends by itself after a minute and writes the file as it goes.
 start_sleeper() {
-  local id="${1:-}" account="${2:-}" said="" fd
+  local id="${1:-}" account="${2:-}" mark=("${@:3}") said="" fd
   local as=()
   [[ -z "$account" ]] || as=(setpriv "--reuid=$account" "--regid=$account" --clear-groups)
   # No process may be started between this line and the one that starts the sleeper.
   [[ -z "$id" ]] || echo $((id - 1)) > /proc/sys/kernel/ns_last_pid
   exec {fd}< <(exec "${as[@]}" perl -e 'use POSIX; defined sigprocmask(SIG_BLOCK, POSIX::SigSet->new(SIGTERM)) or die "$!";
-    $| = 1; print "blocked\n"; exec "sleep", "300" or die "$!"')
+    $| = 1; print "blocked\n";
+    if (@ARGV) { sleep 60; open(my $mark, ">", $ARGV[0]) or die "$!"; print $mark "ended by itself\n"; exit 0 }
+    exec "sleep", "300" or die "$!"' "${mark[@]}")
   SLEEPER=$!
   read -r -t 30 said <&"$fd" || true
   exec {fd}<&-
@@ -54,6 +57,18 @@ web=$!
 run_child_track "$web"
 run_child_stop "$web"
 [[ ! -e "/proc/$web" ]] || fail "the stop left its child running"
+
+# A program of the run that ignores SIGTERM holds the stop 10 s at most: then SIGKILL ends it.
+# Left alone, it would end by itself after a minute and leave its mark.
+work="$(mktemp -d "${TMPDIR:-/tmp}/runchildren.XXXXXX")"
+trap 'rm -rf "$work"' EXIT
+start_sleeper "" "" "$work/ended-by-itself"
+stubborn=$SLEEPER
+run_child_track "$stubborn"
+run_child_stop "$stubborn"
+[[ ! -e "$work/ended-by-itself" ]] ||
+  fail "the stop waited until a child that ignores SIGTERM ended by itself, instead of ending it with SIGKILL after 10 s"
+[[ ! -e "/proc/$stubborn" ]] || fail "the stop left a child that ignores SIGTERM running"
 
 # Programs of the run end; other processes, one of another account, get their ids; the exit's
 # clean-up, the power-off's stop and the reboot's stop signal none of them.
