@@ -2,6 +2,7 @@
 // queue: which page it asks for, the summaries it keeps for the requests, a page that arrives
 // after cached pages went, the records of an arrived page written before the list is announced,
 // the residents a fresh first page prefetches, and the details a total sync asks for.
+#include "heldtasks.h"
 #include "orderstestenv.h"
 #include "queuerecorder.h"
 #include "residentfiles.h"
@@ -58,10 +59,27 @@ private slots:
     void freshFirstPagePrefetchesEveryCachedResident();
     void prefetchLetsTheEventLoopRunBetweenSlices();
     void newerFirstPageStartsThePrefetchAgainFromItsFirstResident();
+    void olderFirstPageEndingLastLeavesThePrefetchToTheNewer();
+    void otherPagesRecordNeverReplacesANewerOneWaiting();
+    void recordSavedAfterThePageArrivedStays_data();
+    void recordSavedAfterThePageArrivedStays();
     void totalSyncAsksForOnePageOfDetails();
 
 private:
     QString data(const QString &relative) const { return m_env->dataDir() + relative; }
+    // The list on a data folder whose writes run where runner puts them.
+    void makeList(CacheFolder::Runner runner);
+    QString nameIn(const QString &relative) const
+    {
+        return FileManager::loadJson(data(relative), true).object().value(QStringLiteral("name")).toString();
+    }
+    QStringList codesAsked() const
+    {
+        QStringList codes;
+        for (const DetailsCall &call : m_detailsAsked)
+            codes << call.code;
+        return codes;
+    }
     bool cachePage(int page, const QJsonDocument &document) const
     {
         return saveEncrypted(data(QStringLiteral("residentList_%1.jbin").arg(page)), document);
@@ -93,7 +111,13 @@ void TestResidentList::init()
     m_recordsSaved = 0;
     m_detailsCostMs = 0;
     m_detailsAwaitWrites = false;
-    m_cache = std::make_unique<CacheFolder>(m_env->dataDir());
+    makeList(CacheFolder::Runner());
+}
+
+void TestResidentList::makeList(CacheFolder::Runner runner)
+{
+    m_list.reset();
+    m_cache = std::make_unique<CacheFolder>(m_env->dataDir(), std::move(runner));
     m_list = std::make_unique<ResidentList>(
         *m_cache, m_model.get(), m_proxy.get(), m_pagesAsked.queue(),
         [this](const QString &code, Priority sync) {
@@ -367,6 +391,92 @@ void TestResidentList::newerFirstPageStartsThePrefetchAgainFromItsFirstResident(
     QVERIFY(asked.size() >= expected.size());
     // ...and the second asked for every resident of the newer list, from its first.
     QCOMPARE(asked.mid(asked.size() - expected.size()), expected);
+}
+
+// Two fresh first pages in a row whose record writes end in the other order: the prefetch runs
+// for the newer list, and the older page's writes ending last do not start it again with the
+// older list.
+void TestResidentList::olderFirstPageEndingLastLeavesThePrefetchToTheNewer()
+{
+    HeldTasks held;
+    makeList(held.runner());
+    QVERIFY(cachePage(2, listPage(QStringLiteral("P2"), 1, 2)));
+    QVERIFY(m_list->merge(QStringLiteral("2"), false));
+    QVERIFY(cachePage(1, listPage(QStringLiteral("OLD"), 1, 2)));
+    QVERIFY(!m_list->merge(QStringLiteral("1"), true));
+    const int olderTasks = held.tasks.size();
+    QVERIFY(cachePage(1, listPage(QStringLiteral("NEW"), 1, 2)));
+    QVERIFY(!m_list->merge(QStringLiteral("1"), true));
+
+    held.runFrom(olderTasks);
+    QTRY_COMPARE(m_recordsSaved, 1);
+    const QStringList newer { QStringLiteral("NEW-1"), QStringLiteral("NEW-2"), QStringLiteral("P2-1"),
+        QStringLiteral("P2-2") };
+    QCOMPARE(codesAsked(), newer);
+
+    held.runAll();
+    QTRY_COMPARE(m_recordsSaved, 2);
+    QCOMPARE(codesAsked(), newer);
+}
+
+// Another page's record is written by a fresh first page only where its resident has no detail
+// file: one of the resident's own records still waiting to be written (its details reply, queued
+// behind an earlier write of the file) is newer and lands, not the list's copy.
+void TestResidentList::otherPagesRecordNeverReplacesANewerOneWaiting()
+{
+    HeldTasks held;
+    makeList(held.runner());
+    QVERIFY(cachePage(2, listPage(QStringLiteral("B"), 1, 2)));
+    QVERIFY(m_list->merge(QStringLiteral("2"), false));
+    const QString record = QStringLiteral("residents/B-1.jbin");
+    m_cache->saveLater(QJsonDocument(resident(QStringLiteral("B-1"), QStringLiteral("Older reply"))), record);
+    m_cache->saveLater(QJsonDocument(resident(QStringLiteral("B-1"), QStringLiteral("Newer reply"))), record);
+
+    QVERIFY(cachePage(1, listPage(QStringLiteral("A"), 1, 2)));
+    QVERIFY(!m_list->merge(QStringLiteral("1"), true));
+    // The list's writes go while the earlier write of the reply is still under way.
+    held.runFrom(1);
+    held.runAll();
+    QTRY_COMPARE(m_recordsSaved, 1);
+
+    QCOMPARE(nameIn(record), QStringLiteral("Newer reply"));
+    QCOMPARE(nameIn(QStringLiteral("residents/B-2.jbin")), QStringLiteral("Resident B-2"));
+    QCOMPARE(nameIn(QStringLiteral("residents/A-1.jbin")), QStringLiteral("Resident A-1"));
+}
+
+void TestResidentList::recordSavedAfterThePageArrivedStays_data()
+{
+    QTest::addColumn<bool>("atOnce"); // the reply's record written at once, or off the GUI thread
+    QTest::addColumn<int>("page");
+    QTest::newRow("written at once, page 2") << true << 2;
+    QTest::newRow("written later, page 2") << false << 2;
+    QTest::newRow("written at once, page 1") << true << 1;
+    QTest::newRow("written later, page 1") << false << 1;
+}
+
+// A resident's details reply arriving after its list page (while the page's records are still on
+// their way to the disk) is the newer record: it is what the resident's file holds in the end.
+void TestResidentList::recordSavedAfterThePageArrivedStays()
+{
+    QFETCH(bool, atOnce);
+    QFETCH(int, page);
+    HeldTasks held;
+    makeList(held.runner());
+    QVERIFY(cachePage(page, listPage(QStringLiteral("R"), 1, 3)));
+    QVERIFY(!m_list->merge(QString::number(page), true));
+
+    const QString record = QStringLiteral("residents/R-2.jbin");
+    const QJsonDocument reply(resident(QStringLiteral("R-2"), QStringLiteral("From its details reply")));
+    if (atOnce)
+        m_cache->save(reply, record);
+    else
+        m_cache->saveLater(reply, record);
+    held.runAll();
+    QTRY_COMPARE(m_recordsSaved, 1);
+
+    QCOMPARE(nameIn(record), QStringLiteral("From its details reply"));
+    QCOMPARE(nameIn(QStringLiteral("residents/R-1.jbin")), QStringLiteral("Resident R-1"));
+    QCOMPARE(nameIn(QStringLiteral("residents/R-3.jbin")), QStringLiteral("Resident R-3"));
 }
 
 void TestResidentList::totalSyncAsksForOnePageOfDetails()

@@ -19,4 +19,11 @@ struct HeldTasks
         while (!tasks.isEmpty())
             tasks.takeFirst()();
     }
+    // Runs the tasks from index first on, and those they hand over in turn, ahead of the earlier
+    // ones: work handed over later that ends first.
+    void runFrom(int first)
+    {
+        while (tasks.size() > first)
+            tasks.takeAt(first)();
+    }
 };
