@@ -3,6 +3,7 @@
 #include <QDeadlineTimer>
 #include <QHash>
 #include <QMutex>
+#include <QSet>
 #include <QThread>
 #include <QThreadPool>
 #include <QWaitCondition>
@@ -61,18 +62,40 @@ struct FileWrites::Entry
     bool cancelled = false; // by settle() before it began: it never begins
 };
 
+// A batch handed over and not listed yet: the files whose writes were asked for since, which its
+// own writes of them then give way to.
+struct FileWrites::Listing
+{
+    std::weak_ptr<State> state;
+    QSet<QString> later;
+    // A batch that its runner dropped unrun is no longer waited for.
+    ~Listing();
+};
+
 // The files with a write handed to the runner.
 struct FileWrites::State
 {
     QMutex mutex;
-    QWaitCondition ended; // a write ended or was handed on
+    QWaitCondition ended; // a write ended or was handed on, or a batch was listed
     QHash<QString, Entry> files;
+    QVector<Listing *> listings; // batches still to be listed
     int running = 0; // writes begun and not ended
     bool stopped = false;
     // Null for the writes' own threads.
     TaskRunner runner;
     std::shared_ptr<Contexts> contexts = std::make_shared<Contexts>();
 };
+
+FileWrites::Listing::~Listing()
+{
+    if (const std::shared_ptr<State> writes = state.lock()) {
+        {
+            QMutexLocker locker(&writes->mutex);
+            writes->listings.removeOne(this);
+        }
+        writes->ended.wakeAll();
+    }
+}
 
 FileWrites::FileWrites(TaskRunner runner)
     : m_state(std::make_shared<State>())
@@ -89,6 +112,8 @@ bool FileWrites::put(const QString &file, Write write, Turn turn) const
             dropped = std::move(write);
             return false;
         }
+        for (Listing *listing : qAsConst(m_state->listings))
+            listing->later.insert(file);
         const auto under = m_state->files.find(file);
         if (under != m_state->files.end()) {
             dropped = std::move(under->waiting);
@@ -119,10 +144,72 @@ void FileWrites::dispatch(const std::shared_ptr<State> &state, const QString &fi
         write = nullptr;
         ended(state, file, begun);
     };
+    run(state, std::move(task), turn);
+}
+
+void FileWrites::run(const std::shared_ptr<State> &state, std::function<void()> task, Turn turn)
+{
     if (state->runner)
         state->runner(std::move(task));
     else
         threads()->start(std::move(task), turn == Turn::Bulk ? 0 : 1);
+}
+
+bool FileWrites::putBatch(Batch batch, Turn turn) const
+{
+    auto listing = std::make_shared<Listing>();
+    listing->state = m_state;
+    {
+        QMutexLocker locker(&m_state->mutex);
+        if (m_state->stopped) {
+            locker.unlock();
+            batch = nullptr; // after the lock: what it holds may report its end
+            return false;
+        }
+        m_state->listings.append(listing.get());
+    }
+    run(
+        m_state,
+        [state = m_state, listing, batch = std::move(batch), turn]() mutable {
+            listBatch(state, listing, std::move(batch), turn);
+        },
+        turn);
+    return true;
+}
+
+void FileWrites::listBatch(
+    const std::shared_ptr<State> &state, const std::shared_ptr<Listing> &listing, Batch batch, Turn turn)
+{
+    Items items = batch();
+    batch = nullptr;
+    QVector<QPair<QString, Write>> handedOn;
+    QList<Write> dropped; // go after the lock: what they hold may report their end
+    {
+        QMutexLocker locker(&state->mutex);
+        state->listings.removeOne(listing.get());
+        for (Item &item : items) {
+            if (state->stopped || listing->later.contains(item.file)) {
+                dropped << std::move(item.write);
+                continue;
+            }
+            const auto under = state->files.find(item.file);
+            if (under == state->files.end()) {
+                state->files.insert(item.file, Entry());
+                handedOn.append({ item.file, std::move(item.write) });
+            } else if (item.onlyWhenIdle) {
+                dropped << std::move(item.write);
+            } else {
+                dropped << std::move(under->waiting);
+                under->waiting = std::move(item.write);
+                under->turn = turn;
+            }
+        }
+    }
+    state->ended.wakeAll();
+    items.clear();
+    dropped.clear();
+    for (auto &write : handedOn)
+        dispatch(state, write.first, std::move(write.second), turn);
 }
 
 void FileWrites::ended(const std::shared_ptr<State> &state, const QString &file, bool begun)
@@ -160,6 +247,9 @@ bool FileWrites::settle(const QString &file) const
     Write dropped;
     {
         QMutexLocker locker(&m_state->mutex);
+        // The caller writes the file next: a batch still to be listed leaves it alone.
+        for (Listing *listing : qAsConst(m_state->listings))
+            listing->later.insert(file);
         const auto under = m_state->files.find(file);
         if (under != m_state->files.end()) {
             dropped = std::move(under->waiting);
@@ -202,7 +292,7 @@ bool FileWrites::waitUntilIdle(State &state, const QString &file, int maxMs, con
             const auto under = state.files.constFind(file);
             return under == state.files.cend() || (!under->begun && !under->waiting);
         }
-        return state.stopped ? state.running == 0 : state.files.isEmpty();
+        return state.stopped ? state.running == 0 : state.files.isEmpty() && state.listings.isEmpty();
     };
     while (!idle()) {
         if (!state.ended.wait(&state.mutex, deadline) && !idle()) {

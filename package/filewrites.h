@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QThreadPool>
+#include <QVector>
 
 #include <functional>
 #include <memory>
@@ -31,6 +32,19 @@ public:
 
     static constexpr int MaxWaitMs = 3000;
 
+    // One write of a batch (see putBatch()).
+    struct Item
+    {
+        QString file;
+        Write write;
+        // Dropped when a write of file already waits or runs: for a copy that must not replace
+        // what is on its way.
+        bool onlyWhenIdle = false;
+    };
+    using Items = QVector<Item>;
+    // Works a batch's writes out; runs off the caller's thread.
+    using Batch = std::function<Items()>;
+
     // runner runs each write (in the order handed over); threads of these writes' own by default,
     // where a write's turn counts.
     explicit FileWrites(TaskRunner runner = TaskRunner());
@@ -38,6 +52,11 @@ public:
     // Makes write the next write of file (a name the callers agree on, e.g. relative to the
     // folder). False after stop(): write is dropped.
     bool put(const QString &file, Write write, Turn turn = Turn::Next) const;
+    // Hands many writes over in one call: batch runs on the runner and each write it returns is
+    // then made the next write of its file as put() would, in the batch's order. They rank as
+    // asked for now: a write of the same file asked for (or a file settled) after this call wins
+    // over the batch's, which is then dropped. False after stop(): batch is dropped unrun.
+    bool putBatch(Batch batch, Turn turn = Turn::Next) const;
     // True while a write of file waits or runs.
     bool busy(const QString &file) const;
     // Drops the writes of file that have not begun and waits for one under way: the caller may
@@ -65,8 +84,12 @@ private:
     struct State;
     struct Contexts;
     struct Completion;
+    struct Listing;
     static void dispatch(const std::shared_ptr<State> &state, const QString &file, Write write, Turn turn);
     static void ended(const std::shared_ptr<State> &state, const QString &file, bool begun);
+    static void listBatch(
+        const std::shared_ptr<State> &state, const std::shared_ptr<Listing> &listing, Batch batch, Turn turn);
+    static void run(const std::shared_ptr<State> &state, std::function<void()> task, Turn turn);
     static bool waitUntilIdle(State &state, const QString &file, int maxMs, const char *what);
 
     std::shared_ptr<State> m_state;

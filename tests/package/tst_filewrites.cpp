@@ -178,6 +178,82 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(reports, 1);
     }
+
+    // A batch is worked out on the runner, not by the caller, and its writes rank as asked for
+    // when it was handed over: it replaces a write of a file waiting from before, gives way to a
+    // write asked for or a file settled after it, and a write "only when idle" gives way to any
+    // write of its file on its way.
+    void batchRanksAsHandedOver()
+    {
+        HeldTasks held;
+        const FileWrites writes(held.runner());
+        QStringList ran;
+        const auto write = [&ran](const QString &what) { return [&ran, what] { ran << what; }; };
+        writes.put(QStringLiteral("busy"), write(QStringLiteral("busy")));
+        writes.put(QStringLiteral("before"), write(QStringLiteral("before-1")));
+        writes.put(QStringLiteral("before"), write(QStringLiteral("before-2"))); // waits
+        bool listed = false;
+        QVERIFY(writes.putBatch([&] {
+            listed = true;
+            const auto item = [&](const QString &file, bool onlyWhenIdle = false) {
+                return FileWrites::Item { file, write(QStringLiteral("batch-") + file), onlyWhenIdle };
+            };
+            return FileWrites::Items { item(QStringLiteral("before")), item(QStringLiteral("after")),
+                item(QStringLiteral("settled")), item(QStringLiteral("busy"), true),
+                item(QStringLiteral("new")) };
+        }));
+        const int batchTask = held.tasks.size() - 1;
+        writes.put(QStringLiteral("after"), write(QStringLiteral("after")));
+        QVERIFY(writes.settle(QStringLiteral("settled")));
+        QVERIFY(!listed);
+        QVERIFY(!writes.waitForAll(0));
+
+        held.runFrom(batchTask); // the batch, then what it and the later writes hand on
+        QVERIFY(listed);
+        QCOMPARE(ran, (QStringList { QStringLiteral("after"), QStringLiteral("batch-new") }));
+        held.runAll();
+        QCOMPARE(ran,
+            (QStringList { QStringLiteral("after"), QStringLiteral("batch-new"), QStringLiteral("busy"),
+                QStringLiteral("before-1"), QStringLiteral("batch-before") }));
+        QVERIFY(writes.waitForAll(0));
+    }
+
+    // A batch not worked out by the stop is dropped whole (its ticket still reports); one handed
+    // over after the stop is refused and never worked out.
+    void stopDropsABatchNotListedYet()
+    {
+        HeldTasks held;
+        const FileWrites writes(held.runner());
+        QObject context;
+        int reports = 0;
+        bool ran = false;
+        {
+            const FileWrites::Ticket ticket = writes.ticket(&context, [&reports] { ++reports; });
+            QVERIFY(writes.putBatch([&ran, ticket] {
+                return FileWrites::Items { { QStringLiteral("a"), [&ran, ticket] { ran = true; } } };
+            }));
+        }
+        QVERIFY(writes.stop(0));
+        bool listed = false;
+        QVERIFY(!writes.putBatch([&listed] {
+            listed = true;
+            return FileWrites::Items();
+        }));
+        held.runAll();
+        QVERIFY(!ran);
+        QVERIFY(!listed);
+        QVERIFY(writes.pending().isEmpty());
+        QTRY_COMPARE(reports, 1);
+    }
+
+    // A runner that drops a batch unrun (a pool going away) leaves nothing to wait for.
+    void batchDroppedByItsRunnerIsNotAwaited()
+    {
+        const FileWrites writes([](std::function<void()>) {});
+        QVERIFY(writes.putBatch([] { return FileWrites::Items(); }));
+        QVERIFY(writes.waitForAll(0));
+        QVERIFY(writes.put(QStringLiteral("a"), [] {}));
+    }
 };
 
 QTEST_GUILESS_MAIN(TstFileWrites)
