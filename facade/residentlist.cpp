@@ -66,11 +66,11 @@ bool ResidentList::merge(const QString &page_no, bool update)
     if (!update || page == m_pages.end())
         return true;
     const bool prefetch = page_no == kFirstPage;
-    QVector<QJsonObject> others;
+    QVector<QVector<QJsonObject>> others; // the pages' own lists, shared, not copied
     if (prefetch) {
         for (const auto &entry : m_pages) {
-            if (entry.first != arrived)
-                others += entry.second.records;
+            if (entry.first != arrived && !entry.second.records.isEmpty())
+                others.append(entry.second.records);
         }
     }
     if (page->second.records.isEmpty() && others.isEmpty())
@@ -143,66 +143,63 @@ void ResidentList::publish()
 }
 
 void ResidentList::saveRecords(
-    const QVector<QJsonObject> &records, const QVector<QJsonObject> &others, bool prefetch)
+    const QVector<QJsonObject> &records, const QVector<QVector<QJsonObject>> &others, bool prefetch)
 {
     const quint64 batch = ++m_batches;
     if (prefetch)
         m_prefetchBatch = batch;
-    QStringList codes;
+    const FileWrites &writes = m_cache.writes();
+    // The residents' codes in the list's order, filled off the GUI thread before the report.
+    const auto codes = std::make_shared<QStringList>();
+    // Reports once every write below has ended (or was dropped): the last copy goes with it.
+    FileWrites::Ticket ticket = writes.ticket(m_context.get(), [this, prefetch, batch, codes] {
+        if (prefetch && batch == m_prefetchBatch)
+            m_prefetch.start(*codes);
+        m_recordsSaved();
+    });
+    // The records go over as they are; their codes, file names and writes are worked out on
+    // another thread, so the GUI thread's part does not grow with the list.
+    writes.putBatch(
+        [dir = m_dataDir, records, others, codes, ticket = std::move(ticket)] {
+            return recordWrites(dir, records, others, *codes, ticket);
+        },
+        FileWrites::Turn::Bulk);
+}
+
+FileWrites::Items ResidentList::recordWrites(const QString &dataDir, const QVector<QJsonObject> &records,
+    const QVector<QVector<QJsonObject>> &others, QStringList &codes, const FileWrites::Ticket &ticket)
+{
+    FileWrites::Items items;
     QSet<QString> listed;
-    QVector<QPair<QString, QJsonObject>> written; // file, record
-    QVector<QPair<QString, QJsonObject>> missing; // written only when the file is not there
-    const auto list = [&](const QJsonObject &record) {
+    const auto add = [&](const QJsonObject &record, bool onlyWhenMissing) {
         const QString code = ResidentRecords::residentRow(record).code;
         const QString file = ResidentRecords::residentFile(code);
         if (file.isEmpty()) {
             qWarning() << "resident record not saved: its code cannot be a file name";
-            return QString();
+            return;
         }
         if (!listed.contains(code)) {
             listed.insert(code);
             codes << code;
         }
-        return file;
-    };
-    for (const QJsonObject &record : records) {
-        const QString file = list(record);
-        if (!file.isEmpty())
-            written.append({ file, record });
-    }
-    for (const QJsonObject &record : others) {
-        const QString file = list(record);
-        if (!file.isEmpty())
-            missing.append({ file, record });
-    }
-    const FileWrites &writes = m_cache.writes();
-    // Reports once every write below has ended (or was dropped): the last copy goes with it.
-    const FileWrites::Ticket ticket = writes.ticket(m_context.get(), [this, prefetch, batch, codes] {
-        if (prefetch && batch == m_prefetchBatch)
-            m_prefetch.start(codes);
-        m_recordsSaved();
-    });
-    for (const auto &entry : qAsConst(written)) {
-        writes.put(
-            entry.first,
-            [path = m_cache.path(entry.first), record = entry.second, ticket] {
+        FileWrites::Item item;
+        item.file = file;
+        item.write = [path = dataDir + file, record, onlyWhenMissing, ticket] {
+            if (!onlyWhenMissing || !QFile::exists(path))
                 FileManager::saveJson(QJsonDocument(record), path, true);
-            },
-            FileWrites::Turn::Bulk);
+        };
+        // A record of another page stays as its own page or its details reply left it; a write
+        // of it on its way carries a newer one.
+        item.onlyWhenIdle = onlyWhenMissing;
+        items.append(std::move(item));
+    };
+    for (const QJsonObject &record : records)
+        add(record, false);
+    for (const QVector<QJsonObject> &page : others) {
+        for (const QJsonObject &record : page)
+            add(record, true);
     }
-    for (const auto &entry : qAsConst(missing)) {
-        // A record of another page stays as its own page or its details reply left it; a write of
-        // it asked for already carries a newer one.
-        if (writes.busy(entry.first))
-            continue;
-        writes.put(
-            entry.first,
-            [path = m_cache.path(entry.first), record = entry.second, ticket] {
-                if (!QFile::exists(path))
-                    FileManager::saveJson(QJsonDocument(record), path, true);
-            },
-            FileWrites::Turn::Bulk);
-    }
+    return items;
 }
 
 ResidentList::Page ResidentList::parsePage(const QJsonDocument &document, const QString &page_no, bool update)

@@ -30,7 +30,9 @@ class ResidentSortFilterProxyModel;
 // so a sync costs the same for every page however long the list already is, and the residents'
 // records of the page are written away from the GUI thread, each resident's file as a write of the
 // data folder's writes (FileWrites): per file the newest record lands last, and different
-// residents' files are written side by side. A fresh first
+// residents' files are written side by side. The records go over in one batch, whose codes, file
+// names and writes are worked out on another thread: the GUI thread's part of a page that arrives
+// does not grow with the cached list. A fresh first
 // page then prefetches the order pages of every cached resident, once, in slices of the GUI
 // thread's time (ResidentPrefetch).
 class ResidentList
@@ -104,7 +106,12 @@ private:
     // Writes the arrived page's records; with others (the records of the other cached pages, for
     // a fresh first page) also those of them whose detail file is missing, then prefetches every
     // resident of both.
-    void saveRecords(const QVector<QJsonObject> &records, const QVector<QJsonObject> &others, bool prefetch);
+    void saveRecords(
+        const QVector<QJsonObject> &records, const QVector<QVector<QJsonObject>> &others, bool prefetch);
+    // The writes of saveRecords (off the GUI thread): the arrived page's records, then the others'
+    // where their file is missing; codes gets each resident once, in the list's order.
+    static FileWrites::Items recordWrites(const QString &dataDir, const QVector<QJsonObject> &records,
+        const QVector<QVector<QJsonObject>> &others, QStringList &codes, const FileWrites::Ticket &ticket);
 
     CacheFolder m_cache;
     QString m_dataDir;

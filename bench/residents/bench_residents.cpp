@@ -11,6 +11,10 @@
 // 0 to 3 order pages on one of four form versions. For both, the longest time the GUI thread did
 // not get back to its event loop is reported as well.
 //
+// The GUI thread's own CPU time in the refresh's pass over page 1 (the page merged into the list of
+// 10,000 and its records, with every other cached resident's, handed over to be written) is held
+// to kPassCpuMs: the GUI thread's part must not grow with the list.
+//
 // The sync of 1,000 residents is also set against an anchor measured in the same run, in
 // interleaved pairs: the same page and record files written durably as the sync writes them
 // (encrypted, each through a synced temporary file), every write in flight together on the
@@ -19,6 +23,7 @@
 //   bench_residents [pairs]    (7 by default)
 //   bench_residents --once N   one sync and refresh of N residents, their times (for a profiler)
 //   bench_residents --anchored [pairs]   only the sync of 1,000 residents against its anchor
+//   bench_residents --pass [runs]        only the refresh's pass over page 1 at 10,000 residents
 
 #include "facadefixture.h"
 #include "fakecareserver.h"
@@ -27,6 +32,7 @@
 #include "pairedratio.h"
 #include "residentmodel.h"
 #include "stallwatch.h"
+#include "threadcpu.h"
 #include "waitfor.h"
 
 #include <QCoreApplication>
@@ -37,6 +43,7 @@
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QThreadPool>
 #include <QTimer>
 
@@ -51,8 +58,45 @@ constexpr int kFormVersions = 4;
 constexpr double kAnchoredTarget = 3.0;
 const QString kListAction = QStringLiteral("getResidentWithDetailList");
 
+// The GUI thread's own CPU time one refresh pass over page 1 may take, at 10,000 residents.
+constexpr double kPassCpuMs = 50;
+constexpr int kPassResidents = 10000;
+
 // Set by the log line the prefetch writes when it has asked for every cached resident.
 bool g_prefetchDone = false;
+
+// The GUI thread's pass over a page that arrived runs from the merge's first log line to the
+// paging step's: its own CPU time, for page 1 once the refresh starts.
+struct PassWatch
+{
+    bool armed = false; // the refresh has started and page 1 has not been passed over yet
+    bool inPass = false;
+    double startNs = 0;
+    double page1CpuMs = Bench::Unfinished;
+
+    void arm()
+    {
+        armed = true;
+        inPass = false;
+        page1CpuMs = Bench::Unfinished;
+    }
+    void logged(const QString &message)
+    {
+        if (!armed)
+            return;
+        if (message == QLatin1String("TabletAdapter::prepareResidentList")) {
+            inPass = true;
+            startNs = Bench::threadCpuNs();
+        } else if (inPass && message.startsWith(QLatin1String("TabletAdapter::getResidentsPage next to"))) {
+            inPass = false;
+            if (message.endsWith(QLatin1String(" 1"))) {
+                page1CpuMs = (Bench::threadCpuNs() - startNs) / 1e6;
+                armed = false;
+            }
+        }
+    }
+};
+PassWatch g_pass;
 
 QJsonArray orderPagesOf(int n, const QUrl &forms)
 {
@@ -123,6 +167,7 @@ struct Run
     double refresh = Bench::Unfinished;
     Bench::StallWatch::Longest syncStall; // longest GUI thread stall
     Bench::StallWatch::Longest refreshStall;
+    double refreshPassCpu = Bench::Unfinished; // the GUI thread's own CPU in the pass over page 1
 };
 
 // One sync of a facility of `residents` on a new tablet, then a refresh of its list.
@@ -173,6 +218,7 @@ Run syncAndRefresh(int residents)
 
         merged.clear();
         g_prefetchDone = false;
+        g_pass.arm();
         stalls.start();
         timer.restart();
         facade->onResidentListRefreshClicked();
@@ -180,6 +226,7 @@ Run syncAndRefresh(int residents)
             = Bench::waitFor([&] { return merged.count() >= pages && g_prefetchDone; }, 240000);
         const double refreshMs = timer.nsecsElapsed() / 1e6;
         run.refreshStall = stalls.stop();
+        run.refreshPassCpu = g_pass.page1CpuMs;
         if (refreshed && model->rowCount() == residents)
             run.refresh = refreshMs;
         else
@@ -254,7 +301,28 @@ struct Figures
     }
 };
 
-Figures measure(int pairs, int baseline, int subject)
+// The refresh passes over page 1 of facilities of 10,000 residents: met when the largest took at
+// most kPassCpuMs of the GUI thread's own CPU.
+bool reportPasses(const QVector<double> &passes)
+{
+    QVector<double> sorted = passes;
+    std::sort(sorted.begin(), sorted.end());
+    const bool finished = !sorted.isEmpty() && Bench::finished(sorted.first());
+    const bool met = finished && sorted.last() <= kPassCpuMs;
+    std::printf("refresh pass over page 1 of %d residents, the GUI thread's own CPU: ", kPassResidents);
+    for (double ms : passes)
+        std::printf("%.1f ", ms);
+    if (finished)
+        std::printf("ms; median %.1f, largest %.1f ms (target <= %.0f ms)\n", sorted.at(sorted.size() / 2),
+            sorted.last(), kPassCpuMs);
+    else
+        std::printf("\n");
+    if (!met)
+        std::printf("  FAIL: the GUI thread's pass grows with the residents\n");
+    return met;
+}
+
+Figures measure(int pairs, int baseline, int subject, QVector<double> *subjectPasses = nullptr)
 {
     Figures figures;
     for (int i = 0; i < pairs; ++i) {
@@ -264,6 +332,8 @@ Figures measure(int pairs, int baseline, int subject)
         figures.refresh.add(b.refresh, s.refresh);
         figures.note(b);
         figures.note(s);
+        if (subjectPasses)
+            subjectPasses->append(s.refreshPassCpu);
     }
     return figures;
 }
@@ -276,8 +346,11 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &message) {
+        if (QThread::currentThread() != qApp->thread())
+            return;
         if (message.startsWith(QLatin1String("order pages of")))
             g_prefetchDone = true;
+        g_pass.logged(message);
     });
     if (argc > 2 && QByteArray(argv[1]) == "--once") {
         const Run run = syncAndRefresh(QByteArray(argv[2]).toInt());
@@ -286,18 +359,26 @@ int main(int argc, char *argv[])
                                        : QByteArray("FAIL: did not finish");
         };
         std::printf("sync of %s residents: %s (longest GUI thread stall %.1f ms, %.1f ms of its CPU); "
-                    "refresh: %s (%.1f ms, %.1f ms)\n",
+                    "refresh: %s (%.1f ms, %.1f ms; its pass over page 1: %.1f ms of the GUI thread's CPU)\n",
             argv[2], took(run.sync).constData(), run.syncStall.wallMs, run.syncStall.cpuMs,
-            took(run.refresh).constData(), run.refreshStall.wallMs, run.refreshStall.cpuMs);
+            took(run.refresh).constData(), run.refreshStall.wallMs, run.refreshStall.cpuMs,
+            run.refreshPassCpu);
         return Bench::finished(run.sync) && Bench::finished(run.refresh) ? 0 : 1;
     }
     const bool anchoredOnly = argc > 1 && QByteArray(argv[1]) == "--anchored";
-    const int pairsArgument = anchoredOnly ? 2 : 1;
+    const bool passOnly = argc > 1 && QByteArray(argv[1]) == "--pass";
+    const int pairsArgument = anchoredOnly || passOnly ? 2 : 1;
     const int pairs = argc > pairsArgument ? std::max(1, QByteArray(argv[pairsArgument]).toInt()) : 7;
     QTemporaryDir graveyard;
     g_graveyard = &graveyard;
 
     syncAndRefresh(200); // warm-up: the first connection, the cipher and the file system
+    if (passOnly) {
+        QVector<double> passes;
+        for (int i = 0; i < pairs; ++i)
+            passes.append(syncAndRefresh(kPassResidents).refreshPassCpu);
+        return reportPasses(passes) ? 0 : 1;
+    }
     Bench::PairedRatio anchored;
     for (int i = 0; i < pairs; ++i)
         anchored.add(writeDurablyTogether(1000), syncAndRefresh(1000).sync);
@@ -312,7 +393,8 @@ int main(int argc, char *argv[])
     if (anchoredOnly)
         return anchoredMet() ? 0 : 1;
     const Figures small = measure(pairs, 200, 1000);
-    const Figures large = measure(pairs, 1000, 10000);
+    QVector<double> passes;
+    const Figures large = measure(pairs, 1000, kPassResidents, &passes);
     bool ok = anchoredMet();
     ok = small.sync.report("sync of 1,000 residents against 200", "ms", 8.0) && ok;
     ok = large.sync.report("sync of 10,000 residents against 1,000", "ms", 12.0) && ok;
@@ -327,5 +409,6 @@ int main(int argc, char *argv[])
         "%.1f / %.1f ms (1,000 and 10,000)\n",
         small.refreshStall.wallMs, small.refreshStall.cpuMs, large.refreshStall.wallMs,
         large.refreshStall.cpuMs);
+    ok = reportPasses(passes) && ok;
     return ok && small.complete && large.complete ? 0 : 1;
 }
