@@ -1,8 +1,8 @@
 // The GUI thread on a slow disk: the real program (slowdiskdriver: its entry point and main
 // window, offscreen) on a new device, with a nurse who configures it, logs in with her PIN on the
 // demo facility (the demo care server's 120 residents, 0 to 3 order pages each), unlocks, opens
-// a resident and the newest order page, writes a new page, taps Save & Send and locks the
-// screen. Three runs, each on a device of its own:
+// a resident and the newest order page, leaves it unwritten, writes a new page, taps Save & Send
+// and locks the screen. Three runs, each on a device of its own:
 //   quick disk       every sync as this disk makes it (the baseline)
 //   slow syncs       every sync of the program's files 200 ms late (a worn flash chip)
 //   stalled stores   the syncs of the stores' folder (conf/) alone 1 s late
@@ -46,7 +46,8 @@ const QStringList kPassGoalSteps { QStringLiteral("login"), QStringLiteral("unlo
     QStringLiteral("resident open"), QStringLiteral("page open") };
 const QStringList kSteps { QStringLiteral("start"), QStringLiteral("configuration"), QStringLiteral("login"),
     QStringLiteral("unlock"), QStringLiteral("resident open"), QStringLiteral("page open"),
-    QStringLiteral("new page"), QStringLiteral("Save & Send"), QStringLiteral("lock") };
+    QStringLiteral("page close"), QStringLiteral("new page"), QStringLiteral("Save & Send"),
+    QStringLiteral("lock") };
 
 struct Step
 {

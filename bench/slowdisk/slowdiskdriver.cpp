@@ -11,6 +11,7 @@
 //   unlock          the PIN on the lock page, until the dashboard shows
 //   resident open   a resident's card, until the details show the order pages
 //   page open       the newest order page, until the editor shows its form
+//   page close      the editor left unwritten, until the details show again
 //   new page        a new prescription page, until the editor takes the pen
 //   Save & Send     the button, once written on, until the outcome shows
 //   lock            the lock, until the lock page shows
@@ -206,11 +207,20 @@ private:
             },
             [this] {
                 end();
-                QMetaObject::invokeMethod(m_editor, "exitEditor");
-                until(
-                    QStringLiteral("the details again"),
-                    [this] { return !m_editor->isVisible() && m_detail->isVisible(); },
-                    [this] { newPage(); });
+                closePage();
+            });
+    }
+
+    void closePage()
+    {
+        begin(QStringLiteral("page close"));
+        QMetaObject::invokeMethod(m_editor, "exitEditor");
+        until(
+            QStringLiteral("the details again"),
+            [this] { return !m_editor->isVisible() && m_detail->isVisible(); },
+            [this] {
+                end();
+                newPage();
             });
     }
 
