@@ -117,7 +117,8 @@ void RecordCaches::residentReplied(const processItem &item, const ArrivedReply &
     if (file.isEmpty())
         return;
     const QJsonDocument resident(reply.data.value(QStringLiteral("patientData")).toArray().at(0).toObject());
-    m_cache.save(resident, file);
+    // Its readers read through the cache folder: until the write lands they get it from memory.
+    m_cache.saveLater(resident, file);
     emit residentRecordArrived(resident, item.priority);
 }
 

@@ -104,20 +104,18 @@ std::optional<QJsonArray> withIndex(
     return orders;
 }
 
-QJsonArray withFurtherPages(const QString &dataDir, const QString &patientCode, const QJsonDocument &reply,
+QJsonArray withFurtherPages(const CacheFolder &cache, const QString &patientCode, const QJsonDocument &reply,
     bool opened, QJsonArray orders)
 {
     qInfo().noquote() << "parsePatientNextPrevJsonDocument for:" << patientCode;
     const QString record = ResidentRecords::residentFile(patientCode);
-    const QString index = ArchiveIndex::residentIndexFile(dataDir, patientCode);
+    const QString index = ArchiveIndex::residentIndexFile(cache.dir(), patientCode);
     if (record.isEmpty() || index.isEmpty()) {
         qWarning() << "further pages skipped: the patient code cannot be a file name";
         return orders;
     }
-    const QSet<QString> known = codesOf(FileManager::loadJson(dataDir + record, true)
-                                            .object()
-                                            .value(QStringLiteral("pageInfoData"))
-                                            .toArray());
+    const QSet<QString> known
+        = codesOf(cache.load(record).object().value(QStringLiteral("pageInfoData")).toArray());
     const QSet<QString> indexed = codesOf(FileManager::loadJson(index, true).array());
     if (opened && !orders.isEmpty())
         orders.removeLast();

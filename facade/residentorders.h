@@ -1,5 +1,7 @@
 #pragma once
 
+#include "cachefolder.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -26,10 +28,10 @@ QJsonArray withArchivedPage(QJsonArray orders, const QString &vdfFile, const QSt
 std::optional<QJsonArray> withIndex(
     const QString &dataDir, const QString &patientCode, QJsonArray orders, const QString &blankPaperPath);
 
-// A reply of further pages: the pages the resident's record does not know are added to the order
-// index (once). Returns orders, for an opened resident with those pages added (and its last
-// entry, the placeholder of the request, gone first).
-QJsonArray withFurtherPages(const QString &dataDir, const QString &patientCode, const QJsonDocument &reply,
+// A reply of further pages: the pages the resident's record (as the cache folder has it, written
+// or still to be) does not know are added to the order index (once). Returns orders, for an opened
+// resident with those pages added (and its last entry, the placeholder of the request, gone first).
+QJsonArray withFurtherPages(const CacheFolder &cache, const QString &patientCode, const QJsonDocument &reply,
     bool opened, QJsonArray orders);
 
 } // namespace ResidentOrders

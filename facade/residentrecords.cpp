@@ -7,7 +7,6 @@
 #include "vocabulary.h"
 
 #include <QDateTime>
-#include <QFile>
 #include <QtDebug>
 
 namespace ResidentRecords {
@@ -112,12 +111,12 @@ QStringList allergies(const QJsonObject &record)
     return list;
 }
 
-QStringList cachedAllergies(const QString &dataDir, const QString &patientCode)
+QStringList cachedAllergies(const CacheFolder &cache, const QString &patientCode)
 {
     const QString file = residentFile(patientCode);
-    if (file.isEmpty() || !QFile::exists(dataDir + file))
+    if (file.isEmpty() || !cache.exists(file))
         return {};
-    const QJsonDocument record = FileManager::loadJson(dataDir + file, true);
+    const QJsonDocument record = cache.load(file);
     if (holdsNothing(record)) {
         qWarning() << "Can not prepare order allergy list, patient details doesnot exist";
         return {};

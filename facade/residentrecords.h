@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cachefolder.h"
 #include "listitems.h"
 
 #include <QJsonArray>
@@ -30,9 +31,10 @@ QJsonObject residentSummary(const QJsonObject &record);
 // there is none) and the metadata object of a resident record.
 QJsonObject residentCard(const QJsonObject &record);
 QStringList allergies(const QJsonObject &record);
-// The allergies of a resident's cached record (residents/<code>.jbin in dataDir); an empty list
-// when the code is empty or unusable or the record is missing or empty.
-QStringList cachedAllergies(const QString &dataDir, const QString &patientCode);
+// The allergies of a resident's cached record (residents/<code>.jbin, as the cache folder has it,
+// written or still to be); an empty list when the code is empty or unusable or the record is
+// missing or empty.
+QStringList cachedAllergies(const CacheFolder &cache, const QString &patientCode);
 
 // One order page of the resident's list, from a page record of the server: the page's fields,
 // its form image "Prescription/<version><extension>", its date and time, "sync" = "1".

@@ -1458,7 +1458,7 @@ void TabletAdapter::onUnsyncBinderForPrescriptionClicked(
 void TabletAdapter::updateOperatingOrderAllergies(QString patientCode)
 {
     qInfo().noquote() << "TabletAdapter::updateOperatingOrderAllergies for patientCode=" << patientCode;
-    m_operatingOrderAllergies = ResidentRecords::cachedAllergies(dataDirectory(), patientCode);
+    m_operatingOrderAllergies = ResidentRecords::cachedAllergies(cacheFolder(), patientCode);
     emit operatingOrderAllergiesChanged();
 }
 
@@ -1723,8 +1723,8 @@ void TabletAdapter::loadMorePrescriptions(QString patient_code)
 
 void TabletAdapter::parsePatientNextPrevJsonDocument(QJsonDocument jsonDoc, QString patient_code)
 {
-    m_patientOrders = ResidentOrders::withFurtherPages(dataDirectory(), patient_code, jsonDoc,
-        patient_code == currentPatientCode, std::move(m_patientOrders));
+    m_patientOrders = ResidentOrders::withFurtherPages(
+        cacheFolder(), patient_code, jsonDoc, patient_code == currentPatientCode, std::move(m_patientOrders));
     emit patientOrdersChanged(m_patientOrders);
 }
 

@@ -340,22 +340,34 @@ private slots:
         QTest::addColumn<int>("priority");
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("file");
-        QTest::addColumn<bool>("dataOnly"); // the file holds the reply's data, not the reply
+        QTest::addColumn<QString>("stored"); // what the file holds: "reply", "data" or "patient"
         QTest::newRow("order page opened")
             << int(PATIENT_ORDER_DETAILS_PRESCRIPTION) << int(High)
-            << QStringList { QStringLiteral("P1"), QStringLiteral("PG1") } << "forms/PG1.jbin" << false;
+            << QStringList { QStringLiteral("P1"), QStringLiteral("PG1") } << "forms/PG1.jbin"
+            << "reply";
         QTest::newRow("order page prefetched")
             << int(PATIENT_ORDER_DETAILS_PRESCRIPTION) << int(TotalSync)
-            << QStringList { QString(), QStringLiteral("PG2") } << "forms/PG2.jbin" << false;
+            << QStringList { QString(), QStringLiteral("PG2") } << "forms/PG2.jbin"
+            << "reply";
         QTest::newRow("admission page")
             << int(PATIENT_ORDER_DETAILS_ADMISSION) << int(High)
-            << QStringList { QString(), QStringLiteral("AB-1") } << "forms/AB-1.jbin" << false;
-        QTest::newRow("users") << int(USERS) << int(High) << QStringList() << "users.jbin" << false;
+            << QStringList { QString(), QStringLiteral("AB-1") } << "forms/AB-1.jbin"
+            << "reply";
+        QTest::newRow("users") << int(USERS) << int(High) << QStringList() << "users.jbin"
+                               << "reply";
         QTest::newRow("dashboard") << int(DASHBOARD) << int(High) << QStringList() << "Dashboard.jbin"
-                                   << true;
+                                   << "data";
         QTest::newRow("viewer binder")
             << int(BINDER_VIEWER) << int(High) << QStringList { QString(), QString(), QStringLiteral("1") }
-            << "viewerList.jbin" << false;
+            << "viewerList.jbin"
+            << "reply";
+        QTest::newRow("resident opened") << int(PATIENT_DETAILS) << int(High)
+                                         << QStringList { QStringLiteral("P1") } << "residents/P1.jbin"
+                                         << "patient";
+        QTest::newRow("resident refreshed by the sync plan")
+            << int(PATIENT_DETAILS) << int(HighDynamicSync) << QStringList { QStringLiteral("P2") }
+            << "residents/P2.jbin"
+            << "patient";
     }
 
     void replyFilesWaitForThePool()
@@ -364,13 +376,19 @@ private slots:
         QFETCH(int, priority);
         QFETCH(QStringList, args);
         QFETCH(QString, file);
-        QFETCH(bool, dataOnly);
+        QFETCH(QString, stored);
         EngineFixture f;
         QVERIFY(f.started);
+        const QJsonObject patient { { QStringLiteral("name"), QStringLiteral("Ann") },
+            { QStringLiteral("allergyData"),
+                QJsonArray { QJsonObject { { QStringLiteral("allergy"), QStringLiteral("Latex") } } } } };
         const QJsonObject data { { QStringLiteral("draft_count"), QStringLiteral("4") },
-            { QStringLiteral("orderdata"), QJsonArray {} } };
+            { QStringLiteral("orderdata"), QJsonArray {} },
+            { QStringLiteral("patientData"), QJsonArray { patient } } };
         const QJsonObject reply = envelope(QStringLiteral("yes"), data);
-        const QByteArray expected = compact(dataOnly ? data : reply);
+        const QByteArray expected = compact(stored == QLatin1String("patient") ? patient
+                : stored == QLatin1String("data")                              ? data
+                                                                               : reply);
         f.server.setResponse(actionOf(APIPROCESS(process)), Response::json(reply));
         const CacheFolder &cache = EngineProbe::cache(*f.engine);
         const QString path = f.engine->dataPath(file);

@@ -124,10 +124,11 @@ void TestResidentOrders::furtherPages()
     const QJsonDocument reply = envelope(QStringLiteral("pageInfoData"),
         { page(QStringLiteral("PG1")), page(QStringLiteral("PG5")), page(QStringLiteral("PG6")) });
 
+    const CacheFolder cache(m_env->dataDir());
     const QJsonArray after
-        = ResidentOrders::withFurtherPages(m_env->dataDir(), QStringLiteral("P1"), reply, opened, before);
+        = ResidentOrders::withFurtherPages(cache, QStringLiteral("P1"), reply, opened, before);
     // The same reply again adds nothing to the index.
-    ResidentOrders::withFurtherPages(m_env->dataDir(), QStringLiteral("P1"), reply, opened, after);
+    ResidentOrders::withFurtherPages(cache, QStringLiteral("P1"), reply, opened, after);
 
     QCOMPARE(pageCodes(after), orders);
     QCOMPARE(pageCodes(before), QStringList({ QStringLiteral("PG1"), QStringLiteral("PLACEHOLDER") }));

@@ -5,7 +5,8 @@
 // priority, and the order pages asked for when their cache is missing or empty; a cached first
 // page that cannot be read asked for again; a logout while the list's files are still to be
 // written leaves none of them behind, and a disk that stops answering holds the facade's end up
-// only for a few seconds.
+// only for a few seconds; a refreshed record is read from memory until the slow disk has it.
+#include "archiveindex.h"
 #include "datafiles.h"
 #include "engineprobe.h"
 #include "facadefixture.h"
@@ -75,6 +76,7 @@ private slots:
     void unreadableCachedFirstPageIsAskedForAgain();
     void logoutLeavesNoFileOfTheListBehind();
     void stalledDiskHoldsTheEndUpOnlyBriefly();
+    void refreshedRecordIsReadFromMemoryUntilWritten();
 
 private:
     QString data(const QString &relative) const { return m_fixture->dataDir() + relative; }
@@ -536,4 +538,50 @@ void TestResidents::stalledDiskHoldsTheEndUpOnlyBriefly()
     QVERIFY(!writes.pending().isEmpty());
     held.release();
     QTRY_VERIFY(writes.pending().isEmpty());
+}
+
+// The resident card's refresh brings a new record while the disk is slow (the writers' threads
+// held): the GUI thread does not wait for its write, and what reads the record (the operating
+// order's allergies, the further pages) has the new one from memory until the disk has it.
+void TestResidents::refreshedRecordIsReadFromMemoryUntilWritten()
+{
+    const QString code = QStringLiteral("P1");
+    const QString file = data(QStringLiteral("residents/P1.jbin"));
+    QVERIFY(saveEncrypted(
+        file, QJsonDocument(resident(code, QStringLiteral("Ada"), {}, { page(QStringLiteral("PG1")) }))));
+    QVERIFY(m_facade->getPatientDetails_api(code, High));
+    const QJsonObject refreshed = resident(code, QStringLiteral("Bea"), { QStringLiteral("Iodine") },
+        { page(QStringLiteral("PG1")), page(QStringLiteral("PG2")) });
+    m_server->setResponse(
+        kDetailsAction, Response::accepted({ { QStringLiteral("patientData"), QJsonArray { refreshed } } }));
+    const CacheFolder &cache = EngineProbe::cache(*m_facade);
+    const auto nameOnDisk = [&file] {
+        return FileManager::loadJson(file, true).object().value(QStringLiteral("name")).toString();
+    };
+
+    HeldPool held(FileWrites::threads());
+    QSignalSpy card(m_facade, &TabletAdapter::patientInfoObjChanged);
+    m_facade->onResidentCardRefreshClicked(code);
+    QVERIFY(card.wait(15000));
+    QCOMPARE(
+        m_facade->patientInfoObj().value(QStringLiteral("patientName")).toString(), QStringLiteral("Bea"));
+    QVERIFY2(nameOnDisk() == QLatin1String("Ada"), "the record was written on the GUI thread");
+
+    m_facade->updateOperatingOrderAllergies(code);
+    QCOMPARE(m_facade->property("operatingOrderAllergies").toStringList(),
+        QStringList { QStringLiteral("Iodine") });
+    // PG2 is a page of the new record: only PG3 is a further page.
+    m_facade->parsePatientNextPrevJsonDocument(
+        envelope(
+            QStringLiteral("pageInfoData"), { page(QStringLiteral("PG2")), page(QStringLiteral("PG3")) }),
+        code);
+    QStringList further;
+    for (const QJsonValue &entry :
+        FileManager::loadJson(ArchiveIndex::residentIndexFile(m_fixture->dataDir(), code), true).array())
+        further << entry.toObject().value(QStringLiteral("page_info_code")).toString();
+    QCOMPARE(further, QStringList { QStringLiteral("PG3") });
+
+    held.release();
+    cache.flush();
+    QCOMPARE(nameOnDisk(), QStringLiteral("Bea"));
 }
