@@ -2,6 +2,7 @@
 
 #include "durablefile.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
@@ -108,4 +109,15 @@ void PageFileSync::drop(const QString &base)
     QMutexLocker lock(&job->mutex);
     if (job->state == Job::Waiting || job->state == Job::Failed)
         job->state = Job::Dropped;
+}
+
+bool PageFileSync::removeLater(const QString &path)
+{
+    if (!QFile::remove(path))
+        return !QFile::exists(path);
+    m_tasks.run([path] {
+        if (!DurableFile::syncFolder(QFileInfo(path).absolutePath()))
+            qWarning() << "The removal of the file can not be synced to the disk:" << path;
+    });
+    return true;
 }

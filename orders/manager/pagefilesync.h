@@ -10,7 +10,9 @@
 
 // The syncs that make a page's new files durable, run on the pool so that opening a page never
 // waits for the disk. Nothing the user wrote is in the files when they are made; saving the page
-// settles its syncs first, and only then writes what makes the page saved. Used on one thread.
+// settles its syncs first, and only then writes what makes the page saved. Closing a page without
+// saving does not wait for the disk either: the removal of its file is synced on the pool. Used on
+// one thread.
 class PageFileSync
 {
 public:
@@ -27,6 +29,10 @@ public:
     bool settle(const QString &base);
     // The page's files are gone: a sync not yet begun is not done.
     void drop(const QString &base);
+    // Removes the file at path now and syncs its folder on the pool: the file is gone for every
+    // reader at once, and on the disk once the pool's sync has run. False when it cannot be
+    // removed; true also when it was not there.
+    bool removeLater(const QString &path);
 
 private:
     struct Job;

@@ -227,7 +227,7 @@ void PrescriptionPages::clearOrder(QString vdfFile, bool currentSessionOnly)
     }
     const QString base = OrderFiles::basePath(vdfFile);
     m_syncs.drop(base);
-    removeWorkingInk(base + QStringLiteral(".swbin"));
+    removeUnsavedInk(base + QStringLiteral(".swbin"));
     auto removeWithLog = [](const QString &path) {
         if (QFile::exists(path)) {
             qInfo() << "removing:" << path;
@@ -269,6 +269,13 @@ void PrescriptionPages::removeWorkingInk(const QString &path)
 {
     m_pen.letGoOf(path);
     if (QFile::exists(path) && !DurableFile::remove(path))
+        qWarning() << "The working ink file can not be removed:" << path;
+}
+
+void PrescriptionPages::removeUnsavedInk(const QString &path)
+{
+    m_pen.letGoOf(path);
+    if (!m_syncs.removeLater(path))
         qWarning() << "The working ink file can not be removed:" << path;
 }
 

@@ -76,8 +76,12 @@ private:
     // The fresh page's three files are made durable on the pool.
     void syncLater(const QString &base);
     bool commitWorkingInk();
-    // Removes a working ink file, letting go of it first if the pen writes into it.
+    // Removes a working ink file, letting go of it first if the pen writes into it; the removal is
+    // on the disk when this returns.
     void removeWorkingInk(const QString &path);
+    // The same for the ink of a page closed without saving: gone at once, on the disk once the
+    // pool has synced its folder (closing never waits for the disk).
+    void removeUnsavedInk(const QString &path);
 
     QString m_dataDir;
     InkCapture &m_pen;

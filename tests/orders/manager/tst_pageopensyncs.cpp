@@ -1,5 +1,6 @@
 // Opening a page for writing never waits for the disk: its new files are synced on the pool, and
-// Save & Send has them on the disk before the page is saved.
+// Save & Send has them on the disk before the page is saved. Closing a page unwritten does not
+// wait for the disk either: its working ink is gone at once, and the pool syncs its removal.
 #include "filemanager.h"
 #include "heldpool.h"
 #include "orderstestenv.h"
@@ -37,6 +38,8 @@ private slots:
     void openingSyncsNothingOnTheGuiThread();
     void savedPageHasItsFilesOnTheDisk_data();
     void savedPageHasItsFilesOnTheDisk();
+    void closingSyncsNothingOnTheGuiThread_data();
+    void closingSyncsNothingOnTheGuiThread();
 
 private:
     void open(int page);
@@ -152,6 +155,70 @@ void TestPageOpenSyncs::savedPageHasItsFilesOnTheDisk()
     const QStringList synced = pageSyncs(true);
     QVERIFY2(!synced.contains(QStringLiteral("bbin")) && !synced.contains(QStringLiteral("mbin")),
         qPrintable(synced.join(QLatin1Char(' '))));
+}
+
+void TestPageOpenSyncs::closingSyncsNothingOnTheGuiThread_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QString>("close");
+    QTest::newRow("new page, editor left") << "new"
+                                           << "leave";
+    QTest::newRow("server page, editor left") << "server"
+                                              << "leave";
+    QTest::newRow("archived page, editor left") << "archived"
+                                                << "leave";
+    QTest::newRow("archived page, another page opened") << "archived"
+                                                        << "new page";
+    QTest::newRow("server page, its order details failed") << "server"
+                                                           << "discard";
+}
+
+// A page written on and closed without saving: with the pool held, the GUI thread syncs nothing,
+// and the working ink is gone at once (the page's order, if it has one, is no longer open for
+// editing); the pool then syncs the folder, which makes the removal durable.
+void TestPageOpenSyncs::closingSyncsNothingOnTheGuiThread()
+{
+    QFETCH(QString, page);
+    QFETCH(QString, close);
+    QString base;
+    if (page == QLatin1String("archived")) {
+        open(0);
+        write();
+        QSignalSpy archived(m_manager, &TransactionManager::prescriptionOrderArchived);
+        m_manager->onSendPrescriptionOrder();
+        QCOMPARE(archived.size(), 1);
+        const QString sbin = archived.first().first().toString();
+        base = sbin.left(sbin.size() - 5);
+        m_manager->onUnsyncPrescriptionViewed(QString(), sbin);
+    } else {
+        open(page == QLatin1String("new") ? 0 : 1);
+        const QStringList working
+            = QDir(m_env->prescriptionDir()).entryList({ QStringLiteral("*.swbin") }, QDir::Files);
+        QCOMPARE(working.size(), 1);
+        base = m_env->prescriptionDir() + QLatin1Char('/') + working.first().chopped(6);
+    }
+    write();
+    const QString working = base + QStringLiteral(".swbin");
+    QVERIFY(!FileManager::readFile(working, false, false).isEmpty());
+    // The opening's own syncs are done before the close is watched.
+    QTRY_VERIFY(pageSyncs(false).contains(QStringLiteral("/")) || page == QLatin1String("archived"));
+    SyncRecord::watch(m_env->dataDir());
+
+    {
+        HeldPool pool;
+        if (close == QLatin1String("leave"))
+            m_manager->discardCurrectPrescriptionOrder();
+        else if (close == QLatin1String("new page"))
+            m_manager->onBlankPrescriptionViewed(kMeta, QStringLiteral("PT8"));
+        else
+            m_manager->discardPrescriptionOrder(QFileInfo(base).fileName() + QStringLiteral(".vdf"));
+        QVERIFY2(pageSyncs(true).isEmpty(), qPrintable(pathsOf(SyncRecord::syncs()).join(QLatin1Char('\n'))));
+        QVERIFY(!QFile::exists(working));
+        QCOMPARE(QFile::exists(base + QStringLiteral(".sbin")), page == QLatin1String("archived"));
+    }
+    QTRY_VERIFY2_WITH_TIMEOUT(pageSyncs(false).contains(QStringLiteral("/")),
+        qPrintable(pathsOf(SyncRecord::syncs()).join(QLatin1Char(' '))), 20000);
+    QCOMPARE(pageSyncs(true), QStringList());
 }
 
 QTEST_MAIN(TestPageOpenSyncs)

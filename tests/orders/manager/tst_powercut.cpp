@@ -1,11 +1,14 @@
 // Orders survive a power cut: the order manager writes pages on a small ext4 disk, the disk
 // is copied right after a page was reported saved (what a power cut leaves: nothing of the
 // page cache that was not written back), and the program started on the copy sends every
-// page reported saved, with exactly its ink.
+// page reported saved, with exactly its ink. A page closed unwritten stays closed after a cut.
 #include "fakecareserver.h"
+#include "filemanager.h"
 #include "loopdisk.h"
+#include "orderstestenv.h"
 #include "tempappdir.h"
 #include "testseed.h"
+#include "transactionmanager.h"
 
 #include <QDir>
 #include <QProcess>
@@ -60,6 +63,7 @@ private slots:
     void initTestCase();
     void cutRightAfterASave_data();
     void cutRightAfterASave();
+    void closedPageStaysClosedAfterACut();
 
 private:
     QString childPath() const
@@ -248,6 +252,53 @@ void TestPowerCut::cutRightAfterASave()
                        .arg(lost.size())
                        .arg(saved.size())
                        .arg(QStringList(lost.values()).join(QLatin1Char('\n')))));
+}
+
+// An archived order is opened again, written on and left without saving. Once the order manager
+// has done its work and ended, the power goes: on the disk the order is as it was archived, with
+// no working ink that would have it taken for a page open for editing (and never sent again).
+void TestPowerCut::closedPageStaysClosedAfterACut()
+{
+    OrdersTestEnv env; // no server address: a sent page is archived
+    QVERIFY(env.isValid());
+    QString committed;
+    QString working;
+    {
+        LoopDisk live;
+        QVERIFY(mountFresh(live, m_liveImage, m_mount));
+        const QString data = m_mount + QStringLiteral("/app/data/");
+        QVERIFY(QDir().mkpath(data));
+        {
+            TransactionManager manager(data);
+            manager.setImgDimension(0.5f, 0.5f);
+            const auto write = [&manager](int y) {
+                manager.epaper_tablet_event(QPoint(100, y), QEvent::TabletPress);
+                manager.imageAreaClicked(QPoint(160, y + 10), QEvent::TabletMove);
+                manager.epaper_tablet_event(QPoint(240, y + 20), QEvent::TabletRelease);
+            };
+            QSignalSpy archived(&manager, &TransactionManager::prescriptionOrderArchived);
+            manager.onBlankPrescriptionViewed(
+                QStringLiteral("{\"patient_code\":\"P1\"}"), QStringLiteral("PT7"));
+            write(100);
+            manager.onSendPrescriptionOrder();
+            QCOMPARE(archived.size(), 1);
+            committed = archived.first().first().toString();
+            working = committed.left(committed.size() - 4) + QStringLiteral("swbin");
+            manager.onUnsyncPrescriptionViewed(QString(), committed);
+            write(300);
+            QVERIFY(!FileManager::readFile(working, false, false).isEmpty());
+            manager.discardCurrectPrescriptionOrder();
+            QVERIFY(!QFile::exists(working));
+        }
+        QString error;
+        QVERIFY2(LoopDisk::copyImage(m_liveImage, m_copyImage, &error), qPrintable(error));
+        QVERIFY2(live.unmount(), qPrintable(live.error()));
+    }
+    LoopDisk disk;
+    QVERIFY2(disk.mount(m_copyImage, m_mount), qPrintable(disk.error()));
+    QVERIFY(QFile::exists(committed));
+    QVERIFY2(!QFile::exists(working), "the working ink of the closed page came back");
+    QVERIFY2(disk.unmount(), qPrintable(disk.error()));
 }
 
 QTEST_MAIN(TestPowerCut)
