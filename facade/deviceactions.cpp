@@ -111,7 +111,7 @@ ResetSteps resetSteps(ReconfigureTarget command)
     ResetSteps steps;
     steps.restart = restartAfter(command);
     steps.reduceSettings = command == Reconfigure;
-    steps.stopStatistics = steps.restart == Device;
+    steps.wholeDevice = steps.restart == Device;
     return steps;
 }
 

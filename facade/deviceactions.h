@@ -82,13 +82,14 @@ std::optional<RestartTarget> restartAfter(ReconfigureTarget command);
 
 // The steps of a reconfiguration command around the removal of its files: the restart that
 // follows (none for an unknown command, which does nothing), whether the settings are first
-// reduced to what a reconfigured device keeps, and whether the statistics stop being written
-// before the files go (the device restarts, so nothing may write a removed file again).
+// reduced to what a reconfigured device keeps, and whether the whole device is reset: the
+// settings and statistics files go too (their writers stop before, so nothing writes a removed
+// file again) and the counts of failed logins and PINs are forgotten.
 struct ResetSteps
 {
     std::optional<RestartTarget> restart;
     bool reduceSettings = false;
-    bool stopStatistics = false;
+    bool wholeDevice = false;
 };
 ResetSteps resetSteps(ReconfigureTarget command);
 

@@ -74,7 +74,7 @@ FailureRecord::FailureRecord(const QString &path)
 {
 }
 
-bool FailureRecord::prepare()
+bool FailureRecord::prepare(const std::function<bool()> &mayCreate)
 {
     if (m_path.isEmpty())
         return false;
@@ -82,7 +82,8 @@ bool FailureRecord::prepare()
         return true;
     // Written out, not a file with a hole: a hole would need new blocks when it is written.
     return QDir().mkpath(QFileInfo(m_path).absolutePath())
-        && DurableFile::write(m_path, QByteArray(kFileBytes, '\0'), 0600) == DurableFile::Written;
+        && DurableFile::write(m_path, QByteArray(kFileBytes, '\0'), 0600, {}, mayCreate)
+        == DurableFile::Written;
 }
 
 bool FailureRecord::exists() const

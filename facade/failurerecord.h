@@ -3,6 +3,8 @@
 #include <QJsonObject>
 #include <QString>
 
+#include <functional>
+
 // A small file of fixed size that keeps the counts of failed logins, written in place: once made,
 // a write needs no new blocks of the disk, so it still succeeds when the disk is full. The file
 // holds two slots; a write goes to the one that does not hold the newest content, so a write cut
@@ -15,8 +17,10 @@ public:
 
     explicit FailureRecord(const QString &path);
 
-    // Makes the file at its full size, owner-only, when it is missing (its folder too).
-    bool prepare();
+    // Makes the file at its full size, owner-only, when it is missing (its folder too). mayCreate,
+    // when given, is asked once the new file is on the disk, before it takes the name: false leaves
+    // no file (the writer was stopped, and the file may have been removed meanwhile).
+    bool prepare(const std::function<bool()> &mayCreate = {});
     // Whether the file is there at its full size.
     bool exists() const;
 

@@ -6,10 +6,11 @@ const QString kFileName = QStringLiteral("loginFailures.rec");
 
 } // namespace
 
-LoginGate::LoginGate(
-    const Session &session, const QString &dataDir, const QString &runtimeDir, const LoginClock *clock)
+LoginGate::LoginGate(const Session &session, const QString &dataDir, const QString &runtimeDir,
+    const LoginClock *clock, LoginThrottle::StartWait startWait)
     : m_session(session)
-    , m_throttle(dataDir + kFileName, runtimeDir.isEmpty() ? QString() : runtimeDir + kFileName, clock)
+    , m_throttle(dataDir + kFileName, runtimeDir.isEmpty() ? QString() : runtimeDir + kFileName, clock,
+          LoginThrottle::kLoginPage, startWait)
 {
 }
 

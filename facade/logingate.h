@@ -15,9 +15,14 @@ class LoginGate
 {
 public:
     // session checks the secrets and must outlive the gate; runtimeDir as PlatformPaths::runtimeDir,
-    // clock as for LoginThrottle.
+    // clock and startWait as for LoginThrottle.
     LoginGate(const Session &session, const QString &dataDir, const QString &runtimeDir,
-        const LoginClock *clock = nullptr);
+        const LoginClock *clock = nullptr,
+        LoginThrottle::StartWait startWait = LoginThrottle::StartWait::Own);
+    // See LoginThrottle.
+    void finishStart(const QDeadlineTimer &deadline) { m_throttle.finishStart(deadline); }
+    bool stopWriting() { return m_throttle.stopWriting(); }
+    void removeRecords() { m_throttle.removeRecords(); }
 
     struct Outcome
     {

@@ -2,7 +2,9 @@
 
 #include "recordreplacer.h"
 
-#include <QElapsedTimer>
+#include <QFile>
+
+#include <climits>
 
 #include <QtDebug>
 
@@ -33,8 +35,8 @@ constexpr qint64 LoginThrottle::kUnknownWaitMs;
 constexpr int LoginThrottle::kRecordWaitMs;
 constexpr int LoginThrottle::kStartRecordWaitMs;
 
-LoginThrottle::LoginThrottle(
-    const QString &filePath, const QString &copyPath, const LoginClock *clock, Policy policy)
+LoginThrottle::LoginThrottle(const QString &filePath, const QString &copyPath, const LoginClock *clock,
+    Policy policy, StartWait startWait, const QHash<QString, int> &countedBefore)
     : m_file(filePath)
     , m_copy(copyPath)
     , m_fileWriter(
@@ -49,7 +51,7 @@ LoginThrottle::LoginThrottle(
     // The copy is missing at the first start after a start of the device. When the data folder's
     // record cannot be written then, a run before the restart may have counted failures that
     // neither holds.
-    const bool sameDeviceStart = m_copy.exists();
+    m_sameDeviceStart = m_copy.exists();
     const FailureRecord::Content stored = m_file.read();
     const FailureRecord::Content copy = m_copy.read();
     const FailureRecord::Content &newest
@@ -58,9 +60,28 @@ LoginThrottle::LoginThrottle(
     m_others = newest.data.value(kOthers).toObject();
     m_sequence = qMax(stored.sequence, copy.sequence);
     m_recordRead = newest.valid;
+    if (!m_recordRead) {
+        // Failures counted before there were records hold the lock-down they earned; the waits
+        // came later, so they start none of their own. Written with the start below, so the next
+        // start reads them from the record.
+        for (auto it = countedBefore.constBegin(); it != countedBefore.constEnd(); ++it) {
+            if (it.value() > 0)
+                m_names.insert(it.key(), QJsonObject { { kFailures, it.value() }, { kWaitLeft, 0.0 } });
+        }
+    }
     // The records are made now, while the disk may still have room, and written in place from then
     // on: what they hold is written again, which shows whether the data folder's record can be.
-    if (save(kStartRecordWaitMs) || sameDeviceStart)
+    m_startSave = queueSave();
+    if (startWait == StartWait::Own)
+        finishStart(QDeadlineTimer(kStartRecordWaitMs));
+}
+
+void LoginThrottle::finishStart(const QDeadlineTimer &deadline)
+{
+    if (m_startFinished)
+        return;
+    m_startFinished = true;
+    if (saved(m_startSave, deadline) || m_sameDeviceStart)
         return;
     qWarning() << "LoginThrottle: the failed-login count before this start is unknown, the data folder "
                   "cannot be written; every name waits"
@@ -101,6 +122,11 @@ QJsonObject LoginThrottle::content(const QJsonObject &names) const
 
 bool LoginThrottle::save(int waitMs)
 {
+    return saved(queueSave(), QDeadlineTimer(waitMs));
+}
+
+LoginThrottle::HandOver LoginThrottle::queueSave()
+{
     // A record holds as many names as fit; the names dropped first are those with the shortest
     // wait still running and the fewest failures. Memory keeps them until the program ends.
     QJsonObject names = m_names;
@@ -118,14 +144,19 @@ bool LoginThrottle::save(int waitMs)
     }
     ++m_sequence;
     const QByteArray bytes = RecordReplacer::bytes(content(names), m_sequence);
-    const quint64 copyHandOver = m_copyWriter ? m_copyWriter->queue(bytes) : 0;
-    const quint64 fileHandOver = m_fileWriter.queue(bytes);
+    HandOver handOver;
+    handOver.copy = m_copyWriter ? m_copyWriter->queue(bytes) : 0;
+    handOver.file = m_fileWriter.queue(bytes);
+    return handOver;
+}
+
+bool LoginThrottle::saved(const HandOver &handOver, const QDeadlineTimer &deadline)
+{
     // Both are written at the same time; the waits share one bound.
-    QElapsedTimer waited;
-    waited.start();
-    const bool copied = m_copyWriter && m_copyWriter->wait(copyHandOver, waitMs) == LatestFileWriter::Written;
-    const int left = int(qMax<qint64>(0, waitMs - waited.elapsed()));
-    if (m_fileWriter.wait(fileHandOver, left) == LatestFileWriter::Written)
+    const auto left = [&deadline] { return int(qBound<qint64>(0, deadline.remainingTime(), INT_MAX)); };
+    const bool copied
+        = m_copyWriter && m_copyWriter->wait(handOver.copy, left()) == LatestFileWriter::Written;
+    if (m_fileWriter.wait(handOver.file, left()) == LatestFileWriter::Written)
         return true;
     qWarning() << "LoginThrottle: the failed-login count could not be saved in the data folder;"
                << (copied ? "the runtime folder keeps it until the device restarts"
@@ -196,6 +227,22 @@ void LoginThrottle::recordSuccess(const QString &userName)
         m_names.insert(userName, QJsonObject { { kFailures, 0 } });
     if (!before.isEmpty() && before != m_names.value(userName).toObject())
         save();
+}
+
+bool LoginThrottle::stopWriting()
+{
+    bool ended = m_fileWriter.stop();
+    if (m_copyWriter)
+        ended = m_copyWriter->stop() && ended;
+    return ended;
+}
+
+void LoginThrottle::removeRecords()
+{
+    for (const QString &path : { m_fileWriter.path(), m_copyWriter ? m_copyWriter->path() : QString() }) {
+        if (!path.isEmpty())
+            QFile::remove(path);
+    }
 }
 
 QString LoginThrottle::refusalMessage(qint64 remainingMs)

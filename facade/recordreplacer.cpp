@@ -23,6 +23,8 @@ bool RecordReplacer::replace(
     Q_UNUSED(mode) // a record is always its owner's alone
     const QJsonObject object = QJsonDocument::fromJson(bytes).object();
     FailureRecord record(path);
-    return object.value(kSequence).isDouble() && record.prepare() && (!mayReplace || mayReplace())
+    // A stopped writer neither makes the record (it may just have been removed) nor writes it;
+    // writing in place opens the file without creating it, so a removal meanwhile is not undone.
+    return object.value(kSequence).isDouble() && record.prepare(mayReplace) && (!mayReplace || mayReplace())
         && record.write(object.value(kData).toObject(), qint64(object.value(kSequence).toDouble()));
 }

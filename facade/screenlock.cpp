@@ -8,11 +8,11 @@ const QString kFileName = QStringLiteral("unlockFailures.rec");
 
 } // namespace
 
-ScreenLock::ScreenLock(
-    const Session &session, const QString &dataDir, const QString &runtimeDir, const LoginClock *clock)
+ScreenLock::ScreenLock(const Session &session, const QString &dataDir, const QString &runtimeDir,
+    const LoginClock *clock, LoginThrottle::StartWait startWait, int countedBefore)
     : m_session(session)
     , m_throttle(dataDir + kFileName, runtimeDir.isEmpty() ? QString() : runtimeDir + kFileName, clock,
-          LoginThrottle::kLockPage)
+          LoginThrottle::kLockPage, startWait, { { kLockPageName, countedBefore } })
 {
 }
 

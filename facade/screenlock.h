@@ -15,9 +15,15 @@ class ScreenLock
 {
 public:
     // session checks the PINs and must outlive the lock; runtimeDir as PlatformPaths::runtimeDir,
-    // clock as for LoginThrottle.
+    // clock and startWait as for LoginThrottle. countedBefore is the count of failed PINs an older
+    // version kept only in the statistics: it holds when there is no readable record.
     ScreenLock(const Session &session, const QString &dataDir, const QString &runtimeDir,
-        const LoginClock *clock = nullptr);
+        const LoginClock *clock = nullptr, LoginThrottle::StartWait startWait = LoginThrottle::StartWait::Own,
+        int countedBefore = 0);
+    // See LoginThrottle.
+    void finishStart(const QDeadlineTimer &deadline) { m_throttle.finishStart(deadline); }
+    bool stopWriting() { return m_throttle.stopWriting(); }
+    void removeRecords() { m_throttle.removeRecords(); }
 
     // The whole seconds, rounded up, before the next PIN is checked; 0 when one may be tried.
     int waitSeconds() const;

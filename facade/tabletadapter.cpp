@@ -116,14 +116,19 @@ TabletAdapter::TabletAdapter(
     // A new device gets its identity here; the failure records below are encrypted under the
     // device key it makes, the one every later start reads them with.
     StartupSettings::fillDeviceSettings(StartupSettings::osSettingsFile());
-    m_loginGate
-        = std::make_unique<LoginGate>(m_session, dataDirectory(), PlatformPaths::runtimeDir(), loginClock);
-    m_screenLock
-        = std::make_unique<ScreenLock>(m_session, dataDirectory(), PlatformPaths::runtimeDir(), loginClock);
-
     // Failed unlock attempts outlive a restart, so restarting cannot lift a lock-out: the lock
     // page's record counts them where a full or read-only statistics folder cannot lose them; the
-    // statistic is read only when there is no such record.
+    // statistic is read only when there is no such record, and its count then goes into the
+    // record with this start.
+    // The two records are written side by side: the start waits for both together, once.
+    const QString runtimeDir = PlatformPaths::runtimeDir();
+    const QDeadlineTimer recordsWritten(LoginThrottle::kStartRecordWaitMs);
+    m_loginGate = std::make_unique<LoginGate>(
+        m_session, dataDirectory(), runtimeDir, loginClock, LoginThrottle::StartWait::Shared);
+    m_screenLock = std::make_unique<ScreenLock>(m_session, dataDirectory(), runtimeDir, loginClock,
+        LoginThrottle::StartWait::Shared, StartupSettings::storedUnlockAttempts());
+    m_loginGate->finishStart(recordsWritten);
+    m_screenLock->finishStart(recordsWritten);
     const int counted = m_screenLock->failures();
     storeUnlockAttempts(counted >= 0 ? counted : StartupSettings::storedUnlockAttempts());
     StartupSettings::writeStatistics(unlockAttempts());
@@ -629,18 +634,26 @@ void TabletAdapter::changeUser()
     restart(Application, kLoggingOutMessage);
 }
 
-void TabletAdapter::stopWritingData(bool statistics)
+void TabletAdapter::stopWritersBeforeRemoval(bool wholeDevice)
 {
-    // A file still to be written would land after the removal and outlive it: every writer into
-    // the data folder stops first (see stopDataWrites), the statistics file's too when it goes.
+    // A file still to be written would land after the removal and outlive it. What hands others
+    // values stops before them: first the data folder's writes, its downloads and the pool's
+    // tasks (a reply's handling there may still set a setting or a statistic, see
+    // stopDataWrites); then the two failure records, written only from this thread; last, when
+    // the whole device is reset and their files go too, the statistics and the settings.
     stopDataWrites();
-    if (statistics && epaper_stats)
+    m_loginGate->stopWriting();
+    m_screenLock->stopWriting();
+    if (!wholeDevice)
+        return;
+    if (epaper_stats)
         epaper_stats->stopWriting();
+    epaper_settings->stopWriting();
 }
 
 void TabletAdapter::appLogout()
 {
-    stopWritingData(false);
+    stopWritersBeforeRemoval(false);
     DeviceReset(dataDirectory(), m_settingsFilePath, m_statsFilePath).removeFiles(Reconfigure);
     epaper_settings->logoutApp();
     setSetting(LOGOUT, QStringLiteral("1"));
@@ -1310,8 +1323,14 @@ void TabletAdapter::onNotifyDeviceReconfigure(ReconfigureTarget reconfiure_targe
     // Every writer stops before anything is deleted, so none writes a deleted file again: the
     // restart announces itself at once and ends the program only after its pause.
     restart(*steps.restart, kRestartingMessage);
-    stopWritingData(steps.stopStatistics);
+    stopWritersBeforeRemoval(steps.wholeDevice);
     reset.removeFiles(reconfiure_target);
+    // Each of these gives the device a new identity at the next start, which cannot read the
+    // failure records sealed under the old one: their copies in the runtime folder go too. A reset
+    // forgets the failed PINs with the statistics; a reconfiguration keeps its user logged in, and
+    // the lock-down with the statistic, which the next start writes into the new record.
+    m_loginGate->removeRecords();
+    m_screenLock->removeRecords();
 }
 
 void TabletAdapter::onOrderResponseHasError(bool hasError)

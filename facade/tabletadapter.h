@@ -487,8 +487,9 @@ private slots:
 
 private:
     // Before the data folder's files are removed (logout, reconfiguration, reset): nothing writes
-    // into it any more; with statistics the statistics file's writer stops too.
-    void stopWritingData(bool statistics);
+    // into it any more, the failure records included; wholeDevice (a reset) stops the settings and
+    // statistics stores too.
+    void stopWritersBeforeRemoval(bool wholeDevice);
     // Hands the LU-code rows to the list model.
     void fillLuCodeModel(const QVector<LuCodeRow> &rows);
     void clearOrderHistory();

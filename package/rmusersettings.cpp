@@ -205,9 +205,13 @@ void RMUserSettings::stopManager()
 void RMUserSettings::deviceRestarting(QString message)
 {
     Q_UNUSED(message)
+    stopWriting();
+}
+
+void RMUserSettings::stopWriting()
+{
     // A write that runs on another thread ends first, or is abandoned before it would replace
-    // the file: once this returns, nothing writes the file again (a reset may delete it right
-    // after).
+    // the file: once this returns, nothing writes the file again.
     {
         QMutexLocker locker(&m_mutex);
         m_restarting.storeRelease(1);

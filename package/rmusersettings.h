@@ -72,6 +72,9 @@ public:
 
     // Waits up to ms until what was stored is in the file (see LatestFileWriter::waitForIdle).
     bool waitForIdle(int ms) { return m_writer->waitForIdle(ms); }
+    // Nothing is written any more: a write under way ends first or is abandoned before it would
+    // replace the file, so the file may be removed (a reset) without a write bringing it back.
+    void stopWriting();
 
     QString filePath() const { return m_filePath; }
     QString confDir() const { return m_confDir; }

@@ -128,7 +128,7 @@ void TestDeviceActions::restartAfter_data()
     QTest::addColumn<bool>("known");
     QTest::addColumn<int>("restarts");
     QTest::addColumn<bool>("reducesSettings");
-    QTest::addColumn<bool>("stopsStatistics");
+    QTest::addColumn<bool>("resetsWholeDevice");
     QTest::newRow("reconfigure") << int(Reconfigure) << true << int(Application) << true << false;
     QTest::newRow("factory reset") << int(FactoryReset) << true << int(Device) << false << true;
     QTest::newRow("erase all data") << int(EraseAllData) << true << int(Device) << false << true;
@@ -141,14 +141,14 @@ void TestDeviceActions::restartAfter()
     QFETCH(bool, known);
     QFETCH(int, restarts);
     QFETCH(bool, reducesSettings);
-    QFETCH(bool, stopsStatistics);
+    QFETCH(bool, resetsWholeDevice);
     const std::optional<RestartTarget> then = DeviceActions::restartAfter(ReconfigureTarget(command));
     QCOMPARE(then.has_value(), known);
     QCOMPARE(then ? int(*then) : -1, restarts);
     const DeviceActions::ResetSteps steps = DeviceActions::resetSteps(ReconfigureTarget(command));
     QCOMPARE(steps.restart ? int(*steps.restart) : -1, restarts);
     QCOMPARE(steps.reduceSettings, reducesSettings);
-    QCOMPARE(steps.stopStatistics, stopsStatistics);
+    QCOMPARE(steps.wholeDevice, resetsWholeDevice);
 }
 
 void TestDeviceActions::missingConfiguration_data()

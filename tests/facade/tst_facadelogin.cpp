@@ -11,6 +11,7 @@
 #include "logcapture.h"
 #include "platformpaths.h"
 #include "sessionfiles.h"
+#include "slowsync.h"
 #include "smalldisk.h"
 
 #include <QSignalSpy>
@@ -53,6 +54,14 @@ private slots:
     void rightPinUnlocksAfterARestartOnABrokenDisk_data();
     void rightPinUnlocksAfterARestartOnABrokenDisk();
     void newDeviceKeepsTheCountsItsFirstStartRecorded();
+    void lockDownCountedOnlyInTheStatisticsHolds_data();
+    void lockDownCountedOnlyInTheStatisticsHolds();
+    void removalsAndTheLockDown_data();
+    void removalsAndTheLockDown();
+    void deviceStartOnASlowDiskKnowsTheCounts_data();
+    void deviceStartOnASlowDiskKnowsTheCounts();
+    void removalLeavesNoRecordBehindOnASlowDisk_data();
+    void removalLeavesNoRecordBehindOnASlowDisk();
 
 private:
     TabletAdapter *start();
@@ -66,6 +75,13 @@ private:
     TabletAdapter *restart(bool device);
     void setPriorUser();
     QStringList userSettings() const;
+    // The lock page's and the login page's records in the data folder and their copies in the
+    // runtime folder.
+    QStringList records() const;
+    // Three wrong PINs on the lock page of alice's device.
+    TabletAdapter *startLockedDown();
+    // A logout, or a reconfiguration command ("reconfiguration", "factory reset", "erase all data").
+    static void remove(TabletAdapter *f, const QString &removal);
 
     std::unique_ptr<FacadeFixture> m_fixture;
     std::unique_ptr<FakeCareServer> m_server;
@@ -830,6 +846,178 @@ void TestFacadeLogin::newDeviceKeepsTheCountsItsFirstStartRecorded()
     m_fixture->stop();
     m_fixture->start();
     QVERIFY(!log.contains(QStringLiteral("Decryption authentication failed")));
+}
+
+QStringList TestFacadeLogin::records() const
+{
+    QStringList paths;
+    for (const QString &folder : { m_fixture->dataDir(), PlatformPaths::runtimeDir() }) {
+        for (const char *name : { "unlockFailures.rec", "loginFailures.rec" })
+            paths << QDir(folder).filePath(QLatin1String(name));
+    }
+    return paths;
+}
+
+TabletAdapter *TestFacadeLogin::startLockedDown()
+{
+    TabletAdapter *f = start();
+    FacadeFixture::setSetting(USER_NAME, QStringLiteral("alice"));
+    epaper_settings->store();
+    f->allowScreenLock();
+    f->lockScreen();
+    for (int i = 0; i < 3; ++i)
+        f->unlockScreen(QStringLiteral("0000"));
+    return f;
+}
+
+void TestFacadeLogin::remove(TabletAdapter *f, const QString &removal)
+{
+    if (removal == QLatin1String("logout")) {
+        f->appLogout();
+        return;
+    }
+    const QMap<QString, ReconfigureTarget> targets { { QStringLiteral("reconfiguration"), Reconfigure },
+        { QStringLiteral("factory reset"), FactoryReset },
+        { QStringLiteral("erase all data"), EraseAllData } };
+    emit f->notifyDeviceReconfigure(targets.value(removal));
+}
+
+void TestFacadeLogin::lockDownCountedOnlyInTheStatisticsHolds_data()
+{
+    QTest::addColumn<bool>("emptyRecords");
+    QTest::newRow("no records") << false;
+    QTest::newRow("records made but never written") << true;
+}
+
+// A device updated from a version that counted failed PINs only in the statistics: its lock-down
+// holds at every later start, of the program and of the device, and the statistic keeps the count.
+void TestFacadeLogin::lockDownCountedOnlyInTheStatisticsHolds()
+{
+    QFETCH(bool, emptyRecords);
+    start();
+    FacadeFixture::setSetting(USER_NAME, QStringLiteral("alice"));
+    epaper_settings->store();
+    epaper_stats->setValue(STATISTICS_KEYS_TO_STR.value(LOGIN_ATTEMPTS), QStringLiteral("4"));
+    QVERIFY(epaper_settings->waitForIdle(10000) && epaper_stats->waitForIdle(10000));
+    m_fixture->stop();
+    for (const QString &path : records()) {
+        QFile::remove(path);
+        if (emptyRecords)
+            QVERIFY(writeFileBytes(path, QByteArray(2 * FailureRecord::kSlotBytes, '\0')));
+    }
+    TabletAdapter *f = nullptr;
+    for (const bool device : { false, false, true }) {
+        f = restart(device);
+        QCOMPARE(f->property("unlockAttempts").toInt(), 4);
+        QCOMPARE(FacadeFixture::statistic(LOGIN_ATTEMPTS), QStringLiteral("4"));
+    }
+    // The nurse's own PIN does not open the locked-down tablet.
+    f->unlockScreen(QStringLiteral("1234"));
+    QVERIFY(f->property("screenLocked").toBool());
+    QCOMPARE(f->property("unlockAttempts").toInt(), 5);
+}
+
+void TestFacadeLogin::removalsAndTheLockDown_data()
+{
+    QTest::addColumn<QString>("removal");
+    QTest::addColumn<int>("attemptsAfter");
+    QTest::addColumn<bool>("newIdentity");
+    QTest::newRow("logout") << "logout" << 3 << false;
+    QTest::newRow("reconfiguration") << "reconfiguration" << 3 << true;
+    QTest::newRow("factory reset") << "factory reset" << 0 << true;
+    QTest::newRow("erase all data") << "erase all data" << 0 << true;
+}
+
+// A logout or a reconfiguration keeps the lock-down over the restart that follows (the user stays
+// the same). A factory reset or a data wipe starts the device as a new one: no failed PIN is
+// counted any more. Where the device gets a new identity, nothing sealed under the old one is read.
+void TestFacadeLogin::removalsAndTheLockDown()
+{
+    QFETCH(QString, removal);
+    QFETCH(int, attemptsAfter);
+    QFETCH(bool, newIdentity);
+    TabletAdapter *f = startLockedDown();
+    QCOMPARE(f->property("unlockAttempts").toInt(), 3);
+    const QString identity = FacadeFixture::setting(UUID_CODE);
+    LogCapture log;
+    remove(f, removal);
+    for (int i = 0; i < 2; ++i) {
+        m_fixture->stop();
+        f = m_fixture->start();
+        QCOMPARE(f->property("unlockAttempts").toInt(), attemptsAfter);
+        QCOMPARE(FacadeFixture::statistic(LOGIN_ATTEMPTS), QString::number(attemptsAfter));
+    }
+    QCOMPARE(FacadeFixture::setting(UUID_CODE) != identity, newIdentity);
+    QVERIFY2(!log.contains(QStringLiteral("Decryption authentication failed")),
+        qPrintable(log.messages().filter(QStringLiteral("Decryption")).join(QLatin1Char('\n'))));
+}
+
+void TestFacadeLogin::deviceStartOnASlowDiskKnowsTheCounts_data()
+{
+    QTest::addColumn<int>("syncMs");
+    // Slower than a failed PIN waits for its record, quicker than a start waits.
+    QTest::newRow("syncs 1 s late") << 1000;
+    QTest::newRow("syncs 2 s late") << 2000;
+}
+
+// The data folder's disk is slow but takes every write: a start of the device (the runtime folder
+// empty) waits long enough for both failure records, written side by side, so it knows the counts
+// and no name waits the hour of a start that does not know them.
+void TestFacadeLogin::deviceStartOnASlowDiskKnowsTheCounts()
+{
+    QFETCH(int, syncMs);
+    provisionSuperUserPin(m_fixture->app.appDir(), QStringLiteral("2468"));
+    TabletAdapter *f = start();
+    f->setProperty("lastInternetDown", QStringLiteral("2026-01-02 10:00:00"));
+    QVERIFY(!f->checkValidUser_api(QStringLiteral("alice"), QStringLiteral("Guess#1")));
+    m_fixture->stop();
+    std::vector<std::string> paths;
+    for (const QString &path : records().mid(0, 2))
+        paths.push_back(QFile::encodeName(path).toStdString());
+    SlowSync::setDelay(paths, syncMs);
+    f = restart(true);
+    const long atOnce = SlowSync::mostAtOnce();
+    SlowSync::setDelay({}, 0);
+    QVERIFY2(atOnce >= 2, "the two records were not written side by side");
+    QCOMPARE(f->property("unlockWaitSeconds").toInt(), 0);
+    f->unlockScreen(QStringLiteral("2468"));
+    QVERIFY(!f->property("screenLocked").toBool());
+    f->setProperty("lastInternetDown", QStringLiteral("2026-01-02 10:00:00"));
+    QVERIFY(f->checkValidUser_api(QStringLiteral("alice"), QStringLiteral("1234")));
+}
+
+void TestFacadeLogin::removalLeavesNoRecordBehindOnASlowDisk_data()
+{
+    removalsAndTheLockDown_data();
+}
+
+// Failed PINs and logins whose records are still being written when the data folder is removed
+// (its syncs 2 s late): none of those writes brings a record back after the removal.
+void TestFacadeLogin::removalLeavesNoRecordBehindOnASlowDisk()
+{
+    QFETCH(QString, removal);
+    TabletAdapter *f = start();
+    FacadeFixture::setSetting(USER_NAME, QStringLiteral("alice"));
+    f->setProperty("lastInternetDown", QStringLiteral("2026-01-02 10:00:00"));
+    f->allowScreenLock();
+    f->lockScreen();
+    std::vector<std::string> paths;
+    for (const QString &path : records().mid(0, 2))
+        paths.push_back(QFile::encodeName(path).toStdString());
+    SlowSync::setDelay(paths, 2000);
+    // Each record: one write under way, the next waiting behind it.
+    for (int i = 0; i < 2; ++i) {
+        f->unlockScreen(QStringLiteral("0000"));
+        QVERIFY(!f->checkValidUser_api(QStringLiteral("alice"), QStringLiteral("Guess#%1").arg(i)));
+    }
+    remove(f, removal);
+    for (const QString &path : records().mid(0, 2))
+        QVERIFY2(!QFile::exists(path), qPrintable(path));
+    m_fixture->stop();
+    QTRY_COMPARE_WITH_TIMEOUT(SlowSync::syncsUnderWay(), 0L, 30000);
+    SlowSync::setDelay({}, 0);
+    for (const QString &path : records().mid(0, 2))
+        QVERIFY2(!QFile::exists(path), qPrintable(path + QStringLiteral(" came back")));
 }
 
 QTEST_MAIN(TestFacadeLogin)
