@@ -118,6 +118,9 @@ private slots:
     void attackWithRestartsInTheFirstHour();
     void recordCutShortKeepsTheOlderCount();
     void frozenDiskHoldsNobodyUp();
+    void recordOfTheWrongSizeIsMadeAgain_data();
+    void recordOfTheWrongSizeIsMadeAgain();
+    void unknownCountWaitNeverComesBackWhole();
     void waitNeverComesBackAfterADeviceRestart_data();
     void waitNeverComesBackAfterADeviceRestart();
     void systemClockIsTheBootClockInMilliseconds();
@@ -129,6 +132,31 @@ private:
     std::unique_ptr<LoginThrottle> lockPageThrottle(const FakeLoginClock &clock) const
     {
         return std::make_unique<LoginThrottle>(file(), copy(), &clock, LoginThrottle::kLockPage);
+    }
+
+    // A new start of the device, the program bootMs after it: the runtime folder is empty.
+    void restartDevice(FakeLoginClock &clock, qint64 bootMs) const
+    {
+        clock.restartDevice(bootMs);
+        QFile::remove(copy());
+    }
+    // Why no disk that fsfreeze can stop can be put over the data folder; empty when one can.
+    static QString freezableDataUnavailable()
+    {
+        const QString reason = LoopDisk::unavailableReason();
+        if (!reason.isEmpty())
+            return reason;
+        return QStandardPaths::findExecutable(QStringLiteral("fsfreeze")).isEmpty()
+            ? QStringLiteral("no fsfreeze")
+            : QString();
+    }
+    // Mounts a small disk of its own, its image in images, over the data folder.
+    void mountFreezableData(const QTemporaryDir &images, LoopDisk &disk)
+    {
+        const QString image = images.filePath(QStringLiteral("data.img"));
+        QString error;
+        QVERIFY2(LoopDisk::format(image, 16, &error), qPrintable(error));
+        QVERIFY2(disk.mount(image, m_data), qPrintable(disk.error()));
     }
 
     // Puts a small file system over the data folder and leaves it full or read-only.
@@ -607,17 +635,14 @@ void TestLoginThrottle::recordCutShortKeepsTheOlderCount()
 // record takes the count.
 void TestLoginThrottle::frozenDiskHoldsNobodyUp()
 {
-    const QString reason = LoopDisk::unavailableReason();
+    const QString reason = freezableDataUnavailable();
     if (!reason.isEmpty())
         QSKIP(qPrintable(reason));
-    if (QStandardPaths::findExecutable(QStringLiteral("fsfreeze")).isEmpty())
-        QSKIP("no fsfreeze");
     QTemporaryDir images;
-    const QString image = images.filePath(QStringLiteral("data.img"));
-    QString error;
-    QVERIFY2(LoopDisk::format(image, 16, &error), qPrintable(error));
     LoopDisk disk;
-    QVERIFY2(disk.mount(image, m_data), qPrintable(disk.error()));
+    mountFreezableData(images, disk);
+    if (QTest::currentTestFailed())
+        return;
     FakeLoginClock clock;
     std::unique_ptr<LoginThrottle> throttle = lockPageThrottle(clock);
     const qint64 before = FailureRecord(file()).read().sequence;
@@ -651,6 +676,75 @@ void TestLoginThrottle::frozenDiskHoldsNobodyUp()
     }
     // What was counted meanwhile reaches the record once the disk takes it.
     QTRY_VERIFY(FailureRecord(file()).read().sequence > before);
+}
+
+void TestLoginThrottle::recordOfTheWrongSizeIsMadeAgain_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<bool>("keptCount");
+    QTest::newRow("empty") << 0 << false;
+    QTest::newRow("cut in its first slot") << 100 << false;
+    QTest::newRow("cut after its first slot") << FailureRecord::kSlotBytes + 100 << true;
+    QTest::newRow("one byte short") << 2 * FailureRecord::kSlotBytes - 1 << true;
+}
+
+// The data folder's record is cut short (a copy of the folder, a disk that lost its end): a start
+// makes it whole again, so the record takes the counts from then on and no later start of the
+// device is one that knows no count (an hour's wait for every PIN).
+void TestLoginThrottle::recordOfTheWrongSizeIsMadeAgain()
+{
+    QFETCH(int, size);
+    QFETCH(bool, keptCount);
+    FakeLoginClock clock;
+    auto throttle = lockPageThrottle(clock);
+    for (int i = 0; i < 2; ++i)
+        throttle->recordFailure(kLockPage);
+    throttle.reset();
+    QVERIFY(QFile::resize(file(), size));
+    restartDevice(clock, 5000);
+    throttle = lockPageThrottle(clock);
+    QCOMPARE(throttle->remainingWaitMs(kLockPage), qint64(0));
+    const int counted = throttle->failures(kLockPage);
+    QVERIFY2(keptCount ? counted >= 1 : counted <= 0, qPrintable(QString::number(counted)));
+    QCOMPARE(QFileInfo(file()).size(), qint64(2 * FailureRecord::kSlotBytes));
+    throttle->recordFailure(kLockPage);
+    throttle.reset();
+    restartDevice(clock, 5000);
+    throttle = lockPageThrottle(clock);
+    QCOMPARE(throttle->failures(kLockPage), qMax(counted, 0) + 1);
+    QVERIFY(throttle->remainingWaitMs(kLockPage) < kHourMs);
+}
+
+// A start of the device whose disk did not take the record in time waits the hour of a start that
+// does not know the count; the disk writes it later. When the device starts again, that hour
+// lasts at most what was left of it, counted from the new start: it never comes back whole, also
+// when the program starts as long after the device as it did before.
+void TestLoginThrottle::unknownCountWaitNeverComesBackWhole()
+{
+    const QString reason = freezableDataUnavailable();
+    if (!reason.isEmpty())
+        QSKIP(qPrintable(reason));
+    QTemporaryDir images;
+    LoopDisk disk;
+    mountFreezableData(images, disk);
+    if (QTest::currentTestFailed())
+        return;
+    const qint64 programStart = 1800000;
+    FakeLoginClock clock(qint64(1765000000) * 1000, programStart);
+    lockPageThrottle(clock).reset();
+    restartDevice(clock, programStart);
+    std::unique_ptr<LoginThrottle> throttle;
+    {
+        FrozenDisk frozen(m_data);
+        QVERIFY(frozen.isFrozen());
+        throttle = lockPageThrottle(clock);
+        QCOMPARE(throttle->remainingWaitMs(kLockPage), kHourMs);
+    }
+    // The disk answers again: the data folder's record takes what its copy holds.
+    QTRY_COMPARE(FailureRecord(file()).read().sequence, FailureRecord(copy()).read().sequence);
+    throttle.reset();
+    restartDevice(clock, programStart);
+    QCOMPARE(lockPageThrottle(clock)->remainingWaitMs(kLockPage), kHourMs - programStart);
 }
 
 void TestLoginThrottle::waitNeverComesBackAfterADeviceRestart_data()
