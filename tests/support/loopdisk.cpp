@@ -8,11 +8,12 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QList>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
 
-#include <algorithm>
+#include <cerrno>
 
 #include <unistd.h>
 
@@ -100,6 +101,44 @@ DeviceActivity loopActivity(const QString &image)
     return activity;
 }
 
+// A stretch of an image file that holds data; what lies between such stretches are holes.
+struct DataRange
+{
+    qint64 offset = 0;
+    QByteArray bytes;
+};
+
+// Reads the data of file, stretch by stretch (SEEK_DATA, SEEK_HOLE), leaving out its holes.
+bool readData(QFile &file, QList<DataRange> *ranges)
+{
+    ranges->clear();
+    const int fd = file.handle();
+    const off_t size = off_t(file.size());
+    for (off_t offset = 0; offset < size;) {
+        const off_t data = ::lseek(fd, offset, SEEK_DATA);
+        if (data < 0)
+            return errno == ENXIO; // no data after offset
+        const off_t hole = ::lseek(fd, data, SEEK_HOLE);
+        if (hole < 0)
+            return false;
+        DataRange range;
+        range.offset = data;
+        range.bytes.resize(int(hole - data));
+        for (qint64 done = 0; done < range.bytes.size();) {
+            const ssize_t n
+                = ::pread(fd, range.bytes.data() + done, size_t(range.bytes.size() - done), data + done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return false;
+            done += n;
+        }
+        ranges->append(range);
+        offset = hole;
+    }
+    return true;
+}
+
 } // namespace
 
 LoopDisk::~LoopDisk()
@@ -138,14 +177,18 @@ bool LoopDisk::copyImage(const QString &from, const QString &to, QString *error)
     }
     // Read at once and in one go, while no write reaches the device: the copy is the disk at one
     // moment. The writes of a disk whose programs are stopped end within a few journal commits.
-    QByteArray bytes;
+    // Only the image's data is read: a small disk's image is mostly holes, and reading them as
+    // zeros costs seconds on a busy machine.
+    QList<DataRange> ranges;
     QElapsedTimer clock;
     clock.start();
     for (int attempt = 1;; ++attempt) {
         const DeviceActivity before = loopActivity(from);
         if (before.idle) {
-            source.seek(0);
-            bytes = source.readAll();
+            if (!readData(source, &ranges)) {
+                *error = QStringLiteral("the image %1 could not be read whole").arg(from);
+                return false;
+            }
             const DeviceActivity after = loopActivity(from);
             if (after.idle && after == before) {
                 if (attempt > 1)
@@ -160,27 +203,18 @@ bool LoopDisk::copyImage(const QString &from, const QString &to, QString *error)
         }
         QThread::msleep(5); // the device finishes the writes under way
     }
-    if (bytes.size() != source.size()) {
-        *error = QStringLiteral("the image %1 could not be read whole").arg(from);
-        return false;
-    }
     QFile target(to);
     if (!createNew(target)) {
         *error = QStringLiteral("the image cannot be copied to %1").arg(to);
         return false;
     }
-    constexpr int Block = 64 * 1024;
-    const QByteArray zeros(Block, '\0');
-    for (int offset = 0; offset < bytes.size(); offset += Block) {
-        const int length = qMin(Block, bytes.size() - offset);
-        if (length == Block && std::equal(zeros.cbegin(), zeros.cend(), bytes.cbegin() + offset))
-            continue;
-        if (!target.seek(offset) || target.write(bytes.constData() + offset, length) != length) {
+    for (const DataRange &range : qAsConst(ranges)) {
+        if (!target.seek(range.offset) || target.write(range.bytes) != range.bytes.size()) {
             *error = QStringLiteral("the copy %1 cannot be written").arg(to);
             return false;
         }
     }
-    if (!target.resize(bytes.size())) {
+    if (!target.resize(source.size())) {
         *error = QStringLiteral("the copy %1 cannot be written").arg(to);
         return false;
     }
