@@ -31,6 +31,8 @@ thread_local int64_t t_contentLength = -1;
 // hub's and the next worker's wake-ups, several times what the request itself costs.
 constexpr int kLingerMs = 10;
 constexpr size_t kReadPiece = 16384;
+// Gathered bytes of a response are sent once they reach this many.
+constexpr size_t kGatherLimit = 65536;
 
 bool waitFor(int fd, short events, int timeoutMs)
 {
@@ -279,48 +281,23 @@ public:
     }
 
     // A response's head and body leave together: gathered here and sent when the connection
-    // next waits for the client, or once the gathered bytes grow large.
+    // next waits for the client, or once the gathered bytes grow large. A piece that makes them
+    // large leaves right after them from where it lies: copying a large answer first would only
+    // delay its first byte.
     ssize_t write(const char *ptr, size_t size) override
     {
-        m_out.append(ptr, size);
-        if (m_out.size() >= 65536 && !flush())
-            return -1;
-        return ssize_t(size);
+        if (m_out.size() + size < kGatherLimit) {
+            m_out.append(ptr, size);
+            return ssize_t(size);
+        }
+        const bool sent = flush() && sendAll(ptr, size);
+        return sent ? ssize_t(size) : -1;
     }
 
     bool flush()
     {
-        size_t done = 0;
-        SSL *ssl = m_connection.ssl;
-        while (done < m_out.size()) {
-            const size_t left = m_out.size() - done;
-            if (ssl) {
-                const int r = SSL_write(ssl, m_out.data() + done, int(std::min<size_t>(left, 1 << 30)));
-                if (r > 0) {
-                    done += size_t(r);
-                    continue;
-                }
-                if (!waitForTls(ssl, r, m_limits.writeTimeoutMs))
-                    break;
-            } else {
-                const ssize_t n = ::send(m_connection.fd, m_out.data() + done, left, MSG_NOSIGNAL);
-                if (n > 0) {
-                    done += size_t(n);
-                    continue;
-                }
-                if (n < 0 && errno == EINTR)
-                    continue;
-                if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
-                    break;
-                DiagnosticBatch::writeGathered(); // the client may keep us waiting
-                if (!waitFor(m_connection.fd, POLLOUT, m_limits.writeTimeoutMs))
-                    break;
-            }
-        }
-        const bool complete = done == m_out.size();
+        const bool complete = sendAll(m_out.data(), m_out.size());
         m_out.clear();
-        if (m_out.capacity() > 4 * 65536)
-            std::string().swap(m_out);
         return complete;
     }
 
@@ -351,6 +328,40 @@ private:
     }
 
     // Waits until the TLS layer can go on after r, up to timeoutMs.
+    // Sends size bytes at data, waiting up to the write time-out whenever the client keeps
+    // the connection from taking more; true when all went out.
+    bool sendAll(const char *data, size_t size)
+    {
+        size_t done = 0;
+        SSL *ssl = m_connection.ssl;
+        while (done < size) {
+            const size_t left = size - done;
+            if (ssl) {
+                const int r = SSL_write(ssl, data + done, int(std::min<size_t>(left, 1 << 30)));
+                if (r > 0) {
+                    done += size_t(r);
+                    continue;
+                }
+                if (!waitForTls(ssl, r, m_limits.writeTimeoutMs))
+                    break;
+            } else {
+                const ssize_t n = ::send(m_connection.fd, data + done, left, MSG_NOSIGNAL);
+                if (n > 0) {
+                    done += size_t(n);
+                    continue;
+                }
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
+                    break;
+                DiagnosticBatch::writeGathered(); // the client may keep us waiting
+                if (!waitFor(m_connection.fd, POLLOUT, m_limits.writeTimeoutMs))
+                    break;
+            }
+        }
+        return done == size;
+    }
+
     bool waitForTls(SSL *ssl, int r, int timeoutMs)
     {
         if (!retryLater(ssl, r))

@@ -66,7 +66,7 @@ public:
             return;
         }
         if (request.getPath() == "/big") {
-            response.write(QByteArray(8 * 1024 * 1024, 'b'), true);
+            response.write(bigBody(), true);
             return;
         }
         if (request.getPath() == "/digits") {
@@ -78,6 +78,15 @@ public:
             response.setHeader("Content-Type", "text/plain");
         response.setHeader("X-Test", "yes");
         response.write("served", true);
+    }
+
+    // An answer larger than the sockets on both sides hold, so that a client that stops
+    // reading leaves the server in the middle of it. Made once and shared, so that the server's
+    // first byte waits for no more than the server's own work.
+    static QByteArray bigBody()
+    {
+        static const QByteArray body(8 * 1024 * 1024, 'b');
+        return body;
     }
 
     // 1000 bytes in which every position is easy to tell apart.
@@ -947,6 +956,7 @@ void TestWebHttp::tlsServesAndMarksSessionCookieSecure()
     }
 
     // A client that leaves in the middle of a large answer costs only its own connection.
+    RecordingHandler::bigBody();
     {
         QSslSocket leaving;
         QSslConfiguration trusting = QSslConfiguration::defaultConfiguration();
