@@ -337,8 +337,12 @@ void TestStartup::existingPolicyIsKeptAndOthersMayNotCall()
         QStringLiteral("--print-reply"), QStringLiteral("--dest=com.olvenra.vardeon"), QStringLiteral("/"),
         QStringLiteral("com.olvenra.vardeon.quit") }));
     QVERIFY(quit->waitForFinished(10000));
-    QVERIFY(quit->exitCode() != 0);
-    QVERIFY2(quit->readAllStandardError().contains("AccessDenied"), "quit by another user must be refused");
+    const QByteArray quitError = quit->readAllStandardError();
+    QVERIFY2(quit->exitCode() != 0 && quitError.contains("AccessDenied"),
+        qPrintable(
+            QStringLiteral("quit by another user must be refused; dbus-send exited with %1 and wrote: %2")
+                .arg(quit->exitCode())
+                .arg(QString::fromLocal8Bit(quitError + quit->readAllStandardOutput()))));
     std::unique_ptr<QProcess> own(runAsNobody({ QStringLiteral("dbus-send"), QStringLiteral("--system"),
         QStringLiteral("--print-reply"), QStringLiteral("--dest=org.freedesktop.DBus"),
         QStringLiteral("/org/freedesktop/DBus"), QStringLiteral("org.freedesktop.DBus.RequestName"),
@@ -349,7 +353,10 @@ void TestStartup::existingPolicyIsKeptAndOthersMayNotCall()
         QStringLiteral("--print-reply"), QStringLiteral("--dest=com.olvenra.vardeon"),
         QStringLiteral("/yomokeyboard"), KeyboardInterface + QStringLiteral(".showKeyboard") }));
     QVERIFY(keyboard->waitForFinished(10000));
-    QVERIFY(keyboard->readAllStandardError().contains("AccessDenied"));
+    const QByteArray keyboardError = keyboard->readAllStandardError();
+    QVERIFY2(keyboardError.contains("AccessDenied"),
+        qPrintable(QStringLiteral("the keyboard must refuse another user; dbus-send wrote: ")
+            + QString::fromLocal8Bit(keyboardError + keyboard->readAllStandardOutput())));
     QCOMPARE(driver.process().state(), QProcess::Running);
 
     QCOMPARE(QProcess::execute(QStringLiteral("dbus-send"),
