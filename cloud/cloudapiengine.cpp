@@ -10,6 +10,7 @@
 #include "replytimeout.h"
 #include "rmusersettings.h"
 #include "safefilename.h"
+#include "writetemporaries.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -81,6 +82,10 @@ CloudApiEngine::CloudApiEngine(QObject *parent)
     qRegisterMetaType<QVector<LuCodeRow>>("QVector<LuCodeRow>");
 
     makePrivateDirectory(dataDir);
+    // What a crash or a power cut left of the cache files' writes: their temporary files in the
+    // data folder, its order pages and its residents' records (a write under way is left alone).
+    for (const QString &folder : { QString(), DataFiles::formsFolder, DataFiles::residentsFolder })
+        WriteTemporaries::removeLeftoversIn(dataDir + folder);
 }
 
 CloudApiEngine::~CloudApiEngine()

@@ -1,6 +1,7 @@
 #include "durablefile.h"
 
 #include "fileops.h"
+#include "writetemporaries.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -57,7 +58,7 @@ bool syncFile(const QString &path)
 Result write(const QString &path, const QByteArray &data, mode_t mode, const QString &tempPath,
     const std::function<bool()> &mayReplace)
 {
-    QByteArray temp = QFile::encodeName(tempPath.isEmpty() ? path + QStringLiteral(".XXXXXX") : tempPath);
+    QByteArray temp = tempPath.isEmpty() ? WriteTemporaries::templateFor(path) : QFile::encodeName(tempPath);
     int fd = -1;
     if (tempPath.isEmpty()) {
         do

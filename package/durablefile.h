@@ -18,10 +18,10 @@ enum Result { Written, NotCreated, NotWritten };
 
 // Replaces path with data, created with mode when new. The temporary file is tempPath when
 // given (a fixed name that recovery after a crash looks for), otherwise a unique name beside
-// path. Written once all of it is on the disk; NotCreated when the temporary file cannot be
-// made, NotWritten on any later failure. The old file then stays, and no temporary file is left.
-// mayReplace, when given, is asked once the new data is on the disk; false leaves the old file
-// (NotWritten).
+// path that names this process as its writer (see WriteTemporaries). Written once all of it is
+// on the disk; NotCreated when the temporary file cannot be made, NotWritten on any later
+// failure. The old file then stays, and no temporary file is left. mayReplace, when given, is
+// asked once the new data is on the disk; false leaves the old file (NotWritten).
 Result write(const QString &path, const QByteArray &data, mode_t mode = 0600, const QString &tempPath = {},
     const std::function<bool()> &mayReplace = {});
 

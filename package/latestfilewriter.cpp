@@ -1,12 +1,12 @@
 #include "latestfilewriter.h"
 
 #include "vocabulary.h"
+#include "writetemporaries.h"
 
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <chrono>
@@ -31,23 +31,6 @@ bool holds(const QString &path, const QByteArray &bytes)
     return current.open(QIODevice::ReadOnly) && current.size() == bytes.size() && current.readAll() == bytes;
 }
 
-// Removes the temporary files of path's replacement that a power cut left: path's name, a dot and
-// the six letters and digits of mkstemp.
-void removeLeftTemporaries(const QString &path)
-{
-    const QFileInfo file(path);
-    const QRegularExpression temporary(
-        QStringLiteral("^%1\\.[A-Za-z0-9]{6}$").arg(QRegularExpression::escape(file.fileName())));
-    const QDir folder = file.absoluteDir();
-    for (const QString &name : folder.entryList(
-             { file.fileName() + QStringLiteral(".??????") }, QDir::Files | QDir::Hidden | QDir::System)) {
-        if (!temporary.match(name).hasMatch())
-            continue;
-        if (QFile::remove(folder.filePath(name)))
-            qInfo().noquote() << "removed a temporary file a power cut left:" << folder.filePath(name);
-    }
-}
-
 } // namespace
 
 struct LatestFileWriter::State
@@ -68,12 +51,14 @@ struct LatestFileWriter::State
     bool hurry = false;
     Clock::time_point retryAt;
     int retryMs = FirstRetryMs;
+    // The leftovers of earlier writes were looked for (before the first write).
+    bool cleaned = false;
     // Hand-overs counted, the last one whose write was attempted and the last one written.
     quint64 queued = 0;
     quint64 attempted = 0;
     quint64 written = 0;
     bool lastWritten = true;
-    // The thread works on the disk (a write, or the removal of left temporary files).
+    // The thread works on the disk.
     bool busy = false;
     bool replacing = false;
     bool stopped = false;
@@ -105,10 +90,7 @@ bool LatestFileWriter::writeOnce(State &state, const QByteArray &bytes)
 
 void LatestFileWriter::writeLoop(const std::shared_ptr<State> &state)
 {
-    removeLeftTemporaries(state->path);
     std::unique_lock<std::mutex> lock(state->mutex);
-    state->busy = false;
-    state->changed.notify_all();
     for (;;) {
         while (!state->due()) {
             if (state->quit)
@@ -125,8 +107,12 @@ void LatestFileWriter::writeLoop(const std::shared_ptr<State> &state)
         state->retrying = false;
         state->hurry = false;
         state->busy = true;
+        const bool clean = !state->cleaned;
+        state->cleaned = true;
         lock.unlock();
 
+        if (clean)
+            WriteTemporaries::removeLeftoversOf(state->path);
         const bool written = writeOnce(*state, bytes);
 
         lock.lock();
@@ -163,7 +149,6 @@ LatestFileWriter::LatestFileWriter(
     m_state->what = what;
     m_state->mode = mode;
     m_state->replacer = replacer ? std::move(replacer) : std::make_shared<DurableReplacer>();
-    m_state->busy = true;
     m_thread = std::thread(writeLoop, m_state);
 }
 

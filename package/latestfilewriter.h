@@ -11,8 +11,10 @@
 // the writing thread, after 250 ms and then twice as long each time up to a minute, until it is
 // made or newer bytes replace it; at the end (the destructor) it is tried once more at once.
 //
-// Temporary files of the file's replacement that a power cut left beside it ("<name>.XXXXXX")
-// are removed by the writing thread before its first write.
+// Before its first write the writing thread removes the temporary files of the file's earlier
+// replacements that a crash or a power cut left beside it (see WriteTemporaries): only those of
+// writers that no longer run. A writer that never writes (a program that only reads the file)
+// removes nothing.
 
 #include "filereplacer.h"
 

@@ -1,6 +1,8 @@
+#include "datafiles.h"
 #include "epaperstats.h"
 #include "filebytes.h"
 #include "gatedreplacer.h"
+#include "heldwrite.h"
 #include "leftlockfile.h"
 #include "logcapture.h"
 #include "platformpaths.h"
@@ -1091,27 +1093,96 @@ private slots:
         QCOMPARE(restarted.read(QStringLiteral("UNIT_CODE")), QStringLiteral("U5"));
     }
 
-    // Temporary files of a replacement that a power cut left beside the stores' files are
-    // removed when the stores start; other files stay.
-    void temporariesAPowerCutLeftAreRemovedAtStart()
+    // A program that starts while another one replaces a store's file leaves that write alone:
+    // the web manager, which only reads the tablet's stores, and a writer of the same file alike.
+    // The other program's write then puts its bytes in place.
+    void anotherProgramsWriteUnderWayIsLeftAlone_data()
     {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("writes");
+        for (const QString &file : { DataFiles::settingsFile, DataFiles::statisticsFile }) {
+            QTest::newRow(qPrintable(QStringLiteral("web manager starts, %1").arg(file))) << file << false;
+            QTest::newRow(qPrintable(QStringLiteral("writer starts, %1").arg(file))) << file << true;
+        }
+    }
+
+    void anotherProgramsWriteUnderWayIsLeftAlone()
+    {
+        QFETCH(QString, file);
+        QFETCH(bool, writes);
+        QTemporaryDir root;
+        const QString tabletDir = root.filePath(QStringLiteral("Vardeon/bin"));
+        const QString path = tabletDir + QStringLiteral("/conf/") + file;
+        QVERIFY(QDir().mkpath(tabletDir + QStringLiteral("/conf")));
+        QVERIFY(writeFileBytes(path, "UNIT_CODE=U1\n"));
+        HeldWrite tablet;
+        QVERIFY(tablet.start(path, "UNIT_CODE=U2\n"));
+        const QString temporary = tablet.temporaryFile();
+        QVERIFY(!temporary.isEmpty());
+        {
+            PlatformPaths::setApplicationDir(
+                writes ? tabletDir : root.filePath(QStringLiteral("VardeonWebManager/bin")));
+            const QString name = writes ? QString() : QStringLiteral("Vardeon");
+            RMUserSettings settings(name);
+            EPaperStats stats(EPaperStats::defaultPath(name), QSettings::IniFormat);
+            if (writes) {
+                settings[QStringLiteral("UNIT_NAME")] = QStringLiteral("Ward 3");
+                settings.store();
+                stats.setValue(QStringLiteral("UNIT_NAME"), QStringLiteral("Ward 3"));
+            } else {
+                settings.sync();
+                stats.sync();
+            }
+            QVERIFY(settings.waitForIdle(AwaitMs) && stats.waitForIdle(AwaitMs));
+            PlatformPaths::setApplicationDir(QString());
+        }
+        QVERIFY2(QFile::exists(temporary), "the other program's write under way lost its temporary file");
+        QVERIFY2(tablet.finish(), "the other program's write failed");
+        QCOMPARE(readFileBytes(path), QByteArray("UNIT_CODE=U2\n"));
+    }
+
+    // Before its first write a store removes the temporary files that unfinished writes of its file
+    // left (a crash or a power cut ended their program), and nothing else: not a write under way
+    // of a running program, not a file that merely looks like a temporary one, not another file's.
+    void onlyLeftoversOfEndedWritesAreRemoved_data() { addStoreRows(); }
+
+    void onlyLeftoversOfEndedWritesAreRemoved()
+    {
+        QFETCH(bool, statistics);
         TempAppDir app;
-        const QString conf = app.filePath(QStringLiteral("conf"));
+        const QString conf = app.filePath(QStringLiteral("conf/"));
         QVERIFY(QDir().mkpath(conf));
-        const QStringList left { QStringLiteral("Vardeon_stats.ini.a1B2c3"),
-            QStringLiteral("Vardeon.cbin.Zz9y8X") };
-        const QStringList kept { QStringLiteral("Vardeon_stats.ini.bak"),
-            QStringLiteral("Vardeon.cbin.a1B2c3d"), QStringLiteral("Vardeon.cbin.a1-2c3"),
-            QStringLiteral("other.ini.a1B2c3") };
-        for (const QString &name : left + kept)
-            QVERIFY(writeFileBytes(conf + QLatin1Char('/') + name, "half"));
-        StoreUnderTest stats(app, true);
-        StoreUnderTest settings(app, false);
-        QVERIFY(stats.waitForIdle(AwaitMs) && settings.waitForIdle(AwaitMs));
-        for (const QString &name : left)
-            QVERIFY2(!QFile::exists(conf + QLatin1Char('/') + name), qPrintable(name));
-        for (const QString &name : kept)
-            QVERIFY2(QFile::exists(conf + QLatin1Char('/') + name), qPrintable(name));
+        const QString path = conf + (statistics ? DataFiles::statisticsFile : DataFiles::settingsFile);
+        HeldWrite crashed;
+        QVERIFY(crashed.start(path, "UNIT_CODE=U0\n"));
+        QVERIFY(crashed.crash());
+        const QString leftover = crashed.temporaryFile();
+        QVERIFY(!leftover.isEmpty());
+        HeldWrite otherFileCrashed;
+        QVERIFY(otherFileCrashed.start(conf + QStringLiteral("other.ini"), "x"));
+        QVERIFY(otherFileCrashed.crash());
+        HeldWrite running;
+        QVERIFY(running.start(path, "UNIT_CODE=U9\n"));
+        QStringList kept { running.temporaryFile(), otherFileCrashed.temporaryFile() };
+        for (const QString &name :
+            { QStringLiteral("Vardeon_stats.ini.backup"), QStringLiteral("Vardeon.cbin.backup"),
+                QStringLiteral("Vardeon.cbin.a1B2c3"), QStringLiteral("Vardeon_stats.ini.Zz9y8X") }) {
+            kept << conf + name;
+            QVERIFY(writeFileBytes(conf + name, "kept"));
+        }
+        LogCapture log;
+        {
+            StoreUnderTest store(app, statistics);
+            store.write(QStringLiteral("UNIT_NAME"), QStringLiteral("Ward 3"));
+            QVERIFY(store.waitForIdle(AwaitMs));
+        }
+        for (const QString &file : kept)
+            QVERIFY2(QFile::exists(file), qPrintable(file));
+        QVERIFY2(!QFile::exists(leftover), qPrintable(leftover));
+        QCOMPARE(
+            log.count(QtInfoMsg, QStringLiteral("removed a temporary file an unfinished write left:")), 1);
+        QVERIFY(running.finish());
+        QCOMPARE(readFileBytes(path), QByteArray("UNIT_CODE=U9\n"));
     }
 
     // stop() returns only once a replacement under way has ended, so the file can be removed
@@ -1183,6 +1254,8 @@ private slots:
 
 int main(int argc, char **argv)
 {
+    if (HeldWrite::isChild(argc, argv))
+        return HeldWrite::childMain(argc, argv);
     if (argc == 3 && qstrcmp(argv[1], "--store-loop") == 0)
         return storeLoop(QString::fromLocal8Bit(argv[2]));
     QCoreApplication app(argc, argv);
