@@ -17,9 +17,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int FirstRetryMs = 250;
-constexpr int LastRetryMs = 60000;
-
 Clock::time_point after(int ms)
 {
     return Clock::now() + std::chrono::milliseconds(ms);
@@ -39,6 +36,7 @@ struct LatestFileWriter::State
     QString what;
     mode_t mode;
     std::shared_ptr<FileReplacer> replacer;
+    RetryPauses pauses;
 
     std::mutex mutex;
     std::condition_variable changed;
@@ -50,7 +48,7 @@ struct LatestFileWriter::State
     bool retrying = false;
     bool hurry = false;
     Clock::time_point retryAt;
-    int retryMs = FirstRetryMs;
+    int retryMs = 0;
     // The leftovers of earlier writes were looked for (before the first write).
     bool cleaned = false;
     // Hand-overs counted, the last one whose write was attempted and the last one written.
@@ -121,7 +119,7 @@ void LatestFileWriter::writeLoop(const std::shared_ptr<State> &state)
         state->attempted = std::max(state->attempted, handOver);
         if (written) {
             state->written = std::max(state->written, handOver);
-            state->retryMs = FirstRetryMs;
+            state->retryMs = state->pauses.firstMs;
         } else if (!state->hasNext && !state->stopped) {
             // Nothing newer came meanwhile: these bytes are tried again.
             state->next = bytes;
@@ -129,7 +127,7 @@ void LatestFileWriter::writeLoop(const std::shared_ptr<State> &state)
             state->nextHandOver = handOver;
             state->retrying = true;
             state->retryAt = after(state->retryMs);
-            state->retryMs = std::min(state->retryMs * 2, LastRetryMs);
+            state->retryMs = std::min(state->retryMs * 2, state->pauses.lastMs);
         }
         if (!written && state->lastWritten && !state->stopped)
             qWarning().noquote() << state->what
@@ -141,14 +139,16 @@ void LatestFileWriter::writeLoop(const std::shared_ptr<State> &state)
     }
 }
 
-LatestFileWriter::LatestFileWriter(
-    const QString &path, const QString &what, mode_t mode, std::shared_ptr<FileReplacer> replacer)
+LatestFileWriter::LatestFileWriter(const QString &path, const QString &what, mode_t mode,
+    std::shared_ptr<FileReplacer> replacer, RetryPauses pauses)
     : m_state(std::make_shared<State>())
 {
     m_state->path = path;
     m_state->what = what;
     m_state->mode = mode;
     m_state->replacer = replacer ? std::move(replacer) : std::make_shared<DurableReplacer>();
+    m_state->pauses = pauses;
+    m_state->retryMs = pauses.firstMs;
     m_thread = std::thread(writeLoop, m_state);
 }
 

@@ -8,8 +8,9 @@
 // Bytes handed over while a write is under way wait for it and are written next; bytes handed
 // over meanwhile replace each other, so only the newest reach the disk, in the order given. A
 // write that fails is logged once (and once more when writing works again) and tried again on
-// the writing thread, after 250 ms and then twice as long each time up to a minute, until it is
-// made or newer bytes replace it; at the end (the destructor) it is tried once more at once.
+// the writing thread, after 250 ms and then twice as long each time up to a minute (RetryPauses),
+// until it is made or newer bytes replace it; newer bytes are written at once, without waiting for
+// that pause; at the end (the destructor) it is tried once more at once.
 //
 // Before its first write the writing thread removes the temporary files of the file's earlier
 // replacements that a crash or a power cut left beside it (see WriteTemporaries): only those of
@@ -26,6 +27,14 @@
 
 #include <sys/types.h>
 
+// The pauses between the tries of a write that failed: the first, then twice as long each time up
+// to the last.
+struct RetryPauses
+{
+    int firstMs = 250;
+    int lastMs = 60000;
+};
+
 class LatestFileWriter
 {
 public:
@@ -38,7 +47,7 @@ public:
     // private to the owner; a new file gets mode. replacer puts the bytes in place (DurableReplacer
     // when none is given).
     LatestFileWriter(const QString &path, const QString &what, mode_t mode = 0600,
-        std::shared_ptr<FileReplacer> replacer = {});
+        std::shared_ptr<FileReplacer> replacer = {}, RetryPauses pauses = RetryPauses());
     // Waits up to MaxWaitMs for the bytes handed over last (a failed write is tried once more); a
     // write still under way then ends on its own.
     ~LatestFileWriter();

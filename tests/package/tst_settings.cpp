@@ -1185,6 +1185,50 @@ private slots:
         QCOMPARE(readFileBytes(path), QByteArray("UNIT_CODE=U9\n"));
     }
 
+    // A write that fails while newer values are handed over leaves its place to them: the newest
+    // values reach the file, never the failed ones over them.
+    void newerValuesWinOverAFailedWrite_data() { addStoreRows(); }
+
+    void newerValuesWinOverAFailedWrite()
+    {
+        QFETCH(bool, statistics);
+        TempAppDir app;
+        const auto disk = std::make_shared<GatedReplacer>();
+        {
+            StoreUnderTest store(app, statistics, disk);
+            disk->hold(GatedReplacer::BeforeWrite);
+            store.write(QStringLiteral("LOGIN_ATTEMPTS"), QStringLiteral("1"));
+            QVERIFY(disk->waitUntilHeld(AwaitMs));
+            store.write(QStringLiteral("LOGIN_ATTEMPTS"), QStringLiteral("2"));
+            disk->refuse(true);
+            disk->open();
+            QVERIFY(disk->waitForEnded(1, AwaitMs));
+            disk->refuse(false);
+            QVERIFY(store.waitForIdle(AwaitMs));
+        }
+        StoreUnderTest restarted(app, statistics);
+        QCOMPARE(restarted.read(QStringLiteral("LOGIN_ATTEMPTS")), QStringLiteral("2"));
+    }
+
+    // New bytes handed over while a failed write waits for its next try are written at once, not
+    // after that pause (here an hour).
+    void newBytesDoNotWaitForAFailedWritesPause()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("file"));
+        const auto disk = std::make_shared<GatedReplacer>();
+        const int hourMs = 3600 * 1000;
+        LatestFileWriter writer(path, QStringLiteral("the file"), 0600, disk, RetryPauses { hourMs, hourMs });
+        disk->refuse(true);
+        QCOMPARE(writer.wait(writer.queue("refused"), AwaitMs), LatestFileWriter::Failed);
+        disk->refuse(false);
+        const LatestFileWriter::Outcome outcome = writer.wait(writer.queue("new"), AwaitMs);
+        QVERIFY2(outcome == LatestFileWriter::Written,
+            qPrintable(
+                QStringLiteral("outcome %1: the new bytes wait for the failed write's pause").arg(outcome)));
+        QCOMPARE(readFileBytes(path), QByteArray("new"));
+    }
+
     // stop() returns only once a replacement under way has ended, so the file can be removed
     // right after without a write bringing it back.
     void stopWaitsForAReplacementUnderWay()

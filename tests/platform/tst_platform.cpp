@@ -1,4 +1,5 @@
 #include "platformpaths.h"
+#include "programfolders.h"
 #include "tempappdir.h"
 
 #include <QCoreApplication>
@@ -29,6 +30,57 @@ private slots:
         TempAppDir app;
         QVERIFY(app.isValid());
         QCOMPARE(PlatformPaths::dataDir(), app.filePath(QStringLiteral("data/")));
+    }
+
+    // The folders a program folder names, its sibling's included; a folder that cannot be told
+    // (empty) names none, never the machine's root.
+    void programFolders_data()
+    {
+        QTest::addColumn<QString>("programDir");
+        QTest::addColumn<QString>("sibling");
+        QTest::addColumn<QString>("folder"); // the program folder as named
+        QTest::addColumn<QString>("siblingFolder");
+        QTest::newRow("installed") << "/opt/Vardeon/bin"
+                                   << "VardeonWebManager"
+                                   << "/opt/Vardeon/bin"
+                                   << "/opt/VardeonWebManager/bin";
+        QTest::newRow("written untidily") << "/opt//Vardeon/bin/"
+                                          << "Vardeon"
+                                          << "/opt/Vardeon/bin"
+                                          << "/opt/Vardeon/bin";
+        QTest::newRow("unknown folder") << ""
+                                        << "Vardeon"
+                                        << ""
+                                        << "";
+        QTest::newRow("sibling outside the programs") << "/opt/Vardeon/bin"
+                                                      << "../etc"
+                                                      << "/opt/Vardeon/bin"
+                                                      << "";
+    }
+
+    void programFolders()
+    {
+        QFETCH(QString, programDir);
+        QFETCH(QString, sibling);
+        QFETCH(QString, folder);
+        QFETCH(QString, siblingFolder);
+        const auto subFolders = [](const QString &dir) {
+            return dir.isEmpty() ? QStringList { QString(), QString(), QString() }
+                                 : QStringList { dir + QStringLiteral("/conf/"),
+                                       dir + QStringLiteral("/data/"), dir + QStringLiteral("/logs/") };
+        };
+        const ProgramFolders folders(programDir);
+        QCOMPARE(folders.programDir(), folder);
+        const QStringList named { folders.confDir(), folders.dataDir(), folders.logsDir() };
+        QCOMPARE(named, subFolders(folder));
+        const QStringList privateDirs = folder.isEmpty() ? QStringList() : subFolders(folder).mid(1);
+        QCOMPARE(folders.privateDirs(), privateDirs);
+
+        const ProgramFolders other = folders.sibling(sibling);
+        QCOMPARE(other.isEmpty() ? QString() : QDir::cleanPath(other.programDir()), siblingFolder);
+        const QStringList siblingNamed { other.confDir(), other.dataDir(), other.logsDir() };
+        if (siblingFolder.isEmpty())
+            QCOMPARE(siblingNamed, subFolders(QString()));
     }
 
     void devicePaths_data()

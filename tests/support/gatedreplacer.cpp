@@ -63,6 +63,8 @@ void GatedReplacer::holdAt(Point point)
 bool GatedReplacer::replace(
     const QString &path, const QByteArray &bytes, mode_t mode, const std::function<bool()> &mayReplace)
 {
+    // A write held before it begins fails when the test refuses writes by the time it lets it go.
+    holdAt(BeforeWrite);
     bool refused = false;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -70,7 +72,6 @@ bool GatedReplacer::replace(
     }
     bool written = false;
     if (!refused) {
-        holdAt(BeforeWrite);
         written = DurableReplacer().replace(path, bytes, mode, [&] {
             const bool may = !mayReplace || mayReplace();
             if (may)

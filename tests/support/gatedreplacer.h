@@ -20,7 +20,7 @@ public:
     void hold(Point point);
     // Lets the held write and the later ones go.
     void open();
-    // While set, a write fails without touching the disk.
+    // While set, a write fails without touching the disk (a held write: when it is let go).
     void refuse(bool refusing);
 
     // Waits up to ms for a write held at the point given to hold(); true once one is.
