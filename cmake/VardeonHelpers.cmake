@@ -22,9 +22,10 @@ set(VARDEON_TEST_LAUNCHER unshare --ipc)
 # vardeon_add_test(NAME <name> SOURCES <files...> [LIBS <targets...>] [ENV <VAR=value...>] [TIMEOUT <s>]
 #                  [SANITIZE])
 # One QtTest executable registered in CTest, started by VARDEON_TEST_LAUNCHER. Every test gets its
-# own TMPDIR and device root (VARDEON_DEVICE_ROOT, where the program's runtime folder and with it
-# the single-instance guard lie, as under /run on the tablet) so that parallel runs never share
-# temporary files, sockets or the guard, and its own IPC namespace (above) so that they never
+# own TMPDIR so that parallel runs never share temporary files or sockets (a test that claims the
+# single-instance guard gives itself a device root of its own, TempAppDir or VARDEON_DEVICE_ROOT in
+# ENV: the program's runtime folder, where the guard lies, is run/vardeon in the device root), and
+# its own IPC namespace (above) so that they never
 # share shared memory keys. SANITIZE puts it in the sanitizer set (above). A program the test
 # starts is named in ENV ("NAME=$<TARGET_FILE:program>"), not in a compile definition: a path of
 # the build folder in the flags would make every new clone compile the test anew instead of taking
@@ -45,7 +46,7 @@ function(vardeon_add_test)
   endif()
   set_tests_properties(${T_NAME} PROPERTIES
     TIMEOUT ${T_TIMEOUT}
-    ENVIRONMENT "TMPDIR=${tmp};VARDEON_DEVICE_ROOT=${tmp}/device-root;QT_QPA_PLATFORM=offscreen;VARDEON_TEST_SOURCE_DIR=${CMAKE_SOURCE_DIR};${T_ENV}")
+    ENVIRONMENT "TMPDIR=${tmp};QT_QPA_PLATFORM=offscreen;VARDEON_TEST_SOURCE_DIR=${CMAKE_SOURCE_DIR};${T_ENV}")
   if(T_SANITIZE)
     vardeon_sanitize_set(${T_NAME} ${T_NAME})
   endif()
