@@ -4,6 +4,7 @@
 // own clock.
 #include "failurerecord.h"
 #include "fakeloginclock.h"
+#include "frozendisk.h"
 #include "loginclock.h"
 #include "logingate.h"
 #include "loginthrottle.h"
@@ -41,33 +42,6 @@ qint64 clockMs(clockid_t clock)
     ::clock_gettime(clock, &now);
     return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
-
-// Stops a mounted file system from taking writes (fsfreeze): a write waits until thaw(), as on a
-// disk that stopped answering. The destructor thaws it in any case.
-class FrozenDisk
-{
-public:
-    explicit FrozenDisk(const QString &mountPoint)
-        : m_mountPoint(mountPoint)
-    {
-        m_frozen = QProcess::execute(QStringLiteral("fsfreeze"), { QStringLiteral("-f"), m_mountPoint }) == 0;
-    }
-    ~FrozenDisk() { thaw(); }
-    FrozenDisk(const FrozenDisk &) = delete;
-    FrozenDisk &operator=(const FrozenDisk &) = delete;
-
-    bool isFrozen() const { return m_frozen; }
-    void thaw()
-    {
-        if (m_frozen)
-            m_frozen
-                = QProcess::execute(QStringLiteral("fsfreeze"), { QStringLiteral("-u"), m_mountPoint }) != 0;
-    }
-
-private:
-    QString m_mountPoint;
-    bool m_frozen = false;
-};
 
 // A thread joined when it goes out of scope.
 class JoinedThread
