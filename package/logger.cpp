@@ -1,27 +1,31 @@
 #include "logger.h"
 
-#include "fileops.h"
+#include "localtimestamp.h"
+#include "logfile.h"
 #include "programfolders.h"
-#include "vocabulary.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
+#include <QMutex>
 #include <QMutexLocker>
 
 #include <atomic>
 #include <cstdio>
-#include <limits>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <cstdlib>
+#include <deque>
+#include <thread>
 
 namespace {
 
 QMutex s_clockMutex;
 std::function<QDateTime()> s_clock;
 std::atomic<bool> s_clockSet { false };
+
+// Set on the writer thread: a message raised there (by Qt, say) goes to the standard error
+// stream, as one raised inside the message handler does, never back into the queue.
+thread_local bool t_onWriterThread = false;
+
+// Lines of a batch are written together, up to this many bytes a write.
+constexpr int BatchBytes = 64 * 1024;
 
 const char *levelWord(QtMsgType type)
 {
@@ -40,22 +44,126 @@ const char *levelWord(QtMsgType type)
     return "UNKNOWN";
 }
 
+void appendLine(QByteArray &out, LocalTimeStamp &stamp, qint64 msecs, QtMsgType type, const QByteArray &text)
+{
+    stamp.append(out, msecs);
+    out.append(" [").append(levelWord(type)).append("] ").append(text).append('\n');
+}
+
+void toStandardError(const QByteArray &bytes)
+{
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+    std::fflush(stderr);
+}
+
+std::atomic<Logger *> s_processWriter { nullptr };
+// Set once the end of the process has drained the process-wide writer: later messages go to
+// the standard error stream.
+std::atomic<bool> s_exiting { false };
+
+void drainAtExit()
+{
+    s_exiting = true;
+    Logger::waitForHandlerWritten(Logger::ExitWaitMs);
+    // The writer is stopped before Qt's own static objects, which it uses, are destroyed.
+    if (Logger *const writer = s_processWriter.load())
+        writer->stopWriting(Logger::ExitWaitMs);
+}
+
 } // namespace
 
-Logger::Logger(const QString &name, QObject *parent)
-    : QObject(parent)
-    , m_name(name)
-    , m_version(QCoreApplication::applicationVersion())
-    , m_logDir(ProgramFolders::own().logsDir())
+struct Logger::Shared
 {
-    m_line.reserve(256);
-    init();
+    Shared()
+        : queue(&Logger::nowMsecs)
+    {
+    }
+
+    LogQueue queue;
+    mutable QMutex nameMutex;
+    QString fileName;
+};
+
+Logger::Logger(const QString &name, QObject *parent)
+    : Logger(name, false, parent)
+{
+}
+
+Logger::Logger(const QString &name, bool processWide, QObject *parent)
+    : QObject(parent)
+    , m_shared(std::make_shared<Shared>())
+{
+    // The file is chosen for the time of construction, on the writer's thread.
+    m_shared->queue.pushOpen();
+    std::thread(&Logger::write, m_shared, name, QCoreApplication::applicationVersion(),
+        ProgramFolders::own().logsDir(), processWide)
+        .detach();
 }
 
 Logger::~Logger()
 {
-    QMutexLocker locker(&m_mutex);
-    m_file.close();
+    stopWriting(ExitWaitMs);
+}
+
+void Logger::stopWriting(int msecs)
+{
+    // The writer leaves once the queue is empty; one whose disk does not answer is left behind
+    // with the shared state (the process's end takes it).
+    m_shared->queue.stop();
+    m_shared->queue.waitWriterLeft(msecs);
+}
+
+void Logger::write(const std::shared_ptr<Shared> &shared, const QString &name, const QString &version,
+    const QString &logDir, bool processWide)
+{
+    t_onWriterThread = true;
+    writeBatches(*shared, name, version, logDir, processWide);
+    // The file is closed by now.
+    shared->queue.writerLeft();
+}
+
+void Logger::writeBatches(
+    Shared &shared, const QString &name, const QString &version, const QString &logDir, bool processWide)
+{
+    LogFile file(name, version, logDir);
+    LocalTimeStamp stamp;
+    std::deque<LogQueue::Entry> batch;
+    QByteArray out;
+    out.reserve(BatchBytes);
+    while (shared.queue.take(batch)) {
+        for (const LogQueue::Entry &entry : batch) {
+            if (entry.kind == LogQueue::Entry::Open || file.needsSelect(entry.msecs)) {
+                file.write(out);
+                out.resize(0);
+                file.select(entry.msecs);
+                QMutexLocker locker(&shared.nameMutex);
+                shared.fileName = file.fileName();
+            }
+            if (entry.kind == LogQueue::Entry::Line) {
+                appendLine(out, stamp, entry.msecs, entry.type, entry.text);
+            } else if (entry.kind == LogQueue::Entry::Dropped) {
+                appendLine(out, stamp, entry.msecs, QtWarningMsg,
+                    QByteArray("Log writer: ") + QByteArray::number(entry.dropped)
+                        + QByteArray(
+                            " lines were dropped here: the log file's disk did not take them in time"));
+            }
+            if (out.size() >= BatchBytes) {
+                file.write(out);
+                out.resize(0);
+            }
+        }
+        file.write(out);
+        out.resize(0);
+        batch.clear();
+        shared.queue.finished();
+        // The end of the process drains the process-wide writer. Registered here, after the
+        // first batch, it runs before the destructors of the static objects that choosing the
+        // file and writing the lines first used (the C library runs them in reverse order).
+        if (processWide) {
+            processWide = false;
+            std::atexit(drainAtExit);
+        }
+    }
 }
 
 void Logger::setClockForTesting(std::function<QDateTime()> clock)
@@ -80,120 +188,20 @@ qint64 Logger::nowMsecs()
     return now().toMSecsSinceEpoch();
 }
 
-QDateTime Logger::fileDateTime(const QString &fileName)
-{
-    // Only the bare file name is read, so "_" in the folder's path does no harm. The name
-    // and the version hold no "_", so the time starts after the second one.
-    const QString bare = QFileInfo(fileName).fileName();
-    QString rest = bare.section(QLatin1Char('_'), 1);
-    rest = rest.section(QLatin1Char('_'), 1);
-    rest = rest.left(rest.lastIndexOf(QLatin1Char('.')));
-    return QDateTime::fromString(rest, LOG_FILE_DATE_TIME_FORMAT);
-}
-
-void Logger::init()
-{
-    const QDateTime current = now();
-    const QString creationTime = current.toString(LOG_FILE_DATE_TIME_FORMAT);
-    const QString today = current.toString(LOG_FILE_DATE_FORMAT);
-    const QString prefix = m_name + QLatin1Char('_') + m_version + QLatin1Char('_');
-    QString fileName = prefix + creationTime + QStringLiteral(".log");
-
-    QDir dir(m_logDir);
-    // Logs name users, residents and pages: the folder and its files are the owner's alone.
-    if (!dir.exists())
-        makePrivateDirectory(m_logDir);
-
-    const QDir::Filters filters = QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot;
-    const QDir::SortFlags order = QDir::Name | QDir::IgnoreCase;
-    const QStringList logs = dir.entryList({ QStringLiteral("*.log") }, filters, order);
-    for (const QString &entry : logs) {
-        if (entry.startsWith(prefix + today, Qt::CaseInsensitive)) {
-            fileName = entry;
-            qInfo().noquote() << QStringLiteral("Selecting exisitng log file: ") + fileName;
-            break;
-        }
-    }
-
-    const QString filePath = m_logDir + fileName;
-    // Also reopen a file of the same name that was deleted while open (a new one within the
-    // same second gets the same name).
-    if (!m_file.isOpen() || m_file.fileName() != filePath || m_toStandardError
-        || !QFileInfo::exists(filePath))
-        openFile(filePath);
-    // The day of the file ends once, at the start of the day after the one in its name; a
-    // name without a readable time never ends its day.
-    const QDateTime created = fileDateTime(m_file.fileName());
-    m_dayEnd = created.isValid() ? LocalTimeStamp::nextDayStart(created.toMSecsSinceEpoch())
-                                 : std::numeric_limits<qint64>::max();
-    m_watched = !m_toStandardError && m_watch.watch(m_file.fileName());
-
-    // Retention: files whose creation day lies 15 or more calendar days back.
-    const QFileInfoList all = dir.entryInfoList({ QStringLiteral("*.log") }, filters, order);
-    for (const QFileInfo &entry : all) {
-        if (!entry.fileName().startsWith(m_name + QLatin1Char('_'), Qt::CaseInsensitive))
-            continue;
-        const QDateTime created = fileDateTime(entry.fileName());
-        const qint64 days = created.isValid() ? created.date().daysTo(current.date()) : 0;
-        if (days >= 15) {
-            qInfo().noquote() << QStringLiteral("Removing log file older than %1 days, file name=%2")
-                                     .arg(14)
-                                     .arg(entry.absoluteFilePath());
-            QFile::remove(entry.absoluteFilePath());
-        }
-    }
-}
-
-void Logger::openFile(const QString &path)
-{
-    qInfo().noquote() << QStringLiteral("Operating log file : ") + path;
-    m_file.close();
-    m_file.setFileName(path);
-    // The file is the owner's alone from its first moment (made here before it is opened); one
-    // an older build made is narrowed.
-    const int fd
-        = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-        ::fchmod(fd, 0600);
-        ::close(fd);
-    }
-    // Lines are written with write(2) on the file's descriptor, never through QFile's buffer.
-    if (m_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text | QIODevice::Unbuffered)) {
-        m_toStandardError = false;
-        qInfo().noquote() << QStringLiteral("Log file : ") + path;
-    } else {
-        m_toStandardError = true;
-        std::fprintf(stderr, "%s Failed to open log file. \n", qPrintable(m_file.errorString()));
-    }
-}
-
-bool Logger::needsInit(qint64 msecs)
-{
-    if (msecs >= m_dayEnd)
-        return true;
-    // Without notices about the file (or while lines go to standard error) it is looked for
-    // at every line; with them, only after a notice.
-    if (m_watched && !m_watch.takeNotice())
-        return false;
-    return !QFileInfo::exists(m_file.fileName());
-}
-
 void Logger::log(QtMsgType type, const QString &message)
 {
-    QMutexLocker locker(&m_mutex);
-    const qint64 msecs = nowMsecs();
-    if (needsInit(msecs))
-        init();
+    m_shared->queue.push(type, message.toUtf8());
+}
 
-    m_line.resize(0);
-    m_timeStamp.append(m_line, msecs);
-    m_line.append(" [").append(levelWord(type)).append("] ").append(message.toUtf8()).append('\n');
-    if (m_toStandardError) {
-        std::fwrite(m_line.constData(), 1, size_t(m_line.size()), stderr);
-        std::fflush(stderr);
-        return;
-    }
-    writeAll(m_file.handle(), m_line.constData(), m_line.size());
+bool Logger::waitForWritten(int msecs)
+{
+    return m_shared->queue.waitHandled(m_shared->queue.lastNumber(), msecs);
+}
+
+bool Logger::waitForHandlerWritten(int msecs)
+{
+    Logger *const writer = s_processWriter.load();
+    return !writer || writer->waitForWritten(msecs);
 }
 
 QString Logger::levelToString(QtMsgType type)
@@ -203,7 +211,8 @@ QString Logger::levelToString(QtMsgType type)
 
 QString Logger::getLogFileName() const
 {
-    return m_file.fileName();
+    QMutexLocker locker(&m_shared->nameMutex);
+    return m_shared->fileName;
 }
 
 QString Logger::getColor(QtMsgType type) const
@@ -226,8 +235,26 @@ void Logger::forward(QtMsgType type, const QString &text)
 void Logger::messageHandler(QtMsgType type, const QMessageLogContext &context, const QString &text)
 {
     Q_UNUSED(context)
+    if (t_onWriterThread || s_exiting.load()) {
+        toStandardError(text.toLocal8Bit() + '\n');
+        return;
+    }
     // Created on the first message (C++ makes this thread-safe) and kept to the end of the
-    // process: the writer survives in-process restarts.
-    static Logger *const writer = new Logger(QStringLiteral("Vardeon"));
-    writer->log(type, text);
+    // process: the writer survives in-process restarts. The end of the process waits a little
+    // for the lines still queued.
+    static Logger *const writer = [] {
+        auto *created = new Logger(QStringLiteral("Vardeon"), true);
+        s_processWriter = created;
+        return created;
+    }();
+    const QByteArray line = text.toUtf8();
+    const quint64 number = writer->m_shared->queue.push(type, line);
+    // The program ends when the handler returns from a fatal message: its line must be
+    // somewhere by then.
+    if (type == QtFatalMsg && (number == 0 || !writer->m_shared->queue.waitHandled(number, FatalWaitMs))) {
+        QByteArray out;
+        LocalTimeStamp stamp;
+        appendLine(out, stamp, nowMsecs(), type, line);
+        toStandardError(out);
+    }
 }

@@ -3,34 +3,51 @@
 // The log writer: one text file per day in "<program folder>/logs/", named
 // "<name>_<version>_<yyyy_MM_dd_HH_mm_ss>.log", lines "<ISO time with ms> [<LEVEL>] <text>".
 // A restart on the same day appends to the day's file; files 15 or more days old are deleted.
-// One mutex covers the day check, the switch to another file and the write, so lines from
-// any number of threads never interleave. Every line goes to the file with one write(2) of
-// its own, and that is the only system call a line costs: the end of the file's day is
-// worked out when the file is opened, the local time comes from a cached offset, and a file
-// removed or renamed while open is learnt of from the kernel's notices.
+//
+// No thread that logs waits for the log file's disk: log() stamps the line and queues it
+// (LogQueue), and a thread of the writer's own chooses, opens, switches and cleans up the files
+// (LogFile) and writes the lines, in the order of the calls, as soon as they come. While the
+// disk does not answer, lines wait in the queue; what a full queue has to drop is counted and
+// said in the log in its place. A fatal message is in the file (or, failing that, on the
+// standard error stream) before the handler returns and the program ends, and the end of the
+// process waits a little for the lines still queued.
 
-#include "filechangewatch.h"
-#include "localtimestamp.h"
+#include "logqueue.h"
 
-#include <QByteArray>
 #include <QDateTime>
-#include <QFile>
-#include <QMutex>
 #include <QObject>
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class Logger : public QObject
 {
     Q_OBJECT
 
 public:
+    // How long a fatal message waits for its line to be written, and the end of the process
+    // for the lines still queued: far more than a disk that answers needs for a few lines, and
+    // short enough that a disk that does not answer holds a dying program (and its restart)
+    // only briefly.
+    static constexpr int FatalWaitMs = 2000;
+    static constexpr int ExitWaitMs = 2000;
+
     explicit Logger(const QString &name, QObject *parent = nullptr);
+    // Waits up to ExitWaitMs for the lines still queued.
     ~Logger() override;
 
     void log(QtMsgType type, const QString &message);
-    void init();
+    // True once every line logged before the call has been written (to the file, or to the
+    // standard error stream when the file cannot take it), waiting at most msecs.
+    bool waitForWritten(int msecs);
+    // The same for the messages handed to messageHandler so far (true before the first). The
+    // end of a program's main() calls it: what is still queued then is written before the
+    // program's static objects go.
+    static bool waitForHandlerWritten(int msecs);
+    // Writes what is queued and ends the writer's thread, waiting at most msecs; lines logged
+    // afterwards are not written.
+    void stopWriting(int msecs);
     static QString levelToString(QtMsgType type);
     QString getLogFileName() const;
     QString getColor(QtMsgType type) const;
@@ -49,25 +66,19 @@ signals:
     void message(QString msg);
 
 private:
+    struct Shared;
+
     static QDateTime now();
     // Milliseconds since the epoch, from the clock the writer reads.
     static qint64 nowMsecs();
-    // The creation time in a log file name ("<name>_<version>_<time>.log"); invalid when the
-    // name does not carry one.
-    static QDateTime fileDateTime(const QString &fileName);
-    void openFile(const QString &path);
-    // True when the current file has to be chosen again before the line at msecs.
-    bool needsInit(qint64 msecs);
+    // processWide: the message handler's writer, drained at the end of the process.
+    Logger(const QString &name, bool processWide, QObject *parent = nullptr);
+    // The writer thread's loop.
+    static void write(const std::shared_ptr<Shared> &shared, const QString &name, const QString &version,
+        const QString &logDir, bool processWide);
+    static void writeBatches(
+        Shared &shared, const QString &name, const QString &version, const QString &logDir, bool processWide);
 
-    QString m_name;
-    QString m_version;
-    QString m_logDir;
-    QFile m_file;
-    bool m_toStandardError = false;
-    qint64 m_dayEnd = 0; // the instant at which the current file's day is over
-    FileChangeWatch m_watch;
-    bool m_watched = false; // the watch reports on the current file
-    LocalTimeStamp m_timeStamp;
-    QByteArray m_line;
-    QMutex m_mutex;
+    // Shared with the writer thread, which may outlive the object when its disk does not answer.
+    std::shared_ptr<Shared> m_shared;
 };

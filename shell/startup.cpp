@@ -363,8 +363,11 @@ int runApplication(int &argc, char **argv, const StartupOptions &options)
     HeldFrame heldFrame;
     for (;;) {
         const int code = runPass(argc, argv, options, heldFrame);
-        if (code != RestartExitCode)
+        if (code != RestartExitCode) {
+            // The log's last lines are written before the program's static objects go.
+            Logger::waitForHandlerWritten(Logger::ExitWaitMs);
             return code;
+        }
     }
 }
 

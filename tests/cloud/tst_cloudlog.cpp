@@ -37,6 +37,7 @@ private slots:
         QVERIFY(f.call(High, CONFIGURE_DEVICE));
         QVERIFY(f.call(High, UPDATE_DEVICE_HEALTH));
         qInstallMessageHandler(nullptr);
+        QVERIFY(Logger::waitForHandlerWritten(10000));
 
         QByteArray log;
         const QDir logs(f.app.filePath(QStringLiteral("logs")));

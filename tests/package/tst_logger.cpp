@@ -1,4 +1,6 @@
+#include "frozendisk.h"
 #include "logger.h"
+#include "loopdisk.h"
 #include "platformpaths.h"
 #include "tempappdir.h"
 
@@ -6,7 +8,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QSet>
+#include <QStandardPaths>
 #include <QtTest>
 
 #include <thread>
@@ -35,6 +37,10 @@ QStringList linesOf(const QString &path)
         lines.removeLast();
     return lines;
 }
+
+// Lines reach the file from the writer's own thread: the tests wait for them, as a reader of
+// the file would.
+constexpr int WrittenWaitMs = 10000;
 
 void touch(const QString &path)
 {
@@ -82,6 +88,66 @@ private:
     QByteArray m_zone;
 };
 
+// The probe's lines from --lines / --wide.
+QString probeLine(int i, bool wide)
+{
+    return QStringLiteral("line %1").arg(i) + (wide ? QString(1000, QLatin1Char('w')) : QString());
+}
+
+// The text of every log file in a program folder.
+QString logText(const QString &appDir)
+{
+    QString text;
+    for (const QString &name : logFiles(appDir))
+        text += linesOf(appDir + QStringLiteral("/logs/") + name).join(QLatin1Char('\n'));
+    return text;
+}
+
+// A program folder on a disk of its own, which a test can freeze: empty when loop devices cannot
+// be had (the reason is in skip).
+class FreezableAppDir
+{
+public:
+    FreezableAppDir()
+    {
+        m_skip = LoopDisk::unavailableReason();
+        if (m_skip.isEmpty() && QStandardPaths::findExecutable(QStringLiteral("fsfreeze")).isEmpty())
+            m_skip = QStringLiteral("no fsfreeze");
+        if (!m_skip.isEmpty())
+            return;
+        const QString image = m_root.filePath(QStringLiteral("app.img"));
+        m_appDir = m_root.filePath(QStringLiteral("app"));
+        QString error;
+        if (!QDir().mkpath(m_appDir) || !LoopDisk::format(image, 16, &error)
+            || !m_disk.mount(image, m_appDir))
+            m_error = error + m_disk.error();
+    }
+
+    QString skip() const { return m_skip; }
+    QString error() const { return m_error; }
+    QString appDir() const { return m_appDir; }
+
+private:
+    QTemporaryDir m_root;
+    LoopDisk m_disk;
+    QString m_appDir;
+    QString m_skip;
+    QString m_error;
+};
+
+// Reads a child's output until it holds text, waiting at most msecs.
+bool awaitOutput(QProcess &process, QProcess::ProcessChannel channel, const QByteArray &text, int msecs)
+{
+    process.setReadChannel(channel);
+    QDeadlineTimer deadline(msecs);
+    QByteArray seen;
+    while (!(seen += process.readAll()).contains(text)) {
+        if (deadline.hasExpired() || !process.waitForReadyRead(int(deadline.remainingTime())))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 class TestLogger : public QObject
@@ -95,6 +161,7 @@ private slots:
     {
         TempAppDir app;
         Logger logger(QStringLiteral("Vardeon"));
+        QVERIFY(logger.waitForWritten(WrittenWaitMs));
         const QStringList files = logFiles(app.appDir());
         QCOMPARE(files.size(), 1);
         QVERIFY2(FileNamePattern.match(files.first()).hasMatch(), qPrintable(files.first()));
@@ -106,6 +173,7 @@ private slots:
         logger.log(QtWarningMsg, QStringLiteral("warning text"));
         logger.log(QtCriticalMsg, QStringLiteral("critical text: fe80::1"));
         logger.log(QtFatalMsg, QStringLiteral("fatal text"));
+        QVERIFY(logger.waitForWritten(WrittenWaitMs));
         const QStringList lines = linesOf(logger.getLogFileName());
         const QStringList levels = { QStringLiteral("DEBUG"), QStringLiteral("INFO"),
             QStringLiteral("WARNING"), QStringLiteral("ERROR"), QStringLiteral("FATAL") };
@@ -172,6 +240,7 @@ private slots:
         logger.log(QtInfoMsg, QStringLiteral("still the first day"));
         clock.set(QDateTime(QDate(2024, 5, 2), QTime(0, 0, 0, 100)));
         logger.log(QtInfoMsg, QStringLiteral("after midnight"));
+        QVERIFY(logger.waitForWritten(WrittenWaitMs));
         PlatformPaths::setApplicationDir(QString());
 
         QCOMPARE(logFiles(appDir),
@@ -206,6 +275,7 @@ private slots:
             touch(logs + name);
         FixedClock clock(QDateTime(QDate(2024, 5, 20), QTime(12, 0)));
         Logger logger(QStringLiteral("Vardeon"));
+        QVERIFY(logger.waitForWritten(WrittenWaitMs));
         QStringList expected = kept;
         expected << QStringLiteral("Vardeon_1.0.198 MVP_2024_05_20_12_00_00.log");
         expected.sort();
@@ -227,6 +297,7 @@ private slots:
         TempAppDir app;
         Logger logger(QStringLiteral("Vardeon"));
         logger.log(QtInfoMsg, QStringLiteral("one"));
+        QVERIFY(logger.waitForWritten(WrittenWaitMs));
         const QString path = logger.getLogFileName();
         const QString moved = app.appDir() + QStringLiteral("/moved.txt");
         QVERIFY(renamed ? QFile::rename(path, moved) : QFile::remove(path));
@@ -236,8 +307,9 @@ private slots:
         // expression more than once: each evaluation logs one more line.)
         int sent = 0;
         QTRY_VERIFY((logger.log(QtInfoMsg, QStringLiteral("two %1").arg(++sent)),
-            QFileInfo::exists(logger.getLogFileName())));
+            logger.waitForWritten(WrittenWaitMs) && QFileInfo::exists(logger.getLogFileName())));
         logger.log(QtInfoMsg, QStringLiteral("three"));
+        QVERIFY(logger.waitForWritten(WrittenWaitMs));
         const QString fresh = logger.getLogFileName();
         QCOMPARE(logFiles(app.appDir()), QStringList { QFileInfo(fresh).fileName() });
         // The new file holds the last lines in order; a renamed file keeps the ones before.
@@ -291,6 +363,7 @@ private slots:
             logger.log(QtInfoMsg, QStringLiteral("first"));
             clock.set(QDateTime::fromMSecsSinceEpoch(secondUtc));
             logger.log(QtInfoMsg, QStringLiteral("second"));
+            QVERIFY(logger.waitForWritten(WrittenWaitMs));
             const QStringList lines = linesOf(logger.getLogFileName());
             QCOMPARE(lines.size(), 3);
             QCOMPARE(lines.at(1), firstStamp + QStringLiteral(" [INFO] first"));
@@ -308,9 +381,11 @@ private slots:
         FixedClock clock(QDateTime::fromMSecsSinceEpoch(start));
         Logger logger(QStringLiteral("Vardeon"));
         logger.log(QtInfoMsg, QStringLiteral("in UTC"));
+        QVERIFY(logger.waitForWritten(WrittenWaitMs));
         qputenv("TZ", "JST-9");
         clock.set(QDateTime::fromMSecsSinceEpoch(start + 61 * 1000));
         logger.log(QtInfoMsg, QStringLiteral("in Tokyo"));
+        QVERIFY(logger.waitForWritten(WrittenWaitMs));
         const QStringList lines = linesOf(logger.getLogFileName());
         QCOMPARE(lines.size(), 2);
         QCOMPARE(lines.at(0), QStringLiteral("2024-06-01T08:00:00.000 [INFO] in UTC"));
@@ -334,17 +409,125 @@ private slots:
         }
         for (std::thread &thread : threads)
             thread.join();
+        QVERIFY(logger.waitForWritten(WrittenWaitMs));
         const QStringList lines = linesOf(logger.getLogFileName());
         QCOMPARE(lines.size(), 8000);
         const QRegularExpression whole(
             LinePattern.pattern() + QStringLiteral(R"(thread (\d) line (\d+) x{40}$)"));
-        QSet<QString> seen;
+        // Every thread's lines whole, each once, in the order the thread logged them.
+        std::vector<int> next(8, 0);
         for (const QString &line : lines) {
             const QRegularExpressionMatch match = whole.match(line);
             QVERIFY2(match.hasMatch(), qPrintable(line));
-            seen.insert(match.captured(2) + QStringLiteral("/") + match.captured(3));
+            int &expected = next.at(size_t(match.captured(2).toInt()));
+            QCOMPARE(match.captured(3).toInt(), expected);
+            ++expected;
         }
-        QCOMPARE(seen.size(), 8000);
+        QCOMPARE(next, std::vector<int>(8, 1000));
+    }
+
+    // The program's disk stops answering: a thread that logs goes on at once, and the lines
+    // reach the file in order once the disk answers again. Lines beyond what the queue holds are
+    // counted, and the log says how many were lost where they would have been.
+    void frozenDiskHoldsNoCaller_data()
+    {
+        QTest::addColumn<bool>("wide");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("dropsSome");
+        QTest::newRow("lines wait for the disk") << false << 200 << false;
+        const int beyondQueue = int(LogQueue::CapacityBytes / 1000) + 500;
+        QTest::newRow("a full queue drops and counts") << true << beyondQueue << true;
+    }
+
+    void frozenDiskHoldsNoCaller()
+    {
+        QFETCH(bool, wide);
+        QFETCH(int, count);
+        QFETCH(bool, dropsSome);
+        FreezableAppDir app;
+        if (!app.skip().isEmpty())
+            QSKIP(qPrintable(app.skip()));
+        QVERIFY2(app.error().isEmpty(), qPrintable(app.error()));
+        QProcess probe;
+        {
+            FrozenDisk frozen(app.appDir());
+            QVERIFY(frozen.isFrozen());
+            probe.start(qEnvironmentVariable("LOG_PROBE_PATH"),
+                { app.appDir(), QStringLiteral("--hold"),
+                    wide ? QStringLiteral("--wide") : QStringLiteral("--lines"), QString::number(count) });
+            QVERIFY2(awaitOutput(probe, QProcess::StandardOutput, "logged", 20000),
+                "the program did not get through its lines while its disk was frozen");
+        }
+        // The writer gets through what it holds before the program goes on.
+        const QString last
+            = dropsSome ? QStringLiteral(" lines were dropped here") : probeLine(count - 1, wide);
+        QTRY_VERIFY_WITH_TIMEOUT(logText(app.appDir()).contains(last), 20000);
+        probe.write("go\n");
+        QVERIFY(probe.waitForFinished(20000));
+        QCOMPARE(probe.exitCode(), 0);
+
+        QCOMPARE(logFiles(app.appDir()).size(), 1);
+        QStringList lines = linesOf(app.appDir() + QStringLiteral("/logs/") + logFiles(app.appDir()).first());
+        for (QString &line : lines) {
+            QVERIFY2(LinePattern.match(line).hasMatch(), qPrintable(line.left(100)));
+            line = line.section(QLatin1Char(' '), 2);
+        }
+        QVERIFY(!lines.isEmpty());
+        QCOMPARE(lines.takeLast(), QStringLiteral("probe done"));
+        int kept = 0;
+        while (kept < lines.size() && lines.at(kept) == probeLine(kept, wide))
+            ++kept;
+        if (!dropsSome) {
+            QCOMPARE(kept, count);
+            QCOMPARE(lines.size(), count);
+            return;
+        }
+        QVERIFY2(kept > 0 && kept < count, qPrintable(QString::number(kept)));
+        QCOMPARE(lines.size(), kept + 1);
+        const QRegularExpression note(QStringLiteral(R"(^Log writer: (\d+) lines were dropped here: .+$)"));
+        const QRegularExpressionMatch match = note.match(lines.last());
+        QVERIFY2(match.hasMatch(), qPrintable(lines.last().left(100)));
+        QCOMPARE(kept + match.captured(1).toInt(), count);
+    }
+
+    // A fatal message ends the program: its line is in the file first, or, with the disk
+    // frozen, on the standard error stream without waiting for the disk.
+    void fatalMessageIsKept_data()
+    {
+        QTest::addColumn<bool>("freeze");
+        QTest::newRow("disk answers") << false;
+        QTest::newRow("disk frozen") << true;
+    }
+
+    void fatalMessageIsKept()
+    {
+        QFETCH(bool, freeze);
+        FreezableAppDir app;
+        if (!app.skip().isEmpty())
+            QSKIP(qPrintable(app.skip()));
+        QVERIFY2(app.error().isEmpty(), qPrintable(app.error()));
+        QProcess probe;
+        std::unique_ptr<FrozenDisk> frozen;
+        if (freeze) {
+            frozen = std::make_unique<FrozenDisk>(app.appDir());
+            QVERIFY(frozen->isFrozen());
+        }
+        probe.start(qEnvironmentVariable("LOG_PROBE_PATH"),
+            { app.appDir(), QStringLiteral("--fatal"), QStringLiteral("--lines"), QStringLiteral("100") });
+        if (freeze) {
+            QVERIFY2(awaitOutput(probe, QProcess::StandardError, "[FATAL] probe ends badly", 20000),
+                "the fatal message did not reach the standard error stream while the disk was frozen");
+            frozen.reset();
+        }
+        QVERIFY(probe.waitForFinished(20000));
+        QCOMPARE(probe.exitStatus(), QProcess::CrashExit);
+        if (freeze)
+            return;
+        const QStringList lines
+            = linesOf(app.appDir() + QStringLiteral("/logs/") + logFiles(app.appDir()).value(0));
+        QCOMPARE(lines.size(), 101);
+        QVERIFY2(
+            lines.last().endsWith(QStringLiteral(" [FATAL] probe ends badly")), qPrintable(lines.last()));
     }
 
     void forwardedMessageIsColoured()
