@@ -1,7 +1,7 @@
 // Cost of one diagnostic line through the message handler the tablet application installs
-// (the log writer: time stamp, level, text, one line appended to the day's file) against a
-// plain write(2) of the same bytes to a file opened for appending in the same folder,
-// measured in interleaved pairs. Target: at most 2x.
+// (the log writer: the line stamped and queued for the writer's thread, which appends it to the
+// day's file) against a plain write(2) of the same bytes to a file opened for appending in the
+// same folder, measured in interleaved pairs. Target: at most 2x.
 #include "appversion.h"
 #include "logger.h"
 #include "pairedratio.h"
@@ -30,6 +30,10 @@ double writerRun()
     timer.start();
     for (int i = 0; i < Lines; ++i)
         Logger::messageHandler(QtInfoMsg, context, Text);
+    // Until the lines are in the file: the writer's thread would otherwise still be at them in
+    // the other half of the pair.
+    if (!Logger::waitForHandlerWritten(60000))
+        qFatal("the log writer did not get through the lines");
     return double(timer.nsecsElapsed()) / Lines;
 }
 
@@ -53,6 +57,8 @@ int main(int argc, char **argv)
     QTemporaryDir folder;
     PlatformPaths::setApplicationDir(folder.path());
     Logger::messageHandler(QtInfoMsg, QMessageLogContext(), Text); // opens the day's file
+    if (!Logger::waitForHandlerWritten(Logger::ExitWaitMs))
+        qFatal("the log writer did not open the day's file");
 
     // The same bytes the writer appends, timestamp included.
     const QByteArray line = "2024-05-01T08:30:00.123 [INFO] " + Text.toUtf8() + '\n';
