@@ -109,9 +109,9 @@ void LogQueue::writerLeft()
 bool LogQueue::waitHandled(quint64 number, int msecs)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
-    return m_progress.wait_for(lock, std::chrono::milliseconds(msecs),
-        [this, number] { return m_handled >= number || m_writerLeft; })
-        && m_handled >= number;
+    return m_progress.wait_for(lock, std::chrono::milliseconds(msecs), [this, number] {
+        return m_handled >= number || m_writerLeft;
+    }) && m_handled >= number;
 }
 
 void LogQueue::stop()

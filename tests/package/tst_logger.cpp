@@ -435,7 +435,10 @@ private slots:
         QTest::addColumn<int>("count");
         QTest::addColumn<bool>("dropsSome");
         QTest::newRow("lines wait for the disk") << false << 200 << false;
-        const int beyondQueue = int(LogQueue::CapacityBytes / 1000) + 500;
+        // The writer holds at most the batch it took before the disk stopped answering (no more
+        // than the queue holds) while the queue fills again: three queues' worth is sure to
+        // overflow.
+        const int beyondQueue = int(3 * LogQueue::CapacityBytes / 1000);
         QTest::newRow("a full queue drops and counts") << true << beyondQueue << true;
     }
 
