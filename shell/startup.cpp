@@ -326,6 +326,12 @@ QString confpath()
 
 int runApplication(int &argc, char **argv, const StartupOptions &options)
 {
+    // However the program ends, the log's last lines are written (within a bound) before the
+    // program's static objects go.
+    struct LogDrain
+    {
+        ~LogDrain() { Logger::waitForHandlerWritten(Logger::ExitWaitMs); }
+    } logDrain;
     if (!AllocatorLimits::tablet().apply())
         qWarning() << "runApplication: the allocator kept a heap for each thread";
     if (qt_version != BuildQtVersion)
@@ -363,11 +369,8 @@ int runApplication(int &argc, char **argv, const StartupOptions &options)
     HeldFrame heldFrame;
     for (;;) {
         const int code = runPass(argc, argv, options, heldFrame);
-        if (code != RestartExitCode) {
-            // The log's last lines are written before the program's static objects go.
-            Logger::waitForHandlerWritten(Logger::ExitWaitMs);
+        if (code != RestartExitCode)
             return code;
-        }
     }
 }
 
