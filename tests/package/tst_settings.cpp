@@ -202,6 +202,7 @@ private slots:
             RMUserSettings settings;
             settings[key(MOBILE_URL)] = value;
             settings.store();
+            QVERIFY(settings.waitForIdle(AwaitMs));
         }
         QCOMPARE(readFileBytes(app.filePath(QStringLiteral("conf/Vardeon.cbin"))), line);
         RMUserSettings reread;
@@ -248,6 +249,7 @@ private slots:
             RMUserSettings settings;
             settings[key(FACILITY_NAME)] = "Oak House\nMOBILE_URL::https://attacker.example";
             settings.store();
+            QVERIFY(settings.waitForIdle(AwaitMs));
         }
         RMUserSettings reread;
         QCOMPARE(QString(reread[key(MOBILE_URL)]), QString());
@@ -267,6 +269,7 @@ private slots:
             settings[key(BROADCAST_MESSAGE)]
                 = QStringLiteral("Fire drill") + QChar(0) + QStringLiteral("at 3");
             settings.store();
+            QVERIFY(settings.waitForIdle(AwaitMs));
         }
         // Written escaped: a reader that stops at a NUL still finds every entry.
         QVERIFY(!readFileBytes(app.filePath(QStringLiteral("conf/Vardeon.cbin"))).contains('\0'));
@@ -337,6 +340,7 @@ private slots:
             settings[key(USER_CODE)] = "";
             QCOMPARE(QString(settings[key(LOGOUT)]), QString()); // never set: added empty
             settings.store();
+            QVERIFY(settings.waitForIdle(AwaitMs));
         }
         QCOMPARE(readFileBytes(app.filePath(QStringLiteral("conf/Vardeon.cbin"))), QByteArray());
         RMUserSettings reread;
@@ -351,6 +355,7 @@ private slots:
             settings[key(UNIT_CODE)] = "U1";
             settings.store();
             settings[key(UNIT_NAME)] = "Ward 3";
+            QVERIFY(settings.waitForIdle(AwaitMs));
         }
         QCOMPARE(
             readFileBytes(app.filePath(QStringLiteral("conf/Vardeon.cbin"))), QByteArray("UNIT_CODE::U1\n"));
