@@ -16,7 +16,6 @@
 #include "sessionfiles.h"
 #include "smalldisk.h"
 
-#include <QStandardPaths>
 #include <QtTest>
 
 #include <atomic>
@@ -113,16 +112,6 @@ private:
     {
         clock.restartDevice(bootMs);
         QFile::remove(copy());
-    }
-    // Why no disk that fsfreeze can stop can be put over the data folder; empty when one can.
-    static QString freezableDataUnavailable()
-    {
-        const QString reason = LoopDisk::unavailableReason();
-        if (!reason.isEmpty())
-            return reason;
-        return QStandardPaths::findExecutable(QStringLiteral("fsfreeze")).isEmpty()
-            ? QStringLiteral("no fsfreeze")
-            : QString();
     }
     // Mounts a small disk of its own, its image in images, over the data folder.
     void mountFreezableData(const QTemporaryDir &images, LoopDisk &disk)
@@ -609,7 +598,7 @@ void TestLoginThrottle::recordCutShortKeepsTheOlderCount()
 // record takes the count.
 void TestLoginThrottle::frozenDiskHoldsNobodyUp()
 {
-    const QString reason = freezableDataUnavailable();
+    const QString reason = FrozenDisk::unavailableReason();
     if (!reason.isEmpty())
         QSKIP(qPrintable(reason));
     QTemporaryDir images;
@@ -695,7 +684,7 @@ void TestLoginThrottle::recordOfTheWrongSizeIsMadeAgain()
 // when the program starts as long after the device as it did before.
 void TestLoginThrottle::unknownCountWaitNeverComesBackWhole()
 {
-    const QString reason = freezableDataUnavailable();
+    const QString reason = FrozenDisk::unavailableReason();
     if (!reason.isEmpty())
         QSKIP(qPrintable(reason));
     QTemporaryDir images;

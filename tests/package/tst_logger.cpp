@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QtTest>
 
 #include <thread>
@@ -110,9 +109,7 @@ class FreezableAppDir
 public:
     FreezableAppDir()
     {
-        m_skip = LoopDisk::unavailableReason();
-        if (m_skip.isEmpty() && QStandardPaths::findExecutable(QStringLiteral("fsfreeze")).isEmpty())
-            m_skip = QStringLiteral("no fsfreeze");
+        m_skip = FrozenDisk::unavailableReason();
         if (!m_skip.isEmpty())
             return;
         const QString image = m_root.filePath(QStringLiteral("app.img"));

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "loopdisk.h"
+
 #include <QProcess>
+#include <QStandardPaths>
 #include <QString>
 
 // Stops a mounted file system from taking writes (fsfreeze): a write waits until thaw(), as on a
@@ -16,6 +19,17 @@ public:
     ~FrozenDisk() { thaw(); }
     FrozenDisk(const FrozenDisk &) = delete;
     FrozenDisk &operator=(const FrozenDisk &) = delete;
+
+    // Why no loop disk (see LoopDisk) that fsfreeze can stop can be had here, or empty.
+    static QString unavailableReason()
+    {
+        const QString reason = LoopDisk::unavailableReason();
+        if (!reason.isEmpty())
+            return reason;
+        return QStandardPaths::findExecutable(QStringLiteral("fsfreeze")).isEmpty()
+            ? QStringLiteral("no fsfreeze")
+            : QString();
+    }
 
     bool isFrozen() const { return m_frozen; }
     void thaw()
