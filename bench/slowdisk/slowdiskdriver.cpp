@@ -17,10 +17,12 @@
 //   lock            the lock, until the lock page shows
 //
 //   slowdiskdriver --app-dir DIR --store S --care-home H --unit U --user NAME --pin PIN
-//                  --resident-count N --resident CODE [--stacks MS]
+//                  --resident-count N --resident CODE [--stacks MS] [--hold-unlock 1]
 //
 // --stacks MS: whenever the GUI thread stays away from its event loop that long in a step (and
 // every such time again while it stays away), its stack goes to standard error.
+// --hold-unlock 1: the nurse says HOLD before the unlock's PIN and enters it once a line (or the
+// end) comes on standard input: the benchmark changes the disk meanwhile.
 //
 // One line each, flushed:
 //   STEP <name> <longest> <cpu> <blocked>   the step's longest pass of the GUI thread away from
@@ -28,6 +30,7 @@
 //                                           pass, and the time the thread was blocked in the
 //                                           whole step (ms, see StallWatch); names with '_'
 //   SYNCS <n>                               the syncs delayed in the whole run
+//   HOLD                                    the unlock's PIN waits for a line on standard input
 //   DONE                                    the last step is done; the program ends with 0
 //   STUCK <what>                            the application did not get where the nurse waited
 #include "facilitylogin.h"
@@ -46,8 +49,12 @@
 #include <QFile>
 #include <QMouseEvent>
 #include <QQuickItem>
+#include <QSocketNotifier>
 
+#include <cerrno>
 #include <memory>
+
+#include <unistd.h>
 
 using namespace ScriptedUser;
 
@@ -61,6 +68,7 @@ struct Options
     Facility facility;
     QString resident;
     int stacksMs = 0;
+    bool holdUnlock = false;
 };
 
 QByteArray readAll(const QString &path)
@@ -161,6 +169,29 @@ private:
         auto *tile = m_root->findChild<QQuickItem *>(QStringLiteral("residentTile"));
         if (!m_window || !m_list || !m_detail || !m_editor || !m_bubble || !tile)
             m_steps.stuck(QStringLiteral("the pages of the main window"));
+        if (m_options.holdUnlock)
+            hold([this, tile] { enterPin(tile); });
+        else
+            enterPin(tile);
+    }
+
+    // Says HOLD and goes on once a line, or the end, comes on standard input.
+    void hold(std::function<void()> then)
+    {
+        say(QStringLiteral("HOLD"));
+        m_input = std::make_unique<QSocketNotifier>(STDIN_FILENO, QSocketNotifier::Read);
+        connect(m_input.get(), &QSocketNotifier::activated, this, [this, then] {
+            char byte = 0;
+            const ssize_t n = ::read(STDIN_FILENO, &byte, 1);
+            if ((n > 0 && byte != '\n') || (n < 0 && (errno == EINTR || errno == EAGAIN)))
+                return;
+            m_input->setEnabled(false);
+            then();
+        });
+    }
+
+    void enterPin(QQuickItem *tile)
+    {
         begin(QStringLiteral("unlock"));
         if (tablet_adapter->property("screenLocked").toBool())
             tablet_adapter->unlockScreen(m_options.facility.pin);
@@ -357,6 +388,7 @@ private:
     std::unique_ptr<FacilityLogin> m_login;
     Bench::StallWatch m_stalls;
     std::unique_ptr<Bench::StackWatchdog> m_watchdog;
+    std::unique_ptr<QSocketNotifier> m_input;
     QString m_step;
     QElapsedTimer m_idle;
     QQuickItem *m_root = nullptr;
@@ -377,6 +409,7 @@ int main(int argc, char *argv[])
     options.facility = Facility::fromArguments(arguments);
     options.resident = text("--resident");
     options.stacksMs = text("--stacks").toInt();
+    options.holdUnlock = text("--hold-unlock").toInt() == 1;
     if (options.resident.isEmpty())
         return 2;
     return runWithUser(
