@@ -2,46 +2,66 @@
 // window, offscreen) on a new device, with a nurse who configures it, logs in with her PIN on the
 // demo facility (the demo care server's 120 residents, 0 to 3 order pages each), unlocks, opens
 // a resident and the newest order page, leaves it unwritten, writes a new page, taps Save & Send
-// and locks the screen. Three runs, each on a device of its own:
+// and locks the screen. Four runs, each on a device of its own:
 //   quick disk       every sync as this disk makes it (the baseline)
 //   slow syncs       every sync of the program's files 200 ms late (a worn flash chip)
 //   stalled stores   the syncs of the stores' folder (conf/) alone 1 s late
+//   frozen disk      the application folder (conf/, data/, logs/) on a loop disk of its own that
+//                    stops taking writes (fsfreeze) from just before the unlock's PIN for 20 s, or
+//                    until the run ends; it is thawed in any case (see GuardedFreeze)
 // Reported per step: the GUI thread's longest pass away from its event loop, with the CPU time it
 // used in that pass, and the time it was blocked in the whole step; and the ratio of the slow
-// syncs' longest pass to the baseline's.
+// syncs' longest pass to the baseline's. For the frozen disk, in a table of its own: the steps
+// under way while the disk was frozen, the time from the PIN to the dashboard, and the longest
+// pass of those steps.
 // Goals:
 //   slow syncs       at most 500 ms at the login, the unlock, a resident's and a page's opening
 //   stalled stores   no step of the nurse's blocked for more than 250 ms in total
+//   frozen disk      the PIN answered within 1 s, no pass over 500 ms while frozen
 // A missed goal or a run that does not get through prints FAIL and the exit code is 1.
 //
 //   bench_slowdisk [--sync-ms N] [--stall-ms N] [--slow-folder DIR] [--stacks MS] [--driver PATH]
+//                  [--frozen-only]
 //
 // 200 and 1000 ms by default; --slow-folder makes the slow syncs those under DIR of the application
 // folder alone (data, say, to leave the stores' folder out); --driver runs another build's
 // slowdiskdriver (a copy kept from before a change, say) in place of this build's; --stacks MS
 // has the program print the GUI thread's stack on standard error whenever a pass of a step lasts
-// that long (its symbols are exported), to find what it waits for.
+// that long (its symbols are exported), to find what it waits for; --frozen-only makes the frozen
+// disk the only run. The frozen disk needs root, loop devices and fsfreeze.
 #include "democareserver.h"
 #include "driverprocess.h"
 #include "filebytes.h"
+#include "frozendisk.h"
+#include "guardedfreeze.h"
+#include "loopdisk.h"
 #include "privatebus.h"
 #include "tempappdir.h"
 #include "testcertificates.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QMap>
 #include <QProcess>
+#include <QTimer>
 #include <QUrl>
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 
 constexpr double kPassGoalMs = 500;
 constexpr double kBlockedGoalMs = 250;
+constexpr int kFreezeMs = 20000;
+// The guard thaws the disk this long after the freeze should this process be gone by then.
+constexpr int kFreezeGuardMs = kFreezeMs + 5000;
+constexpr double kPinAnswerGoalMs = 1000;
+constexpr double kFrozenPassGoalMs = 500;
+constexpr int kAppDiskMegabytes = 256;
 const QStringList kPassGoalSteps { QStringLiteral("login"), QStringLiteral("unlock"),
     QStringLiteral("resident open"), QStringLiteral("page open") };
 const QStringList kSteps { QStringLiteral("start"), QStringLiteral("configuration"), QStringLiteral("login"),
@@ -61,15 +81,87 @@ struct Run
     bool done = false;
     long delayedSyncs = 0;
     QMap<QString, Step> steps;
+    // The frozen disk's: the time from the PIN to the dashboard (-1 without a freeze), and the
+    // steps that began while the disk was frozen.
+    double pinAnswerMs = -1;
+    QStringList frozenSteps;
 };
 
-// Reads the driver's lines as they come: its steps, the syncs it delayed, DONE; any other line
-// (a STUCK line) is shown.
+// The frozen disk's run: the application folder on a loop disk of its own, frozen when the driver
+// holds before the unlock's PIN, thawed after kFreezeMs or at the end of the run.
+class FrozenAppDisk
+{
+public:
+    explicit FrozenAppDisk(Run &run)
+        : m_run(run)
+    {
+        m_thawTimer.setSingleShot(true);
+        m_thawTimer.setTimerType(Qt::PreciseTimer);
+        m_thawTimer.setInterval(kFreezeMs);
+        QObject::connect(&m_thawTimer, &QTimer::timeout, [this] { thaw(); });
+    }
+
+    // Mounts a new, empty disk on the (empty) application folder.
+    bool mount(const TempAppDir &app, QString *error)
+    {
+        const QString image = app.path() + QStringLiteral("/appdisk.img");
+        if (!LoopDisk::format(image, kAppDiskMegabytes, error))
+            return false;
+        if (m_disk.mount(image, app.appDir()))
+            return true;
+        *error = m_disk.error();
+        return false;
+    }
+
+    // The driver holds before the PIN: the disk freezes, then the PIN goes in.
+    void freeze(QProcess &driver)
+    {
+        m_freeze = std::make_unique<GuardedFreeze>(m_disk.mountPoint(), kFreezeGuardMs);
+        if (!m_freeze->isFrozen())
+            std::printf("    the disk did not freeze\n");
+        m_stepBeganFrozen = m_freeze->isFrozen();
+        m_thawTimer.start();
+        m_sinceFreeze.start();
+        driver.write("GO\n");
+    }
+
+    void stepEnded(const QString &step)
+    {
+        if (step == QLatin1String("unlock") && m_stepBeganFrozen)
+            m_run.pinAnswerMs = m_sinceFreeze.nsecsElapsed() / 1e6;
+        if (m_stepBeganFrozen)
+            m_run.frozenSteps.append(step);
+        m_stepBeganFrozen = m_freeze && m_freeze->isFrozen();
+    }
+
+    void thaw()
+    {
+        m_thawTimer.stop();
+        if (m_freeze && m_freeze->isFrozen()) {
+            m_freeze->thaw();
+            std::printf("    thawed after %.1f s\n", m_sinceFreeze.elapsed() / 1000.0);
+            std::fflush(stdout);
+        }
+    }
+
+private:
+    Run &m_run;
+    LoopDisk m_disk;
+    std::unique_ptr<GuardedFreeze> m_freeze; // thaws before the disk is unmounted
+    QTimer m_thawTimer;
+    QElapsedTimer m_sinceFreeze;
+    bool m_stepBeganFrozen = false;
+};
+
+// Reads the driver's lines as they come: its steps, the syncs it delayed, HOLD (handed to the
+// frozen disk), DONE; any other line (a STUCK line) is shown.
 class DriverLines
 {
 public:
-    DriverLines(QProcess &driver, Run &run)
-        : m_run(run)
+    DriverLines(QProcess &driver, Run &run, FrozenAppDisk *frozen)
+        : m_driver(driver)
+        , m_run(run)
+        , m_frozen(frozen)
         , m_reader(driver, [this](const QByteArray &line) { read(line); })
     {
     }
@@ -87,23 +179,33 @@ private:
             std::printf("    %-14s longest pass %9.1f ms, blocked %9.1f ms in all\n", qPrintable(name),
                 words.at(2).toDouble(), words.at(4).toDouble());
             std::fflush(stdout);
+            if (m_frozen)
+                m_frozen->stepEnded(name);
         } else if (words.value(0) == "SYNCS") {
             m_run.delayedSyncs = words.value(1).toLong();
+        } else if (words.value(0) == "HOLD" && m_frozen) {
+            m_frozen->freeze(m_driver);
         } else if (words.value(0) == "DONE") {
             m_run.done = true;
+            if (m_frozen)
+                m_frozen->thaw();
         } else if (words.value(0) != "PEAK") {
             std::printf("    %s\n", line.constData());
             std::fflush(stdout);
         }
     }
 
+    QProcess &m_driver;
     Run &m_run;
+    FrozenAppDisk *m_frozen;
     Bench::DriverLineReader m_reader;
 };
 
 // One run of the nurse's steps on a new device, with the syncs under slowFolder (relative to the
-// application folder, "." for all of it; none when null) delayMs late.
-Run runDriver(const QString &program, const QString &slowFolder, int delayMs, int stacksMs)
+// application folder, "." for all of it; none when null) delayMs late; with frozenDisk, on the
+// frozen disk instead.
+Run runDriver(
+    const QString &program, const QString &slowFolder, int delayMs, int stacksMs, bool frozenDisk = false)
 {
     Run run;
     TempAppDir app;
@@ -112,6 +214,15 @@ Run runDriver(const QString &program, const QString &slowFolder, int delayMs, in
     const TestCertificates::Identity identity
         = authority.issue({ QStringLiteral("127.0.0.1"), QStringLiteral("localhost") });
     DemoCareServer server(app.path() + QStringLiteral("/server"));
+    std::unique_ptr<FrozenAppDisk> frozen;
+    if (frozenDisk) {
+        frozen = std::make_unique<FrozenAppDisk>(run);
+        QString error;
+        if (!app.isValid() || !frozen->mount(app, &error)) {
+            std::printf("FAIL: no disk of its own for the application folder: %s\n", qPrintable(error));
+            return run;
+        }
+    }
     if (!app.isValid() || !authority.writeAuthorityPem(caFile) || identity.isNull()
         || !server.startDemo(identity.certificate, identity.key)
         || !Bench::prepareFirstStart(app, server.url())) {
@@ -150,15 +261,25 @@ Run runDriver(const QString &program, const QString &slowFolder, int delayMs, in
     }
     driver.setProcessEnvironment(environment);
     driver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    DriverLines lines(driver, run);
+    DriverLines lines(driver, run, frozen.get());
+    QStringList arguments { QStringLiteral("--stacks"), QString::number(stacksMs) };
+    if (frozen)
+        arguments << QStringLiteral("--hold-unlock") << QStringLiteral("1");
     driver.start(program,
-        { QStringLiteral("--app-dir"), app.appDir(), QStringLiteral("--store"),
-            QStringLiteral("Vardeon Demo Pharmacy"), QStringLiteral("--care-home"),
-            QStringLiteral("Maple Court Care Home"), QStringLiteral("--unit"), QStringLiteral("East Wing"),
-            QStringLiteral("--user"), nurse.userName, QStringLiteral("--pin"), nurse.pin,
-            QStringLiteral("--resident-count"), QString::number(DemoFixture::kResidentCount),
-            QStringLiteral("--resident"), resident, QStringLiteral("--stacks"), QString::number(stacksMs) });
+        arguments
+            + QStringList { QStringLiteral("--app-dir"), app.appDir(), QStringLiteral("--store"),
+                QStringLiteral("Vardeon Demo Pharmacy"), QStringLiteral("--care-home"),
+                QStringLiteral("Maple Court Care Home"), QStringLiteral("--unit"),
+                QStringLiteral("East Wing"), QStringLiteral("--user"), nurse.userName,
+                QStringLiteral("--pin"), nurse.pin, QStringLiteral("--resident-count"),
+                QString::number(DemoFixture::kResidentCount), QStringLiteral("--resident"), resident });
     lines.waitForEnd();
+    if (frozen) {
+        frozen->thaw();
+        if (run.pinAnswerMs < 0)
+            std::printf(
+                "FAIL: the disk was not frozen at the unlock's PIN (a driver without --hold-unlock?)\n");
+    }
     if (!run.done)
         std::printf("FAIL: the program did not get through its steps (exit code %d)\n", driver.exitCode());
     return run;
@@ -174,28 +295,10 @@ QByteArray figure(const Run &run, const QString &step)
         + QByteArray::number(s.blockedMs, 'f', 1).rightJustified(8) + ")";
 }
 
-} // namespace
-
-int main(int argc, char *argv[])
+// The quick disk, the slow syncs and the stalled stores, reported in one table; true when their
+// goals are met.
+bool runDelayedSyncs(const QString &program, const QString &slowFolder, int syncMs, int stallMs, int stacksMs)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication application(argc, argv);
-    // The private bus takes its policy from the source folder.
-    if (qEnvironmentVariableIsEmpty("VARDEON_TEST_SOURCE_DIR"))
-        qputenv("VARDEON_TEST_SOURCE_DIR", VARDEON_SOURCE_DIR);
-    const QStringList arguments = application.arguments();
-    const auto option = [&arguments](const char *name, int fallback) {
-        const int at = arguments.indexOf(QLatin1String(name));
-        return at > 0 && arguments.value(at + 1).toInt() > 0 ? arguments.value(at + 1).toInt() : fallback;
-    };
-    const int syncMs = option("--sync-ms", 200);
-    const int stallMs = option("--stall-ms", 1000);
-    const int stacksMs = option("--stacks", 0);
-    const int folderAt = arguments.indexOf(QStringLiteral("--slow-folder"));
-    const QString slowFolder = folderAt > 0 ? arguments.value(folderAt + 1) : QStringLiteral(".");
-    const int driverAt = arguments.indexOf(QStringLiteral("--driver"));
-    const QString program = driverAt > 0 ? arguments.value(driverAt + 1) : QStringLiteral(SLOWDISK_DRIVER);
-
     std::printf("the nurse's steps on a new device: quick disk; every sync under %s %d ms late; the stores' "
                 "folder's syncs %d ms late\n",
         qPrintable(slowFolder), syncMs, stallMs);
@@ -237,6 +340,68 @@ int main(int argc, char *argv[])
     std::printf("goals: slow syncs at most %.0f ms a pass at the login, the unlock and the openings; stalled "
                 "stores at most %.0f ms blocked a step\n",
         kPassGoalMs, kBlockedGoalMs);
+    return met;
+}
+
+// The frozen disk, reported in a table of its own; true when its goals are met.
+bool runFrozenDisk(const QString &program, int stacksMs)
+{
+    std::printf(
+        "\nthe nurse's steps with the application folder's disk frozen from the unlock's PIN for %d s\n",
+        kFreezeMs / 1000);
+    std::printf("  frozen disk\n");
+    std::fflush(stdout);
+    const QString reason = FrozenDisk::unavailableReason();
+    if (!reason.isEmpty()) {
+        std::printf("FAIL: the frozen disk cannot run: %s\n", qPrintable(reason));
+        return false;
+    }
+    const Run frozen = runDriver(program, QString(), 0, stacksMs, true);
+
+    std::printf("\nper step: the GUI thread's longest pass in ms (CPU in it, blocked in the whole step)\n");
+    std::printf("%-14s %-36s %s\n", "step", "frozen disk", "under way while frozen");
+    double longestFrozenMs = -1;
+    for (const QString &step : kSteps) {
+        const bool whileFrozen = frozen.frozenSteps.contains(step);
+        if (whileFrozen)
+            longestFrozenMs = qMax(longestFrozenMs, frozen.steps.value(step).longestMs);
+        std::printf(
+            "%-14s %-36s %s\n", qPrintable(step), figure(frozen, step).constData(), whileFrozen ? "yes" : "");
+    }
+    const bool answered = frozen.pinAnswerMs >= 0 && frozen.pinAnswerMs <= kPinAnswerGoalMs;
+    const bool passes = longestFrozenMs >= 0 && longestFrozenMs <= kFrozenPassGoalMs;
+    std::printf("PIN to dashboard while frozen: %.1f ms (goal at most %.0f ms): %s\n", frozen.pinAnswerMs,
+        kPinAnswerGoalMs, answered ? "ok" : "MISSED");
+    std::printf("longest pass while frozen: %.1f ms (goal at most %.0f ms): %s\n", longestFrozenMs,
+        kFrozenPassGoalMs, passes ? "ok" : "MISSED");
+    return frozen.done && answered && passes;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication application(argc, argv);
+    // The private bus takes its policy from the source folder.
+    if (qEnvironmentVariableIsEmpty("VARDEON_TEST_SOURCE_DIR"))
+        qputenv("VARDEON_TEST_SOURCE_DIR", VARDEON_SOURCE_DIR);
+    const QStringList arguments = application.arguments();
+    const auto option = [&arguments](const char *name, int fallback) {
+        const int at = arguments.indexOf(QLatin1String(name));
+        return at > 0 && arguments.value(at + 1).toInt() > 0 ? arguments.value(at + 1).toInt() : fallback;
+    };
+    const int syncMs = option("--sync-ms", 200);
+    const int stallMs = option("--stall-ms", 1000);
+    const int stacksMs = option("--stacks", 0);
+    const int folderAt = arguments.indexOf(QStringLiteral("--slow-folder"));
+    const QString slowFolder = folderAt > 0 ? arguments.value(folderAt + 1) : QStringLiteral(".");
+    const int driverAt = arguments.indexOf(QStringLiteral("--driver"));
+    const QString program = driverAt > 0 ? arguments.value(driverAt + 1) : QStringLiteral(SLOWDISK_DRIVER);
+    const bool frozenOnly = arguments.contains(QStringLiteral("--frozen-only"));
+
+    bool met = frozenOnly || runDelayedSyncs(program, slowFolder, syncMs, stallMs, stacksMs);
+    met = runFrozenDisk(program, stacksMs) && met;
     std::printf("%s\n", met ? "PASS" : "FAIL");
     return met ? 0 : 1;
 }
