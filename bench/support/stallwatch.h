@@ -46,24 +46,7 @@ public:
     {
         m_tick.setTimerType(Qt::PreciseTimer);
         m_tick.setInterval(1);
-        QObject::connect(&m_tick, &QTimer::timeout, &m_tick, [this] {
-            const qint64 now = m_clock.nsecsElapsed();
-            const qint64 cpu = qint64(threadCpuNs());
-            const qint64 ready = readyNs();
-            if (now - m_lastWall > m_longestWall) {
-                m_longestWall = now - m_lastWall;
-                m_cpuInLongest = cpu - m_lastCpu;
-                m_readyInLongest = ready - m_lastReady;
-            }
-            m_longestCpu = std::max(m_longestCpu, cpu - m_lastCpu);
-            const qint64 blocked = now - m_lastWall - 1000000 - (cpu - m_lastCpu) - (ready - m_lastReady);
-            if (blocked > qint64(kBlockedFloorMs * 1e6))
-                m_blockedTotal += blocked;
-            m_lastWall = now;
-            m_lastCpu = cpu;
-            m_lastReady = ready;
-            m_lastTick.store(steadyNs());
-        });
+        QObject::connect(&m_tick, &QTimer::timeout, &m_tick, [this] { tick(); });
     }
     void start()
     {
@@ -75,8 +58,11 @@ public:
         m_lastReady = readyNs();
         m_tick.start();
     }
+    // The pass that calls stop() counts up to here: a step that ends in the pass right after a long
+    // one (no tick came between them) still shows the long one.
     Longest stop()
     {
+        tick();
         m_tick.stop();
         return Longest { std::max<qint64>(0, m_longestWall - 1000000) / 1e6, m_longestCpu / 1e6,
             m_cpuInLongest / 1e6, m_readyInLongest / 1e6, m_blockedTotal / 1e6 };
@@ -92,6 +78,27 @@ public:
     qint64 sinceLastTickNs() const { return steadyNs() - m_lastTick.load(); }
 
 private:
+    // The gap since the last tick (or start()) ends here.
+    void tick()
+    {
+        const qint64 now = m_clock.nsecsElapsed();
+        const qint64 cpu = qint64(threadCpuNs());
+        const qint64 ready = readyNs();
+        if (now - m_lastWall > m_longestWall) {
+            m_longestWall = now - m_lastWall;
+            m_cpuInLongest = cpu - m_lastCpu;
+            m_readyInLongest = ready - m_lastReady;
+        }
+        m_longestCpu = std::max(m_longestCpu, cpu - m_lastCpu);
+        const qint64 blocked = now - m_lastWall - 1000000 - (cpu - m_lastCpu) - (ready - m_lastReady);
+        if (blocked > qint64(kBlockedFloorMs * 1e6))
+            m_blockedTotal += blocked;
+        m_lastWall = now;
+        m_lastCpu = cpu;
+        m_lastReady = ready;
+        m_lastTick.store(steadyNs());
+    }
+
     // The time the thread has waited for a core so far: the second figure of its schedstat.
     qint64 readyNs() const
     {
