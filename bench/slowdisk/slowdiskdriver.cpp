@@ -21,8 +21,8 @@
 //
 // --stacks MS: whenever the GUI thread stays away from its event loop that long in a step (and
 // every such time again while it stays away), its stack goes to standard error.
-// --hold-unlock 1: the nurse says HOLD before the unlock's PIN and enters it once a line (or the
-// end) comes on standard input: the benchmark changes the disk meanwhile.
+// --hold-unlock 1: once the unlock step has begun, the nurse says HOLD and enters the PIN when a
+// line (or the end) comes on standard input: the benchmark changes the disk meanwhile.
 //
 // One line each, flushed:
 //   STEP <name> <longest> <cpu> <blocked>   the step's longest pass of the GUI thread away from
@@ -169,6 +169,8 @@ private:
         auto *tile = m_root->findChild<QQuickItem *>(QStringLiteral("residentTile"));
         if (!m_window || !m_list || !m_detail || !m_editor || !m_bubble || !tile)
             m_steps.stuck(QStringLiteral("the pages of the main window"));
+        // Begun before the hold: a pass that keeps the PIN from going in counts for the unlock.
+        begin(QStringLiteral("unlock"));
         if (m_options.holdUnlock)
             hold([this, tile] { enterPin(tile); });
         else
@@ -192,7 +194,6 @@ private:
 
     void enterPin(QQuickItem *tile)
     {
-        begin(QStringLiteral("unlock"));
         if (tablet_adapter->property("screenLocked").toBool())
             tablet_adapter->unlockScreen(m_options.facility.pin);
         until(
