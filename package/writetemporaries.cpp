@@ -108,13 +108,15 @@ bool isLeftover(const QString &fileName, const QString &target)
     const QRegularExpressionMatch match = namePattern().match(fileName);
     if (!match.hasMatch() || (!target.isEmpty() && match.captured(1) != target))
         return false;
-    return !isRunning(match.captured(2).toLatin1(), match.captured(3).toLatin1(), match.captured(4).toLatin1());
+    return !isRunning(
+        match.captured(2).toLatin1(), match.captured(3).toLatin1(), match.captured(4).toLatin1());
 }
 
 int removeLeftoversOf(const QString &path)
 {
     const QFileInfo file(path);
-    return removeMatching(file.absolutePath(), QStringLiteral("*") + Marker + QStringLiteral("*"), file.fileName());
+    return removeMatching(
+        file.absolutePath(), QStringLiteral("*") + Marker + QStringLiteral("*"), file.fileName());
 }
 
 int removeLeftoversIn(const QString &folder)
