@@ -84,12 +84,15 @@ void EPaperStats::stopWriting()
 
 void EPaperStats::read()
 {
+    // What our writer had put in the file before the file is read: a write that lands while the
+    // file is read must not count as read, or the older bytes read would replace its values.
+    const quint64 written = m_writer.lastWritten();
     QFile file(m_writer.path());
     if (!file.open(QIODevice::ReadOnly))
         return;
     const QVariantMap read = IniText::read(file.readAll());
     QMutexLocker locker(&m_mutex);
-    m_unwritten.forgetWritten(m_writer.lastWritten());
+    m_unwritten.forgetWritten(written);
     // The file as it is now, with a key that another program removed gone from memory too; only
     // values of ours still on their way to the file are kept over it.
     QVariantMap values = read;

@@ -221,6 +221,9 @@ void RMUserSettings::stopWriting()
 
 void RMUserSettings::readSettings()
 {
+    // What our writer had put in the file before the file is read: a write that lands while the
+    // file is read must not count as read, or the older bytes read would replace its values.
+    const quint64 written = m_writer->lastWritten();
     QFile file(m_filePath);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return;
@@ -233,7 +236,7 @@ void RMUserSettings::readSettings()
     // The file may be older than what was stored here: those keys keep their memory value (or
     // stay removed) until their hand-over is in the file. Every other key takes the file's value,
     // whoever wrote it.
-    m_unwritten.forgetWritten(m_writer->lastWritten());
+    m_unwritten.forgetWritten(written);
     // fromUtf8 drops one byte order mark at the start of the text, and only one: a first key
     // that begins with a mark of its own keeps it (see writeSettings()).
     const QString text = QString::fromUtf8(bytes.constData(), bytes.size());
