@@ -1,5 +1,6 @@
 #include "asyncdownloader.h"
 
+#include "downloadsink.h"
 #include "platformpaths.h"
 #include "tlsconfiguration.h"
 #include "vocabulary.h"
@@ -9,13 +10,15 @@
 #include <QMetaEnum>
 #include <QMutex>
 #include <QNetworkRequest>
-#include <QSaveFile>
 #include <QSettings>
 
 namespace {
 // With no data at all for this long a transfer is given up; a slow but moving one is not.
 constexpr int kStallTimeoutMs = 60000;
 constexpr qint64 kDefaultLimitMegabytes = 50;
+// What waits for the disk is handed to the writes in pieces of at least this much (a smaller
+// file in one piece, with its commit).
+constexpr qint64 kWritePieceBytes = AsyncDownloader::WaitingBoundBytes / 2;
 
 qint64 configuredSizeLimit()
 {
@@ -58,11 +61,11 @@ AsyncDownloader::~AsyncDownloader()
         QMutexLocker locker(&m_owner->mutex);
         m_owner->downloader = nullptr;
     }
-    // Replies die with the manager; their unfinished temporary files are discarded.
+    // Replies die with the manager; their unfinished temporary files go on the writes' thread.
     for (auto it = m_transfers.begin(); it != m_transfers.end(); ++it) {
         it.key()->disconnect(this);
-        if (it->file)
-            it->file->cancelWriting();
+        if (!it->committing)
+            discardLater(*it);
     }
 }
 
@@ -72,10 +75,8 @@ void AsyncDownloader::stop()
     const QList<QNetworkReply *> replies = m_transfers.keys();
     for (QNetworkReply *reply : replies) {
         const Transfer transfer = m_transfers.value(reply);
-        if (transfer.file) {
-            transfer.file->cancelWriting();
-            transfer.file->deleteLater();
-        }
+        if (!transfer.committing)
+            discardLater(transfer);
         forget(reply);
         reply->abort();
     }
@@ -108,21 +109,27 @@ void AsyncDownloader::downloadFile(const QUrl &url, const QString &fileName, con
         m_transfers[running].keys.append(key);
         return;
     }
+    // The temporary file is made beside the target by the first write; a folder that is not
+    // there takes no download (looking costs no wait on a disk that takes no writes).
+    if (!QFileInfo(QFileInfo(target).path()).isDir())
+        return;
     qInfo() << "downloading file:" << url;
     qInfo() << "downloading path:" << path;
 
-    auto *file = new QSaveFile(path, this);
-    if (!file->open(QIODevice::WriteOnly)) {
-        delete file;
-        return;
-    }
     QNetworkRequest request(url);
     request.setRawHeader("User-Agent", m_userAgent);
     request.setSslConfiguration(TlsConfiguration::forServer());
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setTransferTimeout(kStallTimeoutMs);
     QNetworkReply *reply = m_manager.get(request);
-    m_transfers.insert(reply, Transfer { file, path, { key } });
+    reply->setReadBufferSize(ReadBufferBytes);
+    Transfer transfer;
+    transfer.sink = std::make_shared<DownloadSink>(path, WaitingBoundBytes);
+    transfer.writeName
+        = QStringLiteral("%1 (download %2)").arg(target.mid(m_dataFolder.size() + 1)).arg(++m_transferCount);
+    transfer.path = path;
+    transfer.keys = QStringList { key };
+    m_transfers.insert(reply, transfer);
     m_byPath.insert(target, reply);
 
     connect(reply, &QNetworkReply::finished, this, &AsyncDownloader::fileDownloaded);
@@ -138,21 +145,36 @@ void AsyncDownloader::onReadyRead()
     auto it = m_transfers.find(reply);
     if (it == m_transfers.end())
         return;
-    writeArrived(reply, *it);
+    takeArrived(reply, *it);
 }
 
-bool AsyncDownloader::writeArrived(QNetworkReply *reply, Transfer &transfer)
+bool AsyncDownloader::takeArrived(QNetworkReply *reply, Transfer &transfer)
 {
-    const QByteArray chunk = reply->readAll();
-    if (transfer.file->pos() + chunk.size() <= m_sizeLimit) {
-        transfer.file->write(chunk);
+    if (transfer.waitingForRoom)
         return true;
+    const QByteArray chunk = reply->readAll();
+    transfer.received += chunk.size();
+    if (transfer.received > m_sizeLimit) {
+        qCritical() << "download stopped, it exceeds the size limit of" << m_sizeLimit
+                    << "bytes:" << transfer.path;
+        fail(reply, QStringLiteral("the download exceeds the size limit of %1 bytes").arg(m_sizeLimit));
+        reply->abort();
+        return false;
     }
-    qCritical() << "download stopped, it exceeds the size limit of" << m_sizeLimit
-                << "bytes:" << transfer.path;
-    fail(reply, QStringLiteral("the download exceeds the size limit of %1 bytes").arg(m_sizeLimit));
-    reply->abort();
-    return false;
+    if (chunk.isEmpty())
+        return true;
+    transfer.waitingForRoom = !transfer.sink->add(chunk);
+    transfer.unwritten += chunk.size();
+    if (transfer.unwritten >= kWritePieceBytes) {
+        transfer.unwritten = 0;
+        writeLater(reply, transfer, [sink = transfer.sink] {
+            Report report;
+            report.ok = sink->writeWaiting(&report.roomMade);
+            report.errorText = sink->errorString();
+            return report;
+        });
+    }
+    return true;
 }
 
 void AsyncDownloader::onUploadProgress(qlonglong bytesSent, qlonglong bytesTotal)
@@ -196,61 +218,80 @@ void AsyncDownloader::fileDownloaded()
         fail(reply, text);
         return;
     }
-    if (!writeArrived(reply, *it))
+    // What is left in the reply is at most its buffer: taken whole, bound or not.
+    it->waitingForRoom = false;
+    if (!takeArrived(reply, *it))
         return;
-    commitLater(reply, *it);
-}
-
-void AsyncDownloader::commitLater(QNetworkReply *reply, Transfer &transfer)
-{
-    // The file belongs to the task from here on; the transfer stays (and keeps its target) until
-    // the task's report arrives.
-    transfer.file->setParent(nullptr);
-    transfer.file->moveToThread(nullptr);
-    const std::shared_ptr<QSaveFile> file(transfer.file);
-    transfer.file = nullptr;
-    const QString target = QDir::cleanPath(transfer.path);
-    // Dropped (its temporary file with it) when the writes are stopped first.
-    m_writes.put(target.mid(m_dataFolder.size() + 1), [file, reply, owner = m_owner] {
-        const bool written = file->commit();
-        const QString errorText = written ? QString() : file->errorString();
-        QMutexLocker locker(&owner->mutex);
-        if (owner->downloader) {
-            QMetaObject::invokeMethod(
-                owner->downloader,
-                [downloader = owner->downloader, reply, written, errorText] {
-                    downloader->committed(reply, written, errorText);
-                },
-                Qt::QueuedConnection);
-        }
+    // The transfer stays (and keeps its target) until the commit's report arrives.
+    it->committing = true;
+    writeLater(reply, *it, [sink = it->sink] {
+        Report report;
+        report.committed = sink->commit();
+        report.ok = report.committed;
+        report.errorText = sink->errorString();
+        return report;
     });
 }
 
-void AsyncDownloader::committed(QNetworkReply *reply, bool written, const QString &errorText)
+void AsyncDownloader::writeLater(
+    QNetworkReply *reply, const Transfer &transfer, std::function<Report()> write)
 {
-    const auto it = m_transfers.constFind(reply);
-    if (it == m_transfers.cend())
+    // Dropped (the sink's temporary file with it) when the writes are stopped first.
+    m_writes.put(transfer.writeName,
+        [write = std::move(write), reply, writeName = transfer.writeName, owner = m_owner] {
+            const Report report = write();
+            if (report.ok && !report.roomMade && !report.committed)
+                return;
+            QMutexLocker locker(&owner->mutex);
+            if (owner->downloader) {
+                QMetaObject::invokeMethod(
+                    owner->downloader,
+                    [downloader = owner->downloader, reply, writeName, report] {
+                        downloader->written(reply, writeName, report);
+                    },
+                    Qt::QueuedConnection);
+            }
+        });
+}
+
+void AsyncDownloader::discardLater(const Transfer &transfer)
+{
+    m_writes.put(transfer.writeName, [sink = transfer.sink] { sink->discard(); });
+}
+
+void AsyncDownloader::written(QNetworkReply *reply, const QString &writeName, const Report &report)
+{
+    const auto it = m_transfers.find(reply);
+    if (it == m_transfers.end() || it->writeName != writeName)
         return;
-    if (!written) {
-        qCritical() << "error in downloading file requested:" << errorText;
+    if (!report.ok) {
+        qCritical() << "error in downloading file requested:" << report.errorText;
         fail(reply, QStringLiteral("the file could not be written"));
+        reply->abort();
         return;
     }
-    const Transfer transfer = *it;
-    forget(reply);
-    for (const QString &key : transfer.keys) {
-        qDebug() << "downloaded file:" << key << ", local path:" << transfer.path;
-        emit downloaded(transfer.path, key);
+    if (report.committed) {
+        const Transfer transfer = *it;
+        forget(reply);
+        for (const QString &key : transfer.keys) {
+            qDebug() << "downloaded file:" << key << ", local path:" << transfer.path;
+            emit downloaded(transfer.path, key);
+        }
+        return;
     }
+    // The writes made room: what the reply holds meanwhile is taken now, and reading goes on.
+    if (it->committing)
+        return;
+    it->waitingForRoom = false;
+    takeArrived(reply, *it);
 }
 
 void AsyncDownloader::fail(QNetworkReply *reply, const QString &errorText)
 {
     const Transfer transfer = m_transfers.value(reply);
-    if (transfer.file) {
-        transfer.file->cancelWriting();
-        transfer.file->deleteLater();
-    }
+    // A commit that failed left no temporary file.
+    if (transfer.sink && !transfer.committing)
+        discardLater(transfer);
     forget(reply);
     for (const QString &key : transfer.keys)
         emit failed(transfer.path, key, errorText);

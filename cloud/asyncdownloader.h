@@ -10,9 +10,10 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 
-class QSaveFile;
+class DownloadSink;
 
 // Fetches files named by server URLs into a folder of the data folder and reports each one by
 // a signal carrying the full local path first and the caller's key second.
@@ -21,11 +22,17 @@ class QSaveFile;
 // the server answered 2xx and every byte arrived, so a file that exists is always complete and
 // "exists" can safely mean "downloaded". Two requests for one target share one transfer.
 //
-// The last step (the file synced and renamed into place) is one of the data folder's writes
-// (FileWrites), so the thread of the downloader never waits on the disk; a file is reported downloaded only
-// once it is in place, and as failed when it could not be put there. Until then a request for the same target
-// joins the transfer. A downloader destroyed meanwhile reports nothing; the file is still put in
-// place.
+// The disk is written by the data folder's writes (FileWrites): the bytes as they arrive, and at
+// the end the file synced and renamed into place; the thread of the downloader never waits on the
+// disk. A file is reported downloaded only once it is in place, and as failed when it could not be
+// written or put there. Until then a request for the same target joins the transfer. A downloader
+// destroyed meanwhile reports nothing; a complete file is still put in place.
+//
+// What a transfer keeps in memory is bounded while the disk lags behind: at most
+// WaitingBoundBytes wait for the writes, and the network reply's own buffer holds at most
+// ReadBufferBytes; past that the downloader reads nothing more from the network until the writes
+// have made room (the server's sending waits meanwhile; a transfer that gets no byte for a
+// minute is given up).
 //
 // No download grows past a size limit: "maxMegabytes" of the group [downloads] in
 // conf/Vardeon_device.ini of the application's folder, 50 when unset. A transfer that passes it
@@ -35,6 +42,9 @@ class AsyncDownloader : public QObject
     Q_OBJECT
 public:
     // writes put each download in place (writes of their own by default).
+    static constexpr qint64 WaitingBoundBytes = 1024 * 1024;
+    static constexpr qint64 ReadBufferBytes = 256 * 1024;
+
     explicit AsyncDownloader(
         const QString &folder, QObject *parent = nullptr, FileWrites writes = FileWrites());
     ~AsyncDownloader() override;
@@ -68,16 +78,37 @@ private slots:
 private:
     struct Transfer
     {
-        QSaveFile *file = nullptr;
+        std::shared_ptr<DownloadSink> sink;
+        // The name of the transfer's writes: its own, so that a later transfer of the same target
+        // never takes the place of this one's last write.
+        QString writeName;
         QString path;
         QStringList keys;
+        qint64 received = 0;
+        // Handed to the sink since the last write was asked for.
+        qint64 unwritten = 0;
+        // The sink is full: nothing is read from the reply until the writes make room.
+        bool waitingForRoom = false;
+        // The commit is handed to the writes.
+        bool committing = false;
     };
     void fail(QNetworkReply *reply, const QString &errorText);
-    // Writes what has arrived; false (and the transfer failed and stopped) past the size limit.
-    bool writeArrived(QNetworkReply *reply, Transfer &transfer);
-    // Puts the complete file in place on the runner's thread, then reports it from this one.
-    void commitLater(QNetworkReply *reply, Transfer &transfer);
-    void committed(QNetworkReply *reply, bool written, const QString &errorText);
+    // Hands what has arrived to the writes unless they have to make room first; false (and the
+    // transfer failed and stopped) past the size limit.
+    bool takeArrived(QNetworkReply *reply, Transfer &transfer);
+    // Runs write on the writes' thread as the transfer's next write; it returns its report,
+    // delivered to written() on this thread.
+    struct Report
+    {
+        bool ok = true;
+        bool roomMade = false;
+        bool committed = false;
+        QString errorText;
+    };
+    void writeLater(QNetworkReply *reply, const Transfer &transfer, std::function<Report()> write);
+    void written(QNetworkReply *reply, const QString &writeName, const Report &report);
+    // Drops the transfer's temporary file on the writes' thread.
+    void discardLater(const Transfer &transfer);
     void forget(QNetworkReply *reply);
 
     // Tells the tasks on the runner whether the downloader is still there to report to.
@@ -92,5 +123,6 @@ private:
     qint64 m_sizeLimit;
     FileWrites m_writes;
     bool m_stopped = false;
+    quint64 m_transferCount = 0;
     std::shared_ptr<Owner> m_owner;
 };

@@ -4,8 +4,11 @@
 // the downloader, and the file is reported only once it is in place.
 #include "asyncdownloader.h"
 #include "fakecareserver.h"
+#include "freezableappdir.h"
+#include "frozendisk.h"
 #include "heldtasks.h"
 #include "logcapture.h"
+#include "platformpaths.h"
 #include "tempappdir.h"
 
 #include <QDir>
@@ -452,6 +455,66 @@ private slots:
         QCoreApplication::sendPostedEvents();
         QVERIFY(!reported);
         QCOMPARE(readAll(s.forms() + QStringLiteral("/p.png")), QByteArray("content"));
+    }
+
+    // The data folder's disk takes no writes while files arrive: the downloader's thread goes on
+    // (a large file's bytes handed to the disk's writes, as many as may wait for them; a small
+    // file taken whole), nothing is reported meanwhile, and once the disk answers both files land
+    // whole and are reported.
+    void frozenDiskHoldsNoCaller()
+    {
+        FreezableAppDir app(64);
+        if (!app.skip().isEmpty())
+            QSKIP(qPrintable(app.skip()));
+        QVERIFY2(app.error().isEmpty(), qPrintable(app.error()));
+        PlatformPaths::setApplicationDir(app.appDir());
+        const std::shared_ptr<void> restore(
+            nullptr, [](void *) { PlatformPaths::setApplicationDir(QString()); });
+        FakeCareServer server;
+        QVERIFY(server.start());
+        const auto contentOf = [](int size) {
+            QByteArray content(size, 'f');
+            for (int i = 0; i < size; i += 4096)
+                content[i] = char('a' + (i / 4096) % 26);
+            return content;
+        };
+        const QByteArray large = contentOf(int(8 * AsyncDownloader::WaitingBoundBytes));
+        const QByteArray small = contentOf(int(AsyncDownloader::WaitingBoundBytes / 4));
+        server.setFile(QStringLiteral("/large.png"), large);
+        server.setFile(QStringLiteral("/small.png"), small);
+        const FileWrites writes;
+        AsyncDownloader downloader(QStringLiteral("/forms"), nullptr, writes);
+        const QString forms = app.appDir() + QStringLiteral("/data/forms");
+        QSignalSpy done(&downloader, &AsyncDownloader::downloaded);
+        QSignalSpy failed(&downloader, &AsyncDownloader::failed);
+        bool smallArrived = false;
+        connect(&downloader, &AsyncDownloader::downloadProgress, this,
+            [&smallArrived, &small](qlonglong bytes, qlonglong total) {
+                smallArrived = smallArrived || (total == small.size() && bytes == total);
+            });
+        {
+            FrozenDisk frozen(app.appDir());
+            QVERIFY(frozen.isFrozen());
+            const ThawGuard guard(frozen, 15000);
+            downloader.downloadFile(QUrl(server.url(QStringLiteral("/large.png")).toString()),
+                QStringLiteral("large.png"), QStringLiteral("L"), true);
+            downloader.downloadFile(QUrl(server.url(QStringLiteral("/small.png")).toString()),
+                QStringLiteral("small.png"), QStringLiteral("S"), true);
+            // One write of each file waits for the disk: the large one's first bytes, the small
+            // one's commit.
+            QTRY_VERIFY_WITH_TIMEOUT(
+                (smallArrived && writes.pending().size() == 2) || guard.thawed(), kTransferWaitMs);
+            QVERIFY2(!guard.thawed(), "the downloader held its thread while the disk took no writes");
+            QCoreApplication::processEvents();
+            QCOMPARE(done.count(), 0);
+            QCOMPARE(failed.count(), 0);
+            QCOMPARE(filesIn(forms), QStringList());
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(done.count() + failed.count(), 2, kTransferWaitMs);
+        QCOMPARE(done.count(), 2);
+        QCOMPARE(readAll(forms + QStringLiteral("/large.png")), large);
+        QCOMPARE(readAll(forms + QStringLiteral("/small.png")), small);
+        QCOMPARE(filesIn(forms), (QStringList { QStringLiteral("large.png"), QStringLiteral("small.png") }));
     }
 
     // The command runner writes beside the forms folder.

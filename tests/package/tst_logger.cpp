@@ -1,3 +1,4 @@
+#include "freezableappdir.h"
 #include "frozendisk.h"
 #include "logger.h"
 #include "loopdisk.h"
@@ -101,36 +102,6 @@ QString logText(const QString &appDir)
         text += linesOf(appDir + QStringLiteral("/logs/") + name).join(QLatin1Char('\n'));
     return text;
 }
-
-// A program folder on a disk of its own, which a test can freeze: empty when loop devices cannot
-// be had (the reason is in skip).
-class FreezableAppDir
-{
-public:
-    FreezableAppDir()
-    {
-        m_skip = FrozenDisk::unavailableReason();
-        if (!m_skip.isEmpty())
-            return;
-        const QString image = m_root.filePath(QStringLiteral("app.img"));
-        m_appDir = m_root.filePath(QStringLiteral("app"));
-        QString error;
-        if (!QDir().mkpath(m_appDir) || !LoopDisk::format(image, 16, &error)
-            || !m_disk.mount(image, m_appDir))
-            m_error = error + m_disk.error();
-    }
-
-    QString skip() const { return m_skip; }
-    QString error() const { return m_error; }
-    QString appDir() const { return m_appDir; }
-
-private:
-    QTemporaryDir m_root;
-    LoopDisk m_disk;
-    QString m_appDir;
-    QString m_skip;
-    QString m_error;
-};
 
 // Reads a child's output until it holds text, waiting at most msecs.
 bool awaitOutput(QProcess &process, QProcess::ProcessChannel channel, const QByteArray &text, int msecs)

@@ -6,6 +6,12 @@
 #include <QStandardPaths>
 #include <QString>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 // Stops a mounted file system from taking writes (fsfreeze): a write waits until thaw(), as on a
 // disk that stopped answering. The destructor thaws it in any case.
 class FrozenDisk
@@ -42,4 +48,41 @@ public:
 private:
     QString m_mountPoint;
     bool m_frozen = false;
+};
+
+// Thaws a frozen disk from a thread of its own after maxMs, unless it is gone first: a test whose
+// own thread is held by the frozen disk gets it back, and thawed() tells that it was held.
+class ThawGuard
+{
+public:
+    ThawGuard(FrozenDisk &disk, int maxMs)
+        : m_thread([this, &disk, maxMs] {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            if (!m_done.wait_for(lock, std::chrono::milliseconds(maxMs), [this] { return m_dismissed; })) {
+                disk.thaw();
+                m_thawed = true;
+            }
+        })
+    {
+    }
+    ~ThawGuard()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_dismissed = true;
+        }
+        m_done.notify_all();
+        m_thread.join();
+    }
+    ThawGuard(const ThawGuard &) = delete;
+    ThawGuard &operator=(const ThawGuard &) = delete;
+
+    bool thawed() const { return m_thawed; }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_done;
+    bool m_dismissed = false;
+    std::atomic<bool> m_thawed { false };
+    std::thread m_thread;
 };
