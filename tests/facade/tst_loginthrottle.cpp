@@ -113,13 +113,21 @@ private:
         clock.restartDevice(bootMs);
         QFile::remove(copy());
     }
-    // Mounts a small disk of its own, its image in images, over the data folder.
-    void mountFreezableData(const QTemporaryDir &images, LoopDisk &disk)
+    // Mounts a small disk of its own, its image in images, over the data folder, for a test that
+    // freezes it. Returns why no such disk can be had here (the test skips with it), else empty;
+    // a disk that cannot be made or mounted fails the test.
+    QString mountFreezableData(const QTemporaryDir &images, LoopDisk &disk)
     {
+        const QString reason = FrozenDisk::unavailableReason();
+        if (!reason.isEmpty())
+            return reason;
         const QString image = images.filePath(QStringLiteral("data.img"));
         QString error;
-        QVERIFY2(LoopDisk::format(image, 16, &error), qPrintable(error));
-        QVERIFY2(disk.mount(image, m_data), qPrintable(disk.error()));
+        if (!LoopDisk::format(image, 16, &error))
+            QTest::qFail(qPrintable(error), __FILE__, __LINE__);
+        else if (!disk.mount(image, m_data))
+            QTest::qFail(qPrintable(disk.error()), __FILE__, __LINE__);
+        return QString();
     }
 
     // Puts a small file system over the data folder and leaves it full or read-only.
@@ -598,12 +606,11 @@ void TestLoginThrottle::recordCutShortKeepsTheOlderCount()
 // record takes the count.
 void TestLoginThrottle::frozenDiskHoldsNobodyUp()
 {
-    const QString reason = FrozenDisk::unavailableReason();
-    if (!reason.isEmpty())
-        QSKIP(qPrintable(reason));
     QTemporaryDir images;
     LoopDisk disk;
-    mountFreezableData(images, disk);
+    const QString unavailable = mountFreezableData(images, disk);
+    if (!unavailable.isEmpty())
+        QSKIP(qPrintable(unavailable));
     if (QTest::currentTestFailed())
         return;
     FakeLoginClock clock;
@@ -684,12 +691,11 @@ void TestLoginThrottle::recordOfTheWrongSizeIsMadeAgain()
 // when the program starts as long after the device as it did before.
 void TestLoginThrottle::unknownCountWaitNeverComesBackWhole()
 {
-    const QString reason = FrozenDisk::unavailableReason();
-    if (!reason.isEmpty())
-        QSKIP(qPrintable(reason));
     QTemporaryDir images;
     LoopDisk disk;
-    mountFreezableData(images, disk);
+    const QString unavailable = mountFreezableData(images, disk);
+    if (!unavailable.isEmpty())
+        QSKIP(qPrintable(unavailable));
     if (QTest::currentTestFailed())
         return;
     const qint64 programStart = 1800000;
