@@ -331,6 +331,20 @@ void TestStartup::existingPolicyIsKeptAndOthersMayNotCall()
     QVERIFY(driver.process().waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(app.logText().contains(QStringLiteral("Starting main event loop")), 20000);
     QCOMPARE(readAll(policyPath(app)), custom);
+    // The program holds its name, as the bus says: a call below that is not refused met the
+    // policy, not a name without an owner (which the bus answers with ServiceUnknown).
+    QDBusConnection client = QDBusConnection::connectToBus(bus.address(), QStringLiteral("policy client"));
+    QCOMPARE(client.interface()->servicePid(Service).value(), uint(driver.process().processId()));
+    QDBusConnection::disconnectFromBus(QStringLiteral("policy client"));
+    // Whether the program still ran when a call was not refused.
+    const auto program = [&driver] {
+        return driver.process().state() == QProcess::Running
+            ? QStringLiteral("the program runs")
+            : QStringLiteral("the program ended (%1 %2)")
+                  .arg(driver.process().exitStatus() == QProcess::CrashExit ? QStringLiteral("signal")
+                                                                            : QStringLiteral("exit code"))
+                  .arg(driver.process().exitCode());
+    };
 
     // Another user may neither end the application nor take its name.
     std::unique_ptr<QProcess> quit(runAsNobody({ QStringLiteral("dbus-send"), QStringLiteral("--system"),
@@ -340,9 +354,9 @@ void TestStartup::existingPolicyIsKeptAndOthersMayNotCall()
     const QByteArray quitError = quit->readAllStandardError();
     QVERIFY2(quit->exitCode() != 0 && quitError.contains("AccessDenied"),
         qPrintable(
-            QStringLiteral("quit by another user must be refused; dbus-send exited with %1 and wrote: %2")
+            QStringLiteral("quit by another user must be refused; dbus-send exited with %1 and wrote: %2; %3")
                 .arg(quit->exitCode())
-                .arg(QString::fromLocal8Bit(quitError + quit->readAllStandardOutput()))));
+                .arg(QString::fromLocal8Bit(quitError + quit->readAllStandardOutput()), program())));
     std::unique_ptr<QProcess> own(runAsNobody({ QStringLiteral("dbus-send"), QStringLiteral("--system"),
         QStringLiteral("--print-reply"), QStringLiteral("--dest=org.freedesktop.DBus"),
         QStringLiteral("/org/freedesktop/DBus"), QStringLiteral("org.freedesktop.DBus.RequestName"),
@@ -355,8 +369,9 @@ void TestStartup::existingPolicyIsKeptAndOthersMayNotCall()
     QVERIFY(keyboard->waitForFinished(10000));
     const QByteArray keyboardError = keyboard->readAllStandardError();
     QVERIFY2(keyboardError.contains("AccessDenied"),
-        qPrintable(QStringLiteral("the keyboard must refuse another user; dbus-send wrote: ")
-            + QString::fromLocal8Bit(keyboardError + keyboard->readAllStandardOutput())));
+        qPrintable(
+            QStringLiteral("the keyboard must refuse another user; dbus-send wrote: %1; %2")
+                .arg(QString::fromLocal8Bit(keyboardError + keyboard->readAllStandardOutput()), program())));
     QCOMPARE(driver.process().state(), QProcess::Running);
 
     QCOMPARE(QProcess::execute(QStringLiteral("dbus-send"),
