@@ -36,7 +36,10 @@ constexpr int Rounds = 24;
 // One writing program after another is killed at a random moment, each finding the orders that
 // its predecessors left (refused ones among them, which it sends again while it writes); then one
 // program sends all that is left. The rounds share that one application folder and server, each
-// its own row, so that no single function runs for long in an instrumented build on a busy machine.
+// its own row; the send is a function of its own, because QtTest's limit on a function's time
+// counts its rows together (its watchdog starts again between two rows only when it happens to run
+// there), and all rounds and the send in one function came near it in an instrumented build on a
+// busy machine.
 class TestCrashSafety : public QObject
 {
     Q_OBJECT

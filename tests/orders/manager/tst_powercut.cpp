@@ -61,11 +61,23 @@ class TestPowerCut : public QObject
 
 private slots:
     void initTestCase();
-    void cutRightAfterASave_data();
-    void cutRightAfterASave();
+    // Each kind of page has a function of its own: QtTest's limit on a function's time counts its
+    // rows together (see tst_crashsafety), and the cuts of both kinds in one function came near it
+    // on a busy machine.
+    void cutRightAfterAPrescriptionSave_data();
+    void cutRightAfterAPrescriptionSave();
+    void cutRightAfterABookSave_data();
+    void cutRightAfterABookSave();
     void closedPageStaysClosedAfterACut();
 
 private:
+    // The rows of a function of cuts: one a cut, each on a disk of its own.
+    static void addCutRows();
+    // A cut right after a save that the program reports: what it prints for each page reported
+    // saved, and how many of these lines a save prints. Then the program that is started on the
+    // disk after the cut sends the pages it finds.
+    void cutRightAfterASave(
+        const QString &mode, const QByteArray &tag, int linesPerSave, const QString &checkMode);
     QString childPath() const
     {
         return QCoreApplication::applicationDirPath() + QStringLiteral("/orderscrashchild");
@@ -206,31 +218,40 @@ QSet<QString> TestPowerCut::lostOnCopy(const QString &mode, const QStringList &s
     return expected - accepted();
 }
 
-void TestPowerCut::cutRightAfterASave_data()
+void TestPowerCut::addCutRows()
 {
-    // The program, what it prints for each page reported saved, and how many of these lines a
-    // save prints: "SAVED <page code> <ink>" once a prescription page's save returned; "BOOK
-    // <book_no> <page_no> <ink>" for each of an admission book's three pages once its save
-    // returned. Then the program that is started on the disk after the cut.
-    QTest::addColumn<QString>("mode");
-    QTest::addColumn<QByteArray>("tag");
-    QTest::addColumn<int>("linesPerSave");
-    QTest::addColumn<QString>("checkMode");
     QTest::addColumn<int>("run");
     for (int cut = 1; cut <= Cuts; ++cut)
-        QTest::addRow("prescription pages, cut %d", cut)
-            << QStringLiteral("write") << QByteArray("SAVED") << 1 << QStringLiteral("drain") << cut;
-    for (int cut = 1; cut <= Cuts; ++cut)
-        QTest::addRow("admission books, cut %d", cut)
-            << QStringLiteral("books") << QByteArray("BOOK") << 3 << QStringLiteral("resume") << cut;
+        QTest::addRow("cut %d", cut) << cut;
 }
 
-void TestPowerCut::cutRightAfterASave()
+void TestPowerCut::cutRightAfterAPrescriptionSave_data()
 {
-    QFETCH(QString, mode);
-    QFETCH(QByteArray, tag);
-    QFETCH(int, linesPerSave);
-    QFETCH(QString, checkMode);
+    addCutRows();
+}
+
+// "SAVED <page code> <ink>" once a prescription page's save returned; the program started after
+// the cut sends all it finds and ends.
+void TestPowerCut::cutRightAfterAPrescriptionSave()
+{
+    cutRightAfterASave(QStringLiteral("write"), QByteArray("SAVED"), 1, QStringLiteral("drain"));
+}
+
+void TestPowerCut::cutRightAfterABookSave_data()
+{
+    addCutRows();
+}
+
+// "BOOK <book_no> <page_no> <ink>" for each of an admission book's three pages once its save
+// returned; the program started after the cut sends until it is stopped.
+void TestPowerCut::cutRightAfterABookSave()
+{
+    cutRightAfterASave(QStringLiteral("books"), QByteArray("BOOK"), 3, QStringLiteral("resume"));
+}
+
+void TestPowerCut::cutRightAfterASave(
+    const QString &mode, const QByteArray &tag, int linesPerSave, const QString &checkMode)
+{
     QFETCH(int, run);
     QStringList saved; // every page reported saved before the cut
     {
