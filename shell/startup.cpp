@@ -5,9 +5,9 @@
 #include "buspolicy.h"
 #include "controller.h"
 #include "epaperstats.h"
+#include "folderclosing.h"
 #include "grayscalledimage.h"
 #include "logger.h"
-#include "owneronly.h"
 #include "platformpaths.h"
 #include "programfolders.h"
 #include "qmlpreload.h"
@@ -338,6 +338,9 @@ int runApplication(int &argc, char **argv, const StartupOptions &options)
         qDebug().noquote() << QStringLiteral("Version mismatch, Runtime: ") + qt_version
                 + QStringLiteral(", Build: ") + BuildQtVersion;
 
+    // What is logged before the application object exists goes to the day's log file of this
+    // version, as every start's log.
+    QCoreApplication::setApplicationVersion(QStringLiteral(VARDEON_VERSION_TEXT));
     VardeonGuard guard(VardeonGuard::applicationKey());
     // Without a guard no second instance could be told: the program does not start. The reason
     // goes to the daily log as well, where the device's people look: a start by the device's
@@ -347,8 +350,6 @@ int runApplication(int &argc, char **argv, const StartupOptions &options)
             = QStringLiteral("runApplication: not started, the single-instance guard cannot be used: ")
             + guard.error();
         qCritical().noquote() << refusal;
-        // In the day's log file of this version, as every start's log.
-        QCoreApplication::setApplicationVersion(QStringLiteral(VARDEON_VERSION_TEXT));
         Logger::messageHandler(QtCriticalMsg, QMessageLogContext(), refusal);
         return StartupFailure;
     }
@@ -358,13 +359,18 @@ int runApplication(int &argc, char **argv, const StartupOptions &options)
     }
 
     // Folders and files an older build made open to every account: the data folder holds
-    // residents' orders and the logs name users and residents.
-    // Only the program's own folders: with no program folder known, nothing is touched.
-    for (const QString &folder : ProgramFolders::own().privateDirs()) {
-        if (!OwnerOnly::restrict(folder))
-            qWarning().noquote() << "runApplication: not everything in" << folder
-                                 << "could be closed to other accounts";
-    }
+    // residents' orders and the logs name users and residents. Only the program's own folders:
+    // with no program folder known, nothing is touched. They are closed beside the start, which
+    // does not wait for their disk (a change of mode is a write): a disk that does not answer
+    // holds neither the bus name nor the first page. Each folder is closed before what it holds
+    // is listed, so what the start writes meanwhile lies in a closed folder once the disk
+    // answers. A folder that stays open is said in the day's log, where the device's people
+    // look, whenever the walk gets to it.
+    const FolderClosing closing(ProgramFolders::own().privateDirs(), [](const QString &folder) {
+        Logger::messageHandler(QtWarningMsg, QMessageLogContext(),
+            QStringLiteral("runApplication: not everything in %1 could be closed to other accounts")
+                .arg(folder));
+    });
 
     HeldFrame heldFrame;
     for (;;) {

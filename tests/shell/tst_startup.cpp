@@ -1,4 +1,6 @@
 #include "filebytes.h"
+#include "frozendisk.h"
+#include "loopdisk.h"
 #include "privatebus.h"
 #include "screensampler.h"
 #include "tempappdir.h"
@@ -88,6 +90,13 @@ private:
     QProcess m_process;
 };
 
+// Closes the test's own bus connection of that name when it goes.
+struct Disconnect
+{
+    QString name;
+    ~Disconnect() { QDBusConnection::disconnectFromBus(name); }
+};
+
 // A program run as the unprivileged user "nobody".
 QProcess *runAsNobody(const QStringList &command)
 {
@@ -98,6 +107,100 @@ QProcess *runAsNobody(const QStringList &command)
             + command);
     return process;
 }
+
+// The mode bits of path itself (a link is not followed); 07777 when it cannot be looked at.
+mode_t modeOf(const QString &path)
+{
+    struct stat info = {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : mode_t(07777);
+}
+
+// Makes each entry with its mode: a folder when its name has no suffix, else a file.
+bool makeEntries(const QList<QPair<QString, mode_t>> &entries)
+{
+    for (const auto &entry : entries) {
+        const bool made = QFileInfo(entry.first).suffix().isEmpty() ? QDir().mkpath(entry.first)
+                                                                    : writeFileBytes(entry.first, "x");
+        if (!made || ::chmod(QFile::encodeName(entry.first).constData(), entry.second) != 0)
+            return false;
+    }
+    return true;
+}
+
+// What in the folders (themselves included) other accounts may still use: links aside, every
+// entry with a group or other bit.
+QStringList openEntries(const QStringList &folders)
+{
+    QStringList open;
+    for (const QString &folder : folders) {
+        if ((modeOf(folder) & 077) != 0)
+            open << folder;
+        QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+            QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            if (!it.fileInfo().isSymLink() && (modeOf(path) & 077) != 0)
+                open << path;
+        }
+    }
+    return open;
+}
+
+// A device whose program folder (a TempAppDir's) lies on a disk of its own, a small ext4 loop
+// disk mounted over it that a test can freeze, with its panel, its bus and the built program in
+// the folder as on the tablet: the program file is bound onto "<folder>/Vardeon" rather than
+// copied, so the small disk holds only what the program writes. The program finds its folder by
+// itself.
+class TabletOnOwnDisk
+{
+public:
+    TabletOnOwnDisk()
+        : m_bus(m_app.deviceRoot())
+        , m_program(m_app.appDir() + QStringLiteral("/Vardeon"))
+    {
+        prepareDevice(m_app);
+        m_skip = FrozenDisk::unavailableReason();
+        if (!m_skip.isEmpty())
+            return;
+        const QString image = m_app.path() + QStringLiteral("/app.img");
+        QString error;
+        if (!m_bus.isValid()) {
+            m_error = m_bus.errorString();
+        } else if (!LoopDisk::format(image, 32, &error) || !m_disk.mount(image, m_app.appDir())) {
+            m_error = error + m_disk.error();
+        } else {
+            m_bound = writeFileBytes(m_program, QByteArray())
+                && QProcess::execute(QStringLiteral("mount"),
+                       { QStringLiteral("--bind"), qEnvironmentVariable("VARDEON_BINARY"), m_program })
+                    == 0;
+            if (!m_bound)
+                m_error = QStringLiteral("the program could not be bound onto ") + m_program;
+        }
+    }
+    ~TabletOnOwnDisk()
+    {
+        if (m_bound)
+            QProcess::execute(QStringLiteral("umount"), { m_program });
+    }
+    TabletOnOwnDisk(const TabletOnOwnDisk &) = delete;
+    TabletOnOwnDisk &operator=(const TabletOnOwnDisk &) = delete;
+
+    // Why no such disk can be had here, or empty; what went wrong making the device, or empty.
+    QString skip() const { return m_skip; }
+    QString error() const { return m_error; }
+    const TempAppDir &app() const { return m_app; }
+    QString busAddress() const { return m_bus.address(); }
+    QString program() const { return m_program; }
+
+private:
+    TempAppDir m_app;
+    PrivateBus m_bus;
+    LoopDisk m_disk;
+    QString m_program;
+    bool m_bound = false;
+    QString m_skip;
+    QString m_error;
+};
 
 } // namespace
 
@@ -125,6 +228,9 @@ private slots:
     void startupFailures();
     void upgradedDeviceFilesBecomeOwnerOnly_data();
     void upgradedDeviceFilesBecomeOwnerOnly();
+    void frozenDiskHoldsNeitherNameNorPage_data();
+    void frozenDiskHoldsNeitherNameNorPage();
+    void folderThatStaysOpenIsLogged();
 };
 
 void TestStartup::startsRestartsAndQuits()
@@ -450,11 +556,7 @@ void TestStartup::startupFailures()
 
     // Whoever takes the service name on the bus (the program does it only after its snapshot).
     const QString watchingName = QStringLiteral("watching ") + QString::fromLatin1(QTest::currentDataTag());
-    struct Disconnect
-    {
-        QString name;
-        ~Disconnect() { QDBusConnection::disconnectFromBus(name); }
-    } disconnect { watchingName };
+    const Disconnect disconnect { watchingName };
     QDBusConnection watching = QDBusConnection::connectToBus(bus.address(), watchingName);
     QDBusServiceWatcher watcher(Service, watching, QDBusServiceWatcher::WatchForRegistration);
     QSignalSpy registrations(&watcher, &QDBusServiceWatcher::serviceRegistered);
@@ -521,13 +623,7 @@ void TestStartup::upgradedDeviceFilesBecomeOwnerOnly()
                 + QStringLiteral(".log"),
             0644 },
     };
-    for (const auto &entry : old) {
-        if (QFileInfo(entry.first).suffix().isEmpty())
-            QVERIFY(QDir().mkpath(entry.first));
-        else
-            QVERIFY(writeFileBytes(entry.first, "x"));
-        QCOMPARE(::chmod(QFile::encodeName(entry.first).constData(), entry.second), 0);
-    }
+    QVERIFY(makeEntries(old));
     const QString outside = app.path() + QStringLiteral("/not-the-programs.txt");
     QVERIFY(writeFileBytes(outside, "x"));
     QCOMPARE(::chmod(QFile::encodeName(outside).constData(), 0644), 0);
@@ -543,26 +639,141 @@ void TestStartup::upgradedDeviceFilesBecomeOwnerOnly()
         60000);
     const QString said = QString::fromLocal8Bit(driver->process().readAllStandardError());
     QVERIFY2(app.logText().contains(QStringLiteral("Showing main window")), qPrintable(app.logText() + said));
-    const auto modeOf = [](const QString &path) {
-        struct stat info = {};
-        return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777
-                                                                        : mode_t(07777);
-    };
+    // Everything the program holds, the day's new log included, is its owner's alone (the walk
+    // goes beside the start).
+    QTRY_COMPARE(openEntries({ data, logs }), QStringList());
     for (const auto &entry : old)
         QVERIFY2(modeOf(entry.first) == (entry.second & 0700), qPrintable(entry.first));
     QCOMPARE(modeOf(outside), mode_t(0644));
-    // Everything the program holds now, the day's new log included, is its owner's alone.
+    // The program folder is known without asking the application object before it exists.
+    QVERIFY2(!said.contains(QStringLiteral("Please instantiate")), qPrintable(said));
+}
+
+void TestStartup::frozenDiskHoldsNeitherNameNorPage_data()
+{
+    QTest::addColumn<mode_t>("folderMode");
+    QTest::addColumn<mode_t>("fileMode");
+    // An older build's trees, which the start closes, and the usual case.
+    QTest::newRow("open to every account") << mode_t(0755) << mode_t(0644);
+    QTest::newRow("owner-only") << mode_t(0700) << mode_t(0600);
+}
+
+// The program's disk does not answer from before the start (frozen): the program still takes
+// its bus name and builds its first page, and once the disk answers it shows its window and its
+// data and logs end up closed to other accounts.
+void TestStartup::frozenDiskHoldsNeitherNameNorPage()
+{
+    QFETCH(mode_t, folderMode);
+    QFETCH(mode_t, fileMode);
+    TabletOnOwnDisk tablet;
+    if (!tablet.skip().isEmpty())
+        QSKIP(qPrintable(tablet.skip()));
+    QVERIFY2(tablet.error().isEmpty(), qPrintable(tablet.error()));
+    const TempAppDir &app = tablet.app();
+    const QString clientName = QStringLiteral("client ") + QString::fromLatin1(QTest::currentDataTag());
+    const Disconnect disconnect { clientName };
+    QDBusConnection client = QDBusConnection::connectToBus(tablet.busAddress(), clientName);
+    // The device as its previous start left it: a first start makes folders and files that a
+    // start on a disk that does not answer could not make.
+    {
+        Driver first(tablet.program());
+        QTRY_VERIFY_WITH_TIMEOUT(app.logText().contains(QStringLiteral("Showing main window"))
+                || first.process().state() == QProcess::NotRunning,
+            60000);
+        QCOMPARE(call(client, QStringLiteral("/"), Service, QStringLiteral("quit")).type(),
+            QDBusMessage::ReplyMessage);
+        QVERIFY(first.process().waitForFinished(15000));
+        QCOMPARE(first.process().exitCode(), 0);
+    }
+    // What it holds and an older build's files beside, all with the row's modes.
+    const QString data = app.filePath(QStringLiteral("data"));
+    const QString logs = app.filePath(QStringLiteral("logs"));
+    const QList<QPair<QString, mode_t>> olderBuild {
+        { data, folderMode },
+        { data + QStringLiteral("/forms"), folderMode },
+        { data + QStringLiteral("/forms/page_1.png"), fileMode },
+        { data + QStringLiteral("/prescriptionInkLayer.png"), fileMode },
+        { logs, folderMode },
+        { logs + QStringLiteral("/Vardeon_1.0.0_")
+                + QDateTime::currentDateTime().addDays(-1).toString(QStringLiteral("yyyy_MM_dd_HH_mm_ss"))
+                + QStringLiteral(".log"),
+            fileMode },
+    };
+    QVERIFY(makeEntries(olderBuild));
     for (const QString &folder : { data, logs }) {
-        QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+        QDirIterator it(folder, QDir::Dirs | QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot,
             QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString path = it.next();
-            if (!it.fileInfo().isSymLink())
-                QVERIFY2((modeOf(path) & 077) == 0, qPrintable(path));
+            const mode_t mode = it.fileInfo().isDir() ? folderMode : fileMode;
+            QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode), 0);
         }
     }
-    // The program folder is known without asking the application object before it exists.
-    QVERIFY2(!said.contains(QStringLiteral("Please instantiate")), qPrintable(said));
+    QDBusServiceWatcher watcher(Service, client, QDBusServiceWatcher::WatchForRegistration);
+    QSignalSpy registrations(&watcher, &QDBusServiceWatcher::serviceRegistered);
+
+    FrozenDisk frozen(app.appDir());
+    QVERIFY(frozen.isFrozen());
+    Driver driver(tablet.program());
+    QVERIFY(driver.process().waitForStarted());
+    QTRY_VERIFY2_WITH_TIMEOUT(registrations.count() == 1 || driver.process().state() == QProcess::NotRunning,
+        "the program took no bus name while its disk was frozen", 60000);
+    QVERIFY2(registrations.count() == 1,
+        qPrintable(QStringLiteral("the program ended while its disk was frozen; it wrote: ")
+            + QString::fromLocal8Bit(driver.process().readAllStandardError().right(2000))));
+    // The keyboard of the first page answers: the pages are built and the event loop runs.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        call(client, QStringLiteral("/yomokeyboard"), KeyboardInterface, QStringLiteral("keyboardVisible"))
+                .arguments()
+                .value(0)
+            == QVariant(false),
+        60000);
+    QVERIFY(frozen.isFrozen());
+
+    frozen.thaw();
+    QTRY_VERIFY_WITH_TIMEOUT(app.logText().count(QStringLiteral("Showing main window")) == 2, 60000);
+    QTRY_COMPARE(openEntries({ data, logs }), QStringList());
+    for (const auto &entry : olderBuild)
+        QVERIFY2(modeOf(entry.first) == (entry.second & 0700), qPrintable(entry.first));
+    QVERIFY2(!app.logText().contains(QStringLiteral("could be closed to other accounts")),
+        qPrintable(app.logText()));
+
+    QCOMPARE(call(client, QStringLiteral("/"), Service, QStringLiteral("quit")).type(),
+        QDBusMessage::ReplyMessage);
+    QVERIFY(driver.process().waitForFinished(15000));
+    QCOMPARE(driver.process().exitCode(), 0);
+}
+
+// An entry that cannot be closed (root may not change an immutable file's mode) leaves the rest
+// closed and is said in the day's log, where the device's people look.
+void TestStartup::folderThatStaysOpenIsLogged()
+{
+    TabletOnOwnDisk tablet;
+    if (!tablet.skip().isEmpty())
+        QSKIP(qPrintable(tablet.skip()));
+    QVERIFY2(tablet.error().isEmpty(), qPrintable(tablet.error()));
+    const TempAppDir &app = tablet.app();
+    const QString data = app.filePath(QStringLiteral("data"));
+    const QString fixed = data + QStringLiteral("/fixed.png");
+    const QString other = data + QStringLiteral("/other.png");
+    QVERIFY(makeEntries({ { data, 0755 }, { fixed, 0644 }, { other, 0644 } }));
+    QCOMPARE(QProcess::execute(QStringLiteral("chattr"), { QStringLiteral("+i"), fixed }), 0);
+
+    Driver driver(tablet.program());
+    QVERIFY(driver.process().waitForStarted());
+    const QString said
+        = QStringLiteral("runApplication: not everything in %1/ could be closed to other accounts").arg(data);
+    QTRY_VERIFY_WITH_TIMEOUT(app.logText().contains(QStringLiteral("Showing main window"))
+            || driver.process().state() == QProcess::NotRunning,
+        60000);
+    // The walk is done by the time the window shows (it began before the start), or soon after.
+    QTRY_VERIFY2(app.logText().contains(said),
+        qPrintable(app.logText().right(3000) + QStringLiteral("\nstandard error: ")
+            + QString::fromLocal8Bit(driver.process().readAllStandardError().right(2000))));
+    QCOMPARE(modeOf(data), mode_t(0700));
+    QCOMPARE(modeOf(other), mode_t(0600));
+    QCOMPARE(modeOf(fixed), mode_t(0644));
+    QCOMPARE(QProcess::execute(QStringLiteral("chattr"), { QStringLiteral("-i"), fixed }), 0);
 }
 
 QTEST_GUILESS_MAIN(TestStartup)
