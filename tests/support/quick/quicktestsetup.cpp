@@ -10,7 +10,9 @@
 
 #include <QDir>
 #include <QGuiApplication>
+#include <QJSValue>
 #include <QLoggingCategory>
+#include <QMetaProperty>
 #include <QMutex>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -45,6 +47,20 @@ void recordWarnings(const QList<QQmlError> &warnings)
     QMutexLocker locker(&warningsLock);
     for (const QQmlError &warning : warnings)
         recordedWarnings.append(warning.toString());
+}
+
+// A property's value as a plain value: a JavaScript value (of a var property) as the variant it
+// converts to, which is a copy and compares by value.
+QVariant plainValue(const QVariant &value)
+{
+    if (value.userType() == qMetaTypeId<QJSValue>())
+        return value.value<QJSValue>().toVariant();
+    return value;
+}
+
+bool holdsObject(const QVariant &value)
+{
+    return QMetaType::typeFlags(value.userType()).testFlag(QMetaType::PointerToQObject);
 }
 
 } // namespace
@@ -164,6 +180,48 @@ QStringList QuickTestHarness::takeQmlWarnings()
     QStringList taken;
     taken.swap(recordedWarnings);
     return taken;
+}
+
+QVariantMap QuickTestHarness::ownProperties(QObject *object) const
+{
+    QVariantMap values;
+    if (!object)
+        return values;
+    const QMetaObject *meta = object->metaObject();
+    for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
+        const QMetaProperty property = meta->property(i);
+        const QVariant value = plainValue(property.read(object));
+        if (!holdsObject(value))
+            values.insert(QString::fromLatin1(property.name()), value);
+    }
+    return values;
+}
+
+QStringList QuickTestHarness::restoreProperties(QObject *object, const QVariantMap &values) const
+{
+    if (!object)
+        return values.keys();
+    const QMetaObject *meta = object->metaObject();
+    const auto propertyOf = [meta](const QString &name) {
+        return meta->property(meta->indexOfProperty(name.toLatin1().constData()));
+    };
+    const auto differs = [&](const QString &name, const QVariant &value) {
+        const QMetaProperty property = propertyOf(name);
+        return !property.isValid() || plainValue(property.read(object)) != value;
+    };
+    // All are written first: a read-only property (one that follows others) is compared once
+    // those it follows have their values back.
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        const QMetaProperty property = propertyOf(it.key());
+        if (property.isWritable() && differs(it.key(), it.value()))
+            property.write(object, it.value());
+    }
+    QStringList differing;
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        if (differs(it.key(), it.value()))
+            differing.append(it.key());
+    }
+    return differing;
 }
 
 void QuickTestHarness::captureLog()

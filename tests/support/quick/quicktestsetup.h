@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 
 #include <memory>
 
@@ -54,6 +55,14 @@ public:
     Q_INVOKABLE QObject *find(QObject *root, const QString &objectName) const;
     // The QML warnings recorded since the last call, which no longer fail the run.
     Q_INVOKABLE QStringList takeQmlWarnings();
+    // The values of the properties that object's QML type declares itself (read-only ones
+    // included), by name; JavaScript values as plain copies, so that a list changed in place later
+    // does not change the copy. Properties that hold objects are left out: they name parts, which
+    // have no value to return to.
+    Q_INVOKABLE QVariantMap ownProperties(QObject *object) const;
+    // Writes values (from ownProperties) back into object's writable properties where they differ
+    // and returns the names of the properties that still differ afterwards, in name order.
+    Q_INVOKABLE QStringList restoreProperties(QObject *object, const QVariantMap &values) const;
     // Records every log message from now on (console.log and qDebug included), still printing
     // it; takeLog() returns the messages recorded since and ends the recording.
     Q_INVOKABLE void captureLog();
