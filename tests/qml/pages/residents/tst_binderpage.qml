@@ -41,18 +41,26 @@ Item {
             tabletAdapter.clearCalls()
         }
 
+        // One shell serves every function: each returns it to its start state as it ends.
+        function initTestCase() {
+            shell.start()
+        }
+
+        function cleanupTestCase() {
+            shell.stop()
+        }
+
         function init() {
             tabletAdapter.reset()
             tabletView.reset()
             tabletAdapter.units = ["North", "South"]
-            shell.start()
             tabletAdapter.residentlistReady()
             appWindow = shell.page
             viewer = harness.find(appWindow, "binderForViewer")
         }
 
         function cleanup() {
-            shell.stop()
+            shell.reset()
             compare(Rows.warningsBesideEditorImages(harness.takeQmlWarnings()), [])
         }
 

@@ -48,15 +48,23 @@ Item {
             return find("pendingGrid").count
         }
 
+        // One shell serves every function: each returns it to its start state as it ends.
+        function initTestCase() {
+            shell.start()
+        }
+
+        function cleanupTestCase() {
+            shell.stop()
+        }
+
         function init() {
             tabletAdapter.reset()
             tabletView.reset()
-            shell.start()
             host = shell.showPage(Qt.resolvedUrl("../device/data/DashboardHost.qml"))
         }
 
         function cleanup() {
-            shell.stop()
+            shell.reset()
             compare(harness.takeQmlWarnings(), [])
         }
 

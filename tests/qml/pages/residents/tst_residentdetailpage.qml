@@ -52,13 +52,22 @@ Item {
             return harness.find(find("ordersGrid"), "orderTile" + i)
         }
 
+        // One shell serves every function: each returns it to its start state as it ends.
+        function initTestCase() {
+            // The form image of the orders' pages (Rows.serverOrder) has been downloaded; no
+            // function changes it.
+            verify(PageImages.writePage(harness.dataDir + "forms/Prescription/V1.png", 1))
+            shell.start()
+        }
+
+        function cleanupTestCase() {
+            shell.stop()
+        }
+
         function init() {
             tabletAdapter.reset()
             tabletView.reset()
             tabletAdapter.setModelRows("residentModel", Rows.residents(3))
-            // The form image of the orders' pages (Rows.serverOrder) has been downloaded.
-            verify(PageImages.writePage(harness.dataDir + "forms/Prescription/V1.png", 1))
-            shell.start()
             tabletAdapter.residentlistReady()
             appWindow = shell.page
             appWindow.navigate(1)
@@ -68,7 +77,7 @@ Item {
         }
 
         function cleanup() {
-            shell.stop()
+            shell.reset()
             compare(Rows.warningsBesideEditorImages(harness.takeQmlWarnings()), [])
         }
 

@@ -57,18 +57,26 @@ Item {
             return shown
         }
 
+        // One shell serves every function: each returns it to its start state as it ends.
+        function initTestCase() {
+            shell.start()
+        }
+
+        function cleanupTestCase() {
+            shell.stop()
+        }
+
         function init() {
             tabletAdapter.reset()
             tabletView.reset()
             tabletAdapter.units = ["North", "South"]
-            shell.start()
             tabletAdapter.residentlistReady()
             appWindow = shell.page
             page = harness.find(appWindow, "residentList_page")
         }
 
         function cleanup() {
-            shell.stop()
+            shell.reset()
             compare(Rows.warningsBesideEditorImages(harness.takeQmlWarnings()), [])
         }
 
