@@ -30,20 +30,36 @@ void InkCapture::setScale(float scaleX, float scaleY)
     m_scaleY = scaleY;
 }
 
-void InkCapture::setTarget(const QString &workingInk)
+void InkCapture::setTarget(const QString &workingInk, bool made)
 {
     m_target = workingInk;
+    m_holding = !made;
+    m_held.clear();
+}
+
+void InkCapture::targetMade()
+{
+    if (!m_holding)
+        return;
+    m_holding = false;
+    if (!m_held.isEmpty() && !m_inkFile.append(m_target, m_held))
+        qWarning() << "The vdfwFile file can not be created";
+    m_held.clear();
 }
 
 void InkCapture::release()
 {
     m_inkFile.close();
     m_target.clear();
+    m_holding = false;
+    m_held.clear();
 }
 
 void InkCapture::letGoOf(const QString &path)
 {
     m_inkFile.closeIfAt(path);
+    if (path == m_target)
+        m_held.clear();
 }
 
 void InkCapture::startStroke()
@@ -84,9 +100,11 @@ void InkCapture::addPoint(const QPoint &position, QEvent::Type type)
     }
     if (m_lastInkPoint.isEmpty())
         m_lastInkPoint = point;
-    // Every segment is in the file before the call returns; a write that does not complete
-    // is reported, never taken for done.
-    if (!m_inkFile.append(m_target, m_lastInkPoint + point))
+    // Every segment is in the file before the call returns (or kept until the file is made); a
+    // write that does not complete is reported, never taken for done.
+    if (m_holding)
+        m_held += m_lastInkPoint + point;
+    else if (!m_inkFile.append(m_target, m_lastInkPoint + point))
         qWarning() << "The vdfwFile file can not be created";
     m_lastInkPoint = point;
 }

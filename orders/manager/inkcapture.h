@@ -22,10 +22,17 @@ public:
 
     // The working ink file the pen writes into; empty while no page takes ink.
     QString target() const { return m_target; }
-    void setTarget(const QString &workingInk);
+    // made is false while the file is still being made: the ink is then kept here until
+    // targetMade().
+    void setTarget(const QString &workingInk, bool made = true);
+    // The target file is there: the ink kept so far goes into it, and later ink straight away.
+    void targetMade();
+    // True while ink written on the page waits for its file to be made.
+    bool holdsInk() const { return !m_held.isEmpty(); }
     // No page takes ink any more: the file is let go.
     void release();
-    // Lets go of the file if it is the one at path (that file is being removed).
+    // Lets go of the file if it is the one at path (that file is being removed), and of the ink
+    // kept for it.
     void letGoOf(const QString &path);
 
     // A press or a release of the pen: logged, and starts or ends a stroke.
@@ -43,5 +50,8 @@ private:
     int m_lastX = -1;
     int m_lastY = -1;
     QByteArray m_lastInkPoint;
+    // The target is still being made: its ink is kept in m_held.
+    bool m_holding = false;
+    QByteArray m_held;
     InkFileAppender m_inkFile { this };
 };

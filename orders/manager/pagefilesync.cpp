@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QMetaObject>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QWaitCondition>
@@ -18,10 +19,26 @@ struct PageFileSync::Job
     {
     }
 
+    // Returns once the job is neither waiting nor under way (it may then be done again).
+    void awaitEnd()
+    {
+        QMutexLocker lock(&mutex);
+        while (state == Running)
+            ended.wait(&mutex);
+    }
+
     const QStringList paths;
+    // Makes the files first when set; made then runs on context's thread once they are synced.
+    std::function<bool()> make;
+    QObject *context = nullptr;
+    std::function<void()> made;
+    // An earlier making of the same page whose files this one waits to see removed.
+    std::shared_ptr<Job> after;
     QMutex mutex;
     QWaitCondition ended;
     State state = Waiting;
+    // Dropped while under way: what it made is removed once it is done.
+    bool removeWhenDone = false;
 };
 
 PageFileSync::~PageFileSync()
@@ -37,6 +54,14 @@ bool PageFileSync::syncAll(const QStringList &paths)
     return synced && !paths.isEmpty() && DurableFile::syncFolder(QFileInfo(paths.first()).absolutePath());
 }
 
+void PageFileSync::removeAll(const QStringList &paths)
+{
+    for (const QString &path : paths)
+        QFile::remove(path);
+    if (!paths.isEmpty() && !DurableFile::syncFolder(QFileInfo(paths.first()).absolutePath()))
+        qWarning() << "The removal of the page's files can not be synced to the disk:" << paths.first();
+}
+
 bool PageFileSync::claim(Job &job, bool again)
 {
     QMutexLocker lock(&job.mutex);
@@ -44,9 +69,22 @@ bool PageFileSync::claim(Job &job, bool again)
         return false;
     job.state = Job::Running;
     lock.unlock();
-    const bool synced = syncAll(job.paths);
+    if (job.after) {
+        claim(*job.after, false);
+        job.after->awaitEnd();
+    }
+    const bool synced = (!job.make || job.make()) && syncAll(job.paths);
     lock.relock();
-    job.state = synced ? Job::Synced : Job::Failed;
+    if (job.removeWhenDone) {
+        lock.unlock();
+        removeAll(job.paths);
+        lock.relock();
+        job.state = Job::Dropped;
+    } else {
+        job.state = synced ? Job::Synced : Job::Failed;
+        if (synced && job.made)
+            QMetaObject::invokeMethod(job.context, job.made, Qt::QueuedConnection);
+    }
     job.ended.wakeAll();
     return true;
 }
@@ -54,7 +92,16 @@ bool PageFileSync::claim(Job &job, bool again)
 void PageFileSync::syncLater(const QString &base, const QStringList &paths)
 {
     QStringList all = paths;
-    if (const std::shared_ptr<Job> earlier = m_jobs.value(base)) {
+    const std::shared_ptr<Job> earlier = m_jobs.value(base);
+    if (earlier && earlier->make) {
+        // A making is never taken into a plain sync: the sync waits for it instead.
+        const auto job = std::make_shared<Job>(all);
+        job->after = earlier;
+        m_jobs.insert(base, job);
+        m_tasks.run([job] { claim(*job, false); });
+        return;
+    }
+    if (earlier) {
         QMutexLocker lock(&earlier->mutex);
         if (earlier->state != Job::Synced) {
             for (const QString &path : earlier->paths) {
@@ -75,6 +122,28 @@ void PageFileSync::syncLater(const QString &base, const QStringList &paths)
     const auto job = std::make_shared<Job>(all);
     m_jobs.insert(base, job);
     m_tasks.run([job] { claim(*job, false); });
+}
+
+void PageFileSync::makeLater(const QString &base, const QStringList &paths, std::function<bool()> make,
+    QObject *context, std::function<void()> made)
+{
+    drop(base);
+    const auto job = std::make_shared<Job>(paths);
+    job->make = std::move(make);
+    job->context = context;
+    job->made = std::move(made);
+    job->after = m_leaving.take(base);
+    m_jobs.insert(base, job);
+    m_tasks.run([job] { claim(*job, false); });
+}
+
+bool PageFileSync::leaving(const QString &base) const
+{
+    const std::shared_ptr<Job> job = m_leaving.value(base);
+    if (!job)
+        return false;
+    QMutexLocker lock(&job->mutex);
+    return job->state == Job::Running;
 }
 
 bool PageFileSync::settle(const QString &base)
@@ -101,14 +170,23 @@ bool PageFileSync::settle(const QString &base)
     return true;
 }
 
-void PageFileSync::drop(const QString &base)
+bool PageFileSync::drop(const QString &base)
 {
     const std::shared_ptr<Job> job = m_jobs.take(base);
     if (!job)
-        return;
+        return false;
     QMutexLocker lock(&job->mutex);
-    if (job->state == Job::Waiting || job->state == Job::Failed)
+    const bool waiting = job->state == Job::Waiting;
+    if (waiting || job->state == Job::Failed)
         job->state = Job::Dropped;
+    if (!job->make)
+        return false;
+    if (job->state == Job::Running) {
+        job->removeWhenDone = true;
+        m_leaving.insert(base, job);
+        return true;
+    }
+    return waiting;
 }
 
 bool PageFileSync::removeLater(const QString &path)

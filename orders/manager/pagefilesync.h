@@ -3,16 +3,19 @@
 #include "pooltasks.h"
 
 #include <QHash>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 // The syncs that make a page's new files durable, run on the pool so that opening a page never
 // waits for the disk. Nothing the user wrote is in the files when they are made; saving the page
 // settles its syncs first, and only then writes what makes the page saved. Closing a page without
-// saving does not wait for the disk either: the removal of its file is synced on the pool. Used on
-// one thread.
+// saving does not wait for the disk either: the removal of its file is synced on the pool. A page
+// whose files are not there yet has them made on the pool as well (makeLater), after what an
+// earlier opening of the same page left to remove. Used on one thread.
 class PageFileSync
 {
 public:
@@ -24,11 +27,21 @@ public:
     // Syncs the files at paths (of one folder), then the folder, on the pool. The page's syncs
     // asked for before and not yet done are taken into this one.
     void syncLater(const QString &base, const QStringList &paths);
-    // Returns once the page's files are on the disk: waits for the sync under way, does here the
-    // one the pool has not begun and again one that failed. False when it failed here as well.
+    // Makes the page's files (make, true when it made them all) and then syncs them as syncLater
+    // does, on the pool; made runs on context's thread once they are on the disk.
+    void makeLater(const QString &base, const QStringList &paths, std::function<bool()> make,
+        QObject *context, std::function<void()> made);
+    // True while files of the page that were dropped before they were all made are still to be
+    // removed by the pool.
+    bool leaving(const QString &base) const;
+    // Returns once the page's files are on the disk: waits for the making or sync under way, does
+    // here the one the pool has not begun and again one that failed. False when it failed here as
+    // well.
     bool settle(const QString &base);
-    // The page's files are gone: a sync not yet begun is not done.
-    void drop(const QString &base);
+    // The page's files are gone: a sync not yet begun is not done. True when the page's files were
+    // still to be made: then nothing is made, or what the making under way makes is removed by the
+    // pool, and the caller has nothing to remove.
+    bool drop(const QString &base);
     // Removes the file at path now and syncs its folder on the pool: the file is gone for every
     // reader at once, and on the disk once the pool's sync has run. False when it cannot be
     // removed; true also when it was not there.
@@ -37,10 +50,13 @@ public:
 private:
     struct Job;
     static bool syncAll(const QStringList &paths);
+    static void removeAll(const QStringList &paths);
     // Runs the job on this thread when it waits (or, with again, when it failed); false when it
     // did not.
     static bool claim(Job &job, bool again);
 
     QHash<QString, std::shared_ptr<Job>> m_jobs;
+    // Makings dropped while under way, whose files the pool removes once made.
+    QHash<QString, std::shared_ptr<Job>> m_leaving;
     PoolTasks m_tasks;
 };

@@ -67,9 +67,9 @@ void PrescriptionPages::closeOpenPage()
 
 // The page takes ink only once its files are all in place; before that no page is open, so
 // a refused or failed open can never hand the pen to the page open before.
-void PrescriptionPages::openPage(const QString &base)
+void PrescriptionPages::openPage(const QString &base, bool made)
 {
-    m_pen.setTarget(base + QStringLiteral(".swbin"));
+    m_pen.setTarget(base + QStringLiteral(".swbin"), made);
     m_vdfFile = base + QStringLiteral(".sbin");
     m_renderer.dropOverlayRenders();
 }
@@ -84,18 +84,57 @@ bool PrescriptionPages::makeWorkingFile(const QString &base, bool fresh)
     return fresh ? OrderFiles::writeNew(working, QByteArray()) : OrderFiles::createEmpty(working);
 }
 
+namespace {
+
+// The sealed form of a page information file's content; false when it cannot be sealed.
+bool seal(const QByteArray &plain, QByteArray &sealed)
+{
+    sealed = plain.isEmpty() ? plain : FileManager::encryptData(plain);
+    return plain.isEmpty() || !sealed.isEmpty();
+}
+
+// Writes a new page information file (see OrderFiles::writeNew) with the line
+// FileManager::saveFile writes for the same file.
+bool writeNewSealed(const QString &path, const QByteArray &sealed)
+{
+    qInfo().noquote() << "Saving data to file:" << path;
+    return OrderFiles::writeNew(path, sealed);
+}
+
+} // namespace
+
 bool PrescriptionPages::writePageInfo(
     const QString &base, const QByteArray &pageInfo, const QByteArray &metaData, bool fresh)
 {
     const auto write = [fresh](const QByteArray &plain, const QString &path) {
         if (!fresh)
             return FileManager::saveFile(plain, path, true);
-        // The line FileManager::saveFile writes, for the same file written here.
-        qInfo().noquote() << "Saving data to file:" << path;
-        const QByteArray encrypted = plain.isEmpty() ? plain : FileManager::encryptData(plain);
-        return (plain.isEmpty() || !encrypted.isEmpty()) && OrderFiles::writeNew(path, encrypted);
+        QByteArray sealed;
+        return seal(plain, sealed) && writeNewSealed(path, sealed);
     };
     return write(pageInfo, base + QStringLiteral(".bbin")) && write(metaData, base + QStringLiteral(".mbin"));
+}
+
+bool PrescriptionPages::makeLater(const QString &base, const QByteArray &pageInfo, const QByteArray &metaData)
+{
+    QByteArray sealedInfo;
+    QByteArray sealedMeta;
+    if (!seal(pageInfo, sealedInfo) || !seal(metaData, sealedMeta))
+        return false;
+    const QString working = base + QStringLiteral(".swbin");
+    // Made again after a failure: ink the pen already wrote into the working file stays.
+    const auto make = [folder = folder(), base, working, sealedInfo, sealedMeta] {
+        makePrivateDirectory(folder);
+        const bool made = QFile::exists(working) || OrderFiles::writeNew(working, QByteArray());
+        return made && writeNewSealed(base + QStringLiteral(".bbin"), sealedInfo)
+            && writeNewSealed(base + QStringLiteral(".mbin"), sealedMeta);
+    };
+    m_syncs.makeLater(base, { working, base + QStringLiteral(".bbin"), base + QStringLiteral(".mbin") }, make,
+        this, [this, working] {
+            if (m_pen.target() == working)
+                m_pen.targetMade();
+        });
+    return true;
 }
 
 void PrescriptionPages::syncLater(const QString &base)
@@ -177,25 +216,33 @@ void PrescriptionPages::openSyncedPage(
         qWarning() << "The page info code cannot be used as a file name";
         return;
     }
-    makePrivateDirectory(folder());
     const QString base = folder() + QLatin1Char('/') + pageInfoCode;
-    const bool fresh = !OrderFiles::anyPageFile(base);
-    if (!makeWorkingFile(base, fresh)) {
+    // A page opened here the first time opens at once: its folder and files are made on the pool.
+    const bool fresh = m_syncs.leaving(base) || !OrderFiles::anyPageFile(base);
+    patientOrder[QStringLiteral("user_code")] = setting(USER_CODE);
+    patientOrder[QStringLiteral("page_trn_dt")] = QDateTime::currentDateTime().toString(TIME_STAMP_FORMAT);
+    const QByteArray pageInfo = QJsonDocument(patientOrder).toJson(QJsonDocument::Compact);
+    if (fresh) {
+        if (!makeLater(base, pageInfo, metaData.toUtf8())) {
+            qWarning() << "The page information can not be written, the page is not opened";
+            return;
+        }
+        qInfo() << "end creating transaction files";
+        openPage(base, false);
+        return;
+    }
+    makePrivateDirectory(folder());
+    if (!makeWorkingFile(base, false)) {
         qWarning() << "The vdfw file file can not be created";
         return;
     }
-    patientOrder[QStringLiteral("user_code")] = setting(USER_CODE);
-    patientOrder[QStringLiteral("page_trn_dt")] = QDateTime::currentDateTime().toString(TIME_STAMP_FORMAT);
-    if (!writePageInfo(
-            base, QJsonDocument(patientOrder).toJson(QJsonDocument::Compact), metaData.toUtf8(), fresh)) {
+    if (!writePageInfo(base, pageInfo, metaData.toUtf8(), false)) {
         qWarning() << "The page information can not be written, the page is not opened";
         m_syncs.drop(base);
         deleteFile(base + QStringLiteral(".swbin"));
         return;
     }
     qInfo() << "end creating transaction files";
-    if (fresh)
-        syncLater(base);
     openPage(base);
 }
 
@@ -226,7 +273,12 @@ void PrescriptionPages::clearOrder(QString vdfFile, bool currentSessionOnly)
         return;
     }
     const QString base = OrderFiles::basePath(vdfFile);
-    m_syncs.drop(base);
+    if (m_syncs.drop(base)) {
+        // The page's files were still being made: the pool removes what it makes.
+        m_pen.letGoOf(base + QStringLiteral(".swbin"));
+        qInfo() << "the files of the page are removed once made:" << base;
+        return;
+    }
     removeUnsavedInk(base + QStringLiteral(".swbin"));
     auto removeWithLog = [](const QString &path) {
         if (QFile::exists(path)) {
@@ -285,9 +337,11 @@ void PrescriptionPages::removeUnsavedInk(const QString &path)
 // leaves the ink in one of the two.
 bool PrescriptionPages::commitWorkingInk()
 {
-    // The page's own files are on the disk before anything makes it saved.
+    // The page's own files are on the disk before anything makes it saved, with the ink the pen
+    // kept while they were being made.
     if (!m_syncs.settle(OrderFiles::basePath(m_vdfFile)))
         return false;
+    m_pen.targetMade();
     if (QFile::exists(m_pen.target()) && !DurableFile::syncFile(m_pen.target())) {
         qWarning() << "The working ink file can not be synced to the disk";
         return false;
@@ -326,7 +380,7 @@ void PrescriptionPages::sendOpenPage(bool printPrescriptionEnabled, const QJsonA
         emit prescriptionOrderNotSaved(false);
         return;
     }
-    if (FileManager::readFile(m_pen.target(), false, false).trimmed().isEmpty()
+    if (!m_pen.holdsInk() && FileManager::readFile(m_pen.target(), false, false).trimmed().isEmpty()
         && FileManager::readFile(m_vdfFile, false, false).trimmed().isEmpty()) {
         // Nothing written: the page stays open as it is, for more writing or a discard.
         qWarning() << "nothing written on the page, nothing to send";

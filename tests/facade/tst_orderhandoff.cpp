@@ -3,6 +3,7 @@
 // allergies, nothing of the page opened before, a refusal instead of an open that cannot proceed,
 // the print background without "file:///", and the statistics of the last sent pages.
 #include "facadefixture.h"
+#include "pagefilesmade.h"
 #include "residentfiles.h"
 
 #include <QSignalSpy>
@@ -286,6 +287,7 @@ void TestOrderHandOff::nothingOfThePreviousPageStays()
             QStringLiteral("{\"patient_code\":\"P1\",\"page\":\"PG1\"}"))));
     m_facade->onSyncPrescriptionViewed(QStringLiteral("P1"), QStringLiteral("PG1"), QString());
     QCOMPARE(m_facade->property("orderTransactionHistory").toJsonArray().size(), 1);
+    awaitPageFilesMade();
     // The pen writes on the open page.
     m_fixture->orders()->setImgDimension(1, 1);
     m_facade->epaper_tablet_event(QPoint(10, 10), QEvent::TabletPress);

@@ -156,8 +156,9 @@ int main(int argc, char **argv)
             manager.imageAreaClicked(QPoint(150 + page % 30, y + 10), QEvent::TabletMove);
             manager.epaper_tablet_event(QPoint(220, y + 20), QEvent::TabletRelease);
         }
-        const QString ink = readText(folder + code + QStringLiteral(".swbin"));
+        // The page's ink as saved (the pen keeps it until the page's files are made).
         manager.onSendPrescriptionOrder();
+        const QString ink = readText(folder + code + QStringLiteral(".sbin"));
         report({ QStringLiteral("SAVED %1 %2").arg(code, ink.mid(1)) }, stopAfter);
         if (once)
             return 0;

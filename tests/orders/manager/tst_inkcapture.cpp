@@ -3,6 +3,7 @@
 #include "filemanager.h"
 #include "inkfileappender.h"
 #include "orderstestenv.h"
+#include "pagefilesmade.h"
 #include "transactionmanager.h"
 
 #include <QFile>
@@ -203,6 +204,7 @@ void TestInkCapture::inkGoesToTheFileOfTheOpenPage()
     QFETCH(FileFate, fate);
     const QString meta = QStringLiteral("{\"patient_code\":\"P123\"}");
     m_manager->onSyncPrescriptionViewed(meta, QStringLiteral("PIC1"), QJsonObject());
+    awaitPageFilesMade();
     const QString working = m_env->prescriptionDir() + QStringLiteral("/PIC1.swbin");
     feed({ press(100, 100), release(104, 100) });
     QCOMPARE(readFileBytes(working), QByteArray(FirstStroke));
@@ -230,6 +232,7 @@ void TestInkCapture::inkGoesToTheFileOfTheOpenPage()
         m_manager->discardCurrectPrescriptionOrder();
         QVERIFY(!QFile::exists(working));
         m_manager->onSyncPrescriptionViewed(meta, QStringLiteral("PIC1"), QJsonObject());
+        awaitPageFilesMade();
         break;
     }
     const bool outside
@@ -253,6 +256,7 @@ void TestInkCapture::workingFileStaysOpenWithItsPage()
     QVERIFY(QFile::remove(first));
     const QString meta = QStringLiteral("{\"patient_code\":\"P123\"}");
     m_manager->onSyncPrescriptionViewed(meta, QStringLiteral("PIC2"), QJsonObject());
+    awaitPageFilesMade();
     const QString second = m_env->prescriptionDir() + QStringLiteral("/PIC2.swbin");
     feed({ press(200, 300), release(210, 300) });
     // One descriptor, on the page open now; the first page's file is let go.

@@ -4,6 +4,7 @@
 #include "logcapture.h"
 #include "orderfiles.h"
 #include "orderstestenv.h"
+#include "pagefilesmade.h"
 #include "queuedspy.h"
 #include "transactionmanager.h"
 #include "vocabulary.h"
@@ -191,6 +192,7 @@ void TestOrderPages::blankPageDiscardsPreviousPage()
 
     // A committed page loses only its working ink.
     m_manager->onSyncPrescriptionViewed(kMeta, QStringLiteral("PIC9"), QJsonObject());
+    awaitPageFilesMade();
     QVERIFY(writeFileBytes(base(QStringLiteral("PIC9.sbin")), ",1 2,3 4"));
     write(100, 100);
     m_manager->onBlankPrescriptionViewed(kMeta, QStringLiteral("PT3"));
@@ -235,6 +237,7 @@ void TestOrderPages::serverPageOpenedTwice()
         { QStringLiteral("page_address"), QStringLiteral("B1/P4") },
         { QStringLiteral("user_code"), QStringLiteral("server") } };
     m_manager->onSyncPrescriptionViewed(kMeta, QStringLiteral("PIC1"), order);
+    awaitPageFilesMade();
     write(100, 100);
     QVERIFY(!readFileBytes(base(QStringLiteral("PIC1.swbin"))).isEmpty());
     QVERIFY(writeFileBytes(base(QStringLiteral("PIC1.sbin")), ",9 9,8 8"));
@@ -266,13 +269,16 @@ void TestOrderPages::pageFilesAreLoggedAsSaved()
     QFETCH(bool, openedBefore);
     const QJsonObject order { { QStringLiteral("page_info_code"), QStringLiteral("PIC1") },
         { QStringLiteral("page_address"), QStringLiteral("B1/P4") } };
-    if (openedBefore)
+    if (openedBefore) {
         m_manager->onSyncPrescriptionViewed(kMeta, QStringLiteral("PIC1"), order);
+        awaitPageFilesMade();
+    }
     LogCapture log;
     if (blank)
         m_manager->onBlankPrescriptionViewed(kMeta, QStringLiteral("PT7"));
     else
         m_manager->onSyncPrescriptionViewed(kMeta, QStringLiteral("PIC1"), order);
+    awaitPageFilesMade();
 
     // The page information and the resident's metadata, each written once.
     QStringList saved;
@@ -365,6 +371,7 @@ void TestOrderPages::discardStaysInsideFolder()
 void TestOrderPages::reopenWithUncreatableWorkingFile()
 {
     m_manager->onSyncPrescriptionViewed(kMeta, QStringLiteral("OPEN"), QJsonObject());
+    awaitPageFilesMade();
     QDir().mkpath(base(QStringLiteral("ARCH.swbin"))); // a folder where the file should go
     QVERIFY(writeFileBytes(base(QStringLiteral("ARCH.sbin")), ",1 1,2 2"));
     LogCapture log;
@@ -390,6 +397,7 @@ void TestOrderPages::refusedOpenLeavesNoPageOpen()
 {
     QFETCH(int, open);
     m_manager->onSyncPrescriptionViewed(kMeta, QStringLiteral("PREV"), QJsonObject());
+    awaitPageFilesMade();
     write(100, 100);
     const QByteArray previousInk = readFileBytes(base(QStringLiteral("PREV.swbin")));
     QVERIFY(!previousInk.isEmpty());
@@ -479,6 +487,7 @@ void TestOrderPages::saveMovesWorkingInkIntoCommitted()
     QFETCH(QByteArray, working);
     QFETCH(QByteArray, result);
     m_manager->onSyncPrescriptionViewed(kMeta, QStringLiteral("PIC2"), QJsonObject());
+    awaitPageFilesMade();
     if (!committed.isEmpty())
         QVERIFY(writeFileBytes(base(QStringLiteral("PIC2.sbin")), committed));
     QVERIFY(writeFileBytes(base(QStringLiteral("PIC2.swbin")), working));
@@ -547,6 +556,7 @@ void TestOrderPages::saveThatCannotCommitKeepsInk()
 {
     QFETCH(bool, readFails);
     m_manager->onSyncPrescriptionViewed(kMeta, QStringLiteral("FULL"), QJsonObject());
+    awaitPageFilesMade();
     const QString committed = base(QStringLiteral("FULL.sbin"));
     if (!readFails)
         QVERIFY(writeFileBytes(committed, ",1 1,2 2"));
@@ -681,6 +691,9 @@ void TestOrderPages::staleOverlayNeverShown()
     QueuedSpy rendered(m_manager, &TransactionManager::prescriptionRendered);
     m_manager->onUnsyncPrescriptionViewed(QString(), base(QStringLiteral("A.sbin")));
     m_manager->onSyncPrescriptionViewed(kMeta, QStringLiteral("B"), QJsonObject());
+    // Page B's files are made on the pool, its working ink first; B's ink goes into it once they
+    // are all there.
+    QTRY_VERIFY(QFile::exists(base(QStringLiteral("B.mbin"))));
     QVERIFY(writeFileBytes(base(QStringLiteral("B.swbin")), ",600 900,700 900"));
     m_manager->renderCurrentPrescriptionPage(QString(), true);
 

@@ -1,9 +1,14 @@
 // Opening a page for writing never waits for the disk: its new files are synced on the pool, and
 // Save & Send has them on the disk before the page is saved. Closing a page unwritten does not
 // wait for the disk either: its working ink is gone at once, and the pool syncs its removal.
+// A server page opened here the first time opens at once even on a disk that does not answer: its
+// folder and files are made on the pool, and the ink written meanwhile reaches its working file.
+#include "filebytes.h"
 #include "filemanager.h"
+#include "freezableappdir.h"
 #include "heldpool.h"
 #include "orderstestenv.h"
+#include "pagefilesmade.h"
 #include "syncrecord.h"
 #include "transactionmanager.h"
 #include "vocabulary.h"
@@ -40,10 +45,13 @@ private slots:
     void savedPageHasItsFilesOnTheDisk();
     void closingSyncsNothingOnTheGuiThread_data();
     void closingSyncsNothingOnTheGuiThread();
+    void serverPageOpensOnAFrozenDisk_data();
+    void serverPageOpensOnAFrozenDisk();
 
 private:
     void open(int page);
-    void write();
+    void write(TransactionManager &manager);
+    void write() { write(*m_manager); }
     QString folder() const { return QDir(m_env->prescriptionDir()).canonicalPath(); }
     // The page's files synced, in the order of their syncs, with the folder as "/".
     QStringList pageSyncs(bool mainThread) const;
@@ -78,11 +86,11 @@ void TestPageOpenSyncs::open(int page)
         m_manager->onSyncPrescriptionViewed(kMeta, QStringLiteral("PIC1"), QJsonObject());
 }
 
-void TestPageOpenSyncs::write()
+void TestPageOpenSyncs::write(TransactionManager &manager)
 {
-    m_manager->epaper_tablet_event(QPoint(100, 100), QEvent::TabletPress);
-    m_manager->imageAreaClicked(QPoint(110, 100), QEvent::TabletMove);
-    m_manager->epaper_tablet_event(QPoint(120, 105), QEvent::TabletRelease);
+    manager.epaper_tablet_event(QPoint(100, 100), QEvent::TabletPress);
+    manager.imageAreaClicked(QPoint(110, 100), QEvent::TabletMove);
+    manager.epaper_tablet_event(QPoint(120, 105), QEvent::TabletRelease);
 }
 
 QStringList TestPageOpenSyncs::pageSyncs(bool mainThread) const
@@ -192,6 +200,7 @@ void TestPageOpenSyncs::closingSyncsNothingOnTheGuiThread()
         m_manager->onUnsyncPrescriptionViewed(QString(), sbin);
     } else {
         open(page == QLatin1String("new") ? 0 : 1);
+        awaitPageFilesMade();
         const QStringList working
             = QDir(m_env->prescriptionDir()).entryList({ QStringLiteral("*.swbin") }, QDir::Files);
         QCOMPARE(working.size(), 1);
@@ -219,6 +228,60 @@ void TestPageOpenSyncs::closingSyncsNothingOnTheGuiThread()
     QTRY_VERIFY2_WITH_TIMEOUT(pageSyncs(false).contains(QStringLiteral("/")),
         qPrintable(pathsOf(SyncRecord::syncs()).join(QLatin1Char(' '))), 20000);
     QCOMPARE(pageSyncs(true), QStringList());
+}
+
+void TestPageOpenSyncs::serverPageOpensOnAFrozenDisk_data()
+{
+    QTest::addColumn<bool>("discard");
+    QTest::newRow("page written on while the disk is frozen") << false;
+    QTest::newRow("page written on and discarded while the disk is frozen") << true;
+}
+
+// The data disk stops answering before a server page is opened the first time: the page opens,
+// takes ink and closes without the GUI thread waiting for the disk. Once the disk answers, the
+// page has its files with all the ink written meanwhile, or, discarded, none of them.
+void TestPageOpenSyncs::serverPageOpensOnAFrozenDisk()
+{
+    QFETCH(bool, discard);
+    FreezableAppDir app;
+    if (!app.skip().isEmpty())
+        QSKIP(qPrintable(app.skip()));
+    QVERIFY2(app.error().isEmpty(), qPrintable(app.error()));
+    const QString dataDir = app.appDir() + QStringLiteral("/data/");
+    QVERIFY(QDir().mkpath(dataDir));
+    // The ink the same strokes leave on a page of a disk that answers.
+    open(1);
+    awaitPageFilesMade();
+    write();
+    const QByteArray ink = readFileBytes(m_env->prescriptionDir() + QStringLiteral("/PIC1.swbin"));
+    QVERIFY(!ink.isEmpty());
+
+    TransactionManager manager(dataDir);
+    manager.setImgDimension(0.51282054f, 0.49786323f);
+    const QString base = dataDir + QStringLiteral("prescriptionOrders/PIC7");
+    {
+        FrozenDisk frozen(app.appDir());
+        QVERIFY(frozen.isFrozen());
+        ThawGuard guard(frozen, 15000);
+        manager.onSyncPrescriptionViewed(kMeta, QStringLiteral("PIC7"), QJsonObject());
+        write(manager);
+        if (discard)
+            manager.discardCurrectPrescriptionOrder();
+        QVERIFY2(!guard.thawed(), "the GUI thread waited for the frozen disk");
+        QVERIFY(!QFile::exists(base + QStringLiteral(".swbin")));
+    }
+    awaitPageFilesMade();
+    if (discard) {
+        QCOMPARE(QDir(dataDir + QStringLiteral("prescriptionOrders")).entryList(QDir::Files), QStringList());
+        return;
+    }
+    QCOMPARE(readFileBytes(base + QStringLiteral(".swbin")), ink);
+    const QJsonObject info = FileManager::loadJson(base + QStringLiteral(".bbin"), true).object();
+    QCOMPARE(info.value(QStringLiteral("user_code")).toString(), QStringLiteral("U42"));
+    QCOMPARE(FileManager::readFile(base + QStringLiteral(".mbin"), true), kMeta);
+    // More ink goes straight into the file.
+    write(manager);
+    QCOMPARE(readFileBytes(base + QStringLiteral(".swbin")), ink + ink);
 }
 
 QTEST_MAIN(TestPageOpenSyncs)
