@@ -69,6 +69,7 @@ void PrescriptionPages::closeOpenPage()
 // a refused or failed open can never hand the pen to the page open before.
 void PrescriptionPages::openPage(const QString &base, bool made)
 {
+    ++m_openings;
     m_pen.setTarget(base + QStringLiteral(".swbin"), made);
     m_vdfFile = base + QStringLiteral(".sbin");
     m_renderer.dropOverlayRenders();
@@ -130,8 +131,8 @@ bool PrescriptionPages::makeLater(const QString &base, const QByteArray &pageInf
             && writeNewSealed(base + QStringLiteral(".mbin"), sealedMeta);
     };
     m_syncs.makeLater(base, { working, base + QStringLiteral(".bbin"), base + QStringLiteral(".mbin") }, make,
-        this, [this, working] {
-            if (m_pen.target() == working)
+        this, [this, working, opening = m_openings + 1] {
+            if (m_openings == opening && m_pen.target() == working)
                 m_pen.targetMade();
         });
     return true;

@@ -93,4 +93,6 @@ private:
     // The open page's committed ink file; empty while no page is open.
     QString m_vdfFile;
     PageFileSync m_syncs;
+    // Counts the pages opened: a making's notice is for the opening it was asked for alone.
+    quint64 m_openings = 0;
 };

@@ -18,6 +18,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <memory>
+
 namespace {
 
 const QString kMeta = QStringLiteral("{\"patient_code\":\"P123\",\"patient_name\":\"Ada\"}");
@@ -47,10 +49,13 @@ private slots:
     void closingSyncsNothingOnTheGuiThread();
     void serverPageOpensOnAFrozenDisk_data();
     void serverPageOpensOnAFrozenDisk();
+    void reopenedPageWaitsForItsOwnFiles();
 
 private:
     void open(int page);
     void write(TransactionManager &manager);
+    // An order manager of its own on the data folder dataDir, made here.
+    static std::unique_ptr<TransactionManager> managerIn(const QString &dataDir);
     void write() { write(*m_manager); }
     QString folder() const { return QDir(m_env->prescriptionDir()).canonicalPath(); }
     // The page's files synced, in the order of their syncs, with the folder as "/".
@@ -84,6 +89,15 @@ void TestPageOpenSyncs::open(int page)
         m_manager->onBlankPrescriptionViewed(kMeta, QStringLiteral("PT7"));
     else
         m_manager->onSyncPrescriptionViewed(kMeta, QStringLiteral("PIC1"), QJsonObject());
+}
+
+std::unique_ptr<TransactionManager> TestPageOpenSyncs::managerIn(const QString &dataDir)
+{
+    if (!QDir().mkpath(dataDir))
+        return nullptr;
+    auto manager = std::make_unique<TransactionManager>(dataDir);
+    manager->setImgDimension(0.51282054f, 0.49786323f);
+    return manager;
 }
 
 void TestPageOpenSyncs::write(TransactionManager &manager)
@@ -248,7 +262,6 @@ void TestPageOpenSyncs::serverPageOpensOnAFrozenDisk()
         QSKIP(qPrintable(app.skip()));
     QVERIFY2(app.error().isEmpty(), qPrintable(app.error()));
     const QString dataDir = app.appDir() + QStringLiteral("/data/");
-    QVERIFY(QDir().mkpath(dataDir));
     // The ink the same strokes leave on a page of a disk that answers.
     open(1);
     awaitPageFilesMade();
@@ -256,8 +269,9 @@ void TestPageOpenSyncs::serverPageOpensOnAFrozenDisk()
     const QByteArray ink = readFileBytes(m_env->prescriptionDir() + QStringLiteral("/PIC1.swbin"));
     QVERIFY(!ink.isEmpty());
 
-    TransactionManager manager(dataDir);
-    manager.setImgDimension(0.51282054f, 0.49786323f);
+    const std::unique_ptr<TransactionManager> managed = managerIn(dataDir);
+    QVERIFY(managed);
+    TransactionManager &manager = *managed;
     const QString base = dataDir + QStringLiteral("prescriptionOrders/PIC7");
     {
         FrozenDisk frozen(app.appDir());
@@ -282,6 +296,38 @@ void TestPageOpenSyncs::serverPageOpensOnAFrozenDisk()
     // More ink goes straight into the file.
     write(manager);
     QCOMPARE(readFileBytes(base + QStringLiteral(".swbin")), ink + ink);
+}
+
+// A page is discarded right after its files were made, before the GUI thread heard of it, and
+// opened again on a frozen disk: the ink of the new opening waits for the new files, and the
+// earlier making's word reaches no one.
+void TestPageOpenSyncs::reopenedPageWaitsForItsOwnFiles()
+{
+    FreezableAppDir app;
+    if (!app.skip().isEmpty())
+        QSKIP(qPrintable(app.skip()));
+    QVERIFY2(app.error().isEmpty(), qPrintable(app.error()));
+    const QString dataDir = app.appDir() + QStringLiteral("/data/");
+    const std::unique_ptr<TransactionManager> managed = managerIn(dataDir);
+    QVERIFY(managed);
+    TransactionManager &manager = *managed;
+    const QString working = dataDir + QStringLiteral("prescriptionOrders/PIC7.swbin");
+    manager.onSyncPrescriptionViewed(kMeta, QStringLiteral("PIC7"), QJsonObject());
+    QThreadPool::globalInstance()->waitForDone();
+    QVERIFY(QFile::exists(working));
+    manager.discardCurrectPrescriptionOrder();
+    QVERIFY(!QFile::exists(working));
+    {
+        FrozenDisk frozen(app.appDir());
+        QVERIFY(frozen.isFrozen());
+        ThawGuard guard(frozen, 15000);
+        manager.onSyncPrescriptionViewed(kMeta, QStringLiteral("PIC7"), QJsonObject());
+        write(manager);
+        QCoreApplication::processEvents();
+        QVERIFY2(!guard.thawed(), "the GUI thread waited for the frozen disk");
+    }
+    awaitPageFilesMade();
+    QVERIFY(!readFileBytes(working).isEmpty());
 }
 
 QTEST_MAIN(TestPageOpenSyncs)
