@@ -14,6 +14,7 @@
 #include "controller.h"
 #include "epframebuffer.h"
 #include "orderstestenv.h"
+#include "pagefilesmade.h"
 #include "pairedratio.h"
 #include "penevents.h"
 #include "platformpaths.h"
@@ -171,6 +172,7 @@ int main(int argc, char *argv[])
     TransactionManager manager(env.dataDir());
     manager.setImgDimension(ScaleX, ScaleY);
     manager.onBlankPrescriptionViewed(QStringLiteral("{\"patient_code\":\"P1\"}"), QStringLiteral("PT1"));
+    awaitPageFilesMade();
     const QStringList working
         = QDir(env.prescriptionDir()).entryList({ QStringLiteral("*.swbin") }, QDir::Files);
     if (working.size() != 1)

@@ -272,13 +272,20 @@ private:
             [this] { return m_editor->isVisible() && m_editor->property("writingEnabled").toBool(); },
             [this, before] {
                 end();
-                QStringList opened = workingInkFiles();
-                for (const QString &name : before)
-                    opened.removeAll(name);
-                if (opened.size() != 1)
-                    m_steps.stuck(QStringLiteral("the new page's working ink file"));
-                write(TransactionManager::instance()->dataDir() + QStringLiteral("prescriptionOrders/")
-                    + opened.first());
+                // The page's files are made on the pool: the pen may write before they are there.
+                const auto opened = [this, before] {
+                    QStringList names = workingInkFiles();
+                    for (const QString &name : before)
+                        names.removeAll(name);
+                    return names;
+                };
+                until(
+                    QStringLiteral("the new page's working ink file"),
+                    [opened] { return opened().size() == 1; },
+                    [this, opened] {
+                        write(TransactionManager::instance()->dataDir()
+                            + QStringLiteral("prescriptionOrders/") + opened().first());
+                    });
             });
     }
 

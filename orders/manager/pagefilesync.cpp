@@ -89,45 +89,17 @@ bool PageFileSync::claim(Job &job, bool again)
     return true;
 }
 
-void PageFileSync::syncLater(const QString &base, const QStringList &paths)
+void PageFileSync::makeLater(const QString &base, const QStringList &paths, std::function<bool()> make,
+    QObject *context, std::function<void()> made)
 {
-    QStringList all = paths;
-    const std::shared_ptr<Job> earlier = m_jobs.value(base);
-    if (earlier && earlier->make) {
-        // A making is never taken into a plain sync: the sync waits for it instead.
-        const auto job = std::make_shared<Job>(all);
-        job->after = earlier;
-        m_jobs.insert(base, job);
-        m_tasks.run([job] { claim(*job, false); });
-        return;
-    }
-    if (earlier) {
-        QMutexLocker lock(&earlier->mutex);
-        if (earlier->state != Job::Synced) {
-            for (const QString &path : earlier->paths) {
-                if (!all.contains(path))
-                    all << path;
-            }
-        }
-        if (earlier->state == Job::Waiting || earlier->state == Job::Failed)
-            earlier->state = Job::Dropped;
-    }
-    // Pages synced long ago are forgotten.
+    drop(base);
+    // Pages made long ago are forgotten.
     for (auto it = m_jobs.begin(); it != m_jobs.end();) {
         QMutexLocker lock(&it.value()->mutex);
         const bool done = it.value()->state == Job::Synced || it.value()->state == Job::Dropped;
         lock.unlock();
         it = done ? m_jobs.erase(it) : std::next(it);
     }
-    const auto job = std::make_shared<Job>(all);
-    m_jobs.insert(base, job);
-    m_tasks.run([job] { claim(*job, false); });
-}
-
-void PageFileSync::makeLater(const QString &base, const QStringList &paths, std::function<bool()> make,
-    QObject *context, std::function<void()> made)
-{
-    drop(base);
     const auto job = std::make_shared<Job>(paths);
     job->make = std::move(make);
     job->context = context;
@@ -137,13 +109,16 @@ void PageFileSync::makeLater(const QString &base, const QStringList &paths, std:
     m_tasks.run([job] { claim(*job, false); });
 }
 
-bool PageFileSync::leaving(const QString &base) const
+bool PageFileSync::pending(const QString &base) const
 {
-    const std::shared_ptr<Job> job = m_leaving.value(base);
-    if (!job)
-        return false;
-    QMutexLocker lock(&job->mutex);
-    return job->state == Job::Running;
+    for (const std::shared_ptr<Job> &job : { m_jobs.value(base), m_leaving.value(base) }) {
+        if (!job || !job->make)
+            continue;
+        QMutexLocker lock(&job->mutex);
+        if (job->state == Job::Waiting || job->state == Job::Running || job->state == Job::Failed)
+            return true;
+    }
+    return false;
 }
 
 bool PageFileSync::settle(const QString &base)

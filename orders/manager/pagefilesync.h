@@ -10,12 +10,11 @@
 #include <functional>
 #include <memory>
 
-// The syncs that make a page's new files durable, run on the pool so that opening a page never
+// The making of a page's new files and their syncs, run on the pool so that opening a page never
 // waits for the disk. Nothing the user wrote is in the files when they are made; saving the page
-// settles its syncs first, and only then writes what makes the page saved. Closing a page without
-// saving does not wait for the disk either: the removal of its file is synced on the pool. A page
-// whose files are not there yet has them made on the pool as well (makeLater), after what an
-// earlier opening of the same page left to remove. Used on one thread.
+// settles the making first, and only then writes what makes the page saved. A page's making waits
+// for what an earlier opening of the same page left to remove. Closing a page without saving does
+// not wait for the disk either: the removal of its file is synced on the pool. Used on one thread.
 class PageFileSync
 {
 public:
@@ -24,16 +23,14 @@ public:
     PageFileSync(const PageFileSync &) = delete;
     PageFileSync &operator=(const PageFileSync &) = delete;
 
-    // Syncs the files at paths (of one folder), then the folder, on the pool. The page's syncs
-    // asked for before and not yet done are taken into this one.
-    void syncLater(const QString &base, const QStringList &paths);
-    // Makes the page's files (make, true when it made them all) and then syncs them as syncLater
-    // does, on the pool; made runs on context's thread once they are on the disk.
+    // Makes the page's files at paths (of one folder; make, true when it made them all), then syncs
+    // them and the folder, on the pool; made runs on context's thread once they are on the disk.
     void makeLater(const QString &base, const QStringList &paths, std::function<bool()> make,
         QObject *context, std::function<void()> made);
-    // True while files of the page that were dropped before they were all made are still to be
-    // removed by the pool.
-    bool leaving(const QString &base) const;
+    // True while the page's files are being made (or their making failed and waits to be done
+    // again), or, dropped before they were all made, are still to be removed: the page's name is
+    // taken and its files are not what a reader of the disk finds.
+    bool pending(const QString &base) const;
     // Returns once the page's files are on the disk: waits for the making or sync under way, does
     // here the one the pool has not begun and again one that failed. False when it failed here as
     // well.

@@ -76,13 +76,13 @@ void PrescriptionPages::openPage(const QString &base, bool made)
 }
 
 // A page's files are made as it opens. When none of them is there yet (a new page, a server page
-// opened here the first time), a power cut loses nothing while they are not on the disk: they
-// are written at once and synced on the pool (syncLater), and a save settles that first. A page
-// with files keeps them durable as they are replaced.
-bool PrescriptionPages::makeWorkingFile(const QString &base, bool fresh)
+// opened here the first time), the page opens at once and they are made and synced on the pool
+// (makeLater); a power cut loses nothing while they are not on the disk, since nothing the user
+// wrote is in them, and a save settles the making first. A page with files keeps them durable as
+// they are replaced.
+bool PrescriptionPages::makeWorkingFile(const QString &base)
 {
-    const QString working = base + QStringLiteral(".swbin");
-    return fresh ? OrderFiles::writeNew(working, QByteArray()) : OrderFiles::createEmpty(working);
+    return OrderFiles::createEmpty(base + QStringLiteral(".swbin"));
 }
 
 namespace {
@@ -105,15 +105,10 @@ bool writeNewSealed(const QString &path, const QByteArray &sealed)
 } // namespace
 
 bool PrescriptionPages::writePageInfo(
-    const QString &base, const QByteArray &pageInfo, const QByteArray &metaData, bool fresh)
+    const QString &base, const QByteArray &pageInfo, const QByteArray &metaData)
 {
-    const auto write = [fresh](const QByteArray &plain, const QString &path) {
-        if (!fresh)
-            return FileManager::saveFile(plain, path, true);
-        QByteArray sealed;
-        return seal(plain, sealed) && writeNewSealed(path, sealed);
-    };
-    return write(pageInfo, base + QStringLiteral(".bbin")) && write(metaData, base + QStringLiteral(".mbin"));
+    return FileManager::saveFile(pageInfo, base + QStringLiteral(".bbin"), true)
+        && FileManager::saveFile(metaData, base + QStringLiteral(".mbin"), true);
 }
 
 bool PrescriptionPages::makeLater(const QString &base, const QByteArray &pageInfo, const QByteArray &metaData)
@@ -126,9 +121,12 @@ bool PrescriptionPages::makeLater(const QString &base, const QByteArray &pageInf
     // Made again after a failure: ink the pen already wrote into the working file stays.
     const auto make = [folder = folder(), base, working, sealedInfo, sealedMeta] {
         makePrivateDirectory(folder);
-        const bool made = QFile::exists(working) || OrderFiles::writeNew(working, QByteArray());
-        return made && writeNewSealed(base + QStringLiteral(".bbin"), sealedInfo)
+        const bool made = (QFile::exists(working) || OrderFiles::writeNew(working, QByteArray()))
+            && writeNewSealed(base + QStringLiteral(".bbin"), sealedInfo)
             && writeNewSealed(base + QStringLiteral(".mbin"), sealedMeta);
+        if (!made)
+            qWarning() << "The files of the page can not be made, Save & Send tries again:" << base;
+        return made;
     };
     m_syncs.makeLater(base, { working, base + QStringLiteral(".bbin"), base + QStringLiteral(".mbin") }, make,
         this, [this, working, opening = m_openings + 1] {
@@ -136,12 +134,6 @@ bool PrescriptionPages::makeLater(const QString &base, const QByteArray &pageInf
                 m_pen.targetMade();
         });
     return true;
-}
-
-void PrescriptionPages::syncLater(const QString &base)
-{
-    m_syncs.syncLater(base,
-        { base + QStringLiteral(".swbin"), base + QStringLiteral(".bbin"), base + QStringLiteral(".mbin") });
 }
 
 void PrescriptionPages::openBlankPage(const QString &metaData, const QString &paperTypeCode)
@@ -164,24 +156,17 @@ void PrescriptionPages::openBlankPage(const QString &metaData, const QString &pa
     }
     clearOrder(previous, true);
 
-    makePrivateDirectory(folder());
     // The name holds the second the page is opened. A page of the same resident and paper saved
-    // within that second still has its files: the new page takes the next free second, or it
-    // would overwrite that page's information and add its ink to that page's order.
+    // within that second still has its files (or has them still being made): the new page takes
+    // the next free second, or it would overwrite that page's information and add its ink to that
+    // page's order.
     QDateTime now = QDateTime::currentDateTime();
     const QString stem = folder() + QLatin1Char('/') + patientCode + QLatin1Char('_') + paperTypeCode;
     QString base = stem + now.toString(FILE_DATE_TIME_FORMAT);
-    while (OrderFiles::anyPageFile(base)) {
+    while (m_syncs.pending(base) || OrderFiles::anyPageFile(base)) {
         now = now.addSecs(1);
         base = stem + now.toString(FILE_DATE_TIME_FORMAT);
     }
-    const QString working = base + QStringLiteral(".swbin");
-
-    if (!makeWorkingFile(base, true)) {
-        qWarning() << "The vdfw file file can not be created";
-        return;
-    }
-    qInfo() << "TransactionManager::The .swbin file file was successfully created" << working;
 
     const QString stamp = now.toString(TIME_STAMP_FORMAT);
     QJsonObject pageInfo;
@@ -191,17 +176,14 @@ void PrescriptionPages::openBlankPage(const QString &metaData, const QString &pa
     pageInfo[QStringLiteral("page_trn_dt")] = stamp;
     pageInfo[QStringLiteral("dt_last_used")] = stamp;
     pageInfo[QStringLiteral("dis_dt_last_used")] = stamp;
-    if (!writePageInfo(
-            base, QJsonDocument(pageInfo).toJson(QJsonDocument::Compact), metaData.toUtf8(), true)) {
+    // The page opens at once: its folder and files are made on the pool.
+    if (!makeLater(base, QJsonDocument(pageInfo).toJson(QJsonDocument::Compact), metaData.toUtf8())) {
         // Without its resident an order could never be sent: the page is not opened.
         qWarning() << "The page information of the new page can not be written";
-        clearOrder(base + QStringLiteral(".sbin"), true);
         return;
     }
-    qInfo() << "onBlankPrescriptionViewed bg file data added";
-    qInfo() << "onBlankPrescriptionViewed mf file data added";
-    syncLater(base);
-    openPage(base);
+    qInfo() << "TransactionManager::The new page's files are being made:" << base;
+    openPage(base, false);
 }
 
 void PrescriptionPages::openSyncedPage(
@@ -218,8 +200,9 @@ void PrescriptionPages::openSyncedPage(
         return;
     }
     const QString base = folder() + QLatin1Char('/') + pageInfoCode;
-    // A page opened here the first time opens at once: its folder and files are made on the pool.
-    const bool fresh = m_syncs.leaving(base) || !OrderFiles::anyPageFile(base);
+    // A page opened here the first time (or again while its files are still being made) opens at
+    // once: its folder and files are made on the pool.
+    const bool fresh = m_syncs.pending(base) || !OrderFiles::anyPageFile(base);
     patientOrder[QStringLiteral("user_code")] = setting(USER_CODE);
     patientOrder[QStringLiteral("page_trn_dt")] = QDateTime::currentDateTime().toString(TIME_STAMP_FORMAT);
     const QByteArray pageInfo = QJsonDocument(patientOrder).toJson(QJsonDocument::Compact);
@@ -233,11 +216,11 @@ void PrescriptionPages::openSyncedPage(
         return;
     }
     makePrivateDirectory(folder());
-    if (!makeWorkingFile(base, false)) {
+    if (!makeWorkingFile(base)) {
         qWarning() << "The vdfw file file can not be created";
         return;
     }
-    if (!writePageInfo(base, pageInfo, metaData.toUtf8(), false)) {
+    if (!writePageInfo(base, pageInfo, metaData.toUtf8())) {
         qWarning() << "The page information can not be written, the page is not opened";
         m_syncs.drop(base);
         deleteFile(base + QStringLiteral(".swbin"));

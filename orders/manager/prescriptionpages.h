@@ -68,14 +68,11 @@ signals:
 private:
     // The open page: forgotten before every open, set once an open succeeded.
     void openPage(const QString &base, bool made = true);
-    // The working ink file and the page information of the page of base; fresh when none of
-    // its files is there.
-    bool makeWorkingFile(const QString &base, bool fresh);
-    bool writePageInfo(
-        const QString &base, const QByteArray &pageInfo, const QByteArray &metaData, bool fresh);
-    // The fresh page's three files are made durable on the pool.
-    void syncLater(const QString &base);
-    // The fresh page's folder and three files are made on the pool, then made durable there; the
+    // The working ink file and the page information of a page whose files are there, replaced
+    // durably.
+    bool makeWorkingFile(const QString &base);
+    bool writePageInfo(const QString &base, const QByteArray &pageInfo, const QByteArray &metaData);
+    // The new page's folder and three files are made on the pool, then made durable there; the
     // pen keeps the page's ink until then. False when the page information cannot be sealed.
     bool makeLater(const QString &base, const QByteArray &pageInfo, const QByteArray &metaData);
     bool commitWorkingInk();

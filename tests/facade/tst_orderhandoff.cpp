@@ -70,6 +70,7 @@ void TestOrderHandOff::blankPageForTheOpenedResident()
     openResident();
     QSignalSpy blank(m_facade, &TabletAdapter::blankPrescriptionViewed);
     m_facade->onBlankPrescriptionViewed();
+    awaitPageFilesMade();
     QCOMPARE(blank.count(), 1);
     const QJsonObject meta = QJsonDocument::fromJson(blank.first().at(0).toString().toUtf8()).object();
     QCOMPARE(meta.value(QStringLiteral("patient_code")).toString(), QStringLiteral("P1"));
@@ -87,6 +88,7 @@ void TestOrderHandOff::anotherPageClearedKeepsTheOpenPageWritten()
 {
     openResident();
     m_facade->onBlankPrescriptionViewed();
+    awaitPageFilesMade();
     const QStringList working
         = QDir(data(QStringLiteral("prescriptionOrders"))).entryList({ QStringLiteral("P1_RX_*.swbin") });
     QCOMPARE(working.size(), 1);
@@ -156,6 +158,7 @@ void TestOrderHandOff::serverPageFromABinder()
         QStringList { QStringLiteral("Sulfa") });
     QCOMPARE(
         m_facade->patientMetaData().value(QStringLiteral("unit_name")).toString(), QStringLiteral("West"));
+    awaitPageFilesMade();
     QVERIFY(QFile::exists(data(QStringLiteral("prescriptionOrders/PG9.bbin"))));
 }
 

@@ -4,6 +4,7 @@
 #include "facadefixture.h"
 #include "fakecareserver.h"
 #include "filebytes.h"
+#include "pagefilesmade.h"
 #include "penevents.h"
 #include "startup.h"
 #include "view.h"
@@ -57,6 +58,7 @@ void TestPenToOrder::strokeBecomesAnOrder()
     const QString meta = QStringLiteral("{\"patient_code\":\"P7\",\"patient_name\":\"Ann "
                                         "Lee\",\"unit_name\":\"North\",\"patient_birth_dt\":\"\"}");
     emit facade->blankPrescriptionViewed(meta, QStringLiteral("RX"));
+    awaitPageFilesMade();
     const QDir pages(fixture.dataDir() + QStringLiteral("prescriptionOrders"));
     const QStringList working = pages.entryList({ QStringLiteral("*.swbin") }, QDir::Files);
     QCOMPARE(working.size(), 1);

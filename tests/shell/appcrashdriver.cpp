@@ -182,19 +182,26 @@ private:
                 return m_prescription->isVisible() && m_prescription->property("writingEnabled").toBool();
             },
             [this, before] {
-                QStringList opened = workingInkFiles();
-                for (const QString &name : before)
-                    opened.removeAll(name);
-                if (opened.size() != 1)
-                    return say(QStringLiteral("STUCK the new page has no working ink file of its own"));
-                const QString ink = TransactionManager::instance()->dataDir()
-                    + QStringLiteral("prescriptionOrders") + QLatin1Char('/') + opened.first();
-                writeOn(ink, 1 + int(m_random.bounded(3)), [this](const QByteArray &written) {
-                    saveAndSend(m_prescription, [written](const QString &message, bool saved) {
-                        say(saved ? QStringLiteral("SAVED ") + QString::fromUtf8(written.mid(1))
-                                  : QStringLiteral("NOTSAVED ") + message);
+                // The page's files are made on the pool once it is open.
+                const auto opened = [this, before] {
+                    QStringList names = workingInkFiles();
+                    for (const QString &name : before)
+                        names.removeAll(name);
+                    return names;
+                };
+                untilShown(
+                    QStringLiteral("the new page has no working ink file of its own"),
+                    [opened] { return opened().size() == 1; },
+                    [this, opened] {
+                        const QString ink = TransactionManager::instance()->dataDir()
+                            + QStringLiteral("prescriptionOrders") + QLatin1Char('/') + opened().first();
+                        writeOn(ink, 1 + int(m_random.bounded(3)), [this](const QByteArray &written) {
+                            saveAndSend(m_prescription, [written](const QString &message, bool saved) {
+                                say(saved ? QStringLiteral("SAVED ") + QString::fromUtf8(written.mid(1))
+                                          : QStringLiteral("NOTSAVED ") + message);
+                            });
+                        });
                     });
-                });
             });
     }
 

@@ -3,6 +3,7 @@
 #include "epframebuffer.h"
 #include "facadefixture.h"
 #include "filebytes.h"
+#include "pagefilesmade.h"
 #include "penevents.h"
 #include "startup.h"
 #include "view.h"
@@ -255,6 +256,7 @@ void TestDesktopPen::mouseStrokeWritesThePensInk()
     // Opens a blank page, writes the stroke and returns the page's working ink.
     auto writeOnANewPage = [&](const std::function<void()> &write) {
         emit facade->blankPrescriptionViewed(meta, QStringLiteral("RX"));
+        awaitPageFilesMade();
         const QStringList working = pages.entryList({ QStringLiteral("*.swbin") }, QDir::Files);
         if (working.size() != 1)
             return QByteArray("no single working ink file: ") + working.join(QLatin1Char(' ')).toUtf8();
@@ -309,6 +311,7 @@ void TestDesktopPen::penTapOpeningAPageIsNoInk()
     // What the stroke leaves on a page opened beforehand.
     m_view->setInkEnabled(true);
     emit facade->blankPrescriptionViewed(meta, QStringLiteral("RX"));
+    awaitPageFilesMade();
     QStringList working = pages.entryList({ QStringLiteral("*.swbin") }, QDir::Files);
     QCOMPARE(working.size(), 1);
     mouseStroke(*m_view, points);
@@ -328,6 +331,7 @@ void TestDesktopPen::penTapOpeningAPageIsNoInk()
     QVERIFY(m_view->inkEnabled());
     for (int i = 1; i < tap.size(); ++i)
         QTest::mouseMove(m_view.get(), tap.at(i));
+    awaitPageFilesMade();
     QTest::mouseRelease(m_view.get(), Qt::LeftButton, Qt::NoModifier, tap.last());
     working = pages.entryList({ QStringLiteral("*.swbin") }, QDir::Files);
     QCOMPARE(working.size(), 1);

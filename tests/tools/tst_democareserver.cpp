@@ -16,6 +16,7 @@
 #include "filebytes.h"
 #include "filemanager.h"
 #include "inkpoints.h"
+#include "pagefilesmade.h"
 #include "penevents.h"
 #include "rawhttpclient.h"
 #include "residentmodel.h"
@@ -275,6 +276,7 @@ void TestDemoCareServer::residentsPagesAndAnOrder()
     connectViewToFacade(view, *facade);
     view.setInkEnabled(true);
     facade->onBlankPrescriptionViewed();
+    awaitPageFilesMade();
     const QDir pagesFolder(m_fixture->dataDir() + QStringLiteral("prescriptionOrders"));
     const QStringList working = pagesFolder.entryList({ QStringLiteral("*.swbin") }, QDir::Files);
     QCOMPARE(working.size(), 1);
@@ -374,6 +376,7 @@ void TestDemoCareServer::sentPageComesBack()
     connectViewToFacade(view, *facade);
     view.setInkEnabled(true);
     facade->onSyncPrescriptionViewed(code, page, QString());
+    awaitPageFilesMade();
     const QString ink
         = writeStroke(view, m_fixture->dataDir() + QStringLiteral("prescriptionOrders/%1.swbin").arg(page));
     QVERIFY(!ink.isEmpty());

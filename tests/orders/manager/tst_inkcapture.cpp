@@ -123,6 +123,7 @@ QString TestInkCapture::openBlankPage()
 {
     m_manager->onBlankPrescriptionViewed(
         QStringLiteral("{\"patient_code\":\"P123\"}"), QStringLiteral("PT7"));
+    awaitPageFilesMade();
     const QStringList working = QDir(m_env->prescriptionDir()).entryList({ QStringLiteral("*.swbin") });
     return working.size() == 1 ? m_env->prescriptionDir() + QLatin1Char('/') + working.first() : QString();
 }

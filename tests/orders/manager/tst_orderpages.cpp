@@ -116,6 +116,7 @@ void TestOrderPages::write(int x0, int y0)
 void TestOrderPages::blankPageCreatesItsSet()
 {
     m_manager->onBlankPrescriptionViewed(kMeta, QStringLiteral("PT7"));
+    awaitPageFilesMade();
     const QStringList names = files();
     QCOMPARE(names.size(), 3);
     const QRegularExpression pattern(
@@ -146,6 +147,7 @@ void TestOrderPages::blankPageCreatesItsSet()
 void TestOrderPages::blankPageWithoutPatientCode()
 {
     m_manager->onBlankPrescriptionViewed(QStringLiteral("{\"patient_name\":\"X\"}"), QStringLiteral("PT7"));
+    awaitPageFilesMade();
     const QStringList names = files();
     QCOMPARE(names.size(), 3);
     for (const QString &name : names)
@@ -181,12 +183,14 @@ void TestOrderPages::blankPageRefusesUnsafeNames()
 void TestOrderPages::blankPageDiscardsPreviousPage()
 {
     m_manager->onBlankPrescriptionViewed(kMeta, QStringLiteral("PT1"));
+    awaitPageFilesMade();
     write(100, 100);
     const QStringList first = files();
     QCOMPARE(first.size(), 3);
     QVERIFY(writeFileBytes(
         base(first.first().left(first.first().lastIndexOf(QLatin1Char('.'))) + QStringLiteral(".lock")), ""));
     m_manager->onBlankPrescriptionViewed(kMeta, QStringLiteral("PT2"));
+    awaitPageFilesMade();
     for (const QString &name : files())
         QVERIFY2(name.startsWith(QStringLiteral("P123_PT2_")), qPrintable(name));
 
@@ -504,6 +508,7 @@ void TestOrderPages::saveWithoutInkKeepsNothing()
 {
     m_env->setSetting(SETTINGS_KEYS_TO_STR.value(MOBILE_URL), QStringLiteral("https://127.0.0.1:1/api"));
     m_manager->onBlankPrescriptionViewed(kMeta, QStringLiteral("PT7"));
+    awaitPageFilesMade();
     QSignalSpy outcome(m_manager, &TransactionManager::orderResponseHasError);
     QSignalSpy notSaved(m_manager, &TransactionManager::prescriptionOrderNotSaved);
     // A tap: press and release on one pixel.

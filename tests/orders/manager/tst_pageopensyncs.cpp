@@ -1,8 +1,9 @@
 // Opening a page for writing never waits for the disk: its new files are synced on the pool, and
 // Save & Send has them on the disk before the page is saved. Closing a page unwritten does not
 // wait for the disk either: its working ink is gone at once, and the pool syncs its removal.
-// A server page opened here the first time opens at once even on a disk that does not answer: its
-// folder and files are made on the pool, and the ink written meanwhile reaches its working file.
+// A new page, and a server page opened here the first time, open at once even on a disk that does
+// not answer: their folder and files are made on the pool, and the ink written meanwhile reaches
+// the working file.
 #include "filebytes.h"
 #include "filemanager.h"
 #include "freezableappdir.h"
@@ -18,6 +19,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -47,15 +49,20 @@ private slots:
     void savedPageHasItsFilesOnTheDisk();
     void closingSyncsNothingOnTheGuiThread_data();
     void closingSyncsNothingOnTheGuiThread();
-    void serverPageOpensOnAFrozenDisk_data();
-    void serverPageOpensOnAFrozenDisk();
+    void pageOpensOnAFrozenDisk_data();
+    void pageOpensOnAFrozenDisk();
     void reopenedPageWaitsForItsOwnFiles();
+    void newPagesOfOneSecondOnAFrozenDisk();
 
 private:
     void open(int page);
     void write(TransactionManager &manager);
-    // An order manager of its own on the data folder dataDir, made here.
-    static std::unique_ptr<TransactionManager> managerIn(const QString &dataDir);
+    // An order manager of its own on the data folder of app, made here; null when app has no disk.
+    static std::unique_ptr<TransactionManager> managerOn(const FreezableAppDir &app);
+    static QString dataOf(const FreezableAppDir &app) { return app.appDir() + QStringLiteral("/data/"); }
+    // Takes steps with the disk of app frozen; false when the disk did not freeze, or when the
+    // guard thawed it before the steps ended (the GUI thread waited for it).
+    static bool tookWhileFrozen(const FreezableAppDir &app, const std::function<void()> &steps);
     void write() { write(*m_manager); }
     QString folder() const { return QDir(m_env->prescriptionDir()).canonicalPath(); }
     // The page's files synced, in the order of their syncs, with the folder as "/".
@@ -91,13 +98,23 @@ void TestPageOpenSyncs::open(int page)
         m_manager->onSyncPrescriptionViewed(kMeta, QStringLiteral("PIC1"), QJsonObject());
 }
 
-std::unique_ptr<TransactionManager> TestPageOpenSyncs::managerIn(const QString &dataDir)
+std::unique_ptr<TransactionManager> TestPageOpenSyncs::managerOn(const FreezableAppDir &app)
 {
-    if (!QDir().mkpath(dataDir))
+    if (!app.error().isEmpty() || !QDir().mkpath(dataOf(app)))
         return nullptr;
-    auto manager = std::make_unique<TransactionManager>(dataDir);
+    auto manager = std::make_unique<TransactionManager>(dataOf(app));
     manager->setImgDimension(0.51282054f, 0.49786323f);
     return manager;
+}
+
+bool TestPageOpenSyncs::tookWhileFrozen(const FreezableAppDir &app, const std::function<void()> &steps)
+{
+    FrozenDisk frozen(app.appDir());
+    if (!frozen.isFrozen())
+        return false;
+    ThawGuard guard(frozen, 15000);
+    steps();
+    return !guard.thawed();
 }
 
 void TestPageOpenSyncs::write(TransactionManager &manager)
@@ -244,24 +261,31 @@ void TestPageOpenSyncs::closingSyncsNothingOnTheGuiThread()
     QCOMPARE(pageSyncs(true), QStringList());
 }
 
-void TestPageOpenSyncs::serverPageOpensOnAFrozenDisk_data()
+void TestPageOpenSyncs::pageOpensOnAFrozenDisk_data()
 {
+    QTest::addColumn<bool>("blank");
     QTest::addColumn<bool>("discard");
-    QTest::newRow("page written on while the disk is frozen") << false;
-    QTest::newRow("page written on and discarded while the disk is frozen") << true;
+    QTest::newRow("server page written on while the disk is frozen") << false << false;
+    QTest::newRow("server page written on and discarded while the disk is frozen") << false << true;
+    QTest::newRow("new page written on while the disk is frozen") << true << false;
+    QTest::newRow("new page written on and discarded while the disk is frozen") << true << true;
 }
 
-// The data disk stops answering before a server page is opened the first time: the page opens,
-// takes ink and closes without the GUI thread waiting for the disk. Once the disk answers, the
-// page has its files with all the ink written meanwhile, or, discarded, none of them.
-void TestPageOpenSyncs::serverPageOpensOnAFrozenDisk()
+// The data disk stops answering before a new page, or a server page opened here the first time,
+// is opened: the page opens, takes ink and closes without the GUI thread waiting for the disk.
+// Once the disk answers, the page has its files with all the ink written meanwhile, or,
+// discarded, none of them.
+void TestPageOpenSyncs::pageOpensOnAFrozenDisk()
 {
+    QFETCH(bool, blank);
     QFETCH(bool, discard);
     FreezableAppDir app;
     if (!app.skip().isEmpty())
         QSKIP(qPrintable(app.skip()));
-    QVERIFY2(app.error().isEmpty(), qPrintable(app.error()));
-    const QString dataDir = app.appDir() + QStringLiteral("/data/");
+    const std::unique_ptr<TransactionManager> managed = managerOn(app);
+    QVERIFY2(managed, qPrintable(app.error()));
+    TransactionManager &manager = *managed;
+    const QString dataDir = dataOf(app);
     // The ink the same strokes leave on a page of a disk that answers.
     open(1);
     awaitPageFilesMade();
@@ -269,26 +293,30 @@ void TestPageOpenSyncs::serverPageOpensOnAFrozenDisk()
     const QByteArray ink = readFileBytes(m_env->prescriptionDir() + QStringLiteral("/PIC1.swbin"));
     QVERIFY(!ink.isEmpty());
 
-    const std::unique_ptr<TransactionManager> managed = managerIn(dataDir);
-    QVERIFY(managed);
-    TransactionManager &manager = *managed;
-    const QString base = dataDir + QStringLiteral("prescriptionOrders/PIC7");
-    {
-        FrozenDisk frozen(app.appDir());
-        QVERIFY(frozen.isFrozen());
-        ThawGuard guard(frozen, 15000);
-        manager.onSyncPrescriptionViewed(kMeta, QStringLiteral("PIC7"), QJsonObject());
-        write(manager);
-        if (discard)
-            manager.discardCurrectPrescriptionOrder();
-        QVERIFY2(!guard.thawed(), "the GUI thread waited for the frozen disk");
-        QVERIFY(!QFile::exists(base + QStringLiteral(".swbin")));
-    }
+    const QDir pages(dataDir + QStringLiteral("prescriptionOrders"));
+    bool madeWhileFrozen = true;
+    QVERIFY2(tookWhileFrozen(app,
+                 [&] {
+                     if (blank)
+                         manager.onBlankPrescriptionViewed(kMeta, QStringLiteral("PT7"));
+                     else
+                         manager.onSyncPrescriptionViewed(kMeta, QStringLiteral("PIC7"), QJsonObject());
+                     write(manager);
+                     if (discard)
+                         manager.discardCurrectPrescriptionOrder();
+                     madeWhileFrozen = pages.exists();
+                 }),
+        "the GUI thread waited for the frozen disk");
+    QVERIFY(!madeWhileFrozen);
     awaitPageFilesMade();
     if (discard) {
-        QCOMPARE(QDir(dataDir + QStringLiteral("prescriptionOrders")).entryList(QDir::Files), QStringList());
+        QCOMPARE(pages.entryList(QDir::Files), QStringList());
         return;
     }
+    const QStringList working = pages.entryList({ QStringLiteral("*.swbin") }, QDir::Files);
+    QCOMPARE(working.size(), 1);
+    const QString base = pages.filePath(working.first()).chopped(6);
+    QVERIFY(blank || base.endsWith(QStringLiteral("/PIC7")));
     QCOMPARE(readFileBytes(base + QStringLiteral(".swbin")), ink);
     const QJsonObject info = FileManager::loadJson(base + QStringLiteral(".bbin"), true).object();
     QCOMPARE(info.value(QStringLiteral("user_code")).toString(), QStringLiteral("U42"));
@@ -306,28 +334,55 @@ void TestPageOpenSyncs::reopenedPageWaitsForItsOwnFiles()
     FreezableAppDir app;
     if (!app.skip().isEmpty())
         QSKIP(qPrintable(app.skip()));
-    QVERIFY2(app.error().isEmpty(), qPrintable(app.error()));
-    const QString dataDir = app.appDir() + QStringLiteral("/data/");
-    const std::unique_ptr<TransactionManager> managed = managerIn(dataDir);
-    QVERIFY(managed);
+    const std::unique_ptr<TransactionManager> managed = managerOn(app);
+    QVERIFY2(managed, qPrintable(app.error()));
     TransactionManager &manager = *managed;
+    const QString dataDir = dataOf(app);
     const QString working = dataDir + QStringLiteral("prescriptionOrders/PIC7.swbin");
     manager.onSyncPrescriptionViewed(kMeta, QStringLiteral("PIC7"), QJsonObject());
     QThreadPool::globalInstance()->waitForDone();
     QVERIFY(QFile::exists(working));
     manager.discardCurrectPrescriptionOrder();
     QVERIFY(!QFile::exists(working));
-    {
-        FrozenDisk frozen(app.appDir());
-        QVERIFY(frozen.isFrozen());
-        ThawGuard guard(frozen, 15000);
-        manager.onSyncPrescriptionViewed(kMeta, QStringLiteral("PIC7"), QJsonObject());
-        write(manager);
-        QCoreApplication::processEvents();
-        QVERIFY2(!guard.thawed(), "the GUI thread waited for the frozen disk");
-    }
+    QVERIFY2(tookWhileFrozen(app,
+                 [&] {
+                     manager.onSyncPrescriptionViewed(kMeta, QStringLiteral("PIC7"), QJsonObject());
+                     write(manager);
+                     QCoreApplication::processEvents();
+                 }),
+        "the GUI thread waited for the frozen disk");
     awaitPageFilesMade();
     QVERIFY(!readFileBytes(working).isEmpty());
+}
+
+// Two new pages of one resident and paper are opened within a second on a frozen disk, the first
+// closed as the resident page closes it before opening another: the second takes the next second's
+// name, and the first page's files, still being made, are neither overwritten nor removed.
+void TestPageOpenSyncs::newPagesOfOneSecondOnAFrozenDisk()
+{
+    FreezableAppDir app;
+    if (!app.skip().isEmpty())
+        QSKIP(qPrintable(app.skip()));
+    const std::unique_ptr<TransactionManager> managed = managerOn(app);
+    QVERIFY2(managed, qPrintable(app.error()));
+    TransactionManager &manager = *managed;
+    const QString dataDir = dataOf(app);
+    QVERIFY2(tookWhileFrozen(app,
+                 [&] {
+                     manager.onBlankPrescriptionViewed(kMeta, QStringLiteral("PT7"));
+                     manager.closeOpenPrescriptionPage();
+                     manager.onBlankPrescriptionViewed(kMeta, QStringLiteral("PT7"));
+                     write(manager);
+                 }),
+        "the GUI thread waited for the frozen disk");
+    awaitPageFilesMade();
+    const QDir pages(dataDir + QStringLiteral("prescriptionOrders"));
+    const QStringList working = pages.entryList({ QStringLiteral("*.swbin") }, QDir::Files, QDir::Name);
+    QCOMPARE(working.size(), 2);
+    QCOMPARE(pages.entryList(QDir::Files).size(), 6);
+    // The second page has the ink.
+    QVERIFY(readFileBytes(pages.filePath(working.first())).isEmpty());
+    QVERIFY(!readFileBytes(pages.filePath(working.last())).isEmpty());
 }
 
 QTEST_MAIN(TestPageOpenSyncs)
