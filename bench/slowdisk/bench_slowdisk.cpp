@@ -2,22 +2,24 @@
 // window, offscreen) on a new device, with a nurse who configures it, logs in with her PIN on the
 // demo facility (the demo care server's 120 residents, 0 to 3 order pages each), unlocks, opens
 // a resident and the newest order page, leaves it unwritten, writes a new page, taps Save & Send
-// and locks the screen. Four runs, each on a device of its own:
+// and locks the screen. Five runs, each on a device of its own:
 //   quick disk       every sync as this disk makes it (the baseline)
 //   slow syncs       every sync of the program's files 200 ms late (a worn flash chip)
 //   stalled stores   the syncs of the stores' folder (conf/) alone 1 s late
 //   frozen disk      the application folder (conf/, data/, logs/) on a loop disk of its own that
 //                    stops taking writes (fsfreeze) from just before the unlock's PIN for 20 s, or
-//                    until the run ends; it is thawed in any case (see GuardedFreeze)
+//                    until the run ends; it is thawed in any case (see GuardedFreeze); and once
+//                    more, frozen from just before the nurse asks for the new page
 // Reported per step: the GUI thread's longest pass away from its event loop, with the CPU time it
 // used in that pass, and the time it was blocked in the whole step; and the ratio of the slow
-// syncs' longest pass to the baseline's. For the frozen disk, in a table of its own: the steps
-// under way while the disk was frozen, the time from the PIN to the dashboard, and the longest
-// pass of those steps.
+// syncs' longest pass to the baseline's. For each frozen disk, in a table of its own: the steps
+// under way while the disk was frozen, the time from the PIN to the dashboard (frozen from the
+// PIN), and the longest pass of those steps.
 // Goals:
 //   slow syncs       at most 500 ms at the login, the unlock, a resident's and a page's opening
 //   stalled stores   no step of the nurse's blocked for more than 250 ms in total
-//   frozen disk      the PIN answered within 1 s, no pass over 500 ms while frozen
+//   frozen disk      the PIN answered within 1 s (frozen from the PIN), no pass over 500 ms while
+//                    frozen
 // A missed goal or a run that does not get through prints FAIL and the exit code is 1.
 //
 //   bench_slowdisk [--sync-ms N] [--stall-ms N] [--slow-folder DIR] [--stacks MS] [--driver PATH]
@@ -28,7 +30,7 @@
 // slowdiskdriver (a copy kept from before a change, say) in place of this build's; --stacks MS
 // has the program print the GUI thread's stack on standard error whenever a pass of a step lasts
 // that long (its symbols are exported), to find what it waits for; --frozen-only makes the frozen
-// disk the only run. The frozen disk needs root, loop devices and fsfreeze.
+// disk the only runs. The frozen disk needs root, loop devices and fsfreeze.
 #include "democareserver.h"
 #include "driverprocess.h"
 #include "filebytes.h"
@@ -92,8 +94,10 @@ struct Run
 class FrozenAppDisk
 {
 public:
-    explicit FrozenAppDisk(Run &run)
+    // The disk freezes when the driver holds at the step frozenAt ("unlock" or "new page").
+    FrozenAppDisk(Run &run, const QString &frozenAt)
         : m_run(run)
+        , m_frozenAt(frozenAt)
     {
         m_thawTimer.setSingleShot(true);
         m_thawTimer.setTimerType(Qt::PreciseTimer);
@@ -113,13 +117,18 @@ public:
         return false;
     }
 
-    // The driver holds before the PIN: the disk freezes, then the PIN goes in.
+    QString frozenAt() const { return m_frozenAt; }
+    bool froze() const { return m_froze; }
+
+    // The driver holds (before the PIN, or before asking for the new page): the disk freezes, then
+    // the driver goes on.
     void freeze(QProcess &driver)
     {
         m_freeze = std::make_unique<GuardedFreeze>(m_disk.mountPoint(), kFreezeGuardMs);
         if (!m_freeze->isFrozen())
             std::printf("    the disk did not freeze\n");
         m_stepBeganFrozen = m_freeze->isFrozen();
+        m_froze = m_froze || m_stepBeganFrozen;
         m_thawTimer.start();
         m_sinceFreeze.start();
         driver.write("GO\n");
@@ -146,6 +155,8 @@ public:
 
 private:
     Run &m_run;
+    const QString m_frozenAt;
+    bool m_froze = false;
     LoopDisk m_disk;
     std::unique_ptr<GuardedFreeze> m_freeze; // thaws before the disk is unmounted
     QTimer m_thawTimer;
@@ -202,10 +213,10 @@ private:
 };
 
 // One run of the nurse's steps on a new device, with the syncs under slowFolder (relative to the
-// application folder, "." for all of it; none when null) delayMs late; with frozenDisk, on the
-// frozen disk instead.
-Run runDriver(
-    const QString &program, const QString &slowFolder, int delayMs, int stacksMs, bool frozenDisk = false)
+// application folder, "." for all of it; none when null) delayMs late; with frozenAt, on a disk
+// frozen from that step ("unlock" or "new page") instead.
+Run runDriver(const QString &program, const QString &slowFolder, int delayMs, int stacksMs,
+    const QString &frozenAt = QString())
 {
     Run run;
     TempAppDir app;
@@ -215,8 +226,8 @@ Run runDriver(
         = authority.issue({ QStringLiteral("127.0.0.1"), QStringLiteral("localhost") });
     DemoCareServer server(app.path() + QStringLiteral("/server"));
     std::unique_ptr<FrozenAppDisk> frozen;
-    if (frozenDisk) {
-        frozen = std::make_unique<FrozenAppDisk>(run);
+    if (!frozenAt.isEmpty()) {
+        frozen = std::make_unique<FrozenAppDisk>(run, frozenAt);
         QString error;
         if (!app.isValid() || !frozen->mount(app, &error)) {
             std::printf("FAIL: no disk of its own for the application folder: %s\n", qPrintable(error));
@@ -263,8 +274,10 @@ Run runDriver(
     driver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     DriverLines lines(driver, run, frozen.get());
     QStringList arguments { QStringLiteral("--stacks"), QString::number(stacksMs) };
-    if (frozen)
+    if (frozen && frozenAt == QLatin1String("unlock"))
         arguments << QStringLiteral("--hold-unlock") << QStringLiteral("1");
+    else if (frozen)
+        arguments << QStringLiteral("--hold-new-page") << QStringLiteral("1");
     driver.start(program,
         arguments
             + QStringList { QStringLiteral("--app-dir"), app.appDir(), QStringLiteral("--store"),
@@ -276,9 +289,10 @@ Run runDriver(
     lines.waitForEnd();
     if (frozen) {
         frozen->thaw();
-        if (run.pinAnswerMs < 0)
-            std::printf(
-                "FAIL: the disk was not frozen at the unlock's PIN (a driver without --hold-unlock?)\n");
+        if (!frozen->froze())
+            std::printf("FAIL: the disk was not frozen at the %s (a driver without --hold-unlock or "
+                        "--hold-new-page?)\n",
+                qPrintable(frozenAt));
     }
     if (!run.done)
         std::printf("FAIL: the program did not get through its steps (exit code %d)\n", driver.exitCode());
@@ -343,12 +357,13 @@ bool runDelayedSyncs(const QString &program, const QString &slowFolder, int sync
     return met;
 }
 
-// The frozen disk, reported in a table of its own; true when its goals are met.
-bool runFrozenDisk(const QString &program, int stacksMs)
+// The disk frozen from the step frozenAt ("unlock": the PIN, or "new page"), reported in a table
+// of its own; true when its goals are met.
+bool runFrozenDisk(const QString &program, int stacksMs, const QString &frozenAt)
 {
-    std::printf(
-        "\nthe nurse's steps with the application folder's disk frozen from the unlock's PIN for %d s\n",
-        kFreezeMs / 1000);
+    const bool atUnlock = frozenAt == QLatin1String("unlock");
+    std::printf("\nthe nurse's steps with the application folder's disk frozen from the %s for %d s\n",
+        atUnlock ? "unlock's PIN" : "new page", kFreezeMs / 1000);
     std::printf("  frozen disk\n");
     std::fflush(stdout);
     const QString reason = FrozenDisk::unavailableReason();
@@ -356,7 +371,7 @@ bool runFrozenDisk(const QString &program, int stacksMs)
         std::printf("FAIL: the frozen disk cannot run: %s\n", qPrintable(reason));
         return false;
     }
-    const Run frozen = runDriver(program, QString(), 0, stacksMs, true);
+    const Run frozen = runDriver(program, QString(), 0, stacksMs, frozenAt);
 
     std::printf("\nper step: the GUI thread's longest pass in ms (CPU in it, blocked in the whole step)\n");
     std::printf("%-14s %-36s %s\n", "step", "frozen disk", "under way while frozen");
@@ -368,10 +383,11 @@ bool runFrozenDisk(const QString &program, int stacksMs)
         std::printf(
             "%-14s %-36s %s\n", qPrintable(step), figure(frozen, step).constData(), whileFrozen ? "yes" : "");
     }
-    const bool answered = frozen.pinAnswerMs >= 0 && frozen.pinAnswerMs <= kPinAnswerGoalMs;
+    const bool answered = !atUnlock || (frozen.pinAnswerMs >= 0 && frozen.pinAnswerMs <= kPinAnswerGoalMs);
     const bool passes = longestFrozenMs >= 0 && longestFrozenMs <= kFrozenPassGoalMs;
-    std::printf("PIN to dashboard while frozen: %.1f ms (goal at most %.0f ms): %s\n", frozen.pinAnswerMs,
-        kPinAnswerGoalMs, answered ? "ok" : "MISSED");
+    if (atUnlock)
+        std::printf("PIN to dashboard while frozen: %.1f ms (goal at most %.0f ms): %s\n", frozen.pinAnswerMs,
+            kPinAnswerGoalMs, answered ? "ok" : "MISSED");
     std::printf("longest pass while frozen: %.1f ms (goal at most %.0f ms): %s\n", longestFrozenMs,
         kFrozenPassGoalMs, passes ? "ok" : "MISSED");
     return frozen.done && answered && passes;
@@ -401,7 +417,8 @@ int main(int argc, char *argv[])
     const bool frozenOnly = arguments.contains(QStringLiteral("--frozen-only"));
 
     bool met = frozenOnly || runDelayedSyncs(program, slowFolder, syncMs, stallMs, stacksMs);
-    met = runFrozenDisk(program, stacksMs) && met;
+    met = runFrozenDisk(program, stacksMs, QStringLiteral("unlock")) && met;
+    met = runFrozenDisk(program, stacksMs, QStringLiteral("new page")) && met;
     std::printf("%s\n", met ? "PASS" : "FAIL");
     return met ? 0 : 1;
 }

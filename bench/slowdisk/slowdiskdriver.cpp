@@ -18,11 +18,13 @@
 //
 //   slowdiskdriver --app-dir DIR --store S --care-home H --unit U --user NAME --pin PIN
 //                  --resident-count N --resident CODE [--stacks MS] [--hold-unlock 1]
+//                  [--hold-new-page 1]
 //
 // --stacks MS: whenever the GUI thread stays away from its event loop that long in a step (and
 // every such time again while it stays away), its stack goes to standard error.
 // --hold-unlock 1: once the unlock step has begun, the nurse says HOLD and enters the PIN when a
 // line (or the end) comes on standard input: the benchmark changes the disk meanwhile.
+// --hold-new-page 1: the same once the new page step has begun, before the nurse asks for the page.
 //
 // One line each, flushed:
 //   STEP <name> <longest> <cpu> <blocked>   the step's longest pass of the GUI thread away from
@@ -30,7 +32,8 @@
 //                                           pass, and the time the thread was blocked in the
 //                                           whole step (ms, see StallWatch); names with '_'
 //   SYNCS <n>                               the syncs delayed in the whole run
-//   HOLD                                    the unlock's PIN waits for a line on standard input
+//   HOLD                                    the unlock's PIN (or the new page) waits for a line on
+//                                           standard input
 //   DONE                                    the last step is done; the program ends with 0
 //   STUCK <what>                            the application did not get where the nurse waited
 #include "facilitylogin.h"
@@ -69,6 +72,7 @@ struct Options
     QString resident;
     int stacksMs = 0;
     bool holdUnlock = false;
+    bool holdNewPage = false;
 };
 
 QByteArray readAll(const QString &path)
@@ -266,6 +270,14 @@ private:
     {
         const QStringList before = workingInkFiles();
         begin(QStringLiteral("new page"));
+        if (m_options.holdNewPage)
+            hold([this, before] { askForNewPage(before); });
+        else
+            askForNewPage(before);
+    }
+
+    void askForNewPage(const QStringList &before)
+    {
         QMetaObject::invokeMethod(m_window, "writeNewPrescription");
         until(
             QStringLiteral("the prescription editor open for writing"),
@@ -418,6 +430,7 @@ int main(int argc, char *argv[])
     options.resident = text("--resident");
     options.stacksMs = text("--stacks").toInt();
     options.holdUnlock = text("--hold-unlock").toInt() == 1;
+    options.holdNewPage = text("--hold-new-page").toInt() == 1;
     if (options.resident.isEmpty())
         return 2;
     return runWithUser(
