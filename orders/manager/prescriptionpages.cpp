@@ -111,19 +111,35 @@ bool PrescriptionPages::writePageInfo(
         && FileManager::saveFile(metaData, base + QStringLiteral(".mbin"), true);
 }
 
-bool PrescriptionPages::makeLater(const QString &base, const QByteArray &pageInfo, const QByteArray &metaData)
+bool PrescriptionPages::makeLater(
+    const QString &base, const QByteArray &pageInfo, const QByteArray &metaData, bool blank)
 {
     QByteArray sealedInfo;
     QByteArray sealedMeta;
     if (!seal(pageInfo, sealedInfo) || !seal(metaData, sealedMeta))
         return false;
     const QString working = base + QStringLiteral(".swbin");
-    // Made again after a failure: ink the pen already wrote into the working file stays.
-    const auto make = [folder = folder(), base, working, sealedInfo, sealedMeta] {
+    // Made again after a failure: ink the pen already wrote into the working file stays. The lines
+    // logged are those of a page whose files are made as it opens; a new page goes on after a
+    // working file that cannot be made, a server page does not.
+    const auto make = [folder = folder(), base, working, sealedInfo, sealedMeta, blank] {
         makePrivateDirectory(folder);
-        const bool made = (QFile::exists(working) || OrderFiles::writeNew(working, QByteArray()))
-            && writeNewSealed(base + QStringLiteral(".bbin"), sealedInfo)
-            && writeNewSealed(base + QStringLiteral(".mbin"), sealedMeta);
+        const bool workingMade = QFile::exists(working) || OrderFiles::writeNew(working, QByteArray());
+        if (!workingMade)
+            qWarning() << "The vdfw file file can not be created";
+        else if (blank)
+            qInfo() << "TransactionManager::The .swbin file file was successfully created" << working;
+        if (!workingMade && !blank)
+            return false;
+        const bool infoMade = writeNewSealed(base + QStringLiteral(".bbin"), sealedInfo);
+        if (infoMade && blank)
+            qInfo() << "onBlankPrescriptionViewed bg file data added";
+        const bool metaMade
+            = (blank || infoMade) && writeNewSealed(base + QStringLiteral(".mbin"), sealedMeta);
+        if (metaMade)
+            qInfo() << (blank ? "onBlankPrescriptionViewed mf file data added"
+                              : "end creating transaction files");
+        const bool made = workingMade && infoMade && metaMade;
         if (!made)
             qWarning() << "The files of the page can not be made, Save & Send tries again:" << base;
         return made;
@@ -177,12 +193,11 @@ void PrescriptionPages::openBlankPage(const QString &metaData, const QString &pa
     pageInfo[QStringLiteral("dt_last_used")] = stamp;
     pageInfo[QStringLiteral("dis_dt_last_used")] = stamp;
     // The page opens at once: its folder and files are made on the pool.
-    if (!makeLater(base, QJsonDocument(pageInfo).toJson(QJsonDocument::Compact), metaData.toUtf8())) {
+    if (!makeLater(base, QJsonDocument(pageInfo).toJson(QJsonDocument::Compact), metaData.toUtf8(), true)) {
         // Without its resident an order could never be sent: the page is not opened.
         qWarning() << "The page information of the new page can not be written";
         return;
     }
-    qInfo() << "TransactionManager::The new page's files are being made:" << base;
     openPage(base, false);
 }
 
@@ -207,11 +222,10 @@ void PrescriptionPages::openSyncedPage(
     patientOrder[QStringLiteral("page_trn_dt")] = QDateTime::currentDateTime().toString(TIME_STAMP_FORMAT);
     const QByteArray pageInfo = QJsonDocument(patientOrder).toJson(QJsonDocument::Compact);
     if (fresh) {
-        if (!makeLater(base, pageInfo, metaData.toUtf8())) {
+        if (!makeLater(base, pageInfo, metaData.toUtf8(), false)) {
             qWarning() << "The page information can not be written, the page is not opened";
             return;
         }
-        qInfo() << "end creating transaction files";
         openPage(base, false);
         return;
     }

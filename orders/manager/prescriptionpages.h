@@ -73,8 +73,9 @@ private:
     bool makeWorkingFile(const QString &base);
     bool writePageInfo(const QString &base, const QByteArray &pageInfo, const QByteArray &metaData);
     // The new page's folder and three files are made on the pool, then made durable there; the
-    // pen keeps the page's ink until then. False when the page information cannot be sealed.
-    bool makeLater(const QString &base, const QByteArray &pageInfo, const QByteArray &metaData);
+    // pen keeps the page's ink until then; blank for a new page, false for a server page. False
+    // when the page information cannot be sealed.
+    bool makeLater(const QString &base, const QByteArray &pageInfo, const QByteArray &metaData, bool blank);
     bool commitWorkingInk();
     // Removes a working ink file, letting go of it first if the pen writes into it; the removal is
     // on the disk when this returns.

@@ -294,6 +294,14 @@ void TestOrderPages::pageFilesAreLoggedAsSaved()
     for (const QString &name : qAsConst(saved))
         QVERIFY2(log.count(QtInfoMsg, QStringLiteral("Saving data to file: ") + base(name)) == 1,
             qPrintable(log.messages().join(QLatin1Char('\n'))));
+    // The lines of the files made, once each, also when they are made after the page opened.
+    const QStringList made = blank
+        ? QStringList { QStringLiteral("The .swbin file file was successfully created"),
+              QStringLiteral("onBlankPrescriptionViewed bg file data added"),
+              QStringLiteral("onBlankPrescriptionViewed mf file data added") }
+        : QStringList { QStringLiteral("end creating transaction files") };
+    for (const QString &line : made)
+        QVERIFY2(log.count(QtInfoMsg, line) == 1, qPrintable(line));
 }
 
 void TestOrderPages::serverPageWithoutMetaDataChangesNothing()
