@@ -311,7 +311,7 @@ void TestOrderPages::serverPageWithoutMetaDataChangesNothing()
     QVERIFY(files().isEmpty());
     // A page code from the server never leads a file out of the prescription orders folder,
     // nor hides it there.
-    for (const QString code : { QStringLiteral("../escape"), QStringLiteral("../../conf/escape"),
+    for (const QString &code : { QStringLiteral("../escape"), QStringLiteral("../../conf/escape"),
              QStringLiteral(".PIC"), QStringLiteral("A/B") }) {
         m_manager->onSyncPrescriptionViewed(kMeta, code, QJsonObject());
         QCOMPARE(allFiles(), before);
