@@ -1,6 +1,7 @@
 // The file set of a prescription page: opening, saving without a server, discarding.
 #include "filebytes.h"
 #include "filemanager.h"
+#include "inkpoints.h"
 #include "logcapture.h"
 #include "orderfiles.h"
 #include "orderstestenv.h"
@@ -56,6 +57,7 @@ private slots:
     void saveWithoutServerKeepsArchivedOrder();
     void saveThatCannotCommitKeepsInk_data();
     void saveThatCannotCommitKeepsInk();
+    void pageWhoseFilesCannotBeMadeKeepsItsInk();
     void startupFinishesInterruptedSave();
     void startupKeepsTheNewestWholeInk_data();
     void startupKeepsTheNewestWholeInk();
@@ -591,6 +593,32 @@ void TestOrderPages::saveThatCannotCommitKeepsInk()
     // The page is still open: more ink goes to the same working file.
     write(300, 300);
     QVERIFY(readFileBytes(base(QStringLiteral("FULL.swbin"))).size() > ink.size());
+}
+
+// A new page's files cannot be made (a file stands where the pages' folder goes): the page opens
+// and takes ink all the same, Save & Send says the page is not saved and keeps the ink, and once
+// the files can be made the next Save & Send saves it.
+void TestOrderPages::pageWhoseFilesCannotBeMadeKeepsItsInk()
+{
+    QDir(m_env->prescriptionDir()).removeRecursively();
+    QVERIFY(writeFileBytes(m_env->prescriptionDir(), "not a folder"));
+    m_manager->onBlankPrescriptionViewed(kMeta, QStringLiteral("PT7"));
+    write(100, 100);
+    awaitPageFilesMade();
+    QSignalSpy notSaved(m_manager, &TransactionManager::prescriptionOrderNotSaved);
+    QSignalSpy archived(m_manager, &TransactionManager::prescriptionOrderArchived);
+    m_manager->onSendPrescriptionOrder();
+    QCOMPARE(notSaved.size(), 1);
+    QCOMPARE(notSaved.first().first().toBool(), false);
+    QVERIFY(archived.isEmpty());
+
+    QVERIFY(QFile::remove(m_env->prescriptionDir()));
+    m_manager->onSendPrescriptionOrder();
+    QCOMPARE(notSaved.size(), 1);
+    QCOMPARE(archived.size(), 1);
+    const QByteArray saved = readFileBytes(archived.first().first().toString());
+    QCOMPARE(InkPoints::isWhole(saved), true);
+    QVERIFY(saved.count(',') >= 2);
 }
 
 void TestOrderPages::startupFinishesInterruptedSave()
