@@ -34,6 +34,35 @@ QStringList pathsOf(const QList<SyncRecord::Sync> &syncs)
     return paths;
 }
 
+// The application folder on a disk of its own that a test can freeze, with an order manager on its
+// data folder; no manager when there is no such disk (app.skip() says why, app.error() what failed).
+struct OwnDisk
+{
+    OwnDisk()
+    {
+        if (app.skip().isEmpty() && app.error().isEmpty() && QDir().mkpath(dataDir)) {
+            manager = std::make_unique<TransactionManager>(dataDir);
+            manager->setImgDimension(0.51282054f, 0.49786323f);
+        }
+    }
+
+    // Takes steps with the disk frozen; false when it did not freeze, or when the guard thawed it
+    // before the steps ended (the GUI thread waited for it).
+    bool tookWhileFrozen(const std::function<void()> &steps) const
+    {
+        FrozenDisk frozen(app.appDir());
+        if (!frozen.isFrozen())
+            return false;
+        ThawGuard guard(frozen, 15000);
+        steps();
+        return !guard.thawed();
+    }
+
+    FreezableAppDir app;
+    const QString dataDir = app.appDir() + QStringLiteral("/data/");
+    std::unique_ptr<TransactionManager> manager;
+};
+
 } // namespace
 
 class TestPageOpenSyncs : public QObject
@@ -57,12 +86,6 @@ private slots:
 private:
     void open(int page);
     void write(TransactionManager &manager);
-    // An order manager of its own on the data folder of app, made here; null when app has no disk.
-    static std::unique_ptr<TransactionManager> managerOn(const FreezableAppDir &app);
-    static QString dataOf(const FreezableAppDir &app) { return app.appDir() + QStringLiteral("/data/"); }
-    // Takes steps with the disk of app frozen; false when the disk did not freeze, or when the
-    // guard thawed it before the steps ended (the GUI thread waited for it).
-    static bool tookWhileFrozen(const FreezableAppDir &app, const std::function<void()> &steps);
     void write() { write(*m_manager); }
     QString folder() const { return QDir(m_env->prescriptionDir()).canonicalPath(); }
     // The page's files synced, in the order of their syncs, with the folder as "/".
@@ -96,25 +119,6 @@ void TestPageOpenSyncs::open(int page)
         m_manager->onBlankPrescriptionViewed(kMeta, QStringLiteral("PT7"));
     else
         m_manager->onSyncPrescriptionViewed(kMeta, QStringLiteral("PIC1"), QJsonObject());
-}
-
-std::unique_ptr<TransactionManager> TestPageOpenSyncs::managerOn(const FreezableAppDir &app)
-{
-    if (!app.error().isEmpty() || !QDir().mkpath(dataOf(app)))
-        return nullptr;
-    auto manager = std::make_unique<TransactionManager>(dataOf(app));
-    manager->setImgDimension(0.51282054f, 0.49786323f);
-    return manager;
-}
-
-bool TestPageOpenSyncs::tookWhileFrozen(const FreezableAppDir &app, const std::function<void()> &steps)
-{
-    FrozenDisk frozen(app.appDir());
-    if (!frozen.isFrozen())
-        return false;
-    ThawGuard guard(frozen, 15000);
-    steps();
-    return !guard.thawed();
 }
 
 void TestPageOpenSyncs::write(TransactionManager &manager)
@@ -279,13 +283,11 @@ void TestPageOpenSyncs::pageOpensOnAFrozenDisk()
 {
     QFETCH(bool, blank);
     QFETCH(bool, discard);
-    FreezableAppDir app;
-    if (!app.skip().isEmpty())
-        QSKIP(qPrintable(app.skip()));
-    const std::unique_ptr<TransactionManager> managed = managerOn(app);
-    QVERIFY2(managed, qPrintable(app.error()));
-    TransactionManager &manager = *managed;
-    const QString dataDir = dataOf(app);
+    const OwnDisk own;
+    if (!own.app.skip().isEmpty())
+        QSKIP(qPrintable(own.app.skip()));
+    QVERIFY2(own.manager, qPrintable(own.app.error()));
+    TransactionManager &manager = *own.manager;
     // The ink the same strokes leave on a page of a disk that answers.
     open(1);
     awaitPageFilesMade();
@@ -293,19 +295,18 @@ void TestPageOpenSyncs::pageOpensOnAFrozenDisk()
     const QByteArray ink = readFileBytes(m_env->prescriptionDir() + QStringLiteral("/PIC1.swbin"));
     QVERIFY(!ink.isEmpty());
 
-    const QDir pages(dataDir + QStringLiteral("prescriptionOrders"));
+    const QDir pages(own.dataDir + QStringLiteral("prescriptionOrders"));
     bool madeWhileFrozen = true;
-    QVERIFY2(tookWhileFrozen(app,
-                 [&] {
-                     if (blank)
-                         manager.onBlankPrescriptionViewed(kMeta, QStringLiteral("PT7"));
-                     else
-                         manager.onSyncPrescriptionViewed(kMeta, QStringLiteral("PIC7"), QJsonObject());
-                     write(manager);
-                     if (discard)
-                         manager.discardCurrectPrescriptionOrder();
-                     madeWhileFrozen = pages.exists();
-                 }),
+    QVERIFY2(own.tookWhileFrozen([&] {
+        if (blank)
+            manager.onBlankPrescriptionViewed(kMeta, QStringLiteral("PT7"));
+        else
+            manager.onSyncPrescriptionViewed(kMeta, QStringLiteral("PIC7"), QJsonObject());
+        write(manager);
+        if (discard)
+            manager.discardCurrectPrescriptionOrder();
+        madeWhileFrozen = pages.exists();
+    }),
         "the GUI thread waited for the frozen disk");
     QVERIFY(!madeWhileFrozen);
     awaitPageFilesMade();
@@ -331,25 +332,22 @@ void TestPageOpenSyncs::pageOpensOnAFrozenDisk()
 // earlier making's word reaches no one.
 void TestPageOpenSyncs::reopenedPageWaitsForItsOwnFiles()
 {
-    FreezableAppDir app;
-    if (!app.skip().isEmpty())
-        QSKIP(qPrintable(app.skip()));
-    const std::unique_ptr<TransactionManager> managed = managerOn(app);
-    QVERIFY2(managed, qPrintable(app.error()));
-    TransactionManager &manager = *managed;
-    const QString dataDir = dataOf(app);
-    const QString working = dataDir + QStringLiteral("prescriptionOrders/PIC7.swbin");
+    const OwnDisk own;
+    if (!own.app.skip().isEmpty())
+        QSKIP(qPrintable(own.app.skip()));
+    QVERIFY2(own.manager, qPrintable(own.app.error()));
+    TransactionManager &manager = *own.manager;
+    const QString working = own.dataDir + QStringLiteral("prescriptionOrders/PIC7.swbin");
     manager.onSyncPrescriptionViewed(kMeta, QStringLiteral("PIC7"), QJsonObject());
     QThreadPool::globalInstance()->waitForDone();
     QVERIFY(QFile::exists(working));
     manager.discardCurrectPrescriptionOrder();
     QVERIFY(!QFile::exists(working));
-    QVERIFY2(tookWhileFrozen(app,
-                 [&] {
-                     manager.onSyncPrescriptionViewed(kMeta, QStringLiteral("PIC7"), QJsonObject());
-                     write(manager);
-                     QCoreApplication::processEvents();
-                 }),
+    QVERIFY2(own.tookWhileFrozen([&] {
+        manager.onSyncPrescriptionViewed(kMeta, QStringLiteral("PIC7"), QJsonObject());
+        write(manager);
+        QCoreApplication::processEvents();
+    }),
         "the GUI thread waited for the frozen disk");
     awaitPageFilesMade();
     QVERIFY(!readFileBytes(working).isEmpty());
@@ -360,23 +358,20 @@ void TestPageOpenSyncs::reopenedPageWaitsForItsOwnFiles()
 // name, and the first page's files, still being made, are neither overwritten nor removed.
 void TestPageOpenSyncs::newPagesOfOneSecondOnAFrozenDisk()
 {
-    FreezableAppDir app;
-    if (!app.skip().isEmpty())
-        QSKIP(qPrintable(app.skip()));
-    const std::unique_ptr<TransactionManager> managed = managerOn(app);
-    QVERIFY2(managed, qPrintable(app.error()));
-    TransactionManager &manager = *managed;
-    const QString dataDir = dataOf(app);
-    QVERIFY2(tookWhileFrozen(app,
-                 [&] {
-                     manager.onBlankPrescriptionViewed(kMeta, QStringLiteral("PT7"));
-                     manager.closeOpenPrescriptionPage();
-                     manager.onBlankPrescriptionViewed(kMeta, QStringLiteral("PT7"));
-                     write(manager);
-                 }),
+    const OwnDisk own;
+    if (!own.app.skip().isEmpty())
+        QSKIP(qPrintable(own.app.skip()));
+    QVERIFY2(own.manager, qPrintable(own.app.error()));
+    TransactionManager &manager = *own.manager;
+    QVERIFY2(own.tookWhileFrozen([&] {
+        manager.onBlankPrescriptionViewed(kMeta, QStringLiteral("PT7"));
+        manager.closeOpenPrescriptionPage();
+        manager.onBlankPrescriptionViewed(kMeta, QStringLiteral("PT7"));
+        write(manager);
+    }),
         "the GUI thread waited for the frozen disk");
     awaitPageFilesMade();
-    const QDir pages(dataDir + QStringLiteral("prescriptionOrders"));
+    const QDir pages(own.dataDir + QStringLiteral("prescriptionOrders"));
     const QStringList working = pages.entryList({ QStringLiteral("*.swbin") }, QDir::Files, QDir::Name);
     QCOMPARE(working.size(), 2);
     QCOMPARE(pages.entryList(QDir::Files).size(), 6);
