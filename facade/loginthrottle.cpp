@@ -86,13 +86,24 @@ void LoginThrottle::finishStart(const QDeadlineTimer &deadline)
     qWarning() << "LoginThrottle: the failed-login count before this start is unknown, the data folder "
                   "cannot be written; every name waits"
                << kUnknownWaitMs / 1000 << "s";
-    // Names counted before whose own wait is longer keep it; the others wait the hour.
-    for (const QString &name : m_names.keys()) {
-        if (remainingMs(m_names.value(name).toObject()) <= kUnknownWaitMs)
-            m_names.remove(name);
-    }
     m_others = QJsonObject { { kUnknown, true }, { kBootAt, double(this->clock().bootMs()) },
         { kBootId, this->clock().bootId() }, { kWaitLeft, double(kUnknownWaitMs) } };
+    // Names counted before whose own wait is longer keep it; the others wait the hour. Their
+    // failures stay counted (a lock-down they earned, one taken over from an older version's
+    // statistics among them): the hour replaces their wait, not their count, and is written with
+    // them, so that no later start reads them as names without failures.
+    for (const QString &name : m_names.keys()) {
+        const QJsonObject entry = m_names.value(name).toObject();
+        if (remainingMs(entry) > kUnknownWaitMs)
+            continue;
+        if (failuresOf(entry) <= 0) {
+            m_names.remove(name);
+            continue;
+        }
+        QJsonObject waiting = m_others;
+        waiting.insert(kFailures, failuresOf(entry));
+        m_names.insert(name, waiting);
+    }
     save();
 }
 
@@ -167,10 +178,18 @@ bool LoginThrottle::saved(const HandOver &handOver, const QDeadlineTimer &deadli
 QJsonObject LoginThrottle::entryOf(const QString &userName) const
 {
     // Once its wait is over, the hour of a start that did not know the count is gone for good;
-    // kept, a new start of the device would begin it again.
+    // kept, a new start of the device would begin it again. A name keeps its failures.
     if (!m_others.isEmpty() && remainingMs(m_others) == 0)
         m_others = QJsonObject();
-    return m_names.contains(userName) ? m_names.value(userName).toObject() : m_others;
+    if (!m_names.contains(userName))
+        return m_others;
+    const QJsonObject entry = m_names.value(userName).toObject();
+    if (entry.value(kUnknown).toBool() && remainingMs(entry) == 0) {
+        const QJsonObject counted { { kFailures, failuresOf(entry) } };
+        m_names.insert(userName, counted);
+        return counted;
+    }
+    return entry;
 }
 
 qint64 LoginThrottle::remainingMs(const QJsonObject &entry) const

@@ -23,7 +23,8 @@
 // full, and a copy in the program's runtime folder, which outlives a restart of the program while
 // the data folder is read-only. The first start after a start of the device that cannot write the
 // data folder's record does not know what a run before counted: every name then waits an hour
-// from that start (kUnknownWaitMs), and counts from 0 after it.
+// from that start (kUnknownWaitMs); a name not counted counts from 0 after it, a name counted
+// keeps its failures.
 //
 // The records are written on threads of their own (LatestFileWriter): a failure waits for them
 // at most kRecordWaitMs, and a start at most kStartRecordWaitMs for the data folder's record,
@@ -127,6 +128,7 @@ private:
     bool m_sameDeviceStart = false;
     // The entry of each name counted, and the one every other name has (empty, or the wait of a
     // start that did not know the count).
-    QJsonObject m_names;
+    // An hour of a start that did not know the count is dropped from a name once it is over.
+    mutable QJsonObject m_names;
     mutable QJsonObject m_others;
 };

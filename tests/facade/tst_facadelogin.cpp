@@ -9,6 +9,7 @@
 #include "filebytes.h"
 #include "leftlockfile.h"
 #include "logcapture.h"
+#include "loginthrottle.h"
 #include "platformpaths.h"
 #include "sessionfiles.h"
 #include "slowsync.h"
@@ -56,6 +57,8 @@ private slots:
     void newDeviceKeepsTheCountsItsFirstStartRecorded();
     void lockDownCountedOnlyInTheStatisticsHolds_data();
     void lockDownCountedOnlyInTheStatisticsHolds();
+    void lockDownTakenOverHoldsWhereNoRecordCanBeWritten_data();
+    void lockDownTakenOverHoldsWhereNoRecordCanBeWritten();
     void removalsAndTheLockDown_data();
     void removalsAndTheLockDown();
     void deviceStartOnASlowDiskKnowsTheCounts_data();
@@ -915,6 +918,87 @@ void TestFacadeLogin::lockDownCountedOnlyInTheStatisticsHolds()
     f->unlockScreen(QStringLiteral("1234"));
     QVERIFY(f->property("screenLocked").toBool());
     QCOMPARE(f->property("unlockAttempts").toInt(), 5);
+}
+
+void TestFacadeLogin::lockDownTakenOverHoldsWhereNoRecordCanBeWritten_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<int>("attempts");
+    // Slower than a start waits for the data folder's record.
+    const QString slowRecord = QStringLiteral("record's syncs 4 s late");
+    for (const QString &fault : { QStringLiteral("read-only"), QStringLiteral("full"), slowRecord }) {
+        QTest::newRow(qPrintable(QStringLiteral("statistic only, %1").arg(fault)))
+            << QStringLiteral("statistic only") << fault << 4;
+    }
+    for (const QString &fault : { QStringLiteral("read-only"), QStringLiteral("full") }) {
+        QTest::newRow(qPrintable(QStringLiteral("reconfiguration, %1").arg(fault)))
+            << QStringLiteral("reconfiguration") << fault << 3;
+    }
+}
+
+// A count of failed PINs that only the statistic holds (a device updated from a version without
+// the failure records, or one just reconfigured) is taken over at a start whose data folder cannot
+// take the record (full, read-only, or slower than the start waits). No later start loses it,
+// also once the hour of a start that did not know the count is over: the nurse's own PIN does not
+// open the locked-down tablet.
+void TestFacadeLogin::lockDownTakenOverHoldsWhereNoRecordCanBeWritten()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, fault);
+    QFETCH(int, attempts);
+    const bool slowRecord = fault.startsWith(QLatin1String("record's"));
+    const QString reason = SmallDisk::unavailableReason();
+    if (!slowRecord && !reason.isEmpty())
+        QSKIP(qPrintable(reason));
+    if (before == QLatin1String("reconfiguration")) {
+        remove(startLockedDown(), before);
+    } else {
+        start();
+        FacadeFixture::setSetting(USER_NAME, QStringLiteral("alice"));
+        epaper_settings->store();
+        epaper_stats->setValue(STATISTICS_KEYS_TO_STR.value(LOGIN_ATTEMPTS), QString::number(attempts));
+    }
+    QVERIFY(epaper_settings->waitForIdle(10000) && epaper_stats->waitForIdle(10000));
+    m_fixture->stop();
+    for (const QString &path : records())
+        QFile::remove(path);
+    SmallDisk disk;
+    if (slowRecord) {
+        std::vector<std::string> paths;
+        for (const QString &path : records().mid(0, 2))
+            paths.push_back(QFile::encodeName(path).toStdString());
+        SlowSync::setDelay(paths, LoginThrottle::kStartRecordWaitMs + 1000);
+    } else {
+        breakDisk(disk, m_fixture->dataDir(), fault);
+        if (QTest::currentTestFailed())
+            return;
+    }
+    LogCapture log;
+    TabletAdapter *f = nullptr;
+    // A start of the device, one of the program, and one of the device again.
+    for (const bool device : { true, false, true }) {
+        f = restart(device);
+        QCOMPARE(f->property("unlockAttempts").toInt(), attempts);
+        QCOMPARE(FacadeFixture::statistic(LOGIN_ATTEMPTS), QString::number(attempts));
+    }
+    QVERIFY(log.contains(QStringLiteral("count before this start is unknown")));
+    QCOMPARE(f->getLockStatus(), QString::number(int(LOCKED_WRONG_ATTEMPTS)));
+    // Once the hour is over the PIN is checked, and counted. A reconfiguration removed the users
+    // with the data files; where they are there, the nurse's own PIN is the right one.
+    m_clock.pass(LoginThrottle::kUnknownWaitMs);
+    f->unlockScreen(QStringLiteral("1234"));
+    QVERIFY(f->property("screenLocked").toBool());
+    QCOMPARE(f->property("unlockAttempts").toInt(), attempts + 1);
+    if (before == QLatin1String("statistic only"))
+        QVERIFY(log.contains(QStringLiteral("entered correct password although device is locked")));
+    f = restart(false);
+    QCOMPARE(f->property("unlockAttempts").toInt(), attempts + 1);
+    if (slowRecord) {
+        m_fixture->stop();
+        QTRY_COMPARE_WITH_TIMEOUT(SlowSync::syncsUnderWay(), 0L, 30000);
+        SlowSync::setDelay({}, 0);
+    }
 }
 
 void TestFacadeLogin::removalsAndTheLockDown_data()
