@@ -31,20 +31,6 @@ namespace {
 
 const QString GuardKey = QStringLiteral("VardeonApplication");
 
-// Where Qt keeps the key file of an object of that kind ("qipc_sharedmemory_",
-// "qipc_systemsem_") and key when nothing else is said: in the shared temporary folder.
-QString sharedTempKeyFile(const QString &prefix, const QString &key)
-{
-    QString name = prefix;
-    for (const QChar ch : key) {
-        if ((ch >= QLatin1Char('a') && ch <= QLatin1Char('z'))
-            || (ch >= QLatin1Char('A') && ch <= QLatin1Char('Z')))
-            name += ch;
-    }
-    name += QString::fromLatin1(QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha1).toHex());
-    return QDir::tempPath() + QLatin1Char('/') + name;
-}
-
 // A temporary-folder cleaner as systemd-tmpfiles works: every file and link below folder goes,
 // except in folders that someone holds locked.
 void cleanTemporaryFolder(const QString &folder)
@@ -267,9 +253,9 @@ void TestGuard::plantedLinksNeitherStopNorHoldAStart()
         QVERIFY2(folder.open(), qPrintable(folder.error()));
         names << VardeonGuard::keyFile(GuardKey) << VardeonGuard::lockFile(GuardKey);
     } else {
-        names << sharedTempKeyFile(QStringLiteral("qipc_sharedmemory_"),
+        names << qtKeyFile(QStringLiteral("qipc_sharedmemory_"),
             generateKeyHash(GuardKey, QStringLiteral("_sharedMemKey"), QCryptographicHash::Sha1))
-              << sharedTempKeyFile(QStringLiteral("qipc_systemsem_"),
+              << qtKeyFile(QStringLiteral("qipc_systemsem_"),
                      generateKeyHash(GuardKey, QStringLiteral("_memLockKey"), QCryptographicHash::Sha1));
     }
     for (const QString &name : qAsConst(names)) {
