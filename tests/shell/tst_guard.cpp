@@ -4,6 +4,7 @@
 #include "guardfolder.h"
 #include "platformpaths.h"
 #include "privatebus.h"
+#include "tabletservice.h"
 #include "tempappdir.h"
 #include "vardeonguard.h"
 #include "vocabulary.h"
@@ -64,29 +65,6 @@ std::unique_ptr<LineProcess> claimedOnceOnly()
     if (!second.start() || second.readLine() != QLatin1String("refused"))
         return nullptr;
     return holder;
-}
-
-// The tablet application copied into app's program folder, so that its logs go to the app's
-// logs/ folder; empty when that fails.
-QString installProgram(const TempAppDir &app)
-{
-    const QString program = app.appDir() + QStringLiteral("/Vardeon");
-    return QFile::copy(qEnvironmentVariable("VARDEON_BINARY"), program) ? program : QString();
-}
-
-// The environment of a start by the device's own start-up, as root like a system service: no
-// login session (no XDG_RUNTIME_DIR) and no TMPDIR.
-QProcessEnvironment serviceEnvironment(const TempAppDir &app, const QString &busAddress)
-{
-    QProcessEnvironment environment;
-    environment.insert(QStringLiteral("PATH"),
-        QStringLiteral("/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin"));
-    environment.insert(QStringLiteral("HOME"), QStringLiteral("/root"));
-    environment.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
-    environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), busAddress);
-    environment.insert(QStringLiteral("VARDEON_DEVICE_ROOT"), app.deviceRoot());
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    return environment;
 }
 
 mode_t modeOf(const QString &path)
@@ -437,7 +415,7 @@ void TestGuard::unusableRuntimeFolderStopsTheProgramWithItsReason()
     QFETCH(QByteArray, reason);
     TempAppDir app;
     QVERIFY(app.isValid());
-    const QString program = installProgram(app);
+    const QString program = installTabletProgram(app);
     QVERIFY(!program.isEmpty());
     const QString run = app.deviceRoot() + QStringLiteral("/run");
     const QByteArray native = QFile::encodeName(run);
@@ -485,7 +463,7 @@ void TestGuard::startedAsAServiceWithoutALoginSession()
     // login session, so no XDG_RUNTIME_DIR, and no TMPDIR.
     TempAppDir app;
     QVERIFY(app.isValid());
-    const QString program = installProgram(app);
+    const QString program = installTabletProgram(app);
     QVERIFY(!program.isEmpty());
     QDir().mkpath(app.deviceRoot() + QStringLiteral("/dev"));
     QDir().mkpath(app.deviceRoot() + QStringLiteral("/tmp"));
@@ -497,7 +475,7 @@ void TestGuard::startedAsAServiceWithoutALoginSession()
     const QString service = QStringLiteral("com.olvenra.vardeon");
 
     QProcess first;
-    first.setProcessEnvironment(serviceEnvironment(app, bus.address()));
+    first.setProcessEnvironment(tabletServiceEnvironment(app, bus.address()));
     first.start(program, QStringList());
     QVERIFY(first.waitForStarted());
     const auto endFirst = qScopeGuard([&first] {
@@ -524,7 +502,7 @@ void TestGuard::startedAsAServiceWithoutALoginSession()
 
     // A second start the same way finds the first one and ends with exit code 0.
     QProcess second;
-    second.setProcessEnvironment(serviceEnvironment(app, bus.address()));
+    second.setProcessEnvironment(tabletServiceEnvironment(app, bus.address()));
     second.start(program, QStringList());
     QVERIFY(second.waitForFinished(30000));
     const QByteArray said = second.readAllStandardError();
