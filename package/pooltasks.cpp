@@ -1,6 +1,5 @@
 #include "pooltasks.h"
 
-#include <QDeadlineTimer>
 #include <QThreadPool>
 #include <QtDebug>
 
@@ -43,6 +42,16 @@ void PoolTasks::waitForAll()
     QMutexLocker locker(&m_mutex);
     while (m_running > 0)
         m_allDone.wait(&m_mutex);
+}
+
+bool PoolTasks::waitForAll(QDeadlineTimer deadline)
+{
+    QMutexLocker locker(&m_mutex);
+    while (m_running > 0) {
+        if (!m_allDone.wait(&m_mutex, deadline))
+            return m_running == 0;
+    }
+    return true;
 }
 
 bool PoolTasks::stop(int maxMs)

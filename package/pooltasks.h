@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QMetaObject>
 #include <QMutex>
 #include <QObject>
@@ -43,6 +44,8 @@ public:
 
     // Returns once every task started so far has ended.
     void waitForAll();
+    // The same, giving up at deadline: false when some still run.
+    bool waitForAll(QDeadlineTimer deadline);
     // From now on tasks asked for are dropped, and those that have not begun yet are too; waits
     // at most maxMs for those under way. False (logged) when some still run.
     bool stop(int maxMs);

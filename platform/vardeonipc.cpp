@@ -33,16 +33,22 @@ VardeonIPC::VardeonIPC(const QString &peerName, const QString &ownName)
     , m_outboxKey(memKey(ownName))
     , m_inbox(m_inboxKey)
     , m_outbox(m_outboxKey)
-    , m_inboxLock(lockKey(peerName), 1, QSystemSemaphore::Open)
-    , m_outboxLock(lockKey(ownName), 1, QSystemSemaphore::Open)
+    , m_inboxLock(peerName)
+    , m_outboxLock(ownName)
     , m_peerPercentName(peerName + PercentSuffix)
     , m_ownPercentName(ownName + PercentSuffix)
     , m_percentInboxKey(memKey(m_peerPercentName))
     , m_percentOutboxKey(memKey(m_ownPercentName))
     , m_percentInbox(m_percentInboxKey)
     , m_percentOutbox(m_percentOutboxKey)
-    , m_percentInboxLock(lockKey(m_peerPercentName), 1, QSystemSemaphore::Open)
-    , m_percentOutboxLock(lockKey(m_ownPercentName), 1, QSystemSemaphore::Open)
+    , m_percentInboxLock(m_peerPercentName)
+    , m_percentOutboxLock(m_ownPercentName)
+{
+}
+
+VardeonIPC::Lock::Lock(const QString &writerName)
+    : writerName(writerName)
+    , lock(lockKey(writerName), 1)
 {
 }
 
@@ -62,39 +68,69 @@ QString VardeonIPC::IPCReadPercentage(bool quiet)
 
 void VardeonIPC::IPCWrite(const QString &message)
 {
-    write(m_outbox, m_outboxLock, message, QStringLiteral("IPC %1 sending message:"), m_ownName);
+    write(
+        m_outbox, m_outboxLock, m_keptMessage, message, QStringLiteral("IPC %1 sending message:"), m_ownName);
 }
 
 void VardeonIPC::IPCWritePercentage(const QString &message)
 {
-    write(m_percentOutbox, m_percentOutboxLock, message, QStringLiteral("IPC %1 sending percentage message:"),
-        m_ownPercentName);
+    write(m_percentOutbox, m_percentOutboxLock, m_keptPercentage, message,
+        QStringLiteral("IPC %1 sending percentage message:"), m_ownPercentName);
+}
+
+void VardeonIPC::IPCResend()
+{
+    // Copies: a write drops what it kept before it starts.
+    if (const std::optional<QString> message = m_keptMessage)
+        IPCWrite(*message);
+    if (const std::optional<QString> percentage = m_keptPercentage)
+        IPCWritePercentage(*percentage);
+}
+
+bool VardeonIPC::take(Lock &lock, const QString &name, const QString &outcome)
+{
+    if (lock.lock.tryAcquire(LockWaitMs)) {
+        if (lock.busy)
+            qInfo().noquote()
+                << QStringLiteral("IPC %1 the lock of %2 is free again.").arg(name, lock.writerName);
+        lock.busy = false;
+        return true;
+    }
+    if (!lock.busy)
+        qWarning().noquote() << QStringLiteral("IPC %1 the lock of %2 was not had within %3 ms: %4")
+                                    .arg(name, lock.writerName, QString::number(LockWaitMs), outcome);
+    lock.busy = true;
+    return false;
 }
 
 QString VardeonIPC::read(
-    QSharedMemory &segment, QSystemSemaphore &lock, bool quiet, const QString &logFormat, const QString &name)
+    QSharedMemory &segment, Lock &lock, bool quiet, const QString &logFormat, const QString &name)
 {
     // No segment means the peer has written nothing (or has gone): that is "no message".
     if (!segment.attach(QSharedMemory::ReadWrite))
         return QString();
 
+    if (!take(lock, name, QStringLiteral("the message is left for a later read."))) {
+        segment.detach();
+        return QString();
+    }
     QString text;
-    lock.acquire();
     const QByteArray bytes(static_cast<const char *>(segment.constData()), segment.size());
     QDataStream stream(bytes);
     stream >> text;
     std::memset(segment.data(), 0, static_cast<size_t>(segment.size()));
     segment.detach();
-    lock.release();
+    lock.lock.release();
 
     if (!quiet && !text.isEmpty())
         qInfo().noquote() << logFormat.arg(name) << text;
     return text;
 }
 
-void VardeonIPC::write(QSharedMemory &segment, QSystemSemaphore &lock, const QString &message,
-    const QString &logFormat, const QString &name)
+void VardeonIPC::write(QSharedMemory &segment, Lock &lock, std::optional<QString> &kept,
+    const QString &message, const QString &logFormat, const QString &name)
 {
+    kept.reset();
     // Dropping the previous segment removes it (and an unread message) unless the peer
     // is attached to it right now, in which case the create below fails.
     if (segment.isAttached())
@@ -110,8 +146,13 @@ void VardeonIPC::write(QSharedMemory &segment, QSystemSemaphore &lock, const QSt
         qInfo().noquote() << QStringLiteral("IPC %1 Unable to create shared memory segment.").arg(name);
         return;
     }
-    lock.acquire();
+    if (!take(lock, name, QStringLiteral("the message is kept for a later pass."))) {
+        // The new segment holds no message yet; it is made again when the message goes.
+        segment.detach();
+        kept = message;
+        return;
+    }
     std::memcpy(segment.data(), bytes.constData(), static_cast<size_t>(bytes.size()));
-    lock.release();
+    lock.lock.release();
     qInfo().noquote() << logFormat.arg(name) << message;
 }

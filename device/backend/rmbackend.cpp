@@ -6,6 +6,7 @@
 #include "updaterrelay.h"
 #include "wificontrol.h"
 
+#include <QDeadlineTimer>
 #include <QDebug>
 #include <QMetaType>
 #include <QThread>
@@ -30,6 +31,8 @@ RMBackEnd::RMBackEnd(const BackEndOptions &options, QObject *parent)
     : QObject(parent)
     , networkInterval(BackEndTimers::NETWORK_ACTIVITY_L_INTERVAL)
     , m_shutdownPauseMs(options.shutdownPauseMs)
+    , m_endWaitMs(options.endWaitMs)
+    , m_tasks(std::make_unique<PoolTasks>())
 {
     registerVocabularyMetaTypes();
     qInfo() << "RMBackEnd::RMBackEnd()";
@@ -39,7 +42,7 @@ RMBackEnd::RMBackEnd(const BackEndOptions &options, QObject *parent)
 
     BackEndServices services;
     services.runner = options.runner ? options.runner : std::make_shared<ProcessCommandRunner>();
-    services.tasks = &m_tasks;
+    services.tasks = m_tasks.get();
     services.timers = m_timers.get();
     services.blockOperations = &blockOperations;
     m_status = new StatusChecks(services, options.interfaces, this);
@@ -106,15 +109,41 @@ RMBackEnd::~RMBackEnd()
     // slot running there may still ask one of them to start.
     m_timers->stopAll();
     QThread::msleep(static_cast<unsigned long>(qMax(m_shutdownPauseMs, 0)));
-    m_tasks.waitForAll();
-    quitThread();
-    backEndThread->wait();
-    // A slot that ran while the thread was ending may have posted one more task.
-    m_tasks.waitForAll();
-    delete backEndThread;
+    const QDeadlineTimer deadline(qMax(m_endWaitMs, 0));
+    bool ended = m_tasks->waitForAll(deadline);
+    if (ended) {
+        quitThread();
+        // A slot that ran while the thread was ending may have posted one more task.
+        ended = backEndThread->wait(deadline) && m_tasks->waitForAll(deadline);
+    }
+    if (ended) {
+        delete backEndThread;
+        m_timers.reset();
+        m_tasks.reset();
+    } else {
+        leaveRunning();
+    }
     backEndThread = nullptr;
-    m_timers.reset();
     qInfo() << "RMBackEnd::~RMBackEnd() finished";
+}
+
+void RMBackEnd::leaveRunning()
+{
+    qWarning().noquote() << QStringLiteral(
+        "RMBackEnd::~RMBackEnd() gave up after %1 ms: %2 device command(s) "
+        "and the back end's thread (%3) are left to end on their own")
+                                .arg(m_endWaitMs)
+                                .arg(m_tasks->running())
+                                .arg(backEndThread->isFinished() ? QStringLiteral("ended")
+                                                                 : QStringLiteral("still running"));
+    // What still runs may use the parts, the timers and the tasks' count: they are kept. The
+    // thread ends once the work in hand returns, and is deleted then.
+    for (QObject *part : std::initializer_list<QObject *> { m_status, m_power, m_wifi, m_updater })
+        part->setParent(nullptr);
+    (void)m_timers.release();
+    (void)m_tasks.release();
+    connect(backEndThread, &QThread::finished, backEndThread, &QObject::deleteLater);
+    backEndThread->quit();
 }
 
 void RMBackEnd::quitThread()

@@ -31,7 +31,9 @@ class WifiControl;
 //
 // Create it with no parent (it moves itself to its own thread); delete it on the thread that
 // created it: the destructor stops the timers, waits for the device commands still running
-// and joins the thread.
+// and joins the thread. It waits at most BackEndOptions::endWaitMs for them: what has not
+// ended by then is logged and left to end on its own (the thread, its parts and its timers
+// are not deleted then).
 class RMBackEnd : public QObject
 {
     Q_OBJECT
@@ -112,6 +114,7 @@ public slots:
 
 private:
     void quitThread();
+    void leaveRunning();
 
     QThread *backEndThread = nullptr;
     std::unique_ptr<BackEndTimers> m_timers;
@@ -120,7 +123,8 @@ private:
     bool adapterBusy = false;
     bool blockOperations = false;
     int m_shutdownPauseMs;
-    PoolTasks m_tasks;
+    int m_endWaitMs;
+    std::unique_ptr<PoolTasks> m_tasks;
     StatusChecks *m_status = nullptr;
     PowerControl *m_power = nullptr;
     WifiControl *m_wifi = nullptr;

@@ -18,6 +18,8 @@ void UpdaterRelay::sendIPCMessage(const QString &msg)
 
 void UpdaterRelay::processIPCMessage()
 {
+    // An offer kept back because the updater's lock was busy goes out on this pass.
+    m_ipc.IPCResend();
     const QString text = m_ipc.IPCRead(true);
     if (text.isEmpty())
         return;

@@ -7,7 +7,8 @@
 
 // The application's end of the channel to the updater process: passes the update offers on,
 // and turns the updater's messages and download percentages into signals. Each poll reads
-// (and so consumes) what the updater wrote since the last one. Lives on the back end's thread.
+// (and so consumes) what the updater wrote since the last one, and sends again an offer that
+// the channel kept back for want of its lock. Lives on the back end's thread.
 class UpdaterRelay : public QObject
 {
     Q_OBJECT

@@ -1,5 +1,5 @@
-// Background tasks of one owner: side by side, the owner's wait for all of them, and the stop
-// that drops what has not begun.
+// Background tasks of one owner: side by side, the owner's wait for all of them (also with a
+// deadline), and the stop that drops what has not begun.
 #include "pooltasks.h"
 
 #include <QAtomicInt>
@@ -64,6 +64,29 @@ private slots:
         tasks.waitForAll();
         QCOMPARE(later.loadAcquire(), 0);
         QVERIFY(tasks.stop(50));
+    }
+
+    // A wait with a deadline gives up on a held task at the deadline, drops nothing, and
+    // answers true once every task has ended.
+    void waitWithADeadlineGivesUp()
+    {
+        QSemaphore release;
+        QSemaphore begun;
+        QAtomicInt ran;
+        PoolTasks tasks;
+        const auto releaseHeld = qScopeGuard([&release] { release.release(); });
+        tasks.run([&] {
+            begun.release();
+            release.acquire();
+            ran.fetchAndAddOrdered(1);
+        });
+        begun.acquire();
+        QVERIFY(!tasks.waitForAll(QDeadlineTimer(50)));
+        QCOMPARE(tasks.running(), 1);
+        tasks.run([&ran] { ran.fetchAndAddOrdered(1); });
+        release.release();
+        QVERIFY(tasks.waitForAll(QDeadlineTimer(60000)));
+        QCOMPARE(ran.loadAcquire(), 2);
     }
 };
 

@@ -1,4 +1,5 @@
 #include "childprocess.h"
+#include "heldchannellocks.h"
 #include "logcapture.h"
 #include "vardeonipc.h"
 #include "vocabulary.h"
@@ -27,6 +28,9 @@ private slots:
     void writeReplacesSegmentOfKilledWriter_data();
     void writeReplacesSegmentOfKilledWriter();
     void readWithoutPeerMessageIsQuiet();
+    void readGivesUpWhileTheLockIsHeld_data();
+    void readGivesUpWhileTheLockIsHeld();
+    void writeIsKeptWhileTheLockIsHeld();
 };
 
 void TestIpcChannel::messageBytesInSegment_data()
@@ -161,6 +165,76 @@ void TestIpcChannel::readWithoutPeerMessageIsQuiet()
     QCOMPARE(channel.IPCRead(false), QString());
     QCOMPARE(channel.IPCReadPercentage(false), QString());
     QVERIFY(log.messages().isEmpty());
+}
+
+void TestIpcChannel::readGivesUpWhileTheLockIsHeld_data()
+{
+    updaterMessageIsReadOnce_data();
+}
+
+// The updater's lock stays taken (an updater stopped while it held it, or a semaphore left at
+// 0): each read gives up after a bounded wait and leaves the message where it is; the first
+// give-up is logged. Once the lock is free the message is read.
+void TestIpcChannel::readGivesUpWhileTheLockIsHeld()
+{
+    QFETCH(bool, percentage);
+    LineProcess updater(qEnvironmentVariable("FAKE_UPDATER"));
+    QVERIFY(updater.start());
+    QCOMPARE(updater.ask(percentage ? QStringLiteral("percent 42") : QStringLiteral("send DOWNLOAD_STARTED")),
+        QStringLiteral("sent"));
+    const QString writer = percentage ? UpdaterSide + QStringLiteral("Percent") : UpdaterSide;
+    const QString reader = percentage ? AppSide + QStringLiteral("Percent") : AppSide;
+
+    VardeonIPC channel(UpdaterSide, AppSide);
+    const auto read = [&] { return percentage ? channel.IPCReadPercentage(false) : channel.IPCRead(false); };
+    LogCapture log;
+    HeldChannelLocks held({ writer });
+    QVERIFY(held.isHeld());
+    QCOMPARE(read(), QString());
+    QCOMPARE(read(), QString());
+    QCOMPARE(log.count(QtWarningMsg,
+                 QStringLiteral(
+                     "IPC %1 the lock of %2 was not had within %3 ms: the message is left for a later read.")
+                     .arg(reader, writer)
+                     .arg(VardeonIPC::LockWaitMs)),
+        1);
+
+    held.release();
+    QCOMPARE(read(), percentage ? QStringLiteral("42") : QStringLiteral("DOWNLOAD_STARTED"));
+    QCOMPARE(
+        log.count(QtInfoMsg, QStringLiteral("IPC %1 the lock of %2 is free again.").arg(reader, writer)), 1);
+    QCOMPARE(read(), QString());
+}
+
+// The application's own lock stays taken: a write gives up after a bounded wait and keeps the
+// message (the updater finds none), every resend while the lock is held keeps it again, and
+// the first resend after the lock is free delivers it.
+void TestIpcChannel::writeIsKeptWhileTheLockIsHeld()
+{
+    VardeonIPC channel(UpdaterSide, AppSide);
+    LineProcess updater(qEnvironmentVariable("FAKE_UPDATER"));
+    QVERIFY(updater.start());
+    LogCapture log;
+    HeldChannelLocks held({ AppSide });
+    QVERIFY(held.isHeld());
+    channel.IPCWrite(QStringLiteral("INSTALL"));
+    channel.IPCResend();
+    QCOMPARE(log.count(QtWarningMsg,
+                 QStringLiteral(
+                     "IPC Vardeon the lock of Vardeon was not had within %1 ms: the message is kept for a "
+                     "later pass.")
+                     .arg(VardeonIPC::LockWaitMs)),
+        1);
+    QCOMPARE(log.count(QtInfoMsg, QStringLiteral("IPC Vardeon sending message:")), 0);
+    QCOMPARE(updater.ask(QStringLiteral("read")), QStringLiteral("read:"));
+
+    held.release();
+    channel.IPCResend();
+    QCOMPARE(log.count(QtInfoMsg, QStringLiteral("IPC Vardeon sending message: INSTALL")), 1);
+    QCOMPARE(updater.ask(QStringLiteral("read")), QStringLiteral("read:INSTALL"));
+    // Sent once: nothing is kept any more.
+    channel.IPCResend();
+    QCOMPARE(updater.ask(QStringLiteral("read")), QStringLiteral("read:"));
 }
 
 QTEST_GUILESS_MAIN(TestIpcChannel)

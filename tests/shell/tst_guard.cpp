@@ -4,6 +4,7 @@
 #include "guardfolder.h"
 #include "platformpaths.h"
 #include "privatebus.h"
+#include "tabletservice.h"
 #include "tempappdir.h"
 #include "vardeonguard.h"
 #include "vocabulary.h"
@@ -30,20 +31,6 @@
 namespace {
 
 const QString GuardKey = QStringLiteral("VardeonApplication");
-
-// Where Qt keeps the key file of an object of that kind ("qipc_sharedmemory_",
-// "qipc_systemsem_") and key when nothing else is said: in the shared temporary folder.
-QString sharedTempKeyFile(const QString &prefix, const QString &key)
-{
-    QString name = prefix;
-    for (const QChar ch : key) {
-        if ((ch >= QLatin1Char('a') && ch <= QLatin1Char('z'))
-            || (ch >= QLatin1Char('A') && ch <= QLatin1Char('Z')))
-            name += ch;
-    }
-    name += QString::fromLatin1(QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha1).toHex());
-    return QDir::tempPath() + QLatin1Char('/') + name;
-}
 
 // A temporary-folder cleaner as systemd-tmpfiles works: every file and link below folder goes,
 // except in folders that someone holds locked.
@@ -78,29 +65,6 @@ std::unique_ptr<LineProcess> claimedOnceOnly()
     if (!second.start() || second.readLine() != QLatin1String("refused"))
         return nullptr;
     return holder;
-}
-
-// The tablet application copied into app's program folder, so that its logs go to the app's
-// logs/ folder; empty when that fails.
-QString installProgram(const TempAppDir &app)
-{
-    const QString program = app.appDir() + QStringLiteral("/Vardeon");
-    return QFile::copy(qEnvironmentVariable("VARDEON_BINARY"), program) ? program : QString();
-}
-
-// The environment of a start by the device's own start-up, as root like a system service: no
-// login session (no XDG_RUNTIME_DIR) and no TMPDIR.
-QProcessEnvironment serviceEnvironment(const TempAppDir &app, const QString &busAddress)
-{
-    QProcessEnvironment environment;
-    environment.insert(QStringLiteral("PATH"),
-        QStringLiteral("/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin"));
-    environment.insert(QStringLiteral("HOME"), QStringLiteral("/root"));
-    environment.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
-    environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), busAddress);
-    environment.insert(QStringLiteral("VARDEON_DEVICE_ROOT"), app.deviceRoot());
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    return environment;
 }
 
 mode_t modeOf(const QString &path)
@@ -267,9 +231,9 @@ void TestGuard::plantedLinksNeitherStopNorHoldAStart()
         QVERIFY2(folder.open(), qPrintable(folder.error()));
         names << VardeonGuard::keyFile(GuardKey) << VardeonGuard::lockFile(GuardKey);
     } else {
-        names << sharedTempKeyFile(QStringLiteral("qipc_sharedmemory_"),
+        names << qtKeyFile(QStringLiteral("qipc_sharedmemory_"),
             generateKeyHash(GuardKey, QStringLiteral("_sharedMemKey"), QCryptographicHash::Sha1))
-              << sharedTempKeyFile(QStringLiteral("qipc_systemsem_"),
+              << qtKeyFile(QStringLiteral("qipc_systemsem_"),
                      generateKeyHash(GuardKey, QStringLiteral("_memLockKey"), QCryptographicHash::Sha1));
     }
     for (const QString &name : qAsConst(names)) {
@@ -451,7 +415,7 @@ void TestGuard::unusableRuntimeFolderStopsTheProgramWithItsReason()
     QFETCH(QByteArray, reason);
     TempAppDir app;
     QVERIFY(app.isValid());
-    const QString program = installProgram(app);
+    const QString program = installTabletProgram(app);
     QVERIFY(!program.isEmpty());
     const QString run = app.deviceRoot() + QStringLiteral("/run");
     const QByteArray native = QFile::encodeName(run);
@@ -499,7 +463,7 @@ void TestGuard::startedAsAServiceWithoutALoginSession()
     // login session, so no XDG_RUNTIME_DIR, and no TMPDIR.
     TempAppDir app;
     QVERIFY(app.isValid());
-    const QString program = installProgram(app);
+    const QString program = installTabletProgram(app);
     QVERIFY(!program.isEmpty());
     QDir().mkpath(app.deviceRoot() + QStringLiteral("/dev"));
     QDir().mkpath(app.deviceRoot() + QStringLiteral("/tmp"));
@@ -511,7 +475,7 @@ void TestGuard::startedAsAServiceWithoutALoginSession()
     const QString service = QStringLiteral("com.olvenra.vardeon");
 
     QProcess first;
-    first.setProcessEnvironment(serviceEnvironment(app, bus.address()));
+    first.setProcessEnvironment(tabletServiceEnvironment(app, bus.address()));
     first.start(program, QStringList());
     QVERIFY(first.waitForStarted());
     const auto endFirst = qScopeGuard([&first] {
@@ -538,7 +502,7 @@ void TestGuard::startedAsAServiceWithoutALoginSession()
 
     // A second start the same way finds the first one and ends with exit code 0.
     QProcess second;
-    second.setProcessEnvironment(serviceEnvironment(app, bus.address()));
+    second.setProcessEnvironment(tabletServiceEnvironment(app, bus.address()));
     second.start(program, QStringList());
     QVERIFY(second.waitForFinished(30000));
     const QByteArray said = second.readAllStandardError();

@@ -41,6 +41,7 @@ RMBackEnd *BackEndFixture::start(const Options &options)
     backEndOptions.runner = m_runner;
     backEndOptions.shutdownPauseMs = options.shutdownPauseMs;
     backEndOptions.sleepPauseMs = options.sleepPauseMs;
+    backEndOptions.endWaitMs = options.endWaitMs;
     backEndOptions.interfaces = [mutex = m_interfacesMutex, interfaces = m_interfaces] {
         QMutexLocker locker(mutex.get());
         return *interfaces;

@@ -29,6 +29,7 @@ public:
         bool realCommands = false;
         int shutdownPauseMs = 0;
         int sleepPauseMs = 0;
+        int endWaitMs = 15000;
     };
 
     BackEndFixture();

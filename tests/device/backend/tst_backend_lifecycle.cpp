@@ -9,6 +9,7 @@
 
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QSemaphore>
 #include <QThread>
 #include <QTimer>
 #include <QtTest>
@@ -26,6 +27,7 @@ private slots:
     void constructorStartsFiveTimersAndMakesTheFirstCalls();
     void destructorWaitsForASlowCommandAndJoinsTheThread();
     void destructorPausesOneSecond();
+    void destructorGivesUpOnAThreadThatDoesNotEnd();
     void processRunnerStartsOnlyDeviceTools();
 
 private:
@@ -137,6 +139,37 @@ void TestBackEndLifecycle::destructorPausesOneSecond()
     clock.start();
     m_fixture->stop();
     QVERIFY(clock.elapsed() >= 1000);
+}
+
+// Work on the back end's thread that does not end within the bound: the destructor returns
+// anyway and says so; the thread is left to end on its own and goes once the work returns.
+void TestBackEndLifecycle::destructorGivesUpOnAThreadThatDoesNotEnd()
+{
+    m_fixture = std::make_unique<BackEndFixture>();
+    BackEndFixture::Options options;
+    options.endWaitMs = 300;
+    RMBackEnd *backEnd = m_fixture->start(options);
+    m_fixture->drain();
+    QPointer<QThread> thread(backEnd->thread());
+    auto gate = std::make_shared<QSemaphore>();
+    auto entered = std::make_shared<QSemaphore>();
+    QMetaObject::invokeMethod(
+        backEnd,
+        [gate, entered] {
+            entered->release();
+            gate->tryAcquire(1, 60000);
+        },
+        Qt::QueuedConnection);
+    QVERIFY(entered->tryAcquire(1, 10000));
+
+    LogCapture log;
+    m_fixture->stop();
+    QCOMPARE(log.count(QtWarningMsg, QStringLiteral("RMBackEnd::~RMBackEnd() gave up after 300 ms:")), 1);
+    QVERIFY(log.messages().contains(QStringLiteral("RMBackEnd::~RMBackEnd() finished")));
+    QVERIFY(!thread.isNull() && thread->isRunning());
+
+    gate->release();
+    QTRY_VERIFY_WITH_TIMEOUT(thread.isNull(), 10000);
 }
 
 void TestBackEndLifecycle::processRunnerStartsOnlyDeviceTools()

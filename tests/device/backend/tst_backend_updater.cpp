@@ -1,5 +1,6 @@
 #include "backendfixture.h"
 #include "childprocess.h"
+#include "heldchannellocks.h"
 #include "logcapture.h"
 #include "rmbackend.h"
 
@@ -18,6 +19,7 @@ private slots:
     void percentage_data();
     void percentage();
     void offerReachesTheUpdater();
+    void offerWaitsForTheLockUntilALaterPoll();
     void afterDeviceRestartingTheRelayStops();
 
 private:
@@ -144,6 +146,23 @@ void TestBackEndUpdater::offerReachesTheUpdater()
     QVERIFY(
         QMetaObject::invokeMethod(m_backEnd, "sendIPCMessage", Qt::QueuedConnection, Q_ARG(QString, offer)));
     m_fixture->drain();
+    QCOMPARE(m_updater->ask(QStringLiteral("read")), QStringLiteral("read:") + offer);
+}
+
+// The channel's lock is held by someone else when the offer is sent: the offer is kept, not
+// lost, and the first poll after the lock is free delivers it.
+void TestBackEndUpdater::offerWaitsForTheLockUntilALaterPoll()
+{
+    const QString offer = QStringLiteral(R"({"version":"1.0.199 MVP","action":1})");
+    HeldChannelLocks held({ QStringLiteral("Vardeon") });
+    QVERIFY(held.isHeld());
+    QVERIFY(
+        QMetaObject::invokeMethod(m_backEnd, "sendIPCMessage", Qt::QueuedConnection, Q_ARG(QString, offer)));
+    poll();
+    QCOMPARE(m_updater->ask(QStringLiteral("read")), QStringLiteral("read:"));
+
+    held.release();
+    poll();
     QCOMPARE(m_updater->ask(QStringLiteral("read")), QStringLiteral("read:") + offer);
 }
 
