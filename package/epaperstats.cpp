@@ -4,7 +4,6 @@
 #include "initext.h"
 #include "rmusersettings.h"
 
-#include <QFile>
 #include <QMutexLocker>
 
 EPaperStats *epaper_stats = nullptr;
@@ -84,15 +83,12 @@ void EPaperStats::stopWriting()
 
 void EPaperStats::read()
 {
-    // What our writer had put in the file before the file is read: a write that lands while the
-    // file is read must not count as read, or the older bytes read would replace its values.
-    const quint64 written = m_writer.lastWritten();
-    QFile file(m_writer.path());
-    if (!file.open(QIODevice::ReadOnly))
+    const LatestFileWriter::Reading reading = m_writer.read();
+    if (!reading.opened)
         return;
-    const QVariantMap read = IniText::read(file.readAll());
+    const QVariantMap read = IniText::read(reading.bytes);
     QMutexLocker locker(&m_mutex);
-    m_unwritten.forgetWritten(written);
+    m_unwritten.forgetWritten(reading.written);
     // The file as it is now, with a key that another program removed gone from memory too; only
     // values of ours still on their way to the file are kept over it.
     QVariantMap values = read;

@@ -202,6 +202,17 @@ quint64 LatestFileWriter::lastWritten() const
     return m_state->written;
 }
 
+LatestFileWriter::Reading LatestFileWriter::read(QIODevice::OpenMode mode) const
+{
+    Reading reading;
+    reading.written = lastWritten();
+    QFile file(m_state->path);
+    reading.opened = file.open(mode);
+    if (reading.opened)
+        reading.bytes = file.readAll();
+    return reading;
+}
+
 bool LatestFileWriter::waitForIdle(int ms)
 {
     std::unique_lock<std::mutex> lock(m_state->mutex);

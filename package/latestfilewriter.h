@@ -20,6 +20,7 @@
 #include "filereplacer.h"
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QString>
 
 #include <memory>
@@ -64,6 +65,18 @@ public:
     Outcome wait(quint64 handOver, int ms = MaxWaitMs);
     // The latest hand-over whose bytes are in the file; 0 for none.
     quint64 lastWritten() const;
+
+    // One reading of the file (opened with mode) by its owner: its bytes, and the latest hand-over
+    // that is surely in them, the one written before the reading began. A write that lands while
+    // the file is read may or may not be in the bytes, so it does not count as read: the owner
+    // keeps the values it carries over the bytes until a later reading.
+    struct Reading
+    {
+        bool opened = false; // false: the file could not be opened, and bytes is empty
+        QByteArray bytes;
+        quint64 written = 0;
+    };
+    Reading read(QIODevice::OpenMode mode = QIODevice::ReadOnly) const;
 
     // Waits up to ms for the writer to be idle: true once every hand-over is in the file and no
     // write is under way (after stop(): once no replacement is under way). False when the time

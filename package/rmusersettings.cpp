@@ -6,7 +6,6 @@
 
 #include <QDebug>
 #include <QDir>
-#include <QFile>
 #include <QMutexLocker>
 
 RMUserSettings *epaper_settings = nullptr;
@@ -221,22 +220,19 @@ void RMUserSettings::stopWriting()
 
 void RMUserSettings::readSettings()
 {
-    // What our writer had put in the file before the file is read: a write that lands while the
-    // file is read must not count as read, or the older bytes read would replace its values.
-    const quint64 written = m_writer->lastWritten();
-    QFile file(m_filePath);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return;
     // Read whole and split here: the web manager re-reads the file for every dashboard view,
     // and a text stream's codec look-up takes a process-wide lock each time. Decoded by its
     // length: a NUL that an older writer left in a value must not end the file there. Read
     // before the mutex is taken: nobody waits for the disk behind this reading.
-    const QByteArray bytes = file.readAll();
+    const LatestFileWriter::Reading reading = m_writer->read(QIODevice::ReadOnly | QIODevice::Text);
+    if (!reading.opened)
+        return;
+    const QByteArray &bytes = reading.bytes;
     QMutexLocker locker(&m_mutex);
     // The file may be older than what was stored here: those keys keep their memory value (or
     // stay removed) until their hand-over is in the file. Every other key takes the file's value,
     // whoever wrote it.
-    m_unwritten.forgetWritten(written);
+    m_unwritten.forgetWritten(reading.written);
     // fromUtf8 drops one byte order mark at the start of the text, and only one: a first key
     // that begins with a mark of its own keeps it (see writeSettings()).
     const QString text = QString::fromUtf8(bytes.constData(), bytes.size());

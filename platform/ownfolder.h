@@ -9,7 +9,7 @@
 namespace OwnFolder {
 
 // Makes the folder name in the folder held open by parentFd when missing and opens it (read
-// only, close-on-exec): a folder, not a link, of this user, a wider mode narrowed to 0700.
+// only, close-on-exec): a folder, not a link, of this user, any other mode set to 0700.
 // -1 with the reason in *error when that cannot be done; path names the folder in the reason.
 int open(int parentFd, const QByteArray &name, const QString &path, QString *error);
 

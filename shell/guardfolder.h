@@ -22,7 +22,7 @@ public:
     static QString path();
 
     // Makes the folder when missing and checks it: a folder, not a link, of this user and
-    // closed to everyone else (only a wider mode is narrowed). While this object lives, the
+    // closed to everyone else (any other mode is set to 0700). While this object lives, the
     // folder is held open under a shared lock, which temporary-folder cleaners leave alone.
     // False, with the reason in error(), when the folder cannot be used.
     bool open();

@@ -19,8 +19,10 @@ QString pngpath()
 
 bool exists(const QString &path)
 {
-    // A plain open without O_CREAT: QFile's read-write mode would create an empty file.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
+    // Read-only: closing a file opened for writing tells every watcher that it was written (the
+    // system bus then reads its whole configuration again), and on a read-only file system such an
+    // open fails for a file that is there.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
     ::close(fd);

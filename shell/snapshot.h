@@ -10,7 +10,7 @@
 // "/tmp/fb.png" as this build writes it.
 QString pngpath();
 
-// True when path can be opened for reading and writing. Never creates the file.
+// True when path can be opened for reading; it is never opened for writing, nor created.
 bool exists(const QString &path);
 
 // Removes the snapshot file.

@@ -85,7 +85,8 @@ QString stat(StatisticsKeys k)
 }
 
 // Puts a named pipe in place of the file: a reading of it does not return until somebody opens
-// the pipe for writing, as on a disk that stopped answering. release() lets the reading end.
+// the pipe for writing, as on a disk that stopped answering. release() lets the reading end; a
+// reading fed first reads what it was fed, and is held in the middle until the release.
 class StalledFile
 {
 public:
@@ -93,17 +94,34 @@ public:
         : m_path(QFile::encodeName(path))
     {
     }
+    ~StalledFile()
+    {
+        if (m_fed >= 0)
+            ::close(m_fed);
+    }
+    StalledFile(const StalledFile &) = delete;
+    StalledFile &operator=(const StalledFile &) = delete;
+
     bool stall()
     {
         const QString path = QFile::decodeName(m_path);
         return (!QFile::exists(path) || QFile::remove(path)) && ::mkfifo(m_path.constData(), 0600) == 0;
     }
-    // Lets the reader that waits at the pipe go on (it reads nothing); false while nobody reads
-    // there. Never waits at the pipe itself: one that a writer replaced meanwhile would hold it
-    // for good.
+    // Gives the reader that waits at the pipe bytes (at most a pipe's buffer) without ending its
+    // reading; false while nobody reads there.
+    bool feed(const QByteArray &bytes)
+    {
+        if (m_fed < 0)
+            m_fed = ::open(m_path.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        return m_fed >= 0 && ::write(m_fed, bytes.constData(), size_t(bytes.size())) == bytes.size();
+    }
+    // Lets the reader that waits at the pipe go on (it reads what it was fed, or nothing); false
+    // while nobody reads there. Never waits at the pipe itself: one that a writer replaced
+    // meanwhile would hold it for good.
     bool release()
     {
-        const int fd = ::open(m_path.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        const int fd = m_fed >= 0 ? m_fed : ::open(m_path.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        m_fed = -1;
         return fd >= 0 && ::close(fd) == 0;
     }
     // The pipe was replaced by a file (a reading does not wait any more).
@@ -117,6 +135,7 @@ public:
 
 private:
     QByteArray m_path;
+    int m_fed = -1;
 };
 
 // Whether the thread tid of this process is blocked (waits for something) rather than running.
@@ -161,6 +180,9 @@ public:
         return m_stats ? m_stats->value(k).toString() : QString((*m_settings)[k]);
     }
     bool waitForIdle(int ms) { return m_stats ? m_stats->waitForIdle(ms) : m_settings->waitForIdle(ms); }
+    // Reads the file again.
+    void sync() { m_stats ? m_stats->sync() : m_settings->sync(); }
+    QString filePath() const { return m_stats ? m_stats->fileName() : m_settings->filePath(); }
 
 private:
     std::unique_ptr<EPaperStats> m_stats;
@@ -565,6 +587,39 @@ private slots:
         settings.sync();
         QCOMPARE(QString(settings[key(MOBILE_URL)]), QStringLiteral("https://later.example"));
         QCOMPARE(QString(settings[key(PRINT_IP)]), QStringLiteral("10.0.0.3"));
+    }
+
+    // A write of the store that lands while the file is read is not taken as read: the bytes read
+    // may be older than it, so the value it carries stays over them until a later reading.
+    void writeLandingWhileTheFileIsReadKeepsItsValue_data() { addStoreRows(); }
+
+    void writeLandingWhileTheFileIsReadKeepsItsValue()
+    {
+        QFETCH(bool, statistics);
+        TempAppDir app;
+        StoreUnderTest store(app, statistics);
+        store.write(QStringLiteral("UNIT_CODE"), QStringLiteral("U1"));
+        QVERIFY(store.waitForIdle(AwaitMs));
+        const QByteArray before = readFileBytes(store.filePath());
+        StalledFile file(store.filePath());
+        QVERIFY(file.stall());
+
+        std::atomic<bool> read { false };
+        std::thread reading([&] {
+            store.sync();
+            read = true;
+        });
+        // The reading has the file open and the bytes from before in hand, and waits for more.
+        QTRY_VERIFY_WITH_TIMEOUT(file.feed(before), AwaitMs);
+        store.write(QStringLiteral("UNIT_CODE"), QStringLiteral("U2"));
+        QVERIFY(store.waitForIdle(AwaitMs));
+        QVERIFY(file.replaced());
+        QVERIFY(file.release());
+        QTRY_VERIFY_WITH_TIMEOUT(read, AwaitMs);
+        reading.join();
+        QCOMPARE(store.read(QStringLiteral("UNIT_CODE")), QStringLiteral("U2"));
+        store.sync();
+        QCOMPARE(store.read(QStringLiteral("UNIT_CODE")), QStringLiteral("U2"));
     }
 
     void webManagerOpensTheTabletsFiles()

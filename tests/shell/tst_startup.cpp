@@ -3,6 +3,7 @@
 #include "loopdisk.h"
 #include "privatebus.h"
 #include "screensampler.h"
+#include "smalldisk.h"
 #include "tempappdir.h"
 
 #include <QDBusConnection>
@@ -21,7 +22,9 @@
 
 #include <memory>
 
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -146,6 +149,50 @@ QStringList openEntries(const QStringList &folders)
     return open;
 }
 
+// The writes of one file that the kernel reports from the watch's start on: the file closed after
+// it was opened for writing (what makes the system bus read its policy files again), or changed.
+class FileWrites
+{
+public:
+    explicit FileWrites(const QString &path)
+        : m_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        if (m_fd >= 0)
+            m_watch
+                = ::inotify_add_watch(m_fd, QFile::encodeName(path).constData(), IN_CLOSE_WRITE | IN_MODIFY);
+    }
+    ~FileWrites()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FileWrites(const FileWrites &) = delete;
+    FileWrites &operator=(const FileWrites &) = delete;
+
+    bool isWatching() const { return m_watch >= 0; }
+    // The writes reported so far, without waiting: the kernel reports one as it is made.
+    int count()
+    {
+        alignas(struct inotify_event) char buffer[4096];
+        for (;;) {
+            const ssize_t got = ::read(m_fd, buffer, sizeof buffer);
+            if (got <= 0)
+                return m_count;
+            for (ssize_t at = 0; at < got;) {
+                const auto *event = reinterpret_cast<const struct inotify_event *>(buffer + at);
+                if (event->wd == m_watch && (event->mask & (IN_CLOSE_WRITE | IN_MODIFY)))
+                    ++m_count;
+                at += ssize_t(sizeof(struct inotify_event)) + event->len;
+            }
+        }
+    }
+
+private:
+    int m_fd = -1;
+    int m_watch = -1;
+    int m_count = 0;
+};
+
 // A device whose program folder (a TempAppDir's) lies on a disk of its own, a small ext4 loop
 // disk mounted over it that a test can freeze, with its panel, its bus and the built program in
 // the folder as on the tablet: the program file is bound onto "<folder>/Vardeon" rather than
@@ -224,6 +271,8 @@ private slots:
     void restartKeepsTheApplicationFont();
     void restartNeverLeavesTheScreenBlank();
     void existingPolicyIsKeptAndOthersMayNotCall();
+    void existingPolicyIsNotWrittenAgain_data();
+    void existingPolicyIsNotWrittenAgain();
     void startupFailures_data();
     void startupFailures();
     void upgradedDeviceFilesBecomeOwnerOnly_data();
@@ -487,6 +536,57 @@ void TestStartup::existingPolicyIsKeptAndOthersMayNotCall()
         0);
     QVERIFY(driver.process().waitForFinished(15000));
     QCOMPARE(driver.process().exitCode(), 0);
+}
+
+void TestStartup::existingPolicyIsNotWrittenAgain_data()
+{
+    QTest::addColumn<bool>("readOnlyEtc");
+    QTest::newRow("writable etc") << false;
+    QTest::newRow("read-only etc") << true;
+}
+
+// A policy file in place is only looked at: the program neither opens it for writing (closing it
+// would make the bus read its whole configuration again at every start) nor, on a read-only
+// /etc, takes it for missing and has the bus reload.
+void TestStartup::existingPolicyIsNotWrittenAgain()
+{
+    QFETCH(bool, readOnlyEtc);
+    TempAppDir app;
+    prepareDevice(app);
+    QVERIFY(QDir().mkpath(QFileInfo(policyPath(app)).path()));
+    QVERIFY(QFile::copy(PolicySource, policyPath(app)));
+    const QByteArray installed = readFileBytes(policyPath(app));
+    SmallDisk etc;
+    if (readOnlyEtc) {
+        const QString reason = SmallDisk::unavailableReason();
+        if (!reason.isEmpty())
+            QSKIP(qPrintable(reason));
+        QVERIFY2(etc.mountOver(app.deviceRoot() + QStringLiteral("/etc"), 256), qPrintable(etc.error()));
+        QVERIFY2(etc.makeReadOnly(), qPrintable(etc.error()));
+    }
+    // The bus reads the policy folder as the program finds it.
+    PrivateBus bus(app.deviceRoot());
+    QVERIFY2(bus.isValid(), qPrintable(bus.errorString()));
+    FileWrites writes(policyPath(app));
+    QVERIFY(writes.isWatching());
+
+    Driver driver(app);
+    QVERIFY(driver.process().waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(app.logText().contains(QStringLiteral("Starting main event loop"))
+            || driver.process().state() == QProcess::NotRunning,
+        20000);
+    QVERIFY2(app.logText().contains(QStringLiteral("Starting main event loop")),
+        qPrintable(
+            app.logText().right(2000) + QString::fromLocal8Bit(driver.process().readAllStandardError())));
+    // The policy is looked at before the service name is asked for, and a reload asked for is
+    // done by then: both would be seen now.
+    QCOMPARE(writes.count(), 0);
+    QVERIFY2(!bus.messages().contains(QStringLiteral("Reloaded configuration")), qPrintable(bus.messages()));
+    QCOMPARE(readFileBytes(policyPath(app)), installed);
+    const QString clientName = QStringLiteral("policy kept ") + QString::fromLatin1(QTest::currentDataTag());
+    const Disconnect disconnect { clientName };
+    QDBusConnection client = QDBusConnection::connectToBus(bus.address(), clientName);
+    QCOMPARE(client.interface()->servicePid(Service).value(), uint(driver.process().processId()));
 }
 
 void TestStartup::startupFailures_data()

@@ -55,7 +55,7 @@ PrivateBus::PrivateBus(const QString &deviceRoot)
     m_daemon.setProgram(QStringLiteral("dbus-daemon"));
     m_daemon.setArguments({ QStringLiteral("--config-file=") + configPath, QStringLiteral("--nofork"),
         QStringLiteral("--nopidfile"), QStringLiteral("--print-address=1") });
-    m_daemon.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_daemon.setStandardErrorFile(messagesPath());
     m_daemon.start();
     if (!m_daemon.waitForStarted(10000)) {
         m_error = QStringLiteral("dbus-daemon did not start: ") + m_daemon.errorString();
@@ -74,6 +74,17 @@ PrivateBus::PrivateBus(const QString &deviceRoot)
     m_previousAddress = qgetenv("DBUS_SYSTEM_BUS_ADDRESS");
     qputenv("DBUS_SYSTEM_BUS_ADDRESS", m_address.toUtf8());
     m_valid = true;
+}
+
+QString PrivateBus::messagesPath() const
+{
+    return m_dir.path() + QStringLiteral("/messages.txt");
+}
+
+QString PrivateBus::messages() const
+{
+    QFile file(messagesPath());
+    return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()) : QString();
 }
 
 PrivateBus::~PrivateBus()

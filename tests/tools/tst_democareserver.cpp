@@ -4,7 +4,8 @@
 // with exactly its ink; a page written again and sent coming back to the tablet with the sent ink
 // and time, also from a restarted server; the supervisor's PIN opening a tablet locked down by
 // wrong PINs, and its master-data record named for the web manager's login; the user guide.
-// Besides, what the server refuses, how it takes a page sent twice, the orders folder's
+// Besides, what the server refuses, how it takes a page sent twice, that the pages it makes up for
+// today lie before the time it is made at (a page written then is the newest), the orders folder's
 // numbering, and the changed pages each tablet's device report names; a request whose length is
 // unsure stores nothing, and the forgotten-password mail is named by the user code, whatever
 // address the client gave.
@@ -61,6 +62,8 @@ private slots:
     void residentsPagesAndAnOrder();
     void sentPageComesBack();
     void pagesReceivedTwice();
+    void madeUpPagesOfTodayLieBeforeNow_data();
+    void madeUpPagesOfTodayLieBeforeNow();
     void supervisorUnlocksLockDown();
     void userGuide();
     void refusals_data();
@@ -449,8 +452,8 @@ void TestDemoCareServer::pagesReceivedTwice()
 {
     // A page may arrive twice (a lost reply, a resend): its ink is added once, and a new page
     // stays one page.
-    DemoFixture data(QDate(2026, 3, 10), QUrl(QStringLiteral("https://127.0.0.1:1/")));
     const QDateTime at(QDate(2026, 3, 10), QTime(15, 0));
+    DemoFixture data(at, QUrl(QStringLiteral("https://127.0.0.1:1/")));
     const QString resident = QStringLiteral("RES-0002");
     const int pagesBefore = data.resident(resident).value(QStringLiteral("pageInfoData")).toArray().size();
     auto ink = [&data](const QString &page) {
@@ -487,6 +490,55 @@ void TestDemoCareServer::pagesReceivedTwice()
         { QStringLiteral("paper_type_code"), QStringLiteral("AD1") },
         { QStringLiteral("book_no"), QStringLiteral("20260310143000000") } };
     QVERIFY(data.receivePage(book, QStringLiteral("1 1,2 2"), at).pageInfoCode.isEmpty());
+}
+
+void TestDemoCareServer::madeUpPagesOfTodayLieBeforeNow_data()
+{
+    QTest::addColumn<QTime>("time");
+    QTest::newRow("before seven") << QTime(5, 40);
+    QTest::newRow("morning") << QTime(8, 15);
+    QTest::newRow("midday") << QTime(12, 0);
+    QTest::newRow("evening") << QTime(18, 15);
+}
+
+void TestDemoCareServer::madeUpPagesOfTodayLieBeforeNow()
+{
+    // The data made at that time of day: every page it makes up for today was written before
+    // then, so a page written then is the newest of its resident and of the day's binder, with
+    // its own time.
+    QFETCH(QTime, time);
+    const QDate today(2026, 3, 10);
+    const QDateTime now(today, time);
+    const QString nowText = now.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    DemoFixture data(now, QUrl(QStringLiteral("https://127.0.0.1:1/")));
+    const QJsonArray ofToday = data.viewer(today, today);
+    QString page;
+    QString resident;
+    for (const QJsonValue &order : ofToday) {
+        const QString used = order[QStringLiteral("dt_last_used")].toString();
+        QVERIFY2(used < nowText,
+            qPrintable(order[QStringLiteral("page_info_code")].toString() + QStringLiteral(" at ") + used));
+        if (page.isEmpty()
+            && order[QStringLiteral("group_template_code")].toString() == QLatin1String("PRESCRIPTION")) {
+            page = order[QStringLiteral("page_info_code")].toString();
+            resident = order[QStringLiteral("patient_code")].toString();
+        }
+    }
+    QVERIFY(!page.isEmpty());
+
+    const QJsonObject sent { { QStringLiteral("page_info_code"), page },
+        { QStringLiteral("patient_code"), resident },
+        { QStringLiteral("paper_type_code"), QStringLiteral("RX") },
+        { QStringLiteral("user_code"), QStringLiteral("USR-0001") },
+        { QStringLiteral("page_trn_dt"), nowText } };
+    QCOMPARE(data.receivePage(sent, QStringLiteral("1 2,3 4"), now).pageInfoCode, page);
+    const QJsonObject newest
+        = data.resident(resident).value(QStringLiteral("pageInfoData")).toArray().first().toObject();
+    QCOMPARE(newest.value(QStringLiteral("page_info_code")).toString(), page);
+    QCOMPARE(newest.value(QStringLiteral("dt_last_used")).toString(), nowText);
+    const QJsonObject binder = data.prescriptionBinder(today, today, 1, 50).first().toObject();
+    QCOMPARE(binder.value(QStringLiteral("page_info_code")).toString(), page);
+    QCOMPARE(binder.value(QStringLiteral("dt_last_used")).toString(), nowText);
 }
 
 void TestDemoCareServer::supervisorUnlocksLockDown()

@@ -66,8 +66,9 @@ bool DemoCareServer::startDemo(const QSslCertificate &certificate, const QSslKey
         return false;
     QUrl base = url();
     base.setPath(QStringLiteral("/"));
-    m_fixture = std::make_unique<DemoFixture>(QDate::currentDate(), base);
-    m_syncTime = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    const QDateTime now = QDateTime::currentDateTime();
+    m_fixture = std::make_unique<DemoFixture>(now, base);
+    m_syncTime = now.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
     // What earlier runs received.
     for (const OrderFolder::Stored &order : m_orders.readAll())
         fold(order);

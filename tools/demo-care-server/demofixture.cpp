@@ -40,6 +40,10 @@ const char *const kFeatures[] = { "DASHBORD", "RESIDENT", "BINDER", "SETTING", "
 
 constexpr int kBookCount = 8;
 
+// The made-up pages of a day were written in the twelve hours from 07:00.
+const QTime kFirstWriting(7, 0);
+constexpr qint64 kWritingSecs = 12 * 3600;
+
 QString timeText(const QDateTime &time)
 {
     return time.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
@@ -120,8 +124,9 @@ QString inkText(int seed, int lines)
 
 } // namespace
 
-DemoFixture::DemoFixture(const QDate &today, const QUrl &formBase)
-    : m_today(today)
+DemoFixture::DemoFixture(const QDateTime &now, const QUrl &formBase)
+    : m_now(now)
+    , m_today(now.date())
     , m_formBase(formBase)
 {
     m_users = {
@@ -148,7 +153,7 @@ DemoFixture::DemoFixture(const QDate &today, const QUrl &formBase)
             page.pageInfoCode = QStringLiteral("PG-%1-%2").arg(r + 1, 4, 10, QLatin1Char('0')).arg(j + 1);
             page.resident = r;
             const int daysBack = (r * 3 + j * 4) % 10;
-            page.used = QDateTime(m_today.addDays(-daysBack), QTime(7 + (r + j) % 12, (r * 13) % 60, 0));
+            page.used = madeUpTime(daysBack, QTime(7 + (r + j) % 12, (r * 13) % 60, 0));
             page.versionCode = kPrescriptionVersion;
             page.typeCode = QStringLiteral("RX");
             m_prescriptionPages.append(page);
@@ -160,12 +165,12 @@ DemoFixture::DemoFixture(const QDate &today, const QUrl &formBase)
     // Admission books of the newest residents, one a day back from today, two pages each.
     for (int b = 0; b < kBookCount; ++b) {
         const int r = kResidentCount - 1 - b * 3;
-        const QDateTime written(m_today.addDays(-b), QTime(9 + b % 8, 30, 0));
+        const QDateTime written = madeUpTime(b, QTime(9 + b % 8, 30, 0));
         for (int p = 0; p < 2; ++p) {
             Page page;
             page.pageInfoCode = QStringLiteral("AB-%1-%2").arg(b + 1, 3, 10, QLatin1Char('0')).arg(p + 1);
             page.resident = r;
-            page.used = written.addSecs(60 * 5 * p);
+            page.used = madeUpTime(b, QTime(9 + b % 8, 30 + 5 * p, 0));
             page.versionCode = p == 0 ? kAdmission1Version : kAdmission2Version;
             page.typeCode = p == 0 ? QStringLiteral("AD1") : QStringLiteral("AD2");
             page.bookId = QStringLiteral("BK-%1").arg(b + 1, 3, 10, QLatin1Char('0'));
@@ -174,6 +179,16 @@ DemoFixture::DemoFixture(const QDate &today, const QUrl &formBase)
             m_admissionPages.append(page);
         }
     }
+}
+
+QDateTime DemoFixture::madeUpTime(int daysBack, const QTime &time) const
+{
+    if (daysBack > 0)
+        return QDateTime(m_today.addDays(-daysBack), time);
+    // Today's twelve hours of writing are squeezed into the time from 07:00 to now (from midnight,
+    // before 07:00), so that no page lies ahead of now: a page written now shows its own time.
+    const QDateTime from(m_today, m_now.time() > kFirstWriting ? kFirstWriting : QTime(0, 0));
+    return from.addSecs(kFirstWriting.secsTo(time) * from.secsTo(m_now) / kWritingSecs);
 }
 
 DemoFixture::User *DemoFixture::userNamed(const QString &userName)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+#include <QDateTime>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -12,8 +13,8 @@
 // The demo facility, made in code: one store with one care home of two units, four staff
 // users (three of the ordinary role group, a supervisor of another one), 120 residents with allergies,
 // metadata and order pages, the paper forms, admission books, LU codes and the print service. Everything
-// follows from the resident's number and the day the fixture is made for, so two fixtures of one day hold the
-// same data.
+// follows from the resident's number and the moment the fixture is made for, so two fixtures of one moment
+// hold the same data; the pages it makes up for that moment's day were all written before it.
 class DemoFixture
 {
 public:
@@ -38,9 +39,10 @@ public:
     static const QString kStoreCode;
     static const QString kFacilityCode;
 
-    // today: the day the order pages and binder lists are dated back from. formBase: the
-    // server's address; the form images are linked below it at /forms/<version code>.png.
-    DemoFixture(const QDate &today, const QUrl &formBase);
+    // now: the moment the data is made for; the order pages and binder lists are dated back from
+    // its day. formBase: the server's address; the form images are linked below it at
+    // /forms/<version code>.png.
+    DemoFixture(const QDateTime &now, const QUrl &formBase);
 
     QList<User> &users() { return m_users; }
     const QList<User> &users() const { return m_users; }
@@ -116,6 +118,9 @@ private:
         QJsonArray receivedHistory; // a transaction entry for each upload
     };
 
+    // When a made-up page of the day daysBack before today was written: at time of that day. The
+    // times of today are moved, in their order, into the part of the day that has passed.
+    QDateTime madeUpTime(int daysBack, const QTime &time) const;
     QJsonObject residentRecord(int index) const;
     QJsonObject residentMetadata(int index) const;
     QJsonObject pageRecord(const Page &page) const;
@@ -126,6 +131,7 @@ private:
     int residentIndex(const QString &patientCode) const;
     QList<Page> pagesOf(int resident) const;
 
+    QDateTime m_now;
     QDate m_today;
     QUrl m_formBase;
     QList<User> m_users;
