@@ -31,7 +31,9 @@ quint64 LogQueue::push(QtMsgType type, const QByteArray &text)
     entry.msecs = m_clock();
     entry.type = type;
     entry.text = text;
-    return append(std::move(entry), bytes);
+    // QtInfoMsg sorts after the others; a warning, a critical or a fatal message is written at once.
+    const bool urgent = type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg;
+    return append(std::move(entry), bytes, urgent);
 }
 
 quint64 LogQueue::pushOpen()
@@ -43,12 +45,17 @@ quint64 LogQueue::pushOpen()
     return append(std::move(entry), 0);
 }
 
-quint64 LogQueue::append(Entry entry, qint64 bytes)
+quint64 LogQueue::append(Entry entry, qint64 bytes, bool urgent)
 {
+    const bool first = m_entries.empty();
     m_entries.push_back(std::move(entry));
     m_bytes += bytes;
     m_droppedIsLast = false;
-    m_work.notify_one();
+    if (urgent || m_bytes >= GatherBytes)
+        m_urgent = true;
+    // A writer that gathers is woken only to end its gathering early.
+    if (m_urgent || (first && !m_gathering))
+        m_work.notify_one();
     return ++m_queued;
 }
 
@@ -78,6 +85,10 @@ bool LogQueue::take(std::deque<Entry> &batch)
     m_work.wait(lock, [this] { return !m_entries.empty() || m_stopping; });
     if (m_entries.empty())
         return false;
+    m_gathering = true;
+    m_work.wait_for(lock, std::chrono::milliseconds(GatherMs), [this] { return m_urgent || m_stopping; });
+    m_gathering = false;
+    m_urgent = false;
     batch.swap(m_entries);
     m_entries.clear();
     m_bytes = 0;
@@ -109,6 +120,10 @@ void LogQueue::writerLeft()
 bool LogQueue::waitHandled(quint64 number, int msecs)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
+    if (m_handled < number) {
+        m_urgent = true;
+        m_work.notify_one();
+    }
     return m_progress.wait_for(lock, std::chrono::milliseconds(msecs), [this, number] {
         return m_handled >= number || m_writerLeft;
     }) && m_handled >= number;

@@ -10,7 +10,11 @@
 
 // The hand-over between the threads that log and the one thread that writes the log file. A
 // thread that logs only queues its line (stamped with the time of the call, in the order of the
-// calls) and wakes the writer; it never waits for the disk. The queue holds at most
+// calls); it never waits for the disk. The writer, woken by the first line, gathers what comes
+// after it for at most GatherMs and writes it all at once: lines logged one at a time would
+// otherwise wake it for each line, which costs the process more than the line's write. A warning
+// or worse, GatherBytes of text, a wait for the lines to be written and the end cut the gathering
+// short. The queue holds at most
 // CapacityBytes of text. When it is full, a caller waits for room only while the writer is
 // getting on with its work; once the writer has been at one batch for StallMs (its disk does not
 // answer), lines are dropped instead. The dropped lines are counted in one entry that stands
@@ -31,6 +35,8 @@ public:
 
     static constexpr qint64 CapacityBytes = 1024 * 1024;
     static constexpr int StallMs = 50;
+    static constexpr int GatherMs = 50;
+    static constexpr qint64 GatherBytes = 64 * 1024;
 
     // clock: milliseconds since the epoch, read under the queue's lock so that times follow the
     // order of the lines.
@@ -58,7 +64,7 @@ public:
     bool waitWriterLeft(int msecs);
 
 private:
-    quint64 append(Entry entry, qint64 bytes);
+    quint64 append(Entry entry, qint64 bytes, bool urgent = false);
     // Counts one dropped line in the entry at the end of the queue (a new one after a line).
     void countDropped();
 
@@ -72,6 +78,8 @@ private:
     quint64 m_queued = 0; // number of the last entry queued
     quint64 m_taken = 0; // number of the last entry the writer took
     quint64 m_handled = 0; // number of the last entry the writer finished
+    bool m_gathering = false; // the writer gathers the lines that follow the first
+    bool m_urgent = false; // the gathering is to end now
     bool m_busy = false;
     std::chrono::steady_clock::time_point m_busySince;
     bool m_stopping = false;

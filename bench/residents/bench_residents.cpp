@@ -11,9 +11,10 @@
 // 0 to 3 order pages on one of four form versions. For both, the longest time the GUI thread did
 // not get back to its event loop is reported as well.
 //
-// The GUI thread's own CPU time in the refresh's pass over page 1 (the page merged into the list of
-// 10,000 and its records, with every other cached resident's, handed over to be written) is held
-// to kPassCpuMs: the GUI thread's part must not grow with the list.
+// The longest pass of the GUI thread during the refresh of 10,000 residents (its own CPU time
+// between two returns to its event loop, whatever the pass does: a page merged into the list and
+// its records, with every other cached resident's, handed over to be written, the prefetch, the
+// paging) is held to kPassCpuMs: the user waits for it, and it must not grow with the list.
 //
 // The sync of 1,000 residents is also set against an anchor measured in the same run, in
 // interleaved pairs: the same page and record files written durably as the sync writes them
@@ -23,7 +24,7 @@
 //   bench_residents [pairs]    (7 by default)
 //   bench_residents --once N   one sync and refresh of N residents, their times (for a profiler)
 //   bench_residents --anchored [pairs]   only the sync of 1,000 residents against its anchor
-//   bench_residents --pass [runs]        only the refresh's pass over page 1 at 10,000 residents
+//   bench_residents --pass [runs]        only the refresh's longest pass at 10,000 residents
 
 #include "facadefixture.h"
 #include "fakecareserver.h"
@@ -32,7 +33,6 @@
 #include "pairedratio.h"
 #include "residentmodel.h"
 #include "stallwatch.h"
-#include "threadcpu.h"
 #include "waitfor.h"
 
 #include <QCoreApplication>
@@ -58,45 +58,12 @@ constexpr int kFormVersions = 4;
 constexpr double kAnchoredTarget = 3.0;
 const QString kListAction = QStringLiteral("getResidentWithDetailList");
 
-// The GUI thread's own CPU time one refresh pass over page 1 may take, at 10,000 residents.
+// The GUI thread's own CPU time its longest pass in a refresh may take, at 10,000 residents.
 constexpr double kPassCpuMs = 50;
 constexpr int kPassResidents = 10000;
 
 // Set by the log line the prefetch writes when it has asked for every cached resident.
 bool g_prefetchDone = false;
-
-// The GUI thread's pass over a page that arrived runs from the merge's first log line to the
-// paging step's: its own CPU time, for page 1 once the refresh starts.
-struct PassWatch
-{
-    bool armed = false; // the refresh has started and page 1 has not been passed over yet
-    bool inPass = false;
-    double startNs = 0;
-    double page1CpuMs = Bench::Unfinished;
-
-    void arm()
-    {
-        armed = true;
-        inPass = false;
-        page1CpuMs = Bench::Unfinished;
-    }
-    void logged(const QString &message)
-    {
-        if (!armed)
-            return;
-        if (message == QLatin1String("TabletAdapter::prepareResidentList")) {
-            inPass = true;
-            startNs = Bench::threadCpuNs();
-        } else if (inPass && message.startsWith(QLatin1String("TabletAdapter::getResidentsPage next to"))) {
-            inPass = false;
-            if (message.endsWith(QLatin1String(" 1"))) {
-                page1CpuMs = (Bench::threadCpuNs() - startNs) / 1e6;
-                armed = false;
-            }
-        }
-    }
-};
-PassWatch g_pass;
 
 QJsonArray orderPagesOf(int n, const QUrl &forms)
 {
@@ -167,7 +134,6 @@ struct Run
     double refresh = Bench::Unfinished;
     Bench::StallWatch::Longest syncStall; // longest GUI thread stall
     Bench::StallWatch::Longest refreshStall;
-    double refreshPassCpu = Bench::Unfinished; // the GUI thread's own CPU in the pass over page 1
 };
 
 // One sync of a facility of `residents` on a new tablet, then a refresh of its list.
@@ -218,7 +184,6 @@ Run syncAndRefresh(int residents)
 
         merged.clear();
         g_prefetchDone = false;
-        g_pass.arm();
         stalls.start();
         timer.restart();
         facade->onResidentListRefreshClicked();
@@ -226,7 +191,6 @@ Run syncAndRefresh(int residents)
             = Bench::waitFor([&] { return merged.count() >= pages && g_prefetchDone; }, 240000);
         const double refreshMs = timer.nsecsElapsed() / 1e6;
         run.refreshStall = stalls.stop();
-        run.refreshPassCpu = g_pass.page1CpuMs;
         if (refreshed && model->rowCount() == residents)
             run.refresh = refreshMs;
         else
@@ -301,28 +265,54 @@ struct Figures
     }
 };
 
-// The refresh passes over page 1 of facilities of 10,000 residents: met when the largest took at
-// most kPassCpuMs of the GUI thread's own CPU.
-bool reportPasses(const QVector<double> &passes)
+// The longest pass of the GUI thread in one refresh of 10,000 residents, or what did not finish.
+struct Pass
 {
-    QVector<double> sorted = passes;
-    std::sort(sorted.begin(), sorted.end());
-    const bool finished = !sorted.isEmpty() && Bench::finished(sorted.first());
-    const bool met = finished && sorted.last() <= kPassCpuMs;
-    std::printf("refresh pass over page 1 of %d residents, the GUI thread's own CPU: ", kPassResidents);
-    for (double ms : passes)
-        std::printf("%.1f ", ms);
-    if (finished)
-        std::printf("ms; median %.1f, largest %.1f ms (target <= %.0f ms)\n", sorted.at(sorted.size() / 2),
-            sorted.last(), kPassCpuMs);
-    else
-        std::printf("\n");
-    if (!met)
-        std::printf("  FAIL: the GUI thread's pass grows with the residents\n");
-    return met;
+    double cpuMs = Bench::Unfinished;
+    const char *unfinished = nullptr; // "the sync" or "the refresh"
+};
+
+Pass longestPass(const Run &run)
+{
+    if (!Bench::finished(run.sync))
+        return { Bench::Unfinished, "the sync" };
+    if (!Bench::finished(run.refresh))
+        return { Bench::Unfinished, "the refresh" };
+    return { run.refreshStall.cpuMs, nullptr };
 }
 
-Figures measure(int pairs, int baseline, int subject, QVector<double> *subjectPasses = nullptr)
+// Met when every run finished and the longest pass of each took at most kPassCpuMs of the GUI
+// thread's own CPU. A run that did not finish gives no figure and fails as such.
+bool reportPasses(const QVector<Pass> &passes)
+{
+    std::printf(
+        "longest pass of the GUI thread in the refresh of %d residents, its own CPU:", kPassResidents);
+    QVector<double> figures;
+    int unfinished = 0;
+    for (const Pass &pass : passes) {
+        if (pass.unfinished) {
+            std::printf(" (%s did not finish)", pass.unfinished);
+            ++unfinished;
+        } else {
+            std::printf(" %.1f", pass.cpuMs);
+            figures.append(pass.cpuMs);
+        }
+    }
+    std::sort(figures.begin(), figures.end());
+    if (!figures.isEmpty())
+        std::printf(" ms; median %.1f, largest %.1f ms (target <= %.0f ms)", figures.at(figures.size() / 2),
+            figures.last(), kPassCpuMs);
+    std::printf("\n");
+    if (unfinished > 0)
+        std::printf("  FAIL: %d of %d runs did not finish (the error output says why): they give no figure\n",
+            unfinished, int(passes.size()));
+    const bool over = !figures.isEmpty() && figures.last() > kPassCpuMs;
+    if (over)
+        std::printf("  FAIL: a pass of the GUI thread took more than %.0f ms of its CPU\n", kPassCpuMs);
+    return unfinished == 0 && !figures.isEmpty() && !over;
+}
+
+Figures measure(int pairs, int baseline, int subject, QVector<Pass> *subjectPasses = nullptr)
 {
     Figures figures;
     for (int i = 0; i < pairs; ++i) {
@@ -333,7 +323,7 @@ Figures measure(int pairs, int baseline, int subject, QVector<double> *subjectPa
         figures.note(b);
         figures.note(s);
         if (subjectPasses)
-            subjectPasses->append(s.refreshPassCpu);
+            subjectPasses->append(longestPass(s));
     }
     return figures;
 }
@@ -350,7 +340,6 @@ int main(int argc, char *argv[])
             return;
         if (message.startsWith(QLatin1String("order pages of")))
             g_prefetchDone = true;
-        g_pass.logged(message);
     });
     if (argc > 2 && QByteArray(argv[1]) == "--once") {
         const Run run = syncAndRefresh(QByteArray(argv[2]).toInt());
@@ -359,10 +348,9 @@ int main(int argc, char *argv[])
                                        : QByteArray("FAIL: did not finish");
         };
         std::printf("sync of %s residents: %s (longest GUI thread stall %.1f ms, %.1f ms of its CPU); "
-                    "refresh: %s (%.1f ms, %.1f ms; its pass over page 1: %.1f ms of the GUI thread's CPU)\n",
+                    "refresh: %s (%.1f ms, %.1f ms)\n",
             argv[2], took(run.sync).constData(), run.syncStall.wallMs, run.syncStall.cpuMs,
-            took(run.refresh).constData(), run.refreshStall.wallMs, run.refreshStall.cpuMs,
-            run.refreshPassCpu);
+            took(run.refresh).constData(), run.refreshStall.wallMs, run.refreshStall.cpuMs);
         return Bench::finished(run.sync) && Bench::finished(run.refresh) ? 0 : 1;
     }
     const bool anchoredOnly = argc > 1 && QByteArray(argv[1]) == "--anchored";
@@ -374,9 +362,9 @@ int main(int argc, char *argv[])
 
     syncAndRefresh(200); // warm-up: the first connection, the cipher and the file system
     if (passOnly) {
-        QVector<double> passes;
+        QVector<Pass> passes;
         for (int i = 0; i < pairs; ++i)
-            passes.append(syncAndRefresh(kPassResidents).refreshPassCpu);
+            passes.append(longestPass(syncAndRefresh(kPassResidents)));
         return reportPasses(passes) ? 0 : 1;
     }
     Bench::PairedRatio anchored;
@@ -393,7 +381,7 @@ int main(int argc, char *argv[])
     if (anchoredOnly)
         return anchoredMet() ? 0 : 1;
     const Figures small = measure(pairs, 200, 1000);
-    QVector<double> passes;
+    QVector<Pass> passes;
     const Figures large = measure(pairs, 1000, kPassResidents, &passes);
     bool ok = anchoredMet();
     ok = small.sync.report("sync of 1,000 residents against 200", "ms", 8.0) && ok;
