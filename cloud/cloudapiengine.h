@@ -289,9 +289,10 @@ protected:
     // Returns once the data folder's writes asked for so far (cache files, resident-list pages and
     // records, downloads put in place) are on the disk, or after FileWrites::MaxWaitMs.
     void waitForCacheWrites() const;
-    // The barrier before the data folder is removed: every writer into it stops. Writes still
-    // waiting and background tasks not begun are dropped, later ones refused, transfers dropped;
-    // those under way are awaited a few seconds each. False (logged) when some still run.
+    // The barrier before the data folder is removed: every writer into it stops (the order
+    // manager's new pages' files are made through the folder's writes). Writes still waiting and
+    // background tasks not begun are dropped, later ones refused, transfers dropped; those under
+    // way are awaited a few seconds each. False (logged) when some still run.
     bool stopDataWrites();
     // The object's background work on the global pool (the facade's ink rendering too).
     PoolTasks &backgroundTasks() { return m_tasks; }

@@ -142,6 +142,9 @@ TabletAdapter::TabletAdapter(
 
     if (!m_orders)
         m_orders = TransactionManager::instance();
+    // A page opened new has its files made by the data folder's writes: the stop before a removal
+    // (stopWritersBeforeRemoval) keeps them off the folder with the rest.
+    m_orders->useDataWrites(cacheFolder().writes());
     m_backEnd = new RMBackEnd(nullptr);
     if (!m_processControl) {
         m_ownProcessControl = std::make_unique<ApplicationProcessControl>(
@@ -637,10 +640,11 @@ void TabletAdapter::changeUser()
 void TabletAdapter::stopWritersBeforeRemoval(bool wholeDevice)
 {
     // A file still to be written would land after the removal and outlive it. What hands others
-    // values stops before them: first the data folder's writes, its downloads and the pool's
-    // tasks (a reply's handling there may still set a setting or a statistic, see
-    // stopDataWrites); then the two failure records, written only from this thread; last, when
-    // the whole device is reset and their files go too, the statistics and the settings.
+    // values stops before them: first the data folder's writes (the order manager's new pages'
+    // files among them), its downloads and the pool's tasks (a reply's handling there may still
+    // set a setting or a statistic, see stopDataWrites); then the two failure records, written
+    // only from this thread; last, when the whole device is reset and their files go too, the
+    // statistics and the settings.
     stopDataWrites();
     m_loginGate->stopWriting();
     m_screenLock->stopWriting();

@@ -487,8 +487,9 @@ private slots:
 
 private:
     // Before the data folder's files are removed (logout, reconfiguration, reset): nothing writes
-    // into it any more, the failure records included; wholeDevice (a reset) stops the settings and
-    // statistics stores too.
+    // into it any more, the failure records and the order manager's new pages' files (made through
+    // the folder's writes) included; wholeDevice (a reset) stops the settings and statistics stores
+    // too.
     void stopWritersBeforeRemoval(bool wholeDevice);
     // Hands the LU-code rows to the list model.
     void fillLuCodeModel(const QVector<LuCodeRow> &rows);

@@ -306,6 +306,12 @@ bool FileWrites::waitUntilIdle(State &state, const QString &file, int maxMs, con
     return true;
 }
 
+bool FileWrites::stopped() const
+{
+    QMutexLocker locker(&m_state->mutex);
+    return m_state->stopped;
+}
+
 QStringList FileWrites::pending() const
 {
     QMutexLocker locker(&m_state->mutex);

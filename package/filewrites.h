@@ -67,6 +67,8 @@ public:
     // Drops the writes still waiting, refuses later ones and waits for those under way; false when
     // some still run after maxMs.
     bool stop(int maxMs = MaxWaitMs) const;
+    // True once stop() was called: the folder is about to be removed, and nothing more is written.
+    bool stopped() const;
     // The files with a write waiting or running.
     QStringList pending() const;
 

@@ -13,7 +13,9 @@
 // The background work of one object on the global thread pool, side by side. The object holds a
 // PoolTasks member and calls waitForAll() in its destructor, before anything the tasks use is
 // gone (the member's own destructor waits as well). Writes into the data folder do not come here:
-// they go to the folder's writes (FileWrites), which keep each file's order.
+// they go to the folder's writes (FileWrites), which keep each file's order and whose stop() before
+// the folder is removed keeps them all off it (a new page's files too, see PageFileSync). The order
+// manager's page renders (PageRenderer) still write their images from here.
 class PoolTasks
 {
 public:

@@ -1,6 +1,7 @@
 #include "pagefilesync.h"
 
 #include "durablefile.h"
+#include "taskrunner.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -34,6 +35,8 @@ struct PageFileSync::Job
     std::function<void()> made;
     // An earlier making of the same page whose files this one waits to see removed.
     std::shared_ptr<Job> after;
+    // The writes it was handed to: once they are stopped, it is not done any more.
+    FileWrites writes;
     QMutex mutex;
     QWaitCondition ended;
     State state = Waiting;
@@ -41,9 +44,27 @@ struct PageFileSync::Job
     bool removeWhenDone = false;
 };
 
+PageFileSync::PageFileSync()
+    : m_writes(poolRunner())
+{
+}
+
 PageFileSync::~PageFileSync()
 {
-    m_tasks.waitForAll();
+    // A making that outlives the wait below reports to no one.
+    for (const auto *jobs : { &m_jobs, &m_leaving }) {
+        for (const std::shared_ptr<Job> &job : *jobs) {
+            QMutexLocker lock(&job->mutex);
+            job->context = nullptr;
+            job->made = nullptr;
+        }
+    }
+    m_writes.waitForAll();
+}
+
+void PageFileSync::useWrites(const FileWrites &writes)
+{
+    m_writes = writes;
 }
 
 bool PageFileSync::syncAll(const QStringList &paths)
@@ -105,8 +126,14 @@ void PageFileSync::makeLater(const QString &base, const QStringList &paths, std:
     job->context = context;
     job->made = std::move(made);
     job->after = m_leaving.take(base);
+    job->writes = m_writes;
     m_jobs.insert(base, job);
-    m_tasks.run([job] { claim(*job, false); });
+    // Keyed by the page: a making of it asked for while one is under way begins after that one.
+    if (!m_writes.put(base, [job] { claim(*job, false); })) {
+        qWarning() << "The data folder takes no more writes, the files of the page are not made:" << base;
+        QMutexLocker lock(&job->mutex);
+        job->state = Job::Dropped;
+    }
 }
 
 bool PageFileSync::pending(const QString &base) const
@@ -126,11 +153,13 @@ bool PageFileSync::settle(const QString &base)
     const std::shared_ptr<Job> job = m_jobs.value(base);
     if (!job)
         return true;
-    if (!claim(*job, true)) {
+    // Once the writes are stopped the data folder is about to be removed: nothing is made here.
+    const bool mayMake = !job->writes.stopped();
+    if (!mayMake || !claim(*job, true)) {
         QMutexLocker lock(&job->mutex);
         while (job->state == Job::Running)
             job->ended.wait(&job->mutex);
-        if (job->state == Job::Failed) {
+        if (mayMake && job->state == Job::Failed) {
             lock.unlock();
             claim(*job, true);
         }
@@ -152,8 +181,13 @@ bool PageFileSync::drop(const QString &base)
         return false;
     QMutexLocker lock(&job->mutex);
     const bool waiting = job->state == Job::Waiting;
-    if (waiting || job->state == Job::Failed)
+    if (waiting || job->state == Job::Failed) {
         job->state = Job::Dropped;
+        // What an earlier opening left to remove, which this making had not begun to await, is
+        // awaited by the next one.
+        if (waiting && job->after)
+            m_leaving.insert(base, job->after);
+    }
     if (!job->make)
         return false;
     if (job->state == Job::Running) {
@@ -168,7 +202,8 @@ bool PageFileSync::removeLater(const QString &path)
 {
     if (!QFile::remove(path))
         return !QFile::exists(path);
-    m_tasks.run([path] {
+    // Once the writes are stopped the folder goes as well: its sync is not needed.
+    m_writes.put(path, [path] {
         if (!DurableFile::syncFolder(QFileInfo(path).absolutePath()))
             qWarning() << "The removal of the file can not be synced to the disk:" << path;
     });

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pooltasks.h"
+#include "filewrites.h"
 
 #include <QHash>
 #include <QObject>
@@ -10,21 +10,30 @@
 #include <functional>
 #include <memory>
 
-// The making of a page's new files and their syncs, run on the pool so that opening a page never
-// waits for the disk. Nothing the user wrote is in the files when they are made; saving the page
-// settles the making first, and only then writes what makes the page saved. A page's making waits
-// for what an earlier opening of the same page left to remove. Closing a page without saving does
-// not wait for the disk either: the removal of its file is synced on the pool. Used on one thread.
+// The making of a page's new files and their syncs, run by the data folder's writes (FileWrites) so
+// that opening a page never waits for the disk, and so that their stop() before the folder is
+// removed stops the makings too: one not begun is never done, here or by the writes. Nothing the
+// user wrote is in the files when they are made; saving the page settles the making first, and
+// only then writes what makes the page saved. A page's making waits for what an earlier opening of
+// the same page left to remove. Closing a page without saving does not wait for the disk either:
+// the removal of its file is synced by the writes. Used on one thread.
 class PageFileSync
 {
 public:
-    PageFileSync() = default;
+    // Until useWrites(), writes of its own on the global pool.
+    PageFileSync();
+    // Waits (a few seconds at most, see FileWrites::waitForAll) for the writes; no making reports
+    // to its context afterwards.
     ~PageFileSync();
     PageFileSync(const PageFileSync &) = delete;
     PageFileSync &operator=(const PageFileSync &) = delete;
 
+    // The data folder's writes from now on; makings handed over before stay where they are.
+    void useWrites(const FileWrites &writes);
+
     // Makes the page's files at paths (of one folder; make, true when it made them all), then syncs
-    // them and the folder, on the pool; made runs on context's thread once they are on the disk.
+    // them and the folder, through the writes; made runs on context's thread once they are on the
+    // disk. Once the writes are stopped nothing is made.
     void makeLater(const QString &base, const QStringList &paths, std::function<bool()> make,
         QObject *context, std::function<void()> made);
     // True while the page's files are being made (or their making failed and waits to be done
@@ -32,15 +41,15 @@ public:
     // taken and its files are not what a reader of the disk finds.
     bool pending(const QString &base) const;
     // Returns once the page's files are on the disk: waits for the making or sync under way, does
-    // here the one the pool has not begun and again one that failed. False when it failed here as
-    // well.
+    // here the one the writes have not begun and again one that failed. False when it failed here
+    // as well, or when the writes it was handed to are stopped and it was not done.
     bool settle(const QString &base);
     // The page's files are gone: a sync not yet begun is not done. True when the page's files were
-    // still to be made: then nothing is made, or what the making under way makes is removed by the
-    // pool, and the caller has nothing to remove.
+    // still to be made: then nothing is made, or what the making under way makes is removed once it
+    // is made, and the caller has nothing to remove.
     bool drop(const QString &base);
-    // Removes the file at path now and syncs its folder on the pool: the file is gone for every
-    // reader at once, and on the disk once the pool's sync has run. False when it cannot be
+    // Removes the file at path now and syncs its folder through the writes: the file is gone for
+    // every reader at once, and on the disk once that sync has run. False when it cannot be
     // removed; true also when it was not there.
     bool removeLater(const QString &path);
 
@@ -53,7 +62,7 @@ private:
     static bool claim(Job &job, bool again);
 
     QHash<QString, std::shared_ptr<Job>> m_jobs;
-    // Makings dropped while under way, whose files the pool removes once made.
+    // Makings dropped while under way, whose files are removed once made.
     QHash<QString, std::shared_ptr<Job>> m_leaving;
-    PoolTasks m_tasks;
+    FileWrites m_writes;
 };

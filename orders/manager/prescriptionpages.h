@@ -26,6 +26,8 @@ public:
         QObject *parent = nullptr);
 
     QString folder() const;
+    // The new pages' files are made through writes, the data folder's (see PageFileSync).
+    void useWrites(const FileWrites &writes) { m_syncs.useWrites(writes); }
     // At start nothing is open: finishes what a crash or a power cut left of a save.
     void recoverInterruptedSaves();
 

@@ -51,6 +51,10 @@ public:
     void setOrderTimeouts(int onlineMs, int offlineMs);
     // How often the idle queue looks again (10 s in the application; tests shorten it).
     void setQueueIdleInterval(int ms);
+    // From now on the files of a page opened new are made through writes, the data folder's own
+    // (FileWrites), so that their stop() before the folder is removed keeps those off it as well.
+    // Until then, through writes of the order manager's own on the global pool.
+    void useDataWrites(const FileWrites &writes) { m_prescriptions.useWrites(writes); }
 
 signals:
     void syncWithServer();

@@ -4,7 +4,10 @@
 #include "facadefixture.h"
 #include "fakecareserver.h"
 #include "filebytes.h"
+#include "filewrites.h"
+#include "heldpool.h"
 #include "logcapture.h"
+#include "pagefilesmade.h"
 #include "sessionfiles.h"
 #include "signalorder.h"
 
@@ -75,6 +78,8 @@ private slots:
     void restartGoesThroughTheSeam();
     void resets_data();
     void resets();
+    void pagesBeingMadeLeaveNothingAfterTheRemoval_data();
+    void pagesBeingMadeLeaveNothingAfterTheRemoval();
     void resetsNeedAGrant_data();
     void resetsNeedAGrant();
     void switches_data();
@@ -365,6 +370,50 @@ void TestFacadeDevice::resets()
         qPrintable(QString::number(m_fixture->control.at.first())));
     // The restart is logged as every restart is, once.
     QCOMPARE(log.count(QtInfoMsg, logLine), 1);
+}
+
+void TestFacadeDevice::pagesBeingMadeLeaveNothingAfterTheRemoval_data()
+{
+    QTest::addColumn<int>("target"); // -1: a logout
+    QTest::addColumn<bool>("save");
+    QTest::newRow("logout") << -1 << false;
+    QTest::newRow("reconfigure") << int(Reconfigure) << false;
+    QTest::newRow("factory reset") << int(FactoryReset) << false;
+    QTest::newRow("factory reset, then Save & Send") << int(FactoryReset) << true;
+}
+
+// A new page and a server page opened here the first time still have their files to be made (the
+// threads that would make them are held, as behind a slow disk) when the user logs out or the
+// device is reset: once the threads go on, nothing of either page lands in the data folder, and
+// a Save & Send before the restart does not make them either.
+void TestFacadeDevice::pagesBeingMadeLeaveNothingAfterTheRemoval()
+{
+    QFETCH(int, target);
+    QFETCH(bool, save);
+    TestAdapter *f = startFacade();
+    FacadeFixture::setSetting(USER_CODE, QStringLiteral("U1"));
+    const QString meta = QStringLiteral("{\"patient_code\":\"P1\",\"patient_name\":\"Ada\"}");
+    const QString pages = m_fixture->dataDir() + QStringLiteral("prescriptionOrders");
+    {
+        HeldPool pool;
+        HeldPool writes(FileWrites::threads());
+        emit f->blankPrescriptionViewed(meta, QStringLiteral("RX"));
+        emit f->syncPrescriptionViewed(meta, QStringLiteral("PG7"), QJsonObject());
+        emit f->epaper_tablet_event(QPoint(100, 100), QEvent::TabletPress);
+        emit f->epaper_tablet_event(QPoint(120, 110), QEvent::TabletRelease);
+        QVERIFY(!QFile::exists(pages));
+        if (target < 0)
+            f->appLogout();
+        else
+            emit f->notifyDeviceReconfigure(ReconfigureTarget(target));
+        if (save) {
+            QSignalSpy notSaved(f, &TabletAdapter::prescriptionOrderNotSaved);
+            emit f->sendPrescriptionOrder();
+            QCOMPARE(notSaved.count(), 1);
+        }
+    }
+    awaitPageFilesMade();
+    QVERIFY2(!QFile::exists(pages), qPrintable(QDir(pages).entryList(QDir::Files).join(QLatin1Char(' '))));
 }
 
 void TestFacadeDevice::resetsNeedAGrant_data()

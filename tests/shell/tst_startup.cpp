@@ -11,6 +11,7 @@
 #include <QDBusMessage>
 #include <QDBusReply>
 #include <QDBusServiceWatcher>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -20,6 +21,7 @@
 #include <QRegularExpression>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 #include <sys/inotify.h>
@@ -760,15 +762,24 @@ void TestStartup::frozenDiskHoldsNeitherNameNorPage_data()
 
 // The program's disk does not answer from before the start (frozen): the program still takes
 // its bus name and builds its first page, and once the disk answers it shows its window and its
-// data and logs end up closed to other accounts.
+// data and logs end up closed to other accounts. A row's waits share one bound, and each gives up
+// at it (a QTRY_ wait that fails waits twice its time-out again, to say how long it would have
+// needed): a row that fails says what it waited for within the test's time limit, both rows
+// together too, instead of the whole test being stopped.
 void TestStartup::frozenDiskHoldsNeitherNameNorPage()
 {
+    // Both rows giving up leave the test's other functions a third of its 180 s; a row takes
+    // about 8 s, four times that on a loaded machine.
+    constexpr int RowWaitMs = 60000;
     QFETCH(mode_t, folderMode);
     QFETCH(mode_t, fileMode);
     TabletOnOwnDisk tablet;
     if (!tablet.skip().isEmpty())
         QSKIP(qPrintable(tablet.skip()));
     QVERIFY2(tablet.error().isEmpty(), qPrintable(tablet.error()));
+    const QDeadlineTimer rowEnd(RowWaitMs);
+    const auto left = [&rowEnd] { return int(qMax<qint64>(0, rowEnd.remainingTime())); };
+    const auto waitFor = [&left](const std::function<bool()> &done) { return QTest::qWaitFor(done, left()); };
     const TempAppDir &app = tablet.app();
     const QString clientName = QStringLiteral("client ") + QString::fromLatin1(QTest::currentDataTag());
     const Disconnect disconnect { clientName };
@@ -777,12 +788,14 @@ void TestStartup::frozenDiskHoldsNeitherNameNorPage()
     // start on a disk that does not answer could not make.
     {
         Driver first(tablet.program());
-        QTRY_VERIFY_WITH_TIMEOUT(app.logText().contains(QStringLiteral("Showing main window"))
-                || first.process().state() == QProcess::NotRunning,
-            60000);
+        QVERIFY2(waitFor([&] {
+            return app.logText().contains(QStringLiteral("Showing main window"))
+                || first.process().state() == QProcess::NotRunning;
+        }),
+            "the first start showed no window");
         QCOMPARE(call(client, QStringLiteral("/"), Service, QStringLiteral("quit")).type(),
             QDBusMessage::ReplyMessage);
-        QVERIFY(first.process().waitForFinished(15000));
+        QVERIFY(first.process().waitForFinished(left()));
         QCOMPARE(first.process().exitCode(), 0);
     }
     // What it holds and an older build's files beside, all with the row's modes.
@@ -812,27 +825,37 @@ void TestStartup::frozenDiskHoldsNeitherNameNorPage()
     QDBusServiceWatcher watcher(Service, client, QDBusServiceWatcher::WatchForRegistration);
     QSignalSpy registrations(&watcher, &QDBusServiceWatcher::serviceRegistered);
 
+    // The program goes after the disk answers again: one that the frozen disk holds cannot end.
+    std::unique_ptr<Driver> driver;
     FrozenDisk frozen(app.appDir());
     QVERIFY(frozen.isFrozen());
-    Driver driver(tablet.program());
-    QVERIFY(driver.process().waitForStarted());
-    QTRY_VERIFY2_WITH_TIMEOUT(registrations.count() == 1 || driver.process().state() == QProcess::NotRunning,
-        "the program took no bus name while its disk was frozen", 60000);
+    driver = std::make_unique<Driver>(tablet.program());
+    QProcess &program = driver->process();
+    QVERIFY(program.waitForStarted());
+    QVERIFY2(waitFor([&] { return registrations.count() == 1 || program.state() == QProcess::NotRunning; }),
+        "the program took no bus name while its disk was frozen");
     QVERIFY2(registrations.count() == 1,
         qPrintable(QStringLiteral("the program ended while its disk was frozen; it wrote: ")
-            + QString::fromLocal8Bit(driver.process().readAllStandardError().right(2000))));
+            + QString::fromLocal8Bit(program.readAllStandardError().right(2000))));
     // The keyboard of the first page answers: the pages are built and the event loop runs.
-    QTRY_VERIFY_WITH_TIMEOUT(
-        call(client, QStringLiteral("/yomokeyboard"), KeyboardInterface, QStringLiteral("keyboardVisible"))
-                .arguments()
-                .value(0)
-            == QVariant(false),
-        60000);
+    QVERIFY2(waitFor([&] {
+        return call(client, QStringLiteral("/yomokeyboard"), KeyboardInterface,
+                   QStringLiteral("keyboardVisible"))
+                   .arguments()
+                   .value(0)
+            == QVariant(false);
+    }),
+        "the first page did not answer while the disk was frozen");
     QVERIFY(frozen.isFrozen());
 
     frozen.thaw();
-    QTRY_VERIFY_WITH_TIMEOUT(app.logText().count(QStringLiteral("Showing main window")) == 2, 60000);
-    QTRY_COMPARE(openEntries({ data, logs }), QStringList());
+    QVERIFY2(waitFor([&] { return app.logText().count(QStringLiteral("Showing main window")) == 2; }),
+        "no window shown once the disk answered");
+    QVERIFY2(waitFor([&] {
+        return openEntries({ data, logs }).isEmpty();
+    }),
+        qPrintable(QStringLiteral("still open to other accounts: ")
+            + openEntries({ data, logs }).join(QLatin1Char(' '))));
     for (const auto &entry : olderBuild)
         QVERIFY2(modeOf(entry.first) == (entry.second & 0700), qPrintable(entry.first));
     QVERIFY2(!app.logText().contains(QStringLiteral("could be closed to other accounts")),
@@ -840,8 +863,8 @@ void TestStartup::frozenDiskHoldsNeitherNameNorPage()
 
     QCOMPARE(call(client, QStringLiteral("/"), Service, QStringLiteral("quit")).type(),
         QDBusMessage::ReplyMessage);
-    QVERIFY(driver.process().waitForFinished(15000));
-    QCOMPARE(driver.process().exitCode(), 0);
+    QVERIFY(program.waitForFinished(left()));
+    QCOMPARE(program.exitCode(), 0);
 }
 
 // An entry that cannot be closed (root may not change an immutable file's mode) leaves the rest

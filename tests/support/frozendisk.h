@@ -2,6 +2,8 @@
 
 #include "loopdisk.h"
 
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QString>
@@ -35,6 +37,20 @@ public:
         return QStandardPaths::findExecutable(QStringLiteral("fsfreeze")).isEmpty()
             ? QStringLiteral("no fsfreeze")
             : QString();
+    }
+
+    // The threads of this process held by a frozen file system: each waits in the kernel for the
+    // file system to take writes again.
+    static int threadsHeld()
+    {
+        int held = 0;
+        const QDir tasks(QStringLiteral("/proc/self/task"));
+        for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile wait(tasks.filePath(task + QStringLiteral("/wchan")));
+            if (wait.open(QIODevice::ReadOnly) && wait.readAll().startsWith("percpu_rwsem_wait"))
+                ++held;
+        }
+        return held;
     }
 
     bool isFrozen() const { return m_frozen; }

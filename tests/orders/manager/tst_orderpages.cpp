@@ -7,6 +7,7 @@
 #include "orderstestenv.h"
 #include "pagefilesmade.h"
 #include "queuedspy.h"
+#include "slowsync.h"
 #include "transactionmanager.h"
 #include "vocabulary.h"
 
@@ -24,6 +25,15 @@ namespace {
 
 const QString kMeta = QStringLiteral("{\"patient_code\":\"P123\",\"patient_name\":\"Ada + Bo\"}");
 
+// Every sync under folder is ms late while this lives.
+struct LateSyncs
+{
+    LateSyncs(const QString &folder, long ms) { SlowSync::setDelay({ folder.toStdString() }, ms); }
+    ~LateSyncs() { SlowSync::setDelay({}, 0); }
+    LateSyncs(const LateSyncs &) = delete;
+    LateSyncs &operator=(const LateSyncs &) = delete;
+};
+
 } // namespace
 
 class TestOrderPages : public QObject
@@ -40,6 +50,8 @@ private slots:
     void blankPageDiscardsPreviousPage();
     void blankPagesOfOneSecondKeepTheirOwnFiles();
     void serverPageOpenedTwice();
+    void reopenedPageKeepsItsNewFiles_data();
+    void reopenedPageKeepsItsNewFiles();
     void serverPageWithoutMetaDataChangesNothing();
     void pageFilesAreLoggedAsSaved_data();
     void pageFilesAreLoggedAsSaved();
@@ -258,6 +270,50 @@ void TestOrderPages::serverPageOpenedTwice()
     QVERIFY(!info.value(QStringLiteral("page_trn_dt")).toString().isEmpty());
     QCOMPARE(FileManager::readFile(base(QStringLiteral("PIC1.mbin")), true),
         QStringLiteral("{\"patient_code\":\"P777\"}"));
+}
+
+void TestOrderPages::reopenedPageKeepsItsNewFiles_data()
+{
+    QTest::addColumn<int>("reopenings");
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("opened again, saved at once") << 1 << true;
+    QTest::newRow("opened again, its files left to be made") << 1 << false;
+    QTest::newRow("opened again twice, saved at once") << 2 << true;
+}
+
+// A server page opened here the first time is discarded while its files are still being made
+// (every sync half a second late, so the making outlasts the steps below) and opened again: the
+// earlier making's removal takes only its own files, and the new opening has its page information,
+// metadata and ink, whether Save & Send saves it at once or its files are left to be made.
+void TestOrderPages::reopenedPageKeepsItsNewFiles()
+{
+    QFETCH(int, reopenings);
+    QFETCH(bool, saved);
+    const QJsonObject order { { QStringLiteral("page_info_code"), QStringLiteral("PIC1") },
+        { QStringLiteral("page_address"), QStringLiteral("B1/P4") } };
+    {
+        const LateSyncs late(m_env->dataDir(), 500);
+        m_manager->onSyncPrescriptionViewed(kMeta, QStringLiteral("PIC1"), order);
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            SlowSync::syncsUnderWay() > 0, "the page's files were not being made", 10000);
+        for (int i = 0; i < reopenings; ++i) {
+            m_manager->discardCurrectPrescriptionOrder();
+            m_manager->onSyncPrescriptionViewed(kMeta, QStringLiteral("PIC1"), order);
+        }
+        write(100, 100);
+        if (saved) {
+            QSignalSpy archived(m_manager, &TransactionManager::prescriptionOrderArchived);
+            m_manager->onSendPrescriptionOrder();
+            QCOMPARE(archived.size(), 1);
+        }
+        awaitPageFilesMade();
+    }
+    const QString ink = saved ? QStringLiteral("PIC1.sbin") : QStringLiteral("PIC1.swbin");
+    QCOMPARE(files(), (QStringList { QStringLiteral("PIC1.bbin"), QStringLiteral("PIC1.mbin"), ink }));
+    QVERIFY(!readFileBytes(base(ink)).isEmpty());
+    const QJsonObject info = FileManager::loadJson(base(QStringLiteral("PIC1.bbin")), true).object();
+    QCOMPARE(info.value(QStringLiteral("page_address")).toString(), QStringLiteral("B1/P4"));
+    QCOMPARE(FileManager::readFile(base(QStringLiteral("PIC1.mbin")), true), kMeta);
 }
 
 void TestOrderPages::pageFilesAreLoggedAsSaved_data()

@@ -278,7 +278,7 @@ void TestPageOpenSyncs::pageOpensOnAFrozenDisk_data()
 // The data disk stops answering before a new page, or a server page opened here the first time,
 // is opened: the page opens, takes ink and closes without the GUI thread waiting for the disk.
 // Once the disk answers, the page has its files with all the ink written meanwhile, or,
-// discarded, none of them.
+// discarded while they are being made (the making waits for the disk), none of them.
 void TestPageOpenSyncs::pageOpensOnAFrozenDisk()
 {
     QFETCH(bool, blank);
@@ -297,17 +297,21 @@ void TestPageOpenSyncs::pageOpensOnAFrozenDisk()
 
     const QDir pages(own.dataDir + QStringLiteral("prescriptionOrders"));
     bool madeWhileFrozen = true;
+    bool beingMade = true;
     QVERIFY2(own.tookWhileFrozen([&] {
         if (blank)
             manager.onBlankPrescriptionViewed(kMeta, QStringLiteral("PT7"));
         else
             manager.onSyncPrescriptionViewed(kMeta, QStringLiteral("PIC7"), QJsonObject());
         write(manager);
-        if (discard)
+        if (discard) {
+            beingMade = QTest::qWaitFor([] { return FrozenDisk::threadsHeld() > 0; }, 10000);
             manager.discardCurrectPrescriptionOrder();
+        }
         madeWhileFrozen = pages.exists();
     }),
         "the GUI thread waited for the frozen disk");
+    QVERIFY2(beingMade, "no making of the page's files waited for the frozen disk within 10 s");
     QVERIFY(!madeWhileFrozen);
     awaitPageFilesMade();
     if (discard) {
