@@ -3,7 +3,6 @@
 #include "loopdisk.h"
 
 #include <QProcess>
-#include <QStandardPaths>
 #include <QString>
 
 #include <atomic>
@@ -20,7 +19,9 @@ public:
     explicit FrozenDisk(const QString &mountPoint)
         : m_mountPoint(mountPoint)
     {
-        m_frozen = QProcess::execute(QStringLiteral("fsfreeze"), { QStringLiteral("-f"), m_mountPoint }) == 0;
+        m_frozen = QProcess::execute(LoopDisk::systemTool(QStringLiteral("fsfreeze")),
+                       { QStringLiteral("-f"), m_mountPoint })
+            == 0;
     }
     ~FrozenDisk() { thaw(); }
     FrozenDisk(const FrozenDisk &) = delete;
@@ -32,17 +33,17 @@ public:
         const QString reason = LoopDisk::unavailableReason();
         if (!reason.isEmpty())
             return reason;
-        return QStandardPaths::findExecutable(QStringLiteral("fsfreeze")).isEmpty()
-            ? QStringLiteral("no fsfreeze")
-            : QString();
+        return LoopDisk::systemTool(QStringLiteral("fsfreeze")).isEmpty() ? QStringLiteral("no fsfreeze")
+                                                                          : QString();
     }
 
     bool isFrozen() const { return m_frozen; }
     void thaw()
     {
         if (m_frozen)
-            m_frozen
-                = QProcess::execute(QStringLiteral("fsfreeze"), { QStringLiteral("-u"), m_mountPoint }) != 0;
+            m_frozen = QProcess::execute(LoopDisk::systemTool(QStringLiteral("fsfreeze")),
+                           { QStringLiteral("-u"), m_mountPoint })
+                != 0;
     }
 
 private:
