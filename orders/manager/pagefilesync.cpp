@@ -164,13 +164,14 @@ bool PageFileSync::drop(const QString &base)
     return waiting;
 }
 
-bool PageFileSync::removeLater(const QString &path)
+void PageFileSync::removeLater(const QString &base, const QStringList &paths)
 {
-    if (!QFile::remove(path))
-        return !QFile::exists(path);
-    m_tasks.run([path] {
-        if (!DurableFile::syncFolder(QFileInfo(path).absolutePath()))
-            qWarning() << "The removal of the file can not be synced to the disk:" << path;
-    });
-    return true;
+    // A making that makes nothing (so nothing is synced) and whose files are removed once it is
+    // done; after what the page left to remove before.
+    const auto job = std::make_shared<Job>(paths);
+    job->make = [] { return false; };
+    job->removeWhenDone = true;
+    job->after = m_leaving.take(base);
+    m_leaving.insert(base, job);
+    m_tasks.run([job] { claim(*job, false); });
 }

@@ -14,7 +14,7 @@
 // waits for the disk. Nothing the user wrote is in the files when they are made; saving the page
 // settles the making first, and only then writes what makes the page saved. A page's making waits
 // for what an earlier opening of the same page left to remove. Closing a page without saving does
-// not wait for the disk either: the removal of its file is synced on the pool. Used on one thread.
+// not wait for the disk either: its files are removed on the pool. Used on one thread.
 class PageFileSync
 {
 public:
@@ -39,10 +39,10 @@ public:
     // still to be made: then nothing is made, or what the making under way makes is removed by the
     // pool, and the caller has nothing to remove.
     bool drop(const QString &base);
-    // Removes the file at path now and syncs its folder on the pool: the file is gone for every
-    // reader at once, and on the disk once the pool's sync has run. False when it cannot be
-    // removed; true also when it was not there.
-    bool removeLater(const QString &path);
+    // Removes the page's files at paths (of one folder) on the pool and syncs their folder there:
+    // they are gone, on the disk too, once the pool has run. Until then the page's name stays
+    // taken (pending), and a making of the same page waits for the removal.
+    void removeLater(const QString &base, const QStringList &paths);
 
 private:
     struct Job;
