@@ -60,8 +60,10 @@ public:
         : m_thread([this, &disk, maxMs] {
             std::unique_lock<std::mutex> lock(m_mutex);
             if (!m_done.wait_for(lock, std::chrono::milliseconds(maxMs), [this] { return m_dismissed; })) {
-                disk.thaw();
+                // Said before the thaw: the held thread goes on as soon as the disk thaws, before
+                // the thaw returns here, and must find it said.
                 m_thawed = true;
+                disk.thaw();
             }
         })
     {
