@@ -41,7 +41,9 @@ CloudApiEngine::CloudApiEngine(QObject *parent)
     , records(m_cache)
     , papers(m_cache, downloader)
     , syncPlan(m_cache, m_masterData, kAppVersion)
+    , m_formsFolder(dataDir + DataFiles::paperFolder, m_tasks)
 {
+    connect(&m_formsFolder, &FormsFolder::handedBack, this, &CloudApiEngine::requeue);
     connect(&referenceData, &ReferenceData::storesReplyRead, this, &CloudApiEngine::showStores);
     connect(&referenceData, &ReferenceData::facilitiesArrived, this,
         &CloudApiEngine::parseFacilitiesJsonDocument);
@@ -202,6 +204,9 @@ void CloudApiEngine::startNextProcess()
             qDebug() << "can not call api, empty mobile URL";
             continue;
         }
+        // The paper types' call waits for its forms' folder, made on the pool; the next call goes.
+        if (!m_formsFolder.letsOut(item))
+            continue;
         QNetworkReply *reply = sendRequest(item);
         if (!reply)
             continue;
@@ -210,10 +215,19 @@ void CloudApiEngine::startNextProcess()
     }
 }
 
+void CloudApiEngine::requeue(const QList<processItem> &items)
+{
+    for (const processItem &item : items) {
+        if (!apiQueue.contains(item.priority, item))
+            apiQueue.insert(item.priority, item);
+    }
+    onForceApiQueueStart();
+}
+
 bool CloudApiEngine::api_calls_scheduled()
 {
     if (apiQueue.isEmpty()) {
-        if (runningProcesses.isEmpty())
+        if (runningProcesses.isEmpty() && !m_formsFolder.holdsCalls())
             emit pendingApiCallsFinished(true);
         emit cloudStateReported(SYNC_FINISHED, false);
         emit switchActivityCheckInterval(false, Adapter);
@@ -273,6 +287,7 @@ void CloudApiEngine::abortAll()
 {
     qWarning() << "cancel all pending api calls and clearing api queue";
     apiQueue.clear();
+    m_formsFolder.dropWaiting();
     // An abort reports its reply at once, which takes it out of runningProcesses.
     const QList<QNetworkReply *> replies = runningProcesses.keys();
     for (QNetworkReply *reply : replies) {
@@ -777,9 +792,6 @@ RequestContext CloudApiEngine::requestContext() const
 
 CloudApiEngine::BuiltRequest CloudApiEngine::buildRequest(const processItem &item)
 {
-    // The paper forms of the answer go to this folder.
-    if (item.process == PAPER_TYPES)
-        makePrivateDirectory(dataPath(DataFiles::paperFolder));
     return RequestBuilder(requestContext()).build(item);
 }
 

@@ -4,6 +4,7 @@
 #include "asyncdownloader.h"
 #include "cachefolder.h"
 #include "enginehost.h"
+#include "formsfolder.h"
 #include "masterdatafile.h"
 #include "papertypes.h"
 #include "pooltasks.h"
@@ -95,7 +96,7 @@ public:
     AsyncDownloader &fileDownloader() { return downloader; }
     // The waiting calls in serving order and the number in flight (for the pages' busy state and tests).
     QList<RMQueue<processItem>::Item> queuedItems() const { return apiQueue.items(); }
-    bool hasQueuedCalls() const { return !apiQueue.isEmpty(); }
+    bool hasQueuedCalls() const { return !apiQueue.isEmpty() || m_formsFolder.holdsCalls(); }
     int callsInFlight() const { return runningProcesses.size(); }
     // Drops every waiting call and aborts the ones in flight; each aborted call reports its
     // failure as any network error does.
@@ -314,6 +315,8 @@ protected slots:
 
 private slots:
     void startNextProcess();
+    // Calls that waited aside go back into the queue.
+    void requeue(const QList<processItem> &items);
     bool api_calls_scheduled();
     void onDeviceReportDue();
 
@@ -354,6 +357,8 @@ private:
     PaperTypes papers;
     // Reads the device report's reply.
     SyncPlan syncPlan;
+    // The paper types' call waits for the folder of its forms.
+    FormsFolder m_formsFolder;
 
     // The values of the properties above. Readers use them directly; writers go through
     // assignAndNotify (assignandnotify.h), so the notify signal is emitted exactly on a change.

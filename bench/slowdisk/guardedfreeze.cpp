@@ -1,7 +1,8 @@
 #include "guardedfreeze.h"
 
+#include "loopdisk.h"
+
 #include <QFile>
-#include <QStandardPaths>
 
 #include <csignal>
 #include <ctime>
@@ -16,11 +17,7 @@ namespace {
 // fork: the arguments are made before it.
 pid_t startGuard(const QString &mountPoint, int boundMs)
 {
-    QString tool = QStandardPaths::findExecutable(QStringLiteral("fsfreeze"));
-    if (tool.isEmpty())
-        tool = QStandardPaths::findExecutable(
-            QStringLiteral("fsfreeze"), { QStringLiteral("/usr/sbin"), QStringLiteral("/sbin") });
-    const QByteArray program = QFile::encodeName(tool);
+    const QByteArray program = QFile::encodeName(LoopDisk::systemTool(QStringLiteral("fsfreeze")));
     const QByteArray target = QFile::encodeName(mountPoint);
     char thawOption[] = "-u";
     char *const arguments[] = { const_cast<char *>(program.constData()), thawOption,

@@ -13,43 +13,48 @@
 //   page open       the newest order page, until the editor shows its form
 //   page close      the editor left unwritten, until the details show again
 //   new page        a new prescription page, until the editor takes the pen
-//   Save & Send     the button, once written on, until the outcome shows
+//   write           two strokes, as soon as the editor takes the pen, until the pen's events are
+//                   handled
+//   Save & Send     the button, as soon as it shows, until the outcome shows
 //   lock            the lock, until the lock page shows
+// Nothing the nurse does waits for the disk: she writes as soon as the editor takes the pen, and
+// taps Save & Send as soon as its button shows.
 //
 //   slowdiskdriver --app-dir DIR --store S --care-home H --unit U --user NAME --pin PIN
-//                  --resident-count N --resident CODE [--stacks MS] [--hold-unlock 1]
-//                  [--hold-new-page 1]
+//                  --resident-count N --resident CODE [--stacks MS] [--hold STEP]
 //
 // --stacks MS: whenever the GUI thread stays away from its event loop that long in a step (and
 // every such time again while it stays away), its stack goes to standard error.
-// --hold-unlock 1: once the unlock step has begun, the nurse says HOLD and enters the PIN when a
-// line (or the end) comes on standard input: the benchmark changes the disk meanwhile.
-// --hold-new-page 1: the same once the new page step has begun, before the nurse asks for the page.
+// --hold STEP: once the step STEP ('_' for a space: login, unlock, page_close, new_page) has begun,
+// the nurse says HOLD and does what begins it when a line (or the end) comes on standard input:
+// the benchmark changes the disk meanwhile.
 //
-// One line each, flushed:
-//   STEP <name> <longest> <cpu> <blocked>   the step's longest pass of the GUI thread away from
+// One line each, flushed; times ("at") are milliseconds on the monotonic clock (CLOCK_MONOTONIC),
+// which the benchmark reads as well:
+//   PASS <began at> <ended at>              a pass of the GUI thread away from its event loop of
+//                                           at least 50 ms, in the step that ends next
+//   SAVE <began at> <ended at>              Save & Send's own handling of the tap: the save of the
+//                                           page, on the GUI thread
+//   STEP <name> <longest> <cpu> <blocked> <began at> <ended at>
+//                                           the step's longest pass of the GUI thread away from
 //                                           its event loop (ms), the CPU time it used in that
-//                                           pass, and the time the thread was blocked in the
-//                                           whole step (ms, see StallWatch); names with '_'
+//                                           pass, the time the thread was blocked in the whole
+//                                           step (ms, see StallWatch), and when the step began
+//                                           and ended; names with '_'
 //   SYNCS <n>                               the syncs delayed in the whole run
-//   HOLD                                    the unlock's PIN (or the new page) waits for a line on
-//                                           standard input
+//   HOLD                                    the step held waits for a line on standard input
 //   DONE                                    the last step is done; the program ends with 0
 //   STUCK <what>                            the application did not get where the nurse waited
 #include "facilitylogin.h"
-#include "inktext.h"
 #include "penevents.h"
 #include "scripteduser.h"
 #include "slowsync.h"
 #include "stackwatchdog.h"
 #include "stallwatch.h"
 #include "tabletadapter.h"
-#include "transactionmanager.h"
 #include "view.h"
 
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QMouseEvent>
 #include <QQuickItem>
 #include <QSocketNotifier>
@@ -65,20 +70,21 @@ namespace {
 
 // A step may wait for every sync of the login's files: 200 ms each on the slow disk.
 constexpr int kStepTimeoutMs = 600000;
+// The passes reported one by one.
+constexpr double kReportedPassMs = 50;
 
 struct Options
 {
     Facility facility;
     QString resident;
     int stacksMs = 0;
-    bool holdUnlock = false;
-    bool holdNewPage = false;
+    // The step the nurse holds at, '_' for a space; none when empty.
+    QString holdAt;
 };
 
-QByteArray readAll(const QString &path)
+QString monotonicMs(qint64 steadyNs)
 {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return QString::number(steadyNs / 1e6, 'f', 1);
 }
 
 class Nurse : public QObject
@@ -93,6 +99,7 @@ public:
         auto *pages = m_root->findChild<QObject *>(QStringLiteral("rootPageLoader"));
         if (m_options.stacksMs > 0)
             m_watchdog = std::make_unique<Bench::StackWatchdog>(m_stalls, m_options.stacksMs);
+        m_stalls.recordPassesOver(kReportedPassMs);
         if (!pages)
             m_steps.stuck(QStringLiteral("the main window has no page loader"));
         m_login = std::make_unique<FacilityLogin>(m_steps, pages, m_options.facility, kStepTimeoutMs);
@@ -107,6 +114,7 @@ private:
     void begin(const QString &step)
     {
         m_step = step;
+        m_stepBegan = Bench::StallWatch::steadyNs();
         m_stalls.start();
         if (m_watchdog)
             m_watchdog->watching = true;
@@ -117,11 +125,26 @@ private:
         if (m_watchdog)
             m_watchdog->watching = false;
         const Bench::StallWatch::Longest stall = m_stalls.stop();
-        say(QStringLiteral("STEP %1 %2 %3 %4")
-                .arg(QString(m_step).replace(QLatin1Char(' '), QLatin1Char('_')))
+        const qint64 ended = Bench::StallWatch::steadyNs();
+        for (const Bench::StallWatch::Pass &pass : m_stalls.passes())
+            say(QStringLiteral("PASS %1 %2").arg(monotonicMs(pass.beganNs), monotonicMs(pass.endedNs)));
+        say(QStringLiteral("STEP %1 %2 %3 %4 %5 %6")
+                .arg(stepName(m_step))
                 .arg(stall.wallMs, 0, 'f', 1)
                 .arg(stall.cpuInLongestMs, 0, 'f', 1)
-                .arg(stall.blockedTotalMs, 0, 'f', 1));
+                .arg(stall.blockedTotalMs, 0, 'f', 1)
+                .arg(monotonicMs(m_stepBegan), monotonicMs(ended)));
+    }
+
+    static QString stepName(QString step) { return step.replace(QLatin1Char(' '), QLatin1Char('_')); }
+
+    // Does what begins the step now, or, held at this step, once the benchmark says so.
+    void holdIfAt(const QString &step, std::function<void()> then)
+    {
+        if (m_options.holdAt == stepName(step))
+            hold(std::move(then));
+        else
+            then();
     }
 
     void until(const QString &what, std::function<bool()> ready, std::function<void()> then)
@@ -154,13 +177,15 @@ private:
     void logIn()
     {
         begin(QStringLiteral("login"));
-        m_login->logIn(
-            QStringLiteral("the residents, their order pages and the paper types after the login"),
-            [this] { return callsSettled(); },
-            [this] {
-                end();
-                unlock();
-            });
+        holdIfAt(QStringLiteral("login"), [this] {
+            m_login->logIn(
+                QStringLiteral("the residents, their order pages and the paper types after the login"),
+                [this] { return callsSettled(); },
+                [this] {
+                    end();
+                    unlock();
+                });
+        });
     }
 
     void unlock()
@@ -175,10 +200,7 @@ private:
             m_steps.stuck(QStringLiteral("the pages of the main window"));
         // Begun before the hold: a pass that keeps the PIN from going in counts for the unlock.
         begin(QStringLiteral("unlock"));
-        if (m_options.holdUnlock)
-            hold([this, tile] { enterPin(tile); });
-        else
-            enterPin(tile);
+        holdIfAt(QStringLiteral("unlock"), [this, tile] { enterPin(tile); });
     }
 
     // Says HOLD and goes on once a line, or the end, comes on standard input.
@@ -250,6 +272,11 @@ private:
     void closePage()
     {
         begin(QStringLiteral("page close"));
+        holdIfAt(QStringLiteral("page close"), [this] { leavePage(); });
+    }
+
+    void leavePage()
+    {
         QMetaObject::invokeMethod(m_editor, "exitEditor");
         until(
             QStringLiteral("the details again"),
@@ -260,51 +287,29 @@ private:
             });
     }
 
-    QStringList workingInkFiles() const
-    {
-        return QDir(TransactionManager::instance()->dataDir() + QStringLiteral("prescriptionOrders"))
-            .entryList({ QStringLiteral("*.swbin") }, QDir::Files);
-    }
-
     void newPage()
     {
-        const QStringList before = workingInkFiles();
         begin(QStringLiteral("new page"));
-        if (m_options.holdNewPage)
-            hold([this, before] { askForNewPage(before); });
-        else
-            askForNewPage(before);
+        holdIfAt(QStringLiteral("new page"), [this] { askForNewPage(); });
     }
 
-    void askForNewPage(const QStringList &before)
+    void askForNewPage()
     {
         QMetaObject::invokeMethod(m_window, "writeNewPrescription");
         until(
             QStringLiteral("the prescription editor open for writing"),
             [this] { return m_editor->isVisible() && m_editor->property("writingEnabled").toBool(); },
-            [this, before] {
+            [this] {
                 end();
-                // The page's files are made on the pool: the pen may write before they are there.
-                const auto opened = [this, before] {
-                    QStringList names = workingInkFiles();
-                    for (const QString &name : before)
-                        names.removeAll(name);
-                    return names;
-                };
-                until(
-                    QStringLiteral("the new page's working ink file"),
-                    [opened] { return opened().size() == 1; },
-                    [this, opened] {
-                        write(TransactionManager::instance()->dataDir()
-                            + QStringLiteral("prescriptionOrders/") + opened().first());
-                    });
+                write();
             });
     }
 
-    // Two strokes of eight points; then Save & Send once the working ink holds them.
-    void write(const QString &inkFile)
+    // Two strokes of eight points, at once: the pen's events reach the page before sendEvent
+    // returns (the page keeps the ink while its files are being made). Then Save & Send.
+    void write()
     {
-        int elements = 0;
+        begin(QStringLiteral("write"));
         for (int stroke = 0; stroke < 2; ++stroke) {
             QPoint at(300, 400 + stroke * 200);
             pen(QEvent::TabletPress, at);
@@ -314,12 +319,11 @@ private:
             }
             at += QPoint(12, 3);
             pen(QEvent::TabletRelease, at);
-            elements += 2 * 7;
         }
-        until(
-            QStringLiteral("the working ink with the strokes"),
-            [inkFile, elements] { return inkElementCount(readAll(inkFile)) == elements; },
-            [this] { showButtons(); });
+        end();
+        if (!tablet_adapter->property("writingStarted").toBool())
+            m_steps.stuck(QStringLiteral("the strokes on the new page"));
+        showButtons();
     }
 
     void pen(QEvent::Type type, const QPoint &screenPoint)
@@ -356,12 +360,20 @@ private:
             [this] { saveAndSend(); });
     }
 
+    // Runs the nurse's action that saves the page and says how long the program took over it.
+    void timeSave(const std::function<void()> &action)
+    {
+        const qint64 began = Bench::StallWatch::steadyNs();
+        action();
+        say(QStringLiteral("SAVE %1 %2").arg(monotonicMs(began), monotonicMs(Bench::StallWatch::steadyNs())));
+    }
+
     // The outcome of Save & Send; a printer being set, the editor first asks whether to print:
-    // the nurse does not, and the step starts again from her answer.
+    // the nurse does not.
     void saveAndSend()
     {
         begin(QStringLiteral("Save & Send"));
-        tap(QStringLiteral("saveSendButton"), m_editor);
+        timeSave([this] { tap(QStringLiteral("saveSendButton"), m_editor); });
         auto *question = m_editor->findChild<QQuickItem *>(QStringLiteral("printQuestion"));
         until(
             QStringLiteral("the outcome of Save & Send or the print question"),
@@ -369,8 +381,7 @@ private:
             [this] {
                 if (m_bubble->isVisible())
                     return outcome();
-                begin(QStringLiteral("Save & Send"));
-                QMetaObject::invokeMethod(m_editor, "send", Q_ARG(QVariant, false));
+                timeSave([this] { QMetaObject::invokeMethod(m_editor, "send", Q_ARG(QVariant, false)); });
                 until(
                     QStringLiteral("the outcome of Save & Send"), [this] { return m_bubble->isVisible(); },
                     [this] { outcome(); });
@@ -410,6 +421,7 @@ private:
     std::unique_ptr<Bench::StackWatchdog> m_watchdog;
     std::unique_ptr<QSocketNotifier> m_input;
     QString m_step;
+    qint64 m_stepBegan = 0;
     QElapsedTimer m_idle;
     QQuickItem *m_root = nullptr;
     QObject *m_window = nullptr;
@@ -429,8 +441,7 @@ int main(int argc, char *argv[])
     options.facility = Facility::fromArguments(arguments);
     options.resident = text("--resident");
     options.stacksMs = text("--stacks").toInt();
-    options.holdUnlock = text("--hold-unlock").toInt() == 1;
-    options.holdNewPage = text("--hold-new-page").toInt() == 1;
+    options.holdAt = text("--hold");
     if (options.resident.isEmpty())
         return 2;
     return runWithUser(

@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 #include <QTimer>
+#include <QVector>
 
 #include <algorithm>
 #include <atomic>
@@ -21,6 +22,8 @@ namespace Bench {
 // Inside the longest gap, the CPU time the thread used and the time it was ready but waited for a
 // core (the scheduler's count) tell work from a wait: what is left of the gap beside those two,
 // blocked, is the thread waiting for something (a lock, the disk, the network, another thread).
+// With recordPassesOver(), every pass at least that long is kept with when it began and ended (on
+// the monotonic clock, steadyNs()), to place it against what happened meanwhile elsewhere.
 // Construct it on the thread it watches.
 class StallWatch
 {
@@ -41,6 +44,12 @@ public:
         }
     };
 
+    struct Pass
+    {
+        qint64 beganNs = 0;
+        qint64 endedNs = 0;
+    };
+
     StallWatch()
         : m_schedStat(::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC))
     {
@@ -51,6 +60,7 @@ public:
     void start()
     {
         m_longestWall = m_longestCpu = m_cpuInLongest = m_readyInLongest = m_blockedTotal = 0;
+        m_passes.clear();
         m_clock.start();
         m_lastWall = 0;
         m_lastTick.store(steadyNs());
@@ -76,6 +86,17 @@ public:
     StallWatch &operator=(const StallWatch &) = delete;
     // Nanoseconds since the last tick (or start()); safe from any thread (a watchdog's).
     qint64 sinceLastTickNs() const { return steadyNs() - m_lastTick.load(); }
+    // From the next start() on, the passes of at least ms (beyond the tick) are kept.
+    void recordPassesOver(double ms) { m_passFloorNs = qint64(ms * 1e6); }
+    // The passes kept since start(), in their order.
+    QVector<Pass> passes() const { return m_passes; }
+    // The monotonic clock (CLOCK_MONOTONIC), the same in every process of the machine.
+    static qint64 steadyNs()
+    {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(
+            std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
 
 private:
     // The gap since the last tick (or start()) ends here.
@@ -93,10 +114,13 @@ private:
         const qint64 blocked = now - m_lastWall - 1000000 - (cpu - m_lastCpu) - (ready - m_lastReady);
         if (blocked > qint64(kBlockedFloorMs * 1e6))
             m_blockedTotal += blocked;
+        const qint64 steady = steadyNs();
+        if (m_passFloorNs > 0 && now - m_lastWall - 1000000 >= m_passFloorNs)
+            m_passes.append(Pass { m_lastTick.load(), steady });
         m_lastWall = now;
         m_lastCpu = cpu;
         m_lastReady = ready;
-        m_lastTick.store(steadyNs());
+        m_lastTick.store(steady);
     }
 
     // The time the thread has waited for a core so far: the second figure of its schedstat.
@@ -111,13 +135,6 @@ private:
         unsigned long long waiting = 0;
         return std::sscanf(text, "%llu %llu", &running, &waiting) == 2 ? qint64(waiting) : 0;
     }
-    static qint64 steadyNs()
-    {
-        return std::chrono::duration_cast<std::chrono::nanoseconds>(
-            std::chrono::steady_clock::now().time_since_epoch())
-            .count();
-    }
-
     QTimer m_tick;
     QElapsedTimer m_clock;
     qint64 m_lastWall = 0;
@@ -130,6 +147,8 @@ private:
     qint64 m_lastReady = 0;
     const int m_schedStat;
     std::atomic<qint64> m_lastTick { 0 };
+    qint64 m_passFloorNs = 0;
+    QVector<Pass> m_passes;
 };
 
 } // namespace Bench

@@ -198,14 +198,19 @@ bool PageFileSync::drop(const QString &base)
     return waiting;
 }
 
-bool PageFileSync::removeLater(const QString &path)
+void PageFileSync::removeLater(const QString &base, const QStringList &paths)
 {
-    if (!QFile::remove(path))
-        return !QFile::exists(path);
-    // Once the writes are stopped the folder goes as well: its sync is not needed.
-    m_writes.put(path, [path] {
-        if (!DurableFile::syncFolder(QFileInfo(path).absolutePath()))
-            qWarning() << "The removal of the file can not be synced to the disk:" << path;
-    });
-    return true;
+    // A making that makes nothing (so nothing is synced) and whose files are removed once it is
+    // done; after what the page left to remove before. Once the writes are stopped the folder goes
+    // as a whole: nothing is removed here.
+    const auto job = std::make_shared<Job>(paths);
+    job->make = [] { return false; };
+    job->removeWhenDone = true;
+    job->after = m_leaving.take(base);
+    job->writes = m_writes;
+    m_leaving.insert(base, job);
+    if (!m_writes.put(base, [job] { claim(*job, false); })) {
+        QMutexLocker lock(&job->mutex);
+        job->state = Job::Dropped;
+    }
 }

@@ -16,7 +16,7 @@
 // user wrote is in the files when they are made; saving the page settles the making first, and
 // only then writes what makes the page saved. A page's making waits for what an earlier opening of
 // the same page left to remove. Closing a page without saving does not wait for the disk either:
-// the removal of its file is synced by the writes. Used on one thread.
+// its files are removed by the writes. Used on one thread.
 class PageFileSync
 {
 public:
@@ -48,10 +48,11 @@ public:
     // still to be made: then nothing is made, or what the making under way makes is removed once it
     // is made, and the caller has nothing to remove.
     bool drop(const QString &base);
-    // Removes the file at path now and syncs its folder through the writes: the file is gone for
-    // every reader at once, and on the disk once that sync has run. False when it cannot be
-    // removed; true also when it was not there.
-    bool removeLater(const QString &path);
+    // Removes the page's files at paths (of one folder) through the writes and syncs their folder
+    // there: they are gone, on the disk too, once that has run. Until then the page's name stays
+    // taken (pending), and a making of the same page waits for the removal. Once the writes are
+    // stopped nothing is removed here: the folder goes as a whole.
+    void removeLater(const QString &base, const QStringList &paths);
 
 private:
     struct Job;

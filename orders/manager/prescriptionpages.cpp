@@ -277,28 +277,27 @@ void PrescriptionPages::clearOrder(QString vdfFile, bool currentSessionOnly)
         qInfo() << "the files of the page are removed once made:" << base;
         return;
     }
-    removeUnsavedInk(base + QStringLiteral(".swbin"));
-    auto removeWithLog = [](const QString &path) {
+    const QString working = base + QStringLiteral(".swbin");
+    if (!QFile::exists(vdfFile)) {
+        qInfo() << "vdf file does not exist delete reseduals";
+        removeUnsavedFiles(base,
+            { working, base + QStringLiteral(".lock"), base + QStringLiteral(".bbin"),
+                base + QStringLiteral(".mbin") });
+        return;
+    }
+    removeUnsavedFiles(base, { working });
+    qInfo() << "vdf file exist check for user decession";
+    if (currentSessionOnly)
+        return;
+    TransactionLock::tryUnlock(base);
+    deleteFile(vdfFile);
+    for (const QString &path : { base + QStringLiteral(".bbin"), base + QStringLiteral(".mbin") }) {
         if (QFile::exists(path)) {
             qInfo() << "removing:" << path;
             deleteFile(path);
         }
-    };
-    if (QFile::exists(vdfFile)) {
-        qInfo() << "vdf file exist check for user decession";
-        if (currentSessionOnly)
-            return;
-        TransactionLock::tryUnlock(base);
-        deleteFile(vdfFile);
-        removeWithLog(base + QStringLiteral(".bbin"));
-        removeWithLog(base + QStringLiteral(".mbin"));
-        emit discardTransactionsRelates(vdfFile);
-        return;
     }
-    qInfo() << "vdf file does not exist delete reseduals";
-    TransactionLock::tryUnlock(base);
-    removeWithLog(base + QStringLiteral(".bbin"));
-    removeWithLog(base + QStringLiteral(".mbin"));
+    emit discardTransactionsRelates(vdfFile);
 }
 
 void PrescriptionPages::discardOpenOrder()
@@ -322,11 +321,18 @@ void PrescriptionPages::removeWorkingInk(const QString &path)
         qWarning() << "The working ink file can not be removed:" << path;
 }
 
-void PrescriptionPages::removeUnsavedInk(const QString &path)
+void PrescriptionPages::removeUnsavedFiles(const QString &base, const QStringList &paths)
 {
-    m_pen.letGoOf(path);
-    if (!m_syncs.removeLater(path))
-        qWarning() << "The working ink file can not be removed:" << path;
+    m_pen.letGoOf(base + QStringLiteral(".swbin"));
+    QStringList there;
+    for (const QString &path : paths) {
+        if (QFile::exists(path)) {
+            qInfo() << "removing:" << path;
+            there << path;
+        }
+    }
+    if (!there.isEmpty())
+        m_syncs.removeLater(base, there);
 }
 
 // Moves the ink written since the page was opened into the committed ink file. The working

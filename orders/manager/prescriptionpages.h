@@ -82,9 +82,10 @@ private:
     // Removes a working ink file, letting go of it first if the pen writes into it; the removal is
     // on the disk when this returns.
     void removeWorkingInk(const QString &path);
-    // The same for the ink of a page closed without saving: gone at once, on the disk once the
-    // pool has synced its folder (closing never waits for the disk).
-    void removeUnsavedInk(const QString &path);
+    // The same for the files of a page closed without saving (its working ink, and of a page
+    // without saved ink its information and send marker too): removed on the pool, closing never
+    // waits for the disk; the page's name stays taken until they are gone.
+    void removeUnsavedFiles(const QString &base, const QStringList &paths);
 
     QString m_dataDir;
     InkCapture &m_pen;

@@ -1,8 +1,11 @@
 // Paper types: paper objects and the cached reply written, backgrounds downloaded, fields grouped,
 // instruction lines stripped of their numbering.
+#include "datafiles.h"
 #include "enginefixture.h"
+#include "filebytes.h"
 #include "filemanager.h"
 #include "filewrites.h"
+#include "freezableappdir.h"
 #include "heldpool.h"
 #include "logcapture.h"
 
@@ -179,6 +182,60 @@ private slots:
         f.engine->waitForCacheWrites();
         for (const QString &file : files)
             QVERIFY2(QFile::exists(folder + file), qPrintable(file));
+    }
+
+    // The first paper types' call of a device (after a configuration or a logout) on a disk that
+    // takes no writes: its forms' folder is made on the pool and the call goes out once it is
+    // there; the GUI thread never waits. Once the disk answers, the forms are downloaded into it.
+    void formsFolderOnAFrozenDisk()
+    {
+        EngineFixture f;
+        QVERIFY(f.started);
+        const FreezableAppDir forms(16, f.engine->dataPath(DataFiles::formsFolder));
+        if (!forms.skip().isEmpty())
+            QSKIP(qPrintable(forms.skip()));
+        QVERIFY2(forms.error().isEmpty(), qPrintable(forms.error()));
+        const QString base = QStringLiteral("https://127.0.0.1:%1").arg(f.server.port());
+        for (const char *name : { "p0.png", "p1.png", "a1.jpg", "a2.jpg" })
+            f.server.setFile(QStringLiteral("/bg/") + QLatin1String(name), QByteArray("image ") + name);
+        f.server.setResponse(
+            QStringLiteral("getDrpPaperType"), FakeCareServer::Response::json(paperReply(base)));
+        QSignalSpy replied(f.engine.data(), &CloudApiEngine::apiResponseReceived);
+        QSignalSpy downloads(&f.engine->fileDownloader(), &AsyncDownloader::downloaded);
+        {
+            FrozenDisk frozen(forms.appDir());
+            QVERIFY(frozen.isFrozen());
+            const ThawGuard guard(frozen, 15000);
+            QVERIFY(f.engine->addProcess(High, PAPER_TYPES, QString(), QString()));
+            QVERIFY2(!guard.thawed(), "the GUI thread waited for the frozen disk");
+            // The call waits for its folder, and counts as queued meanwhile.
+            QVERIFY(f.engine->hasQueuedCalls());
+            QCOMPARE(f.engine->callsInFlight(), 0);
+        }
+        QVERIFY2(replied.count() > 0 || replied.wait(15000), "no reply within 15 s of the thaw");
+        QCOMPARE(replied.first().at(2).toString(), QStringLiteral("PAPER_TYPES"));
+        QTRY_COMPARE_WITH_TIMEOUT(downloads.count(), 4, 15000);
+        QCOMPARE(readFileBytes(f.engine->dataPath(DataFiles::paperFolder + QStringLiteral("P0.png"))),
+            QByteArray("image p0.png"));
+    }
+
+    // A forms' folder that cannot be made holds no call up: the paper types' call goes out all the
+    // same, and the log says why their forms are missing.
+    void formsFolderThatCannotBeMade()
+    {
+        EngineFixture f;
+        QVERIFY(f.started);
+        QVERIFY(writeFileBytes(f.engine->dataPath(DataFiles::paperFolder).chopped(1), "not a folder"));
+        const QString base = QStringLiteral("https://127.0.0.1:%1").arg(f.server.port());
+        f.server.setResponse(
+            QStringLiteral("getDrpPaperType"), FakeCareServer::Response::json(paperReply(base)));
+        LogCapture log;
+        QSignalSpy replied(f.engine.data(), &CloudApiEngine::apiResponseReceived);
+        QVERIFY(f.call(High, PAPER_TYPES));
+        QCOMPARE(replied.count(), 1);
+        QCOMPARE(replied.first().at(2).toString(), QStringLiteral("PAPER_TYPES"));
+        QCOMPARE(log.count(QtWarningMsg, QStringLiteral("The folder of the paper forms can not be made")), 1);
+        QVERIFY(!f.engine->hasQueuedCalls());
     }
 
     void cachedPaperWithoutItsReplyAsksNothing()

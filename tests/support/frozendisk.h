@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QString>
 
 #include <atomic>
@@ -22,7 +21,9 @@ public:
     explicit FrozenDisk(const QString &mountPoint)
         : m_mountPoint(mountPoint)
     {
-        m_frozen = QProcess::execute(QStringLiteral("fsfreeze"), { QStringLiteral("-f"), m_mountPoint }) == 0;
+        m_frozen = QProcess::execute(LoopDisk::systemTool(QStringLiteral("fsfreeze")),
+                       { QStringLiteral("-f"), m_mountPoint })
+            == 0;
     }
     ~FrozenDisk() { thaw(); }
     FrozenDisk(const FrozenDisk &) = delete;
@@ -34,9 +35,8 @@ public:
         const QString reason = LoopDisk::unavailableReason();
         if (!reason.isEmpty())
             return reason;
-        return QStandardPaths::findExecutable(QStringLiteral("fsfreeze")).isEmpty()
-            ? QStringLiteral("no fsfreeze")
-            : QString();
+        return LoopDisk::systemTool(QStringLiteral("fsfreeze")).isEmpty() ? QStringLiteral("no fsfreeze")
+                                                                          : QString();
     }
 
     // The threads of this process held by a frozen file system: each waits in the kernel for the
@@ -57,8 +57,9 @@ public:
     void thaw()
     {
         if (m_frozen)
-            m_frozen
-                = QProcess::execute(QStringLiteral("fsfreeze"), { QStringLiteral("-u"), m_mountPoint }) != 0;
+            m_frozen = QProcess::execute(LoopDisk::systemTool(QStringLiteral("fsfreeze")),
+                           { QStringLiteral("-u"), m_mountPoint })
+                != 0;
     }
 
 private:
@@ -75,8 +76,10 @@ public:
         : m_thread([this, &disk, maxMs] {
             std::unique_lock<std::mutex> lock(m_mutex);
             if (!m_done.wait_for(lock, std::chrono::milliseconds(maxMs), [this] { return m_dismissed; })) {
-                disk.thaw();
+                // Said before the thaw: the held thread goes on as soon as the disk thaws, before
+                // the thaw returns here, and must find it said.
                 m_thawed = true;
+                disk.thaw();
             }
         })
     {

@@ -21,19 +21,10 @@ namespace {
 
 [[maybe_unused]] const bool privateMounts = PrivateMounts::enter();
 
-QString tool(const QString &name)
-{
-    QString path = QStandardPaths::findExecutable(name);
-    if (path.isEmpty())
-        path = QStandardPaths::findExecutable(
-            name, { QStringLiteral("/usr/sbin"), QStringLiteral("/sbin"), QStringLiteral("/usr/bin") });
-    return path;
-}
-
 // Runs a system tool; its standard output, or the reason it failed in *error.
 bool run(const QString &name, const QStringList &arguments, QString *output, QString *error)
 {
-    const QString program = tool(name);
+    const QString program = LoopDisk::systemTool(name);
     if (program.isEmpty()) {
         *error = name + QStringLiteral(" is not installed");
         return false;
@@ -140,6 +131,15 @@ bool readData(QFile &file, QList<DataRange> *ranges)
 }
 
 } // namespace
+
+QString LoopDisk::systemTool(const QString &name)
+{
+    QString path = QStandardPaths::findExecutable(name);
+    if (path.isEmpty())
+        path = QStandardPaths::findExecutable(
+            name, { QStringLiteral("/usr/sbin"), QStringLiteral("/sbin"), QStringLiteral("/usr/bin") });
+    return path;
+}
 
 LoopDisk::~LoopDisk()
 {

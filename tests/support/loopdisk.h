@@ -20,6 +20,9 @@ public:
 
     // Why loop devices cannot be had here (not root, no loop control device), or empty.
     static QString unavailableReason();
+    // The path of a system tool (mkfs.ext4, fsfreeze), also where PATH does not name the system
+    // folders (a bare environment, as the tablet starts its program); empty when it is missing.
+    static QString systemTool(const QString &name);
 
     // Makes an empty ext4 file system of megabytes in a new image file (a file of that name is
     // replaced, never rewritten: a device that still holds the old one cannot write into the new).

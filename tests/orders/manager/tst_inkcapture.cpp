@@ -227,11 +227,13 @@ void TestInkCapture::inkGoesToTheFileOfTheOpenPage()
         break;
     case FileFate::Discarded:
         m_manager->discardCurrectPrescriptionOrder();
+        awaitPageFilesMade();
         QVERIFY(!QFile::exists(working));
         break;
     case FileFate::DiscardedAndReopened:
+        // Opened again while the pool may still be removing the files: the new ones are made
+        // after that.
         m_manager->discardCurrectPrescriptionOrder();
-        QVERIFY(!QFile::exists(working));
         m_manager->onSyncPrescriptionViewed(meta, QStringLiteral("PIC1"), QJsonObject());
         awaitPageFilesMade();
         break;

@@ -214,6 +214,7 @@ void TestOrderPages::blankPageDiscardsPreviousPage()
     QVERIFY(writeFileBytes(base(QStringLiteral("PIC9.sbin")), ",1 2,3 4"));
     write(100, 100);
     m_manager->onBlankPrescriptionViewed(kMeta, QStringLiteral("PT3"));
+    awaitPageFilesMade();
     QVERIFY(!QFile::exists(base(QStringLiteral("PIC9.swbin"))));
     for (const char *ending : { ".sbin", ".bbin", ".mbin" })
         QVERIFY(QFile::exists(base(QStringLiteral("PIC9") + QLatin1String(ending))));
@@ -407,6 +408,7 @@ void TestOrderPages::clearOrder()
         QVERIFY(writeFileBytes(base(QStringLiteral("S") + ending), "x"));
     QSignalSpy discarded(m_manager, &TransactionManager::discardTransactionsRelates);
     m_manager->clearPrescriptionOrder(base(QStringLiteral("S.sbin")), currentSessionOnly);
+    awaitPageFilesMade();
     QCOMPARE(files(), left);
     QCOMPARE(discarded.size(), signalled ? 1 : 0);
     if (signalled)
@@ -422,6 +424,7 @@ void TestOrderPages::discardKeepsArchivedInk()
     for (const char *ending : { ".sbin", ".swbin", ".bbin", ".mbin", ".lock" })
         QVERIFY(writeFileBytes(base(QStringLiteral("ABC") + QLatin1String(ending)), "x"));
     m_manager->discardPrescriptionOrder(QStringLiteral("ABC.vdf"));
+    awaitPageFilesMade();
     QCOMPARE(files(), QStringList { QStringLiteral("ABC.sbin") });
 }
 
@@ -590,6 +593,7 @@ void TestOrderPages::saveWithoutInkKeepsNothing()
                 .isEmpty());
     QCOMPARE(QDir(m_env->prescriptionDir()).entryList({ QStringLiteral("*.swbin") }).size(), 1);
     m_manager->discardCurrectPrescriptionOrder();
+    awaitPageFilesMade();
     QVERIFY(files().isEmpty());
 
     // A committed file of white space only is no order either: it is removed when found.

@@ -1,9 +1,9 @@
 // Opening a page for writing never waits for the disk: its new files are synced on the pool, and
 // Save & Send has them on the disk before the page is saved. Closing a page unwritten does not
-// wait for the disk either: its working ink is gone at once, and the pool syncs its removal.
+// wait for the disk either: the pool removes its files and syncs the removal.
 // A new page, and a server page opened here the first time, open at once even on a disk that does
 // not answer: their folder and files are made on the pool, and the ink written meanwhile reaches
-// the working file.
+// the working file. A page is closed unsaved on such a disk at once as well.
 #include "filebytes.h"
 #include "filemanager.h"
 #include "freezableappdir.h"
@@ -80,6 +80,8 @@ private slots:
     void closingSyncsNothingOnTheGuiThread();
     void pageOpensOnAFrozenDisk_data();
     void pageOpensOnAFrozenDisk();
+    void pageClosesOnAFrozenDisk_data();
+    void pageClosesOnAFrozenDisk();
     void reopenedPageWaitsForItsOwnFiles();
     void newPagesOfOneSecondOnAFrozenDisk();
 
@@ -216,9 +218,9 @@ void TestPageOpenSyncs::closingSyncsNothingOnTheGuiThread_data()
                                                            << "discard";
 }
 
-// A page written on and closed without saving: with the pool held, the GUI thread syncs nothing,
-// and the working ink is gone at once (the page's order, if it has one, is no longer open for
-// editing); the pool then syncs the folder, which makes the removal durable.
+// A page written on and closed without saving: with the pool held, the GUI thread syncs nothing;
+// the pool then removes the working ink (and of a page without saved ink its other files: the page
+// is no longer open for editing) and syncs the folder, which makes the removal durable.
 void TestPageOpenSyncs::closingSyncsNothingOnTheGuiThread()
 {
     QFETCH(QString, page);
@@ -257,12 +259,15 @@ void TestPageOpenSyncs::closingSyncsNothingOnTheGuiThread()
         else
             m_manager->discardPrescriptionOrder(QFileInfo(base).fileName() + QStringLiteral(".vdf"));
         QVERIFY2(pageSyncs(true).isEmpty(), qPrintable(pathsOf(SyncRecord::syncs()).join(QLatin1Char('\n'))));
-        QVERIFY(!QFile::exists(working));
-        QCOMPARE(QFile::exists(base + QStringLiteral(".sbin")), page == QLatin1String("archived"));
     }
+    awaitPageFilesMade();
     QTRY_VERIFY2_WITH_TIMEOUT(pageSyncs(false).contains(QStringLiteral("/")),
         qPrintable(pathsOf(SyncRecord::syncs()).join(QLatin1Char(' '))), 20000);
     QCOMPARE(pageSyncs(true), QStringList());
+    QVERIFY(!QFile::exists(working));
+    const bool archived = page == QLatin1String("archived");
+    for (const char *ending : { ".sbin", ".bbin", ".mbin" })
+        QCOMPARE(QFile::exists(base + QLatin1String(ending)), archived);
 }
 
 void TestPageOpenSyncs::pageOpensOnAFrozenDisk_data()
@@ -331,6 +336,56 @@ void TestPageOpenSyncs::pageOpensOnAFrozenDisk()
     QCOMPARE(readFileBytes(base + QStringLiteral(".swbin")), ink + ink);
 }
 
+void TestPageOpenSyncs::pageClosesOnAFrozenDisk_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<bool>("written");
+    QTest::newRow("server page left unwritten") << "server" << false;
+    QTest::newRow("server page written on and left") << "server" << true;
+    QTest::newRow("new page written on and left") << "new" << true;
+    QTest::newRow("archived page written on and left") << "archived" << true;
+}
+
+// A page whose files are on the disk is left unsaved after the disk stopped answering: the GUI
+// thread does not wait for the disk. Once it answers, what was not saved is gone: the working ink,
+// and of a page without saved ink all its files; an archived page keeps its order.
+void TestPageOpenSyncs::pageClosesOnAFrozenDisk()
+{
+    QFETCH(QString, page);
+    QFETCH(bool, written);
+    const OwnDisk own;
+    if (!own.app.skip().isEmpty())
+        QSKIP(qPrintable(own.app.skip()));
+    QVERIFY2(own.manager, qPrintable(own.app.error()));
+    TransactionManager &manager = *own.manager;
+    const QDir pages(own.dataDir + QStringLiteral("prescriptionOrders"));
+    if (page == QLatin1String("archived")) {
+        manager.onBlankPrescriptionViewed(kMeta, QStringLiteral("PT7"));
+        write(manager);
+        QSignalSpy archived(&manager, &TransactionManager::prescriptionOrderArchived);
+        manager.onSendPrescriptionOrder();
+        QCOMPARE(archived.size(), 1);
+        manager.onUnsyncPrescriptionViewed(QString(), archived.first().first().toString());
+    } else if (page == QLatin1String("new")) {
+        manager.onBlankPrescriptionViewed(kMeta, QStringLiteral("PT7"));
+    } else {
+        manager.onSyncPrescriptionViewed(kMeta, QStringLiteral("PIC7"), QJsonObject());
+    }
+    awaitPageFilesMade();
+    if (written)
+        write(manager);
+    const QStringList working = pages.entryList({ QStringLiteral("*.swbin") }, QDir::Files);
+    QCOMPARE(working.size(), 1);
+    const QString base = pages.filePath(working.first()).chopped(6);
+    QVERIFY2(own.tookWhileFrozen([&] { manager.discardCurrectPrescriptionOrder(); }),
+        "the GUI thread waited for the frozen disk");
+    awaitPageFilesMade();
+    QVERIFY(!QFile::exists(base + QStringLiteral(".swbin")));
+    const bool archived = page == QLatin1String("archived");
+    for (const char *ending : { ".sbin", ".bbin", ".mbin" })
+        QCOMPARE(QFile::exists(base + QLatin1String(ending)), archived);
+}
+
 // A page is discarded right after its files were made, before the GUI thread heard of it, and
 // opened again on a frozen disk: the ink of the new opening waits for the new files, and the
 // earlier making's word reaches no one.
@@ -346,6 +401,7 @@ void TestPageOpenSyncs::reopenedPageWaitsForItsOwnFiles()
     QThreadPool::globalInstance()->waitForDone();
     QVERIFY(QFile::exists(working));
     manager.discardCurrectPrescriptionOrder();
+    QThreadPool::globalInstance()->waitForDone();
     QVERIFY(!QFile::exists(working));
     QVERIFY2(own.tookWhileFrozen([&] {
         manager.onSyncPrescriptionViewed(kMeta, QStringLiteral("PIC7"), QJsonObject());

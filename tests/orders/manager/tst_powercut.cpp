@@ -6,6 +6,7 @@
 #include "filemanager.h"
 #include "loopdisk.h"
 #include "orderstestenv.h"
+#include "pagefilesmade.h"
 #include "tempappdir.h"
 #include "testseed.h"
 #include "transactionmanager.h"
@@ -309,6 +310,7 @@ void TestPowerCut::closedPageStaysClosedAfterACut()
             write(300);
             QVERIFY(!FileManager::readFile(working, false, false).isEmpty());
             manager.discardCurrectPrescriptionOrder();
+            awaitPageFilesMade();
             QVERIFY(!QFile::exists(working));
         }
         QString error;
