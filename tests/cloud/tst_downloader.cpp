@@ -210,7 +210,7 @@ private slots:
         QSignalSpy failed(&downloader, &AsyncDownloader::failed);
         downloader.downloadFile(QUrl(server.url(QStringLiteral("/big.tar.gz")).toString()),
             QStringLiteral("big.tar.gz"), QStringLiteral("COMAD1"), true);
-        QTRY_COMPARE_WITH_TIMEOUT(done.count() + failed.count(), 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(done.count() + failed.count(), 1, kTransferWaitMs);
         QCOMPARE(done.count(), kept ? 1 : 0);
         QCOMPARE(failed.count(), kept ? 0 : 1);
         if (kept) {
@@ -235,7 +235,7 @@ private slots:
             QUrl(s.url(QStringLiteral("/a.png"))), QStringLiteral("a.png"), QStringLiteral("first"), false);
         s.downloader.downloadFile(
             QUrl(s.url(QStringLiteral("/a.png"))), QStringLiteral("a.png"), QStringLiteral("second"), false);
-        QTRY_COMPARE(done.count(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(done.count(), 2, kTransferWaitMs);
         QCOMPARE(done.at(0).at(1).toString(), QStringLiteral("first"));
         QCOMPARE(done.at(1).at(1).toString(), QStringLiteral("second"));
         QCOMPARE(s.server.requestCount(), 1);
@@ -263,7 +263,7 @@ private slots:
         QSignalSpy failed(&s.downloader, &AsyncDownloader::failed);
         s.downloader.downloadFile(
             QUrl(s.url(QStringLiteral("/old.png"))), QStringLiteral("r.png"), QStringLiteral("r"), false);
-        QTRY_COMPARE(done.count() + failed.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(done.count() + failed.count(), 1, kTransferWaitMs);
         QCOMPARE(done.count(), toPlainHttp ? 0 : 1);
         QCOMPARE(readAll(s.forms() + QStringLiteral("/r.png")),
             toPlainHttp ? QByteArray("<missing>") : QByteArray("moved"));
