@@ -450,7 +450,7 @@ private slots:
             downloader.reset();
             // On another thread, as on the tablet.
             QThreadPool::globalInstance()->start(held.tasks.takeFirst());
-            QThreadPool::globalInstance()->waitForDone();
+            QVERIFY(QThreadPool::globalInstance()->waitForDone(kTransferWaitMs));
         }
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents();
