@@ -10,6 +10,7 @@
 #include "rmusersettings.h"
 #include "tempappdir.h"
 
+#include <QDebug>
 #include <QList>
 #include <QPair>
 #include <QScopedPointer>
@@ -107,6 +108,10 @@ public:
 class EngineFixture
 {
 public:
+    // How long a round trip to the fake server is awaited: a TLS exchange of an instrumented build
+    // on a busy two-core machine takes longer than QSignalSpy's 5 s (the wait ends with the signal).
+    static constexpr int RoundTripWaitMs = 15000;
+
     explicit EngineFixture(FakeCareServer::Certificate certificate = FakeCareServer::Certificate::Trusted)
     {
         epaper_settings = RMUserSettings::instance();
@@ -152,7 +157,7 @@ public:
         QSignalSpy done(engine.data(), &CloudApiEngine::apiResponseReceived);
         if (!engine->addProcess(priority, process, a1, a2, a3))
             return false;
-        if (done.count() == 0 && !done.wait(15000))
+        if (done.count() == 0 && !done.wait(RoundTripWaitMs))
             return false;
         // The reply's cache files are written off the GUI thread: on the disk once this returns.
         engine->waitForCacheWrites();
@@ -167,7 +172,12 @@ public:
         QSignalSpy received(&server, &FakeCareServer::requestReceived);
         engine->addProcess(High, USERS, QStringLiteral("busy1"), QString());
         engine->addProcess(High, USERS, QStringLiteral("busy2"), QString());
-        while (received.count() < 2 && received.wait()) { }
+        while (received.count() < 2) {
+            if (!received.wait(RoundTripWaitMs)) {
+                qWarning() << "only" << received.count() << "of the two held calls reached the server";
+                return;
+            }
+        }
     }
 
     TempAppDir app;

@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThreadPool>
@@ -209,7 +210,7 @@ private slots:
         QSignalSpy failed(&downloader, &AsyncDownloader::failed);
         downloader.downloadFile(QUrl(server.url(QStringLiteral("/big.tar.gz")).toString()),
             QStringLiteral("big.tar.gz"), QStringLiteral("COMAD1"), true);
-        QTRY_COMPARE_WITH_TIMEOUT(done.count() + failed.count(), 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(done.count() + failed.count(), 1, kTransferWaitMs);
         QCOMPARE(done.count(), kept ? 1 : 0);
         QCOMPARE(failed.count(), kept ? 0 : 1);
         if (kept) {
@@ -234,7 +235,7 @@ private slots:
             QUrl(s.url(QStringLiteral("/a.png"))), QStringLiteral("a.png"), QStringLiteral("first"), false);
         s.downloader.downloadFile(
             QUrl(s.url(QStringLiteral("/a.png"))), QStringLiteral("a.png"), QStringLiteral("second"), false);
-        QTRY_COMPARE(done.count(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(done.count(), 2, kTransferWaitMs);
         QCOMPARE(done.at(0).at(1).toString(), QStringLiteral("first"));
         QCOMPARE(done.at(1).at(1).toString(), QStringLiteral("second"));
         QCOMPARE(s.server.requestCount(), 1);
@@ -262,7 +263,7 @@ private slots:
         QSignalSpy failed(&s.downloader, &AsyncDownloader::failed);
         s.downloader.downloadFile(
             QUrl(s.url(QStringLiteral("/old.png"))), QStringLiteral("r.png"), QStringLiteral("r"), false);
-        QTRY_COMPARE(done.count() + failed.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(done.count() + failed.count(), 1, kTransferWaitMs);
         QCOMPARE(done.count(), toPlainHttp ? 0 : 1);
         QCOMPARE(readAll(s.forms() + QStringLiteral("/r.png")),
             toPlainHttp ? QByteArray("<missing>") : QByteArray("moved"));
@@ -449,7 +450,7 @@ private slots:
             downloader.reset();
             // On another thread, as on the tablet.
             QThreadPool::globalInstance()->start(held.tasks.takeFirst());
-            QThreadPool::globalInstance()->waitForDone();
+            QVERIFY(QThreadPool::globalInstance()->waitForDone(kTransferWaitMs));
         }
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents();
@@ -515,6 +516,62 @@ private slots:
         QCOMPARE(readAll(forms + QStringLiteral("/large.png")), large);
         QCOMPARE(readAll(forms + QStringLiteral("/small.png")), small);
         QCOMPARE(filesIn(forms), (QStringList { QStringLiteral("large.png"), QStringLiteral("small.png") }));
+    }
+
+    // The disk lags behind and a file's last piece arrives while the downloader waits for it to
+    // make room (as many bytes wait for the disk as may, the rest sits in the network's buffer):
+    // the file still lands whole, with that last piece, and is reported once. Three such files at
+    // once, as a form's pages come: when the last piece happens to come with the read that filled
+    // what may wait, that file does not end while the downloader waits; the others do.
+    void lastPieceArrivingWhileTheDiskMakesRoomLands()
+    {
+        Setup s;
+        QVERIFY(s.server.start());
+        HeldTasks held;
+        AsyncDownloader downloader(QStringLiteral("/forms"), nullptr, FileWrites(held.runner()));
+        QSignalSpy done(&downloader, &AsyncDownloader::downloaded);
+        QSignalSpy failed(&downloader, &AsyncDownloader::failed);
+        // More than may wait for the disk, by what the network's buffer holds; each a byte longer
+        // than the one before, which tells their ends apart.
+        const int files = 3;
+        QVector<QByteArray> contents;
+        for (int f = 0; f < files; ++f) {
+            QByteArray content(
+                int(AsyncDownloader::WaitingBoundBytes + AsyncDownloader::ReadBufferBytes) + f, 'x');
+            for (int i = 0; i < content.size(); i += 1000)
+                content[i] = char('a' + (f + i / 1000) % 26);
+            contents << content;
+            s.server.setFile(QStringLiteral("/p%1.png").arg(f), content);
+        }
+        // Said last by a reply's end, with the total known from the answer's length.
+        QSet<qlonglong> ended;
+        connect(&downloader, &AsyncDownloader::downloadProgress, this,
+            [&ended](qlonglong bytes, qlonglong total) {
+                if (bytes == total)
+                    ended.insert(total);
+            });
+        for (int f = 0; f < files; ++f) {
+            downloader.downloadFile(QUrl(s.url(QStringLiteral("/p%1.png").arg(f))),
+                QStringLiteral("p%1.png").arg(f), QString::number(f), true);
+        }
+        // The disk takes nothing meanwhile: the first write of each file is held.
+        QTRY_COMPARE_WITH_TIMEOUT(ended.size(), files, kTransferWaitMs);
+        QCOMPARE(held.tasks.size(), files);
+        QCoreApplication::processEvents();
+        QCOMPARE(done.count(), 0);
+
+        held.runAll();
+        QTRY_COMPARE_WITH_TIMEOUT(done.count() + failed.count(), files, kTransferWaitMs);
+        QCOMPARE(failed.count(), 0);
+        for (int f = 0; f < files; ++f) {
+            const QByteArray landed = readAll(s.forms() + QStringLiteral("/p%1.png").arg(f));
+            QCOMPARE(landed.size(), contents.at(f).size());
+            QVERIFY(landed == contents.at(f));
+        }
+        QCoreApplication::processEvents();
+        QCOMPARE(done.count(), files);
+        QCOMPARE(filesIn(s.forms()),
+            (QStringList { QStringLiteral("p0.png"), QStringLiteral("p1.png"), QStringLiteral("p2.png") }));
     }
 
     // The command runner writes beside the forms folder.

@@ -397,7 +397,7 @@ private slots:
         QSignalSpy done(f.engine.data(), &CloudApiEngine::apiResponseReceived);
         QVERIFY(f.engine->addProcess(
             Priority(priority), APIPROCESS(process), args.value(0), args.value(1), args.value(2)));
-        QVERIFY(done.wait(15000));
+        QVERIFY(done.wait(EngineFixture::RoundTripWaitMs));
         QVERIFY2(!QFile::exists(path), "written on the GUI thread");
         QVERIFY(cache.exists(file));
         QCOMPARE(cache.load(file).toJson(QJsonDocument::Compact), expected);
@@ -584,7 +584,7 @@ private slots:
         QSignalSpy done(f.engine.data(), &CloudApiEngine::apiResponseReceived);
         QVERIFY(f.engine->addProcess(
             High, APIPROCESS(process), QStringLiteral("Password"), QStringLiteral("secret")));
-        QVERIFY(done.wait());
+        QVERIFY(done.wait(EngineFixture::RoundTripWaitMs));
 
         if (process == CHECK_VALID_USER && kind == 2) {
             QCOMPARE(result.count(), 0);
@@ -694,7 +694,8 @@ private slots:
             QCOMPARE(zone.first().at(0).toString(), QStringLiteral("AMERICA/ NEW YORK"));
         QCOMPARE(f.engine->property("availablePrintersNames").toStringList(),
             QStringList { QStringLiteral("P1") });
-        QTRY_COMPARE(f.server.requestsFor(QStringLiteral("getAllUser")).size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            f.server.requestsFor(QStringLiteral("getAllUser")).size(), 1, EngineFixture::RoundTripWaitMs);
         QCOMPARE(f.engine->calls.count(QStringLiteral("setDefaultPrinter:")), 1);
     }
 

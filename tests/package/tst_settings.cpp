@@ -35,6 +35,9 @@ constexpr int LoopKeys = 300;
 // How long a test waits for a store's writer to be done with a healthy disk: a bound on the wait,
 // never a measure of the code.
 constexpr int AwaitMs = 10000;
+// How long a test waits for a child program's first write: an instrumented child on a busy
+// two-core machine may take seconds to start.
+constexpr int ChildStartMs = 30000;
 
 QString key(SettingsKeys k)
 {
@@ -697,7 +700,7 @@ private slots:
             writer.start(
                 QCoreApplication::applicationFilePath(), { QStringLiteral("--store-loop"), app.appDir() });
             QVERIFY(writer.waitForStarted());
-            QTRY_VERIFY(QFileInfo::exists(path));
+            QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(path), ChildStartMs);
             int reads = 0;
             QByteArray seen;
             for (; reads < 40 + round * 40; ++reads) {

@@ -41,10 +41,16 @@ public:
     // Everything written so far (events are processed first).
     QByteArray standardError();
 
+    // How long a test waits for the program's answer (to a request, or a log line, or connections
+    // it accepts or closes) where it gives no bound of its own: an instrumented program on a busy
+    // two-core machine can take longer than QtTest's 5 s.
+    static constexpr int AnswerWaitMs = 20000;
+
     // Requests on 127.0.0.1 (over TLS when trust is set); the cookie is the session's.
-    RawHttpReply get(const QByteArray &target, const QByteArray &cookie = QByteArray(), int waitMs = 5000);
+    RawHttpReply get(
+        const QByteArray &target, const QByteArray &cookie = QByteArray(), int waitMs = AnswerWaitMs);
     RawHttpReply post(const QByteArray &target, const QByteArray &formBody,
-        const QByteArray &cookie = QByteArray(), int waitMs = 5000);
+        const QByteArray &cookie = QByteArray(), int waitMs = AnswerWaitMs);
     void setTrust(const QList<QSslCertificate> &trust) { m_trust = trust; }
 
     // The session identifier a reply's Set-Cookie carries, if any.

@@ -366,7 +366,8 @@ void TestWebManagerEndToEnd::repeatedWrongPinsLockTheClientOut()
               .arg(WebLoginThrottle::MaxFailures)
               .toUtf8();
     QVERIFY2(refused.body.contains(why), refused.body.constData());
-    QTRY_VERIFY(program->standardError().contains("too many failed attempts from 127.0.0.1"));
+    QTRY_VERIFY_WITH_TIMEOUT(program->standardError().contains("too many failed attempts from 127.0.0.1"),
+        WebManagerProcess::AnswerWaitMs);
 }
 
 // Guesses sent at the same moment: five are checked, every other one is refused unchecked.
@@ -398,7 +399,8 @@ void TestWebManagerEndToEnd::guessesArrivingTogetherAreLimited()
         QByteArray answer;
         QTRY_VERIFY_WITH_TIMEOUT((answer += socket->readAll()).contains(kLoginFormMarker), 20000);
     }
-    QTRY_COMPARE(program->standardError().count("Login refused: too many failed attempts"), clients - 5);
+    QTRY_COMPARE_WITH_TIMEOUT(program->standardError().count("Login refused: too many failed attempts"),
+        clients - 5, WebManagerProcess::AnswerWaitMs);
 }
 
 // Clients that ask for a new session at every request cannot push out a login.
@@ -546,7 +548,7 @@ void TestWebManagerEndToEnd::idleConnectionsLeaveNewClientsServed()
         QCOMPARE(crowd.open(program->port(), 10, keptAliveSent.isEmpty() ? sent : keptAliveSent, host), 10);
     }
     // Each of them accepted: a socket of the server's with that client as its peer.
-    QTRY_COMPARE(crowd.heldBy(pid), 200);
+    QTRY_COMPARE_WITH_TIMEOUT(crowd.heldBy(pid), 200, WebManagerProcess::AnswerWaitMs);
 
     const RawHttpReply reply = program->get("/pages/css/style.css", QByteArray(), 5000);
     QVERIFY(reply.complete);
@@ -555,7 +557,8 @@ void TestWebManagerEndToEnd::idleConnectionsLeaveNewClientsServed()
         QCOMPARE(crowd.closedByServer(), 0);
 
     crowd.closeAll();
-    QTRY_COMPARE(ConnectionCrowd::openFileCount(pid), filesBefore);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        ConnectionCrowd::openFileCount(pid), filesBefore, WebManagerProcess::AnswerWaitMs);
     QCOMPARE(program->get("/pages/css/style.css").status, 200);
 }
 
@@ -659,7 +662,7 @@ void TestWebManagerEndToEnd::connectionsBeyondTheDescriptorLimitLeaveNewClientsS
     ConnectionCrowd crowd;
     for (int host = 2; host < 12; ++host)
         QCOMPARE(crowd.open(program->port(), 32, sent, host), 32);
-    QTRY_VERIFY(crowd.closedByServer() >= crowd.size() - 256);
+    QTRY_VERIFY_WITH_TIMEOUT(crowd.closedByServer() >= crowd.size() - 256, WebManagerProcess::AnswerWaitMs);
 
     // No accepting in a busy loop while the crowd stays.
     const qint64 cpuBefore = program->cpuTimeMs();

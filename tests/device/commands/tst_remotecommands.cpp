@@ -36,6 +36,8 @@ using Response = FakeCareServer::Response;
 const QString kFetch = QStringLiteral("getCommandQueue");
 const QString kUpload = QStringLiteral("updateCommandQueue");
 const QString kMachineNo = QStringLiteral("VD-0042");
+// How long a request's round trip, and what the runner does with its answer, is awaited: a TLS
+// exchange of an instrumented build on a busy two-core machine takes longer than QtTest's 5 s.
 constexpr int kFlowTimeoutMs = 20000;
 // A poll interval that no test outlasts: a runner with it polls only when the test asks.
 constexpr int kNoPollMs = 3600 * 1000;
@@ -265,7 +267,7 @@ void TestRemoteCommands::fetchSendsHeadersAndQueryInOrder()
     QFETCH(QString, timeZone);
     m_env->setSetting(SETTINGS_KEYS_TO_STR.value(TIME_ZONE), timeZone);
     m_runner->getRemoteCommand();
-    QTRY_COMPARE(m_server->requestsFor(kFetch).size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->requestsFor(kFetch).size(), 1, kFlowTimeoutMs);
     const FakeCareServer::Request request = m_server->requestsFor(kFetch).first();
     QCOMPARE(request.method, QByteArray("GET"));
     QCOMPARE(request.queryItems,
@@ -316,13 +318,13 @@ void TestRemoteCommands::signedCommandRunsAndItsLogIsUploaded()
     QCOMPARE(readFileBytes(sideEffect()), QByteArray("ran\n"));
 
     // Accepted: every file of the command is gone.
-    QTRY_VERIFY(!QFile::exists(queueDir() + QStringLiteral("COMAD1.jbin")));
+    QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(queueDir() + QStringLiteral("COMAD1.jbin")), kFlowTimeoutMs);
     QVERIFY(!QFile::exists(queueDir() + QStringLiteral("COMAD1.log")));
     QVERIFY(!QFile::exists(queueDir() + QStringLiteral("COMAD1.jbin.lock")));
     QVERIFY(!QFile::exists(queueDir() + QStringLiteral("fix.tar.gz")));
     QVERIFY(!QFile::exists(queueDir() + QStringLiteral("fix")));
-    QTRY_COMPARE(
-        QString((*epaper_settings)[SETTINGS_KEYS_TO_STR.value(COMMAND_NAME)]), QStringLiteral("COMAD1"));
+    QTRY_COMPARE_WITH_TIMEOUT(QString((*epaper_settings)[SETTINGS_KEYS_TO_STR.value(COMMAND_NAME)]),
+        QStringLiteral("COMAD1"), kFlowTimeoutMs);
 }
 
 void TestRemoteCommands::unverifiedArchiveNeverRuns_data()
@@ -410,7 +412,7 @@ void TestRemoteCommands::unverifiedArchiveNeverRuns()
     QVERIFY(!QFile::exists(sideEffect()));
     QVERIFY(!QFile::exists(queueDir() + QStringLiteral("fix")));
     QVERIFY(!QFile::exists(queueDir() + QStringLiteral("fix.tar.gz")));
-    QTRY_VERIFY(!QFile::exists(queueDir() + QStringLiteral("COMAD2.jbin")));
+    QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(queueDir() + QStringLiteral("COMAD2.jbin")), kFlowTimeoutMs);
 }
 
 void TestRemoteCommands::unacceptableCommandIsNotDownloaded_data()
@@ -458,14 +460,14 @@ void TestRemoteCommands::unacceptableCommandIsNotDownloaded()
     m_runner->getRemoteCommand();
     m_runner->getRemoteCommand();
     // The second fetch is sent only after the first reply was handled.
-    QTRY_COMPARE(m_server->requestsFor(kFetch).size(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->requestsFor(kFetch).size(), 2, kFlowTimeoutMs);
     QCOMPARE(downloads.size(), 0);
     if (reported.isEmpty()) {
         QCOMPARE(QDir(queueDir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
         QCOMPARE(m_server->requestsFor(kUpload).size(), 0);
         return;
     }
-    QTRY_COMPARE(m_server->requestsFor(kUpload).size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->requestsFor(kUpload).size(), 1, kFlowTimeoutMs);
     QCOMPARE(QString::fromUtf8(uploadedLog(0, code)), reported);
 }
 
@@ -605,7 +607,7 @@ void TestRemoteCommands::scriptOverTimeLimitIsKilledWithItsGroup()
     QCOMPARE(uploadedLog(0, QStringLiteral("COMAD6")), QByteArray("started\n\n"));
     const qint64 child = readFileBytes(pidFile).trimmed().toLongLong();
     QVERIFY(child > 0);
-    QTRY_VERIFY(processGone(child));
+    QTRY_VERIFY_WITH_TIMEOUT(processGone(child), kFlowTimeoutMs);
 }
 
 void TestRemoteCommands::hangingServerDoesNotBlockTheNextFetch()
@@ -648,7 +650,7 @@ void TestRemoteCommands::recordLeftByRestartIsReported()
         m_server->requestsFor(kUpload).first().header("content-type"));
     QCOMPARE(parts.value(2).body, QByteArray("Q5"));
     QVERIFY(!QFile::exists(queueDir() + QStringLiteral("clean")));
-    QTRY_VERIFY(!QFile::exists(queueDir() + QStringLiteral("COMAD5.jbin")));
+    QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(queueDir() + QStringLiteral("COMAD5.jbin")), kFlowTimeoutMs);
     QVERIFY(!QFile::exists(queueDir() + QStringLiteral("COMAD5.log")));
 }
 
@@ -665,7 +667,7 @@ void TestRemoteCommands::failedUploadIsOfferedAgainOnlyByTheNextPoll()
     const int pollMs = 400;
     restartRunner(pollMs);
     QTRY_COMPARE_WITH_TIMEOUT(m_server->requestsFor(kUpload).size(), 1, kFlowTimeoutMs);
-    QTRY_VERIFY(!QFile::exists(queueDir() + QStringLiteral("COMAD7.jbin.lock")));
+    QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(queueDir() + QStringLiteral("COMAD7.jbin.lock")), kFlowTimeoutMs);
     QVERIFY(QFile::exists(queueDir() + QStringLiteral("COMAD7.jbin")));
     QVERIFY(QFile::exists(queueDir() + QStringLiteral("COMAD7.log")));
 
@@ -689,7 +691,7 @@ void TestRemoteCommands::failedDownloadIsReported()
     const QByteArray log = uploadedLog(0, QStringLiteral("COMAD8"));
     QVERIFY2(log.contains("Not Found"), log.constData());
     QVERIFY(!QFile::exists(queueDir() + QStringLiteral("fix.tar.gz")));
-    QTRY_VERIFY(!QFile::exists(queueDir() + QStringLiteral("COMAD8.jbin")));
+    QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(queueDir() + QStringLiteral("COMAD8.jbin")), kFlowTimeoutMs);
 }
 
 void TestRemoteCommands::downloadsOfOthersAreIgnored()
@@ -747,7 +749,7 @@ void TestRemoteCommands::commandCodeRunsOnlyOnce()
     QSignalSpy downloads(m_runner, &RemoteCommandManager::downloadFile);
     m_runner->getRemoteCommand();
     QTRY_COMPARE_WITH_TIMEOUT(m_server->requestsFor(kUpload).size(), 1, kFlowTimeoutMs);
-    QTRY_VERIFY(!QFile::exists(queueDir() + QStringLiteral("COMAD1.jbin")));
+    QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(queueDir() + QStringLiteral("COMAD1.jbin")), kFlowTimeoutMs);
     QVERIFY(QFile::remove(sideEffect()));
 
     // The same signed offer again, also after a restart of the runner.
@@ -969,7 +971,7 @@ void TestRemoteCommands::commandRunSurvivesAPowerCut()
     QVERIFY2(cut == Copied, qPrintable(error));
     // The live device goes on until its report was refused, so nothing of it is still on the way.
     QTRY_COMPARE_WITH_TIMEOUT(m_server->requestsFor(kUpload).size(), 1, kFlowTimeoutMs);
-    QTRY_VERIFY(!QFile::exists(queueDir() + QStringLiteral("COMAD1.jbin.lock")));
+    QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(queueDir() + QStringLiteral("COMAD1.jbin.lock")), kFlowTimeoutMs);
     stopDevice();
     QVERIFY2(disk.unmount(), qPrintable(disk.error()));
     QVERIFY(QFile::remove(sideEffect()));
@@ -987,7 +989,7 @@ void TestRemoteCommands::commandRunSurvivesAPowerCut()
     QCOMPARE(downloads.size(), 0);
     QCOMPARE(uploadedLog(1, QStringLiteral("COMAD1")),
         QByteArray("Command Fix printer:COMAD1 executed and device restarted"));
-    QTRY_VERIFY(!QFile::exists(queueDir() + QStringLiteral("COMAD1.jbin")));
+    QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(queueDir() + QStringLiteral("COMAD1.jbin")), kFlowTimeoutMs);
     stopDevice();
     QVERIFY2(disk.unmount(), qPrintable(disk.error()));
 }
@@ -1049,7 +1051,8 @@ void TestRemoteCommands::commandNotRunIsReportedWithItsReasonEveryTime()
 
     m_runner->getRemoteCommand();
     QTRY_COMPARE_WITH_TIMEOUT(m_server->requestsFor(kUpload).size(), 1, kFlowTimeoutMs);
-    QTRY_VERIFY(!QFile::exists(queueDir() + code + QStringLiteral(".jbin.lock")));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !QFile::exists(queueDir() + code + QStringLiteral(".jbin.lock")), kFlowTimeoutMs);
     if (restart)
         restartRunner(100);
     else
@@ -1060,7 +1063,7 @@ void TestRemoteCommands::commandNotRunIsReportedWithItsReasonEveryTime()
         QVERIFY2(log.contains(reason.toUtf8()) && !log.contains("executed"),
             qPrintable(QStringLiteral("report %1: %2").arg(report + 1).arg(QString::fromUtf8(log))));
     }
-    QTRY_VERIFY(!QFile::exists(queueDir() + code + QStringLiteral(".jbin")));
+    QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(queueDir() + code + QStringLiteral(".jbin")), kFlowTimeoutMs);
     QVERIFY(!QFile::exists(sideEffect()));
     // Not run, so not recorded as run: a valid offer of the code later may still run.
     QVERIFY(!CommandHistory(m_env->dataDir()).hasRun(code));
@@ -1108,7 +1111,7 @@ void TestRemoteCommands::commandStoppedBeforeItStartedIsReportedAsNotRun()
     restartRunner(100);
     QTRY_COMPARE_WITH_TIMEOUT(m_server->requestsFor(kUpload).size(), 1, kFlowTimeoutMs);
     QCOMPARE(uploadedLog(0, QStringLiteral("COMAD1")), report);
-    QTRY_VERIFY(!QFile::exists(queueDir() + QStringLiteral("COMAD1.jbin")));
+    QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(queueDir() + QStringLiteral("COMAD1.jbin")), kFlowTimeoutMs);
     QVERIFY(!QFile::exists(sideEffect()));
 }
 

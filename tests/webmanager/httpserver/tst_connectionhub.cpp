@@ -25,6 +25,8 @@ namespace {
 
 const QByteArray kRequest = "GET / HTTP/1.1\r\nHost: a\r\n\r\n";
 const QByteArray kAnswer = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";
+// How long an answer, or the hub's closing of a connection, is awaited: the wait ends with it.
+constexpr int kAnswerWaitMs = 10000;
 // Asks the server to close the connection without an answer.
 const QByteArray kCloseRequest = "GET /close HTTP/1.1\r\nHost: a\r\n\r\n";
 
@@ -136,7 +138,7 @@ public:
     bool answered()
     {
         QByteArray answer;
-        const QDeadlineTimer deadline(10000);
+        const QDeadlineTimer deadline(kAnswerWaitMs);
         while (answer.size() < kAnswer.size()) {
             pollfd p { m_fd, POLLIN, 0 };
             if (::poll(&p, 1, int(deadline.remainingTime())) != 1)
@@ -267,7 +269,7 @@ void TestConnectionHub::atTheCapANewConnectionClosesExactlyOne()
     for (int newcomer = 1; newcomer <= 3; ++newcomer) {
         newcomers.push_back(std::make_unique<Client>(server.port(), address(0, quint32(newcomer), 1)));
         QVERIFY(newcomers.back()->ask());
-        QTRY_COMPARE(closed(), newcomer);
+        QTRY_COMPARE_WITH_TIMEOUT(closed(), newcomer, kAnswerWaitMs);
     }
     // Nothing further goes: the rest still answer.
     int answered = 0;
@@ -303,7 +305,9 @@ void TestConnectionHub::theGroupHoldingTheMostGivesWay()
 
     Client newcomer(server.port(), address(0, 2, 1));
     QVERIFY(newcomer.ask());
-    QTRY_VERIFY(std::any_of(crowd.begin(), crowd.end(), [](const auto &c) { return c->closedByServer(); }));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        std::any_of(crowd.begin(), crowd.end(), [](const auto &c) { return c->closedByServer(); }),
+        kAnswerWaitMs);
     QVERIFY(!lone.closedByServer());
     QVERIFY(lone.ask());
 }
@@ -325,7 +329,7 @@ void TestConnectionHub::theLongestWaitingOfTheGroupGivesWay()
 
     Client newcomer(server.port(), address(0, 2, 1));
     QVERIFY(newcomer.ask());
-    QTRY_VERIFY(crowd[1]->closedByServer());
+    QTRY_VERIFY_WITH_TIMEOUT(crowd[1]->closedByServer(), kAnswerWaitMs);
     for (int i = 0; i < cap; ++i)
         QVERIFY2(i == 1 || !crowd[size_t(i)]->closedByServer(), qPrintable(QString::number(i)));
 }

@@ -134,6 +134,11 @@ private:
     QObject m_owner;
 };
 
+// How long a TLS exchange, or the server's reaction to a crowd of connections, is awaited: an
+// instrumented build on a busy two-core machine can take longer than 5 s (the wait ends with the
+// answer).
+constexpr int kAnswerWaitMs = 20000;
+
 QVariantMap listenerValues(int readTimeout = 3000)
 {
     return { { QStringLiteral("host"), QStringLiteral("127.0.0.1") }, { QStringLiteral("port"), 0 },
@@ -876,14 +881,15 @@ void TestWebHttp::connectionsPerClientAddressAreCapped()
     QCOMPARE(
         crowd.open(listener.serverPort(), HttpListener::MaxConnectionsPerAddress + over, QByteArray(), 3),
         HttpListener::MaxConnectionsPerAddress + over);
-    QTRY_COMPARE(crowd.closedByServer(), over);
+    QTRY_COMPARE_WITH_TIMEOUT(crowd.closedByServer(), over, kAnswerWaitMs);
     QCOMPARE(rawHttpExchange(listener.serverPort(), request).status, 200);
     const RawHttpReply refused = rawHttpExchange(listener.serverPort(), request, 5000, {}, crowded);
     QVERIFY(refused.closed && refused.status == 0);
     QCOMPARE(crowd.closedByServer(), over);
 
     crowd.closeAll();
-    QTRY_COMPARE(rawHttpExchange(listener.serverPort(), request, 5000, {}, crowded).status, 200);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        rawHttpExchange(listener.serverPort(), request, 5000, {}, crowded).status, 200, kAnswerWaitMs);
 }
 
 // The Keep-Alive header promises no more than the server keeps: an idle connection is kept
@@ -943,7 +949,8 @@ void TestWebHttp::tlsServesAndMarksSessionCookieSecure()
     const QList<QSslCertificate> trust { certificates.authorityCertificate() };
     QCoreApplication::processEvents();
 
-    RawHttpReply reply = rawHttpExchange(tls.serverPort(), rawHttpRequest("GET", "/session"), 5000, trust);
+    RawHttpReply reply
+        = rawHttpExchange(tls.serverPort(), rawHttpRequest("GET", "/session"), kAnswerWaitMs, trust);
     QCOMPARE(reply.status, 200);
     QByteArray cookie = reply.header("Set-Cookie");
     QVERIFY2(cookie.startsWith("sessionid=" + reply.body), cookie.constData());
@@ -963,12 +970,14 @@ void TestWebHttp::tlsServesAndMarksSessionCookieSecure()
         trusting.setCaCertificates(trust);
         leaving.setSslConfiguration(trusting);
         leaving.connectToHostEncrypted(QStringLiteral("127.0.0.1"), tls.serverPort());
-        QVERIFY(leaving.waitForEncrypted(5000));
+        QVERIFY(leaving.waitForEncrypted(kAnswerWaitMs));
         leaving.write(rawHttpRequest("GET", "/big"));
-        QVERIFY(leaving.waitForReadyRead(5000));
+        QVERIFY(leaving.waitForReadyRead(kAnswerWaitMs));
         leaving.abort();
     }
-    QTRY_COMPARE(rawHttpExchange(tls.serverPort(), rawHttpRequest("GET", "/plain"), 5000, trust).status, 200);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        rawHttpExchange(tls.serverPort(), rawHttpRequest("GET", "/plain"), kAnswerWaitMs, trust).status, 200,
+        kAnswerWaitMs);
 
     // Plain HTTP to the TLS port gets no answer in the clear.
     reply = rawHttpExchange(tls.serverPort(), rawHttpRequest("GET", "/session"), 3000);
