@@ -23,6 +23,8 @@
 
 #include <sys/stat.h>
 
+#include <utility>
+
 using namespace ResidentFiles;
 using Response = FakeCareServer::Response;
 
@@ -212,9 +214,16 @@ void TestResidents::aLossReportedBetweenPagesHoldsTheSyncNotBack()
 {
     m_facade->setProperty("residentsCount", QStringLiteral("120"));
     answerPages(3, 120, QStringLiteral("R"));
-    connect(m_facade, &TabletAdapter::apiResponseReceived, m_facade,
-        [this] { m_facade->changeInternetState(OFFLINE, true); });
+    // Until the server first answers, the device's own checks may hold calls back (their word
+    // is all there is): what counts is what comes after.
     LogCapture log;
+    bool answered = false;
+    QObject scope; // the connection ends with the test
+    connect(m_facade, &TabletAdapter::apiResponseReceived, &scope, [this, &log, &answered] {
+        if (!std::exchange(answered, true))
+            log.clear();
+        m_facade->changeInternetState(OFFLINE, true);
+    });
     QSignalSpy merged(m_facade, &TabletAdapter::residentListModelUpdated);
     m_facade->getResidentList_api();
     while (merged.count() < 3)
