@@ -37,20 +37,15 @@
 //   DONE                                    the last step is done; the program ends with 0
 //   STUCK <what>                            the application did not get where the nurse waited
 #include "facilitylogin.h"
-#include "inktext.h"
-#include "penevents.h"
+#include "pagesender.h"
 #include "scripteduser.h"
 #include "slowsync.h"
 #include "stackwatchdog.h"
 #include "stallwatch.h"
 #include "tabletadapter.h"
-#include "transactionmanager.h"
 #include "view.h"
 
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QMouseEvent>
 #include <QQuickItem>
 #include <QSocketNotifier>
 
@@ -74,12 +69,6 @@ struct Options
     bool holdUnlock = false;
     bool holdNewPage = false;
 };
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 class Nurse : public QObject
 {
@@ -165,14 +154,13 @@ private:
 
     void unlock()
     {
-        m_window = m_root->findChild<QObject *>(QStringLiteral("tabletWindowProperties"));
         m_list = m_root->findChild<QQuickItem *>(QStringLiteral("residentList_page"));
         m_detail = m_root->findChild<QQuickItem *>(QStringLiteral("residentDetailPage"));
         m_editor = m_root->findChild<QQuickItem *>(QStringLiteral("prescriptionEditor"));
-        m_bubble = m_root->findChild<QQuickItem *>(QStringLiteral("notificationBubble"));
         auto *tile = m_root->findChild<QQuickItem *>(QStringLiteral("residentTile"));
-        if (!m_window || !m_list || !m_detail || !m_editor || !m_bubble || !tile)
+        if (!m_list || !m_detail || !m_editor || !tile)
             m_steps.stuck(QStringLiteral("the pages of the main window"));
+        m_sender = std::make_unique<PageSender>(m_steps, m_view, kStepTimeoutMs);
         // Begun before the hold: a pass that keeps the PIN from going in counts for the unlock.
         begin(QStringLiteral("unlock"));
         if (m_options.holdUnlock)
@@ -260,133 +248,24 @@ private:
             });
     }
 
-    QStringList workingInkFiles() const
-    {
-        return QDir(TransactionManager::instance()->dataDir() + QStringLiteral("prescriptionOrders"))
-            .entryList({ QStringLiteral("*.swbin") }, QDir::Files);
-    }
-
     void newPage()
     {
-        const QStringList before = workingInkFiles();
         begin(QStringLiteral("new page"));
         if (m_options.holdNewPage)
-            hold([this, before] { askForNewPage(before); });
+            hold([this] { askForNewPage(); });
         else
-            askForNewPage(before);
+            askForNewPage();
     }
 
-    void askForNewPage(const QStringList &before)
+    void askForNewPage()
     {
-        QMetaObject::invokeMethod(m_window, "writeNewPrescription");
-        until(
-            QStringLiteral("the prescription editor open for writing"),
-            [this] { return m_editor->isVisible() && m_editor->property("writingEnabled").toBool(); },
-            [this, before] {
-                end();
-                // The page's files are made on the pool: the pen may write before they are there.
-                const auto opened = [this, before] {
-                    QStringList names = workingInkFiles();
-                    for (const QString &name : before)
-                        names.removeAll(name);
-                    return names;
-                };
-                until(
-                    QStringLiteral("the new page's working ink file"),
-                    [opened] { return opened().size() == 1; },
-                    [this, opened] {
-                        write(TransactionManager::instance()->dataDir()
-                            + QStringLiteral("prescriptionOrders/") + opened().first());
-                    });
+        m_sender->askForNewPage([this] {
+            end();
+            m_sender->write([this] {
+                m_sender->saveAndSend(
+                    [this] { begin(QStringLiteral("Save & Send")); }, [this] { end(); }, [this] { lock(); });
             });
-    }
-
-    // Two strokes of eight points; then Save & Send once the working ink holds them.
-    void write(const QString &inkFile)
-    {
-        int elements = 0;
-        for (int stroke = 0; stroke < 2; ++stroke) {
-            QPoint at(300, 400 + stroke * 200);
-            pen(QEvent::TabletPress, at);
-            for (int p = 1; p < 7; ++p) {
-                at += QPoint(12, 3);
-                pen(QEvent::TabletMove, at);
-            }
-            at += QPoint(12, 3);
-            pen(QEvent::TabletRelease, at);
-            elements += 2 * 7;
-        }
-        until(
-            QStringLiteral("the working ink with the strokes"),
-            [inkFile, elements] { return inkElementCount(readAll(inkFile)) == elements; },
-            [this] { showButtons(); });
-    }
-
-    void pen(QEvent::Type type, const QPoint &screenPoint)
-    {
-        QTabletEvent event = penTabletEvent(type, penGlobalFor(m_view->geometry(), screenPoint));
-        QCoreApplication::sendEvent(m_view, &event);
-    }
-
-    // A finger tap on the centre of the visible, enabled item named name inside parent.
-    void tap(const QString &name, QQuickItem *parent)
-    {
-        auto *item = parent->findChild<QQuickItem *>(name);
-        if (!item || !item->isVisible() || !item->isEnabled())
-            m_steps.stuck(QStringLiteral("%1 to tap").arg(name));
-        const QPointF at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-        QMouseEvent press(QEvent::MouseButtonPress, at, at, at, Qt::LeftButton, Qt::LeftButton,
-            Qt::NoModifier, Qt::MouseEventSynthesizedByQt);
-        QCoreApplication::sendEvent(m_view, &press);
-        QMouseEvent release(QEvent::MouseButtonRelease, at, at, at, Qt::LeftButton, Qt::NoButton,
-            Qt::NoModifier, Qt::MouseEventSynthesizedByQt);
-        QCoreApplication::sendEvent(m_view, &release);
-    }
-
-    // Writing hides the editor's buttons; the button in its corner brings them back.
-    void showButtons()
-    {
-        auto *bar = m_editor->findChild<QQuickItem *>(QStringLiteral("bottomBar"));
-        if (!bar)
-            m_steps.stuck(QStringLiteral("the editor's buttons"));
-        if (!bar->isVisible())
-            tap(QStringLiteral("toggleUtilsButton"), m_editor);
-        until(
-            QStringLiteral("the editor's buttons"), [bar] { return bar->isVisible(); },
-            [this] { saveAndSend(); });
-    }
-
-    // The outcome of Save & Send; a printer being set, the editor first asks whether to print:
-    // the nurse does not, and the step starts again from her answer.
-    void saveAndSend()
-    {
-        begin(QStringLiteral("Save & Send"));
-        tap(QStringLiteral("saveSendButton"), m_editor);
-        auto *question = m_editor->findChild<QQuickItem *>(QStringLiteral("printQuestion"));
-        until(
-            QStringLiteral("the outcome of Save & Send or the print question"),
-            [this, question] { return m_bubble->isVisible() || (question && question->isVisible()); },
-            [this] {
-                if (m_bubble->isVisible())
-                    return outcome();
-                begin(QStringLiteral("Save & Send"));
-                QMetaObject::invokeMethod(m_editor, "send", Q_ARG(QVariant, false));
-                until(
-                    QStringLiteral("the outcome of Save & Send"), [this] { return m_bubble->isVisible(); },
-                    [this] { outcome(); });
-            });
-    }
-
-    void outcome()
-    {
-        end();
-        const QString message = m_window->property("text").toString();
-        if (!message.contains(QLatin1String("saved")) && !message.contains(QLatin1String("sent")))
-            m_steps.stuck(QStringLiteral("a saved page (the editor said: %1)").arg(message));
-        tap(QStringLiteral("bubbleSingleButton"), m_bubble);
-        until(
-            QStringLiteral("the editor closed"), [this] { return !m_editor->isVisible(); },
-            [this] { lock(); });
+        });
     }
 
     void lock()
@@ -411,12 +290,11 @@ private:
     std::unique_ptr<QSocketNotifier> m_input;
     QString m_step;
     QElapsedTimer m_idle;
+    std::unique_ptr<PageSender> m_sender;
     QQuickItem *m_root = nullptr;
-    QObject *m_window = nullptr;
     QQuickItem *m_list = nullptr;
     QQuickItem *m_detail = nullptr;
     QQuickItem *m_editor = nullptr;
-    QQuickItem *m_bubble = nullptr;
 };
 
 } // namespace
