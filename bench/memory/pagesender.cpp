@@ -122,7 +122,8 @@ void PageSender::showButtons(std::function<void()> then)
         m_steps.stuck(QStringLiteral("the editor's buttons"));
     if (!bar->isVisible())
         tap(QStringLiteral("toggleUtilsButton"), m_editor);
-    until(QStringLiteral("the editor's buttons"), [bar] { return bar->isVisible(); }, std::move(then));
+    until(
+        QStringLiteral("the editor's buttons"), [bar] { return bar->isVisible(); }, std::move(then));
 }
 
 // A printer being set, the editor first asks whether to print: the user does not.
@@ -153,5 +154,6 @@ void PageSender::outcome(std::function<void()> shown, std::function<void()> then
     if (!message.contains(QLatin1String("saved")) && !message.contains(QLatin1String("sent")))
         m_steps.stuck(QStringLiteral("a saved page (the editor said: %1)").arg(message));
     tap(QStringLiteral("bubbleSingleButton"), m_bubble);
-    until(QStringLiteral("the editor closed"), [this] { return !m_editor->isVisible(); }, std::move(then));
+    until(
+        QStringLiteral("the editor closed"), [this] { return !m_editor->isVisible(); }, std::move(then));
 }
