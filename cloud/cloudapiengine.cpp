@@ -79,6 +79,7 @@ CloudApiEngine::CloudApiEngine(QObject *parent)
     connect(&syncPlan, &SyncPlan::countersArrived, this, &CloudApiEngine::parseDashboardJsonDocument);
     connect(&syncPlan, &SyncPlan::timeZoneReported, this, &CloudApiEngine::setTimeZoneName);
     connect(&syncPlan, &SyncPlan::remoteCommandsWaiting, this, &CloudApiEngine::getRemoteCommand);
+    connect(this, &CloudApiEngine::lastInternetDownChanged, this, &CloudApiEngine::resumeWhenConnected);
     registerVocabularyMetaTypes();
     qRegisterMetaType<processItem>("processItem");
     qRegisterMetaType<QVector<LuCodeRow>>("QVector<LuCodeRow>");
@@ -180,6 +181,14 @@ void CloudApiEngine::onForceApiQueueStart()
     startNextProcess();
 }
 
+void CloudApiEngine::resumeWhenConnected()
+{
+    // Calls held back while offline go as soon as the connection is back, not at the next tick
+    // of the retry timer. Queued: a reply's own handling reports the connection first.
+    if (m_lastInternetDown == INTERNET_CONNECTED_TEXT)
+        QMetaObject::invokeMethod(this, &CloudApiEngine::onForceApiQueueStart, Qt::QueuedConnection);
+}
+
 void CloudApiEngine::startNextProcess()
 {
     // An item dropped without a request (no endpoint, a process that sends nothing) is followed
@@ -236,7 +245,10 @@ bool CloudApiEngine::api_calls_scheduled()
         m_failedAttempts = 0;
         return true;
     }
-    if (m_lastInternetDown == INTERNET_CONNECTED_TEXT)
+    // A loss the device reports (its ping) after the care server last answered does not hold
+    // the calls back: the server's own answer is the fresher word. The first call that fails
+    // to reach it starts the deferrals.
+    if (m_lastInternetDown == INTERNET_CONNECTED_TEXT || m_serverReached)
         return false;
     if (m_failedAttempts >= kOfflineDeferrals)
         return false;
@@ -825,6 +837,8 @@ void CloudApiEngine::processFinished(QNetworkReply *reply)
 
     Outcome outcome = handleReply(item, arrived);
 
+    if (item.process != PRINT_FILE)
+        m_serverReached = !arrived.networkError;
     if (arrived.networkError) {
         qDebug().noquote() << getTimeStamp()
                            << QStringLiteral("%1 reply error:%2").arg(apiType, arrived.errorString);

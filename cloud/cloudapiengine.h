@@ -318,6 +318,7 @@ private slots:
     // Calls that waited aside go back into the queue.
     void requeue(const QList<processItem> &items);
     bool api_calls_scheduled();
+    void resumeWhenConnected();
     void onDeviceReportDue();
 
 private:
@@ -353,6 +354,8 @@ private:
     QMap<QNetworkReply *, processItem> runningProcesses;
     // Consecutive deferrals while offline; reset when the queue is found empty.
     quint8 m_failedAttempts = 0;
+    // Whether the last call to the care server reached it (its reply had no network error).
+    bool m_serverReached = false;
     // The facility's paper forms (after the data folder and the downloader it uses).
     PaperTypes papers;
     // Reads the device report's reply.

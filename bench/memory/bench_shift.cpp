@@ -4,8 +4,9 @@
 // that the nurse configures for her care home and unit; she logs in with her PIN and, once the
 // residents are in, works the resident list (a search keystroke, clearing it, a unit filter, a
 // sort order and a page turn, 70 times each), then opens 20 residents' details with their newest
-// order page in the editor and closes them again, and goes on for 400 such cycles over the
-// facility's residents with order pages. The care server stays up the whole time.
+// order page in the editor, writes two strokes on a new page for each and sends it with Save &
+// Send, and closes them again, and goes on for 400 such cycles over the facility's residents with
+// order pages. The care server stays up the whole time and takes every page sent.
 //
 // Prints the resident memory (VmRSS of the program, after a garbage collection of its QML
 // engine) at each stage and the peak (VmHWM), against the limits:

@@ -4,8 +4,9 @@
 // opens the resident list. There she searches (one keystroke on the on-screen keyboard), clears the search,
 // filters by unit, changes the sort order and turns the page, --list-rounds times each. Then she opens
 // residents one after another as their cards do, opens each one's newest order page in the editor as its tile
-// does, leaves the editor by its exit button and closes the resident by the back icon; every step once it
-// shows on the screen.
+// does, leaves the editor by its exit button, writes two strokes on a new page for the resident and sends it
+// with Save & Send (to the care server), and closes the resident by the back icon; every step once it shows
+// on the screen.
 //
 //   shiftdriver --app-dir DIR --store S --care-home H --unit U --user NAME --pin PIN
 //               --resident-count N --residents CODE,CODE,... --list-rounds N --cycles N --report K,K,...
@@ -18,6 +19,7 @@
 //   DONE                    after cycle N; the program then ends with exit code 0
 //   STUCK <what>            the application did not get where the user waited for it to go
 #include "facilitylogin.h"
+#include "pagesender.h"
 #include "scripteduser.h"
 #include "tabletadapter.h"
 #include "view.h"
@@ -95,6 +97,7 @@ private:
         m_grid = m_list->findChild<QQuickItem *>(QStringLiteral("residentGrid"));
         if (!m_search || !m_grid)
             m_steps.stuck(QStringLiteral("the resident list's search and grid"));
+        m_sender = std::make_unique<PageSender>(m_steps, m_view, kStepTimeoutMs);
         m_steps.until(
             QStringLiteral("the dashboard after the PIN"),
             [this, tile] { return !tablet_adapter->property("screenLocked").toBool() && tile->isVisible(); },
@@ -193,14 +196,31 @@ private:
                 m_steps.until(
                     QStringLiteral("the details again"),
                     [this, editor] { return !editor->isVisible() && m_detail->isVisible(); },
+                    [this] { sendNewPage(); });
+            });
+    }
+
+    // A new page for the resident, written on and sent; then the resident closed.
+    void sendNewPage()
+    {
+        m_sender->askForNewPage([this] {
+            m_sender->write([this] {
+                m_sender->saveAndSend([] {}, [] {},
                     [this] {
-                        QMetaObject::invokeMethod(m_list, "closeResident");
                         m_steps.until(
-                            QStringLiteral("the resident list again"),
-                            [this] { return !m_detail->isVisible() && m_list->isVisible(); },
-                            [this] { closed(); });
+                            QStringLiteral("the details after Save & Send"),
+                            [this] { return m_detail->isVisible(); }, [this] { closeResident(); });
                     });
             });
+        });
+    }
+
+    void closeResident()
+    {
+        QMetaObject::invokeMethod(m_list, "closeResident");
+        m_steps.until(
+            QStringLiteral("the resident list again"),
+            [this] { return !m_detail->isVisible() && m_list->isVisible(); }, [this] { closed(); });
     }
 
     void closed()
@@ -217,6 +237,7 @@ private:
     View *m_view;
     StepWaiter m_steps;
     std::unique_ptr<FacilityLogin> m_login;
+    std::unique_ptr<PageSender> m_sender;
     QQuickItem *m_root = nullptr;
     QQuickItem *m_list = nullptr;
     QQuickItem *m_detail = nullptr;

@@ -1,5 +1,6 @@
 // The queue of server calls: serving order, the duplicate rule, at most two calls in flight, the
 // offline deferrals, the idle poll, dropped items, and the reply time-out.
+#include "closedendpoint.h"
 #include "enginefixture.h"
 #include "logcapture.h"
 #include "replytimeout.h"
@@ -9,6 +10,9 @@
 #include <QTest>
 
 namespace {
+
+const QString kOfflineWarning
+    = QStringLiteral("There are api calls in queue however internet is inactive, retry after");
 
 QStringList describe(const QList<RMQueue<processItem>::Item> &items)
 {
@@ -133,28 +137,79 @@ private slots:
         QVERIFY(f.started);
         f.engine->setProperty("lastInternetDown", QStringLiteral("2024-05-01 10:00:00"));
         LogCapture log;
-        const QString warning
-            = QStringLiteral("There are api calls in queue however internet is inactive, retry after");
 
         QVERIFY(f.engine->addProcess(High, USERS, QStringLiteral(""), QStringLiteral("")));
-        QCOMPARE(log.count(QtWarningMsg, warning), 1);
+        QCOMPARE(log.count(QtWarningMsg, kOfflineWarning), 1);
         QVERIFY(f.engine->queueTimer().isActive());
         QCOMPARE(f.engine->queueTimer().interval(), 10000);
         f.engine->runScheduler(); // as the retry timer would
         f.engine->runScheduler();
-        QCOMPARE(log.count(QtWarningMsg, warning), 3);
+        QCOMPARE(log.count(QtWarningMsg, kOfflineWarning), 3);
         QCOMPARE(f.engine->callsInFlight(), 0);
 
+        // The fourth attempt sends; still offline, the call does not reach the server.
+        EngineFixture::set(MOBILE_URL, closedEndpoint());
         QSignalSpy replies(f.engine.data(), &CloudApiEngine::apiResponseReceived);
-        f.engine->runScheduler(); // the fourth attempt sends
+        f.engine->runScheduler();
         QCOMPARE(f.engine->callsInFlight(), 1);
         QVERIFY(replies.wait());
-        QCOMPARE(f.server.requestCount(), 1);
+        QCOMPARE(replies.first().at(0).toBool(), false);
 
         // The queue was found empty after the reply, so the next offline period defers again.
         QVERIFY(f.engine->addProcess(High, USERS, QStringLiteral("next"), QStringLiteral("")));
-        QCOMPARE(log.count(QtWarningMsg, warning), 4);
+        QCOMPARE(log.count(QtWarningMsg, kOfflineWarning), 4);
         QCOMPARE(f.engine->callsInFlight(), 0);
+    }
+
+    // The device reports the connection lost (its ping) after the care server answered the last
+    // call: the next call goes at once. Only a call that did not reach the server makes the
+    // engine hold the next ones back.
+    void aLossReportedAfterTheServerAnsweredHoldsNothingBack_data()
+    {
+        QTest::addColumn<QString>("lastCall");
+        QTest::addColumn<bool>("heldBack");
+        QTest::newRow("answered") << "answered" << false;
+        QTest::newRow("refused") << "refused" << false;
+        QTest::newRow("not reached") << "not reached" << true;
+    }
+
+    void aLossReportedAfterTheServerAnsweredHoldsNothingBack()
+    {
+        QFETCH(QString, lastCall);
+        QFETCH(bool, heldBack);
+        EngineFixture f;
+        QVERIFY(f.started);
+        if (lastCall == QLatin1String("refused"))
+            f.server.setResponse(QStringLiteral("getAllUser"), FakeCareServer::Response::refused());
+        if (lastCall == QLatin1String("not reached"))
+            EngineFixture::set(MOBILE_URL, closedEndpoint());
+        QVERIFY(f.call(High, USERS, QStringLiteral("first")));
+        EngineFixture::set(MOBILE_URL, f.server.url().toString());
+
+        f.engine->setProperty("lastInternetDown", QStringLiteral("2026-12-17 06:53:24"));
+        LogCapture log;
+        QVERIFY(f.engine->addProcess(MidHigh, PATIENT_LIST, QStringLiteral("2"), QString()));
+        QCOMPARE(log.count(QtWarningMsg, kOfflineWarning), heldBack ? 1 : 0);
+        QCOMPARE(f.engine->callsInFlight(), heldBack ? 0 : 1);
+    }
+
+    // Calls held back while offline go as soon as the connection is reported back, without
+    // waiting for the retry timer.
+    void heldBackCallsGoWhenTheConnectionIsBack()
+    {
+        EngineFixture f;
+        QVERIFY(f.started);
+        f.engine->setProperty("lastInternetDown", QStringLiteral("2026-12-17 06:53:24"));
+        LogCapture log;
+        QVERIFY(f.engine->addProcess(MidHigh, PATIENT_LIST, QStringLiteral("2"), QString()));
+        QCOMPARE(log.count(QtWarningMsg, kOfflineWarning), 1);
+        QCOMPARE(f.engine->callsInFlight(), 0);
+
+        f.engine->setProperty("lastInternetDown", INTERNET_CONNECTED_TEXT);
+        // What the engine posted for itself runs now; the retry timer (10 s) has not fired.
+        QCoreApplication::sendPostedEvents(f.engine.data(), QEvent::MetaCall);
+        QCOMPARE(f.engine->callsInFlight(), 1);
+        QVERIFY(f.engine->queuedItems().isEmpty());
     }
 
     void idlePollReportsFinishedOnlyWithNothingInFlight()

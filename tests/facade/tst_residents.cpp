@@ -1,11 +1,12 @@
 // The resident list, the opened resident and its order pages through the real facade and the
 // stand-in care server: paging until the resident count is covered, the pages of residents who
-// left dropped, the order pages of every cached resident prefetched by a fresh first page (and
-// opened from the cache offline), the cache shown without a request, the detail signals by
-// priority, and the order pages asked for when their cache is missing or empty; a cached first
-// page that cannot be read asked for again; a logout while the list's files are still to be
-// written leaves none of them behind, and a disk that stops answering holds the facade's end up
-// only for a few seconds; a refreshed record is read from memory until the slow disk has it.
+// left dropped, the paging not held back by a loss the device reports between pages, the order
+// pages of every cached resident prefetched by a fresh first page (and opened from the cache
+// offline), the cache shown without a request, the detail signals by priority, and the order pages
+// asked for when their cache is missing or empty; a cached first page that cannot be read asked
+// for again; a logout while the list's files are still to be written leaves none of them behind,
+// and a disk that stops answering holds the facade's end up only for a few seconds; a refreshed
+// record is read from memory until the slow disk has it.
 #include "archiveindex.h"
 #include "datafiles.h"
 #include "engineprobe.h"
@@ -13,6 +14,7 @@
 #include "fakecareserver.h"
 #include "filebytes.h"
 #include "heldpool.h"
+#include "logcapture.h"
 #include "residentfiles.h"
 #include "residentmodel.h"
 
@@ -20,6 +22,8 @@
 #include <QtTest>
 
 #include <sys/stat.h>
+
+#include <utility>
 
 using namespace ResidentFiles;
 using Response = FakeCareServer::Response;
@@ -61,6 +65,7 @@ private slots:
     void pagesUntilTheCountIsCovered();
     void pagesOfResidentsWhoLeftAreDropped_data();
     void pagesOfResidentsWhoLeftAreDropped();
+    void aLossReportedBetweenPagesHoldsTheSyncNotBack();
     void eachRecordWrittenOncePerSync();
     void freshFirstPageFetchesTheOrderPagesOfEveryCachedResidentOnce();
     void prefetchedPagesOpenOffline();
@@ -200,6 +205,32 @@ void TestResidents::pagesOfResidentsWhoLeftAreDropped()
     for (int row = 0; row < model->rowCount(); ++row)
         oldFourthPageShown |= model->index(row, 5).data().toString() == QLatin1String("OLD-151");
     QCOMPARE(oldFourthPageShown, fourthPageKept);
+}
+
+// The device's ping reports the connection lost right after each page's reply, before the next
+// page is asked for (its network check does not reach the internet while the care server
+// answers): the sync goes on at once instead of holding each page back for the offline retries.
+void TestResidents::aLossReportedBetweenPagesHoldsTheSyncNotBack()
+{
+    m_facade->setProperty("residentsCount", QStringLiteral("120"));
+    answerPages(3, 120, QStringLiteral("R"));
+    // Until the server first answers, the device's own checks may hold calls back (their word
+    // is all there is): what counts is what comes after.
+    LogCapture log;
+    bool answered = false;
+    QObject scope; // the connection ends with the test
+    connect(m_facade, &TabletAdapter::apiResponseReceived, &scope, [this, &log, &answered] {
+        if (!std::exchange(answered, true))
+            log.clear();
+        m_facade->changeInternetState(OFFLINE, true);
+    });
+    QSignalSpy merged(m_facade, &TabletAdapter::residentListModelUpdated);
+    m_facade->getResidentList_api();
+    while (merged.count() < 3)
+        QVERIFY2(merged.wait(15000), "the next page was not asked for");
+    QCOMPARE(requestedPages(), QStringLiteral("1,2,3").split(QLatin1Char(',')));
+    QVERIFY(m_facade->lastInternetDown() != INTERNET_CONNECTED_TEXT);
+    QCOMPARE(log.count(QtWarningMsg, QStringLiteral("internet is inactive, retry after")), 0);
 }
 
 // A record file is replaced by a new file (a new inode) each time it is written.
