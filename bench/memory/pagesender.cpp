@@ -1,7 +1,7 @@
 #include "pagesender.h"
 
 #include "inktext.h"
-#include "penevents.h"
+#include "pagegestures.h"
 #include "scripteduser.h"
 #include "transactionmanager.h"
 #include "view.h"
@@ -9,7 +9,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QMouseEvent>
 #include <QQuickItem>
 
 namespace {
@@ -75,18 +74,7 @@ void PageSender::write(std::function<void()> then)
         QStringLiteral("the new page's working ink file"), [this] { return newInkFiles().size() == 1; },
         [this, then] {
             const QString inkFile = inkFolder() + newInkFiles().first();
-            int elements = 0;
-            for (int stroke = 0; stroke < 2; ++stroke) {
-                QPoint at(300, 400 + stroke * 200);
-                pen(QEvent::TabletPress, at);
-                for (int p = 1; p < 7; ++p) {
-                    at += QPoint(12, 3);
-                    pen(QEvent::TabletMove, at);
-                }
-                at += QPoint(12, 3);
-                pen(QEvent::TabletRelease, at);
-                elements += 2 * 7;
-            }
+            const int elements = writeTwoStrokes(m_view);
             until(
                 QStringLiteral("the working ink with the strokes"),
                 [inkFile, elements] { return inkElementCount(readAll(inkFile)) == elements; },
@@ -94,24 +82,10 @@ void PageSender::write(std::function<void()> then)
         });
 }
 
-void PageSender::pen(QEvent::Type type, const QPoint &screenPoint)
-{
-    QTabletEvent event = penTabletEvent(type, penGlobalFor(m_view->geometry(), screenPoint));
-    QCoreApplication::sendEvent(m_view, &event);
-}
-
 void PageSender::tap(const QString &name, QQuickItem *parent)
 {
-    auto *item = parent->findChild<QQuickItem *>(name);
-    if (!item || !item->isVisible() || !item->isEnabled())
+    if (!tapItem(m_view, parent, name))
         m_steps.stuck(QStringLiteral("%1 to tap").arg(name));
-    const QPointF at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    QMouseEvent press(QEvent::MouseButtonPress, at, at, at, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier,
-        Qt::MouseEventSynthesizedByQt);
-    QCoreApplication::sendEvent(m_view, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, at, at, Qt::LeftButton, Qt::NoButton, Qt::NoModifier,
-        Qt::MouseEventSynthesizedByQt);
-    QCoreApplication::sendEvent(m_view, &release);
 }
 
 // Writing hides the editor's buttons; the button in its corner brings them back.

@@ -6,7 +6,6 @@
 #include <functional>
 
 class QObject;
-class QPoint;
 class QQuickItem;
 class StepWaiter;
 class View;
@@ -35,7 +34,6 @@ private:
     QStringList workingInkFiles() const;
     QStringList newInkFiles() const;
     void until(const QString &what, std::function<bool()> ready, std::function<void()> then);
-    void pen(QEvent::Type type, const QPoint &screenPoint);
     // A finger tap on the centre of the visible, enabled item named name inside parent.
     void tap(const QString &name, QQuickItem *parent);
     void showButtons(std::function<void()> then);

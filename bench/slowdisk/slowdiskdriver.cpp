@@ -46,7 +46,7 @@
 //   DONE                                    the last step is done; the program ends with 0
 //   STUCK <what>                            the application did not get where the nurse waited
 #include "facilitylogin.h"
-#include "penevents.h"
+#include "pagegestures.h"
 #include "scripteduser.h"
 #include "slowsync.h"
 #include "stackwatchdog.h"
@@ -55,7 +55,6 @@
 #include "view.h"
 
 #include <QElapsedTimer>
-#include <QMouseEvent>
 #include <QQuickItem>
 #include <QSocketNotifier>
 
@@ -305,46 +304,21 @@ private:
             });
     }
 
-    // Two strokes of eight points, at once: the pen's events reach the page before sendEvent
-    // returns (the page keeps the ink while its files are being made). Then Save & Send.
+    // Two strokes at once (the page keeps the ink while its files are being made). Then Save & Send.
     void write()
     {
         begin(QStringLiteral("write"));
-        for (int stroke = 0; stroke < 2; ++stroke) {
-            QPoint at(300, 400 + stroke * 200);
-            pen(QEvent::TabletPress, at);
-            for (int p = 1; p < 7; ++p) {
-                at += QPoint(12, 3);
-                pen(QEvent::TabletMove, at);
-            }
-            at += QPoint(12, 3);
-            pen(QEvent::TabletRelease, at);
-        }
+        writeTwoStrokes(m_view);
         end();
         if (!tablet_adapter->property("writingStarted").toBool())
             m_steps.stuck(QStringLiteral("the strokes on the new page"));
         showButtons();
     }
 
-    void pen(QEvent::Type type, const QPoint &screenPoint)
-    {
-        QTabletEvent event = penTabletEvent(type, penGlobalFor(m_view->geometry(), screenPoint));
-        QCoreApplication::sendEvent(m_view, &event);
-    }
-
-    // A finger tap on the centre of the visible, enabled item named name inside parent.
     void tap(const QString &name, QQuickItem *parent)
     {
-        auto *item = parent->findChild<QQuickItem *>(name);
-        if (!item || !item->isVisible() || !item->isEnabled())
+        if (!tapItem(m_view, parent, name))
             m_steps.stuck(QStringLiteral("%1 to tap").arg(name));
-        const QPointF at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-        QMouseEvent press(QEvent::MouseButtonPress, at, at, at, Qt::LeftButton, Qt::LeftButton,
-            Qt::NoModifier, Qt::MouseEventSynthesizedByQt);
-        QCoreApplication::sendEvent(m_view, &press);
-        QMouseEvent release(QEvent::MouseButtonRelease, at, at, at, Qt::LeftButton, Qt::NoButton,
-            Qt::NoModifier, Qt::MouseEventSynthesizedByQt);
-        QCoreApplication::sendEvent(m_view, &release);
     }
 
     // Writing hides the editor's buttons; the button in its corner brings them back.
