@@ -641,11 +641,12 @@ void TabletAdapter::stopWritersBeforeRemoval(bool wholeDevice)
 {
     // A file still to be written would land after the removal and outlive it. What hands others
     // values stops before them: first the data folder's writes (the order manager's new pages'
-    // files among them), its downloads and the pool's tasks (a reply's handling there may still
-    // set a setting or a statistic, see stopDataWrites); then the two failure records, written
-    // only from this thread; last, when the whole device is reset and their files go too, the
-    // statistics and the settings.
+    // files among them), the order manager's page renders, its downloads and the pool's tasks (a reply's
+    // handling there may still set a setting or a statistic, see stopDataWrites); then the two failure
+    // records, written only from this thread; last, when the whole device is reset and their files go too,
+    // the statistics and the settings.
     stopDataWrites();
+    m_orders->stopRenders(QDeadlineTimer(FileWrites::MaxWaitMs));
     m_loginGate->stopWriting();
     m_screenLock->stopWriting();
     if (!wholeDevice)

@@ -15,7 +15,8 @@
 // gone (the member's own destructor waits as well). Writes into the data folder do not come here:
 // they go to the folder's writes (FileWrites), which keep each file's order and whose stop() before
 // the folder is removed keeps them all off it (a new page's files too, see PageFileSync). The order
-// manager's page renders (PageRenderer) still write their images from here.
+// manager's page renders (PageRenderer) write their images from here; their own stopWriting() is
+// called in the same step.
 class PoolTasks
 {
 public:

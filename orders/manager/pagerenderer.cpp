@@ -49,6 +49,24 @@ QString PageRenderer::pageInk(
     return ink;
 }
 
+bool PageRenderer::stopWriting(QDeadlineTimer deadline)
+{
+    m_stopped.store(true);
+    if (m_tasks.waitForAll(deadline))
+        return true;
+    qWarning() << "PageRenderer: a page render still runs as the data folder is to be removed; what it "
+                  "writes may land after the removal";
+    return false;
+}
+
+bool PageRenderer::stopped(const QString &path) const
+{
+    if (!m_stopped.load())
+        return false;
+    qInfo() << "The data folder takes no more writes, the page is not rendered:" << path;
+    return true;
+}
+
 void PageRenderer::dropOverlayRenders()
 {
     m_overlayGeneration.fetch_add(1);
@@ -63,13 +81,15 @@ void PageRenderer::renderPrescriptionOverlay(
     const quint64 generation = m_overlayGeneration.fetch_add(1) + 1;
     m_tasks.run([this, pageInfoCodeLegacy, isRefresh, vdfw, vdf, generation]() {
         const QString path = m_dataDir + DataFiles::inkLayer;
+        if (stopped(path))
+            return;
         qInfo() << "start rendring page on seperate thread:" << path;
         const QString temp = path + QStringLiteral(".%1").arg(generation) + OrderFiles::tempSuffix();
         parseInkPoints(
             temp, pageInk(vdfw, vdf, pageInfoCodeLegacy), QString(), QString(), QJsonArray(), QJsonObject());
         {
             QMutexLocker locker(&renderOutputLock(path));
-            if (m_overlayGeneration.load() != generation) {
+            if (m_overlayGeneration.load() != generation || m_stopped.load()) {
                 QFile::remove(temp);
                 qInfo() << "dropping a stale render of the prescription page";
                 return;
@@ -92,6 +112,8 @@ void PageRenderer::renderAdmissionPage(
         // The editor may load the image at any time: it is written beside it and takes its
         // place in one step, so a reader finds the earlier image or the new one, whole.
         const QString path = m_dataDir + DataFiles::admissionBookImage(index);
+        if (stopped(path))
+            return;
         const QString temp = path + QStringLiteral(".%1").arg(nextRenderNumber()) + OrderFiles::tempSuffix();
         parseInkPoints(temp, pageInk(inkFile, committed, pageInfoCodeLegacy), QString(), QString(),
             QJsonArray(), QJsonObject());
@@ -112,9 +134,13 @@ void PageRenderer::renderForPrint(const QJsonArray &paperTypeFieldsData, const Q
         qWarning() << "a print page name cannot be used as a file name";
         return;
     }
+    if (stopped(outFileName))
+        return;
     makePrivateDirectory(m_dataDir + DataFiles::printQueueFolder);
     m_tasks.run([=]() {
         const QString path = m_dataDir + DataFiles::printQueueFolder + QLatin1Char('/') + outFileName;
+        if (stopped(path))
+            return;
         TransactionLock::tryLock(path);
         qInfo() << "start total rendring for order:" << path;
         parseInkPoints(path, pageInk(vdfw, vdf, pageInfoCodeLegacy), background, pageAddress,

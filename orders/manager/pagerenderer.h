@@ -2,6 +2,7 @@
 
 #include "pooltasks.h"
 
+#include <QDeadlineTimer>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QObject>
@@ -36,6 +37,10 @@ public:
         const QString &pageAddress, const QString &pageInfoCodeLegacy, const QString &background,
         const QString &vdfw, const QString &vdf, const QString &outFileName);
 
+    // Before the data folder is removed: no render writes into it any more. Renders not begun write
+    // nothing, and those under way are awaited until deadline; false (logged) when one still runs.
+    bool stopWriting(QDeadlineTimer deadline);
+
     // "<prefix><local time><suffix>.png", the name of a print page.
     static QString printName(const QString &prefix, const QString &suffix);
 
@@ -46,9 +51,14 @@ signals:
     void orderReadyForPrint(QString filePath);
 
 private:
+    // True (logged) once writing stopped: what would be written to path is not.
+    bool stopped(const QString &path) const;
+
     QString m_dataDir;
     // The newest overlay render of the open prescription page; older renders are stale.
     std::atomic<quint64> m_overlayGeneration { 0 };
+    // Set by stopWriting(): renders write nothing any more.
+    std::atomic<bool> m_stopped { false };
     // Renders in flight; the destructor waits for them.
     PoolTasks m_tasks;
 };

@@ -55,6 +55,9 @@ public:
     // (FileWrites), so that their stop() before the folder is removed keeps those off it as well.
     // Until then, through writes of the order manager's own on the global pool.
     void useDataWrites(const FileWrites &writes) { m_prescriptions.useWrites(writes); }
+    // Before the data folder is removed: the page renders write nothing more into it (see
+    // PageRenderer::stopWriting).
+    bool stopRenders(QDeadlineTimer deadline) { return m_renderer.stopWriting(deadline); }
 
 signals:
     void syncWithServer();

@@ -1,5 +1,6 @@
 // Device actions and settings switches through the real facade: the cloud state, the battery,
 // the power key, restart, power-off and the three resets, the switches, printers and updates.
+#include "datafiles.h"
 #include "engineprobe.h"
 #include "facadefixture.h"
 #include "fakecareserver.h"
@@ -414,6 +415,9 @@ void TestFacadeDevice::pagesBeingMadeLeaveNothingAfterTheRemoval()
     }
     awaitPageFilesMade();
     QVERIFY2(!QFile::exists(pages), qPrintable(QDir(pages).entryList(QDir::Files).join(QLatin1Char(' '))));
+    // Nor the server page's ink drawn over its form.
+    const QString inkLayer = m_fixture->dataDir() + DataFiles::inkLayer;
+    QVERIFY2(!QFile::exists(inkLayer), qPrintable(inkLayer));
 }
 
 void TestFacadeDevice::resetsNeedAGrant_data()

@@ -1,6 +1,10 @@
 // The renderer of ink point strings into page images.
 #include "inkrenderer.h"
 
+#include "datafiles.h"
+#include "heldpool.h"
+#include "pagerenderer.h"
+
 #include <QColor>
 #include <QFileInfo>
 #include <QImage>
@@ -101,6 +105,7 @@ private slots:
     void inkOfAnEarlierRenderNeverShows();
     void changedFormIsReadAgain_data();
     void changedFormIsReadAgain();
+    void rendersAfterTheStopWriteNothing();
 
 private:
     QString path(const QString &name) const { return m_dir.filePath(name); }
@@ -445,6 +450,30 @@ void TestInkRender::changedFormIsReadAgain()
     writeForm(Qt::yellow);
     parseInkPoints(out, ink, formFile, QString(), QJsonArray(), QJsonObject());
     QCOMPARE(QColor::fromRgba(load(out).pixel(px(200, 400))), QColor(Qt::yellow));
+}
+
+// The data folder is about to be removed: renders asked for before the stop that have not begun
+// (the pool is busy, as behind a slow disk) and renders asked for after it write nothing into it.
+void TestInkRender::rendersAfterTheStopWriteNothing()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString data = dir.path() + QLatin1Char('/');
+    {
+        PageRenderer renderer(data);
+        {
+            HeldPool pool;
+            renderer.renderPrescriptionOverlay(QString(), QString(), QString(), false);
+            renderer.renderAdmissionPage(QString(), data + QStringLiteral("book.vdfw"), 1, false, false);
+            // The held pool keeps the renders from beginning, so the stop gives up at once.
+            QVERIFY(!renderer.stopWriting(QDeadlineTimer(0)));
+        }
+        renderer.renderAdmissionPage(QString(), data + QStringLiteral("book.vdfw"), 2, false, false);
+        renderer.renderForPrint(QJsonArray(), QJsonObject(), QString(), QString(), QString(), QString(),
+            QString(), QStringLiteral("print.png"));
+        QVERIFY(renderer.stopWriting(QDeadlineTimer(30000)));
+    }
+    QCOMPARE(QDir(data).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
 }
 
 QTEST_MAIN(TestInkRender)
