@@ -88,8 +88,13 @@ QString stat(StatisticsKeys k)
 }
 
 // Puts a named pipe in place of the file: a reading of it does not return until somebody opens
-// the pipe for writing, as on a disk that stopped answering. release() lets the reading end; a
-// reading fed first reads what it was fed, and is held in the middle until the release.
+// the pipe for writing, as on a disk that stopped answering. reached() opens it once a reader
+// waits there: the reader's opening returns, and a reading of the bytes is held in the middle
+// until release(); feed() gives it bytes meanwhile.
+//
+// reached() alone is fit for a QTRY_ condition: those evaluate it again after it held, and once
+// it holds it stays true without touching the pipe. A condition that released or fed the reader
+// would do so again, or fail once the reader let go of the pipe before the writer replaced it.
 class StalledFile
 {
 public:
@@ -110,22 +115,30 @@ public:
         const QString path = QFile::decodeName(m_path);
         return (!QFile::exists(path) || QFile::remove(path)) && ::mkfifo(m_path.constData(), 0600) == 0;
     }
-    // Gives the reader that waits at the pipe bytes (at most a pipe's buffer) without ending its
-    // reading; false while nobody reads there.
-    bool feed(const QByteArray &bytes)
+    // True once a reader came to the pipe and was let in (see above); false while nobody reads
+    // there. Never waits at the pipe itself: one that a writer replaced meanwhile would hold it
+    // for good.
+    bool reached()
     {
         if (m_fed < 0)
             m_fed = ::open(m_path.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-        return m_fed >= 0 && ::write(m_fed, bytes.constData(), size_t(bytes.size())) == bytes.size();
+        return m_fed >= 0;
     }
-    // Lets the reader that waits at the pipe go on (it reads what it was fed, or nothing); false
-    // while nobody reads there. Never waits at the pipe itself: one that a writer replaced
-    // meanwhile would hold it for good.
+    // Gives the reader held at the pipe bytes (at most a pipe's buffer) without ending its
+    // reading; false while nobody reads there.
+    bool feed(const QByteArray &bytes)
+    {
+        return reached() && ::write(m_fed, bytes.constData(), size_t(bytes.size())) == bytes.size();
+    }
+    // Lets the reader held at the pipe go on (it reads what it was fed, or nothing); false while
+    // nobody reads there.
     bool release()
     {
-        const int fd = m_fed >= 0 ? m_fed : ::open(m_path.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (!reached())
+            return false;
+        const int fd = m_fed;
         m_fed = -1;
-        return fd >= 0 && ::close(fd) == 0;
+        return ::close(fd) == 0;
     }
     // The pipe was replaced by a file (a reading does not wait any more).
     bool replaced() const
@@ -613,7 +626,8 @@ private slots:
             read = true;
         });
         // The reading has the file open and the bytes from before in hand, and waits for more.
-        QTRY_VERIFY_WITH_TIMEOUT(file.feed(before), AwaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(file.reached(), AwaitMs);
+        QVERIFY(file.feed(before));
         store.write(QStringLiteral("UNIT_CODE"), QStringLiteral("U2"));
         QVERIFY(store.waitForIdle(AwaitMs));
         QVERIFY(file.replaced());
@@ -1062,7 +1076,8 @@ private slots:
         first.join();
         QVERIFY2(took < 1000, qPrintable(QStringLiteral("%1 ms").arg(took)));
 
-        QTRY_VERIFY_WITH_TIMEOUT(file.release(), AwaitMs); // the writer waits at the pipe
+        QTRY_VERIFY_WITH_TIMEOUT(file.reached(), AwaitMs); // the writer waits at the pipe
+        QVERIFY(file.release());
         const QByteArray unit = statistics ? "UNIT_NAME=Ward 3\n" : "UNIT_NAME::Ward 3\n";
         QTRY_VERIFY(file.replaced() && readFileBytes(path).contains(unit));
         QVERIFY(readFileBytes(path).contains(statistics ? "UNIT_CODE=U2\n" : "UNIT_CODE::U2\n"));
