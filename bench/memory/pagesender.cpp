@@ -91,11 +91,9 @@ void PageSender::tap(const QString &name, QQuickItem *parent)
 // Writing hides the editor's buttons; the button in its corner brings them back.
 void PageSender::showButtons(std::function<void()> then)
 {
-    auto *bar = m_editor->findChild<QQuickItem *>(QStringLiteral("bottomBar"));
+    auto *bar = showEditorButtons(m_view, m_editor);
     if (!bar)
         m_steps.stuck(QStringLiteral("the editor's buttons"));
-    if (!bar->isVisible())
-        tap(QStringLiteral("toggleUtilsButton"), m_editor);
     until(
         QStringLiteral("the editor's buttons"), [bar] { return bar->isVisible(); }, std::move(then));
 }

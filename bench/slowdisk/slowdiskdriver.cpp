@@ -324,11 +324,9 @@ private:
     // Writing hides the editor's buttons; the button in its corner brings them back.
     void showButtons()
     {
-        auto *bar = m_editor->findChild<QQuickItem *>(QStringLiteral("bottomBar"));
+        auto *bar = showEditorButtons(m_view, m_editor);
         if (!bar)
             m_steps.stuck(QStringLiteral("the editor's buttons"));
-        if (!bar->isVisible())
-            tap(QStringLiteral("toggleUtilsButton"), m_editor);
         until(
             QStringLiteral("the editor's buttons"), [bar] { return bar->isVisible(); },
             [this] { saveAndSend(); });

@@ -49,3 +49,14 @@ inline bool tapItem(QWindow *view, QQuickItem *parent, const QString &name)
     QCoreApplication::sendEvent(view, &release);
     return true;
 }
+
+// The prescription editor's bar of buttons, which writing hides: the button in the editor's corner
+// is tapped to bring it back when it is hidden. None when the editor has no such bar, or its button
+// cannot be tapped.
+inline QQuickItem *showEditorButtons(QWindow *view, QQuickItem *editor)
+{
+    auto *bar = editor->findChild<QQuickItem *>(QStringLiteral("bottomBar"));
+    if (!bar || (!bar->isVisible() && !tapItem(view, editor, QStringLiteral("toggleUtilsButton"))))
+        return nullptr;
+    return bar;
+}
