@@ -40,4 +40,11 @@ QString refusalMessage(const QString &what)
         .arg(what);
 }
 
+QString inkNotStoredMessage()
+{
+    return QStringLiteral(
+        "This page cannot be opened: the tablet cannot store its ink, its storage is full or "
+        "cannot be written. Please tell your supervisor.");
+}
+
 } // namespace PageOpen

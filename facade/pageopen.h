@@ -17,5 +17,7 @@ QString missingForServerPage(
 
 // The text shown when a page is not opened because what is missing.
 QString refusalMessage(const QString &what);
+// The text shown when a page is not opened because its ink cannot be stored on the tablet.
+QString inkNotStoredMessage();
 
 } // namespace PageOpen

@@ -1756,12 +1756,17 @@ void TabletAdapter::renderServerInk(const QString &ink)
 {
     const QString layer = dataDirectory() + DataFiles::inkLayer;
     backgroundTasks().post(
-        this,
-        [layer, ink] {
-            parseInkPoints(layer, ink, QString(), QString(), QJsonArray(), QJsonObject());
+        this, [layer, ink] { return renderOverlayInPlace(layer, ink); },
+        [this](bool rendered) {
+            if (!rendered) {
+                // The overlay left in the folder holds another page's ink: the page is not shown over it.
+                qWarning() << "The ink of the server's page can not be written (is the disk full or "
+                              "read-only?): the page is not opened";
+                m_orders->closeOpenPrescriptionPage();
+                emit prescriptionOpenRefused(PageOpen::inkNotStoredMessage());
+                return;
+            }
             qInfo() << "emit render image ready signal";
-        },
-        [this] {
             if (m_directToViewerPrescriptionEditor)
                 emit viewerRenderedImageReady(QString());
             else

@@ -1,5 +1,7 @@
 #include "inkrenderer.h"
 
+#include "orderfiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -16,7 +18,9 @@
 #include <QtDebug>
 
 #include <array>
+#include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 
 #include <sys/stat.h>
@@ -326,7 +330,7 @@ QMutex &renderOutputLock(const QString &outPath)
     return locks[qHash(key) % locks.size()];
 }
 
-void parseInkPoints(const QString &outPath, const QString &inkPoints, const QString &background,
+bool parseInkPoints(const QString &outPath, const QString &inkPoints, const QString &background,
     const QString &sideText, const QJsonArray &fieldsData, const QJsonObject &metaData)
 {
     // The form image is taken from the cache, or decoded on another pool thread while the
@@ -368,7 +372,7 @@ void parseInkPoints(const QString &outPath, const QString &inkPoints, const QStr
     QMutexLocker outputLocker(&renderOutputLock(outPath));
     QFile out(outPath);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || canvas.isNull())
-        return;
+        return false;
 
     const bool hasFields = !fieldsData.isEmpty() && !metaData.isEmpty();
     if (hasFields || !sideText.isEmpty()) {
@@ -394,7 +398,26 @@ void parseInkPoints(const QString &outPath, const QString &inkPoints, const QStr
     }
 
     clearUpperVectorHalves();
-    canvas.save(&out, "PNG");
+    const bool saved = canvas.save(&out, "PNG") && out.flush();
     out.close();
     qInfo() << "end creating ink image";
+    return saved && out.error() == QFileDevice::NoError;
+}
+
+bool placeRender(bool written, const QString &temp, const QString &path)
+{
+    if (written && std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData()) == 0)
+        return true;
+    QFile::remove(temp);
+    return false;
+}
+
+bool renderOverlayInPlace(const QString &path, const QString &inkPoints)
+{
+    // Renders of one image that run at the same time each have a file of their own.
+    static std::atomic<quint64> renders { 0 };
+    const QString temp = path + QStringLiteral(".in%1").arg(++renders) + OrderFiles::tempSuffix();
+    const bool written = parseInkPoints(temp, inkPoints, QString(), QString(), QJsonArray(), QJsonObject());
+    QMutexLocker locker(&renderOutputLock(path));
+    return placeRender(written, temp, path);
 }

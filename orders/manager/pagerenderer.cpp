@@ -14,17 +14,6 @@
 
 #include <cstdio>
 
-namespace {
-
-// Tells apart the temporary files of renders of one page image that run at the same time.
-quint64 nextRenderNumber()
-{
-    static std::atomic<quint64> number { 0 };
-    return ++number;
-}
-
-} // namespace
-
 PageRenderer::PageRenderer(const QString &dataDir, QObject *parent)
     : QObject(parent)
     , m_dataDir(dataDir)
@@ -85,7 +74,7 @@ void PageRenderer::renderPrescriptionOverlay(
             return;
         qInfo() << "start rendring page on seperate thread:" << path;
         const QString temp = path + QStringLiteral(".%1").arg(generation) + OrderFiles::tempSuffix();
-        parseInkPoints(
+        const bool written = parseInkPoints(
             temp, pageInk(vdfw, vdf, pageInfoCodeLegacy), QString(), QString(), QJsonArray(), QJsonObject());
         {
             QMutexLocker locker(&renderOutputLock(path));
@@ -94,7 +83,18 @@ void PageRenderer::renderPrescriptionOverlay(
                 qInfo() << "dropping a stale render of the prescription page";
                 return;
             }
-            std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData());
+            if (!placeRender(written, temp, path)) {
+                // The overlay left in the folder is another page's ink, or older ink of this one: it
+                // goes where it can. A refresh is not announced, so the editor keeps the ink on its
+                // screen as it was written; a page being opened still opens.
+                const bool gone = !QFile::exists(path) || QFile::remove(path);
+                qWarning().noquote() << "The ink of the prescription page can not be written to" << path
+                                     << "(is the disk full or read-only?);"
+                                     << (gone ? "the earlier overlay was removed"
+                                              : "the earlier overlay stays");
+                if (isRefresh)
+                    return;
+            }
         }
         qInfo() << "end rendring page:" << path;
         emit prescriptionRendered(isRefresh);
@@ -114,15 +114,14 @@ void PageRenderer::renderAdmissionPage(
         const QString path = m_dataDir + DataFiles::admissionBookImage(index);
         if (stopped(path))
             return;
-        const QString temp = path + QStringLiteral(".%1").arg(nextRenderNumber()) + OrderFiles::tempSuffix();
-        parseInkPoints(temp, pageInk(inkFile, committed, pageInfoCodeLegacy), QString(), QString(),
-            QJsonArray(), QJsonObject());
-        {
-            QMutexLocker locker(&renderOutputLock(path));
-            if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData()) != 0)
-                QFile::remove(temp);
+        if (renderOverlayInPlace(path, pageInk(inkFile, committed, pageInfoCodeLegacy))) {
+            emit admissionRendered(index, name, isRefresh, notify);
+            return;
         }
-        emit admissionRendered(index, name, isRefresh, notify);
+        // The image of that name may hold another book's ink: the page is shown without an image.
+        qWarning() << "The ink of the admission page can not be written to" << path
+                   << "(is the disk full or read-only?): the page is shown without it";
+        emit admissionRendered(index, QString(), isRefresh, notify);
     });
 }
 

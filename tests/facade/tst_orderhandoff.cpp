@@ -3,8 +3,11 @@
 // allergies, nothing of the page opened before, a refusal instead of an open that cannot proceed,
 // the print background without "file:///", and the statistics of the last sent pages.
 #include "facadefixture.h"
+#include "inkrenderer.h"
 #include "pagefilesmade.h"
+#include "pageopen.h"
 #include "residentfiles.h"
+#include "smalldisk.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -28,6 +31,8 @@ private slots:
     void openThatCannotProceedIsRefused_data();
     void openThatCannotProceedIsRefused();
     void nothingOfThePreviousPageStays();
+    void serverPageWhoseInkCannotBeStoredIsRefused_data();
+    void serverPageWhoseInkCannotBeStoredIsRefused();
     void printStripsFileUrlSendDoesNot();
     void sentPagesAreCounted();
 
@@ -280,6 +285,37 @@ void TestOrderHandOff::openThatCannotProceedIsRefused()
     QCOMPARE(blank.count() + sync.count() + unsync.count(), 0);
     QVERIFY(!QDir(data(QStringLiteral("prescriptionOrders"))).exists()
         || QDir(data(QStringLiteral("prescriptionOrders"))).entryList(QDir::Files).isEmpty());
+}
+
+void TestOrderHandOff::serverPageWhoseInkCannotBeStoredIsRefused_data()
+{
+    QTest::addColumn<bool>("readOnly");
+    QTest::newRow("full") << false;
+    QTest::newRow("read-only") << true;
+}
+
+// A server's page whose ink cannot be stored (a full disk, or one the kernel switched to
+// read-only) is not opened over the overlay of the page shown before: the user is told why.
+void TestOrderHandOff::serverPageWhoseInkCannotBeStoredIsRefused()
+{
+    QFETCH(bool, readOnly);
+    if (!SmallDisk::unavailableReason().isEmpty())
+        QSKIP(qPrintable(SmallDisk::unavailableReason()));
+    openResident();
+    QVERIFY(saveEncrypted(data(QStringLiteral("forms/PG1.jbin")),
+        orderPage({ QJsonObject { { QStringLiteral("by"), QStringLiteral("nurse") } } },
+            QStringLiteral("1,1,2,2"), QStringLiteral("{\"patient_code\":\"P1\",\"page\":\"PG1\"}"))));
+    QVERIFY(
+        renderOverlayInPlace(data(QStringLiteral("prescriptionInkLayer.png")), QStringLiteral(",5 5,9 9")));
+    SmallDisk disk;
+    QVERIFY2(disk.mountOver(m_fixture->dataDir(), 16384), qPrintable(disk.error()));
+    QVERIFY2(readOnly ? disk.makeReadOnly() : disk.fill(), qPrintable(disk.error()));
+    QSignalSpy refused(m_facade, &TabletAdapter::prescriptionOpenRefused);
+    QSignalSpy rendered(m_facade, &TabletAdapter::renderedImageReady);
+    m_facade->onSyncPrescriptionViewed(QStringLiteral("P1"), QStringLiteral("PG1"), QString());
+    QTRY_COMPARE_WITH_TIMEOUT(refused.count(), 1, 30000);
+    QCOMPARE(refused.first().at(0).toString(), PageOpen::inkNotStoredMessage());
+    QCOMPARE(rendered.count(), 0);
 }
 
 void TestOrderHandOff::nothingOfThePreviousPageStays()

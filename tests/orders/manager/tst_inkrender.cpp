@@ -4,6 +4,7 @@
 #include "datafiles.h"
 #include "heldpool.h"
 #include "pagerenderer.h"
+#include "smalldisk.h"
 
 #include <QColor>
 #include <QFileInfo>
@@ -11,11 +12,14 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QPainter>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtConcurrent>
 #include <QtTest>
 
 #include <cstdio>
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -106,6 +110,8 @@ private slots:
     void changedFormIsReadAgain_data();
     void changedFormIsReadAgain();
     void rendersAfterTheStopWriteNothing();
+    void brokenDiskNeverShowsAnotherPagesInk_data();
+    void brokenDiskNeverShowsAnotherPagesInk();
 
 private:
     QString path(const QString &name) const { return m_dir.filePath(name); }
@@ -474,6 +480,96 @@ void TestInkRender::rendersAfterTheStopWriteNothing()
         QVERIFY(renderer.stopWriting(QDeadlineTimer(30000)));
     }
     QCOMPARE(QDir(data).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+}
+
+void TestInkRender::brokenDiskNeverShowsAnotherPagesInk_data()
+{
+    QTest::addColumn<bool>("readOnly");
+    QTest::newRow("full") << false;
+    QTest::newRow("read-only") << true;
+}
+
+// The data folder takes no more after one page's ink was rendered (a full disk, or one the kernel
+// switched to read-only): the images of the next page cannot be written, and the images left in
+// the folder, the earlier page's ink, are never announced as the new page's. A refresh of the
+// editor's overlay is not announced (the editor keeps the ink as written on its screen), and the
+// earlier overlay goes where it can, so that a page opened then opens without it; the admission
+// page is announced without an image; the overlay of a server's page reports that it was not
+// written. Nothing of a render is left in the folder.
+void TestInkRender::brokenDiskNeverShowsAnotherPagesInk()
+{
+    QFETCH(bool, readOnly);
+    if (!SmallDisk::unavailableReason().isEmpty())
+        QSKIP(qPrintable(SmallDisk::unavailableReason()));
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    SmallDisk disk;
+    QVERIFY2(disk.mountOver(dir.path(), 4096), qPrintable(disk.error()));
+    const QString data = dir.path() + QLatin1Char('/');
+    const QString inkA = stroke({ { 100, 100 }, { 300, 100 } });
+    const QString inkB = stroke({ { 100, 600 }, { 300, 600 } });
+    for (const QString &name : { QStringLiteral("a.vdfw"), QStringLiteral("b.vdfw") }) {
+        QFile file(data + name);
+        const QByteArray ink = (name.startsWith(QLatin1Char('a')) ? inkA : inkB).toUtf8();
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(ink) == ink.size());
+    }
+    const QString overlay = data + DataFiles::inkLayer;
+    const QString book = data + DataFiles::admissionBookImage(1);
+    const QString server = data + QStringLiteral("server.png");
+
+    // The renders asked of one renderer, then its end, which awaits them: what it announced.
+    struct Announced
+    {
+        QList<QList<QVariant>> overlays;
+        QList<QList<QVariant>> books;
+    };
+    const auto render = [&](const std::function<void(PageRenderer &)> &ask) {
+        auto renderer = std::make_unique<PageRenderer>(data);
+        QSignalSpy overlays(renderer.get(), &PageRenderer::prescriptionRendered);
+        QSignalSpy books(renderer.get(), &PageRenderer::admissionRendered);
+        ask(*renderer);
+        renderer.reset();
+        return Announced { overlays, books };
+    };
+    const QString a = data + QStringLiteral("a.vdfw");
+    const QString b = data + QStringLiteral("b.vdfw");
+    Announced announced = render([&](PageRenderer &renderer) {
+        renderer.renderPrescriptionOverlay(a, QString(), QString(), true);
+        renderer.renderAdmissionPage(QString(), a, 1, true, true);
+    });
+    QCOMPARE(announced.overlays.size(), 1);
+    QCOMPARE(announced.books.size(), 1);
+    QCOMPARE(announced.books.at(0).at(1).toString(), QLatin1Char('/') + DataFiles::admissionBookImage(1));
+    QVERIFY(renderOverlayInPlace(server, inkA));
+
+    QVERIFY2(readOnly ? disk.makeReadOnly() : disk.fill(), qPrintable(disk.error()));
+    QVERIFY(!renderOverlayInPlace(server, inkB));
+    announced
+        = render([&](PageRenderer &renderer) { renderer.renderAdmissionPage(QString(), b, 1, true, true); });
+    QCOMPARE(announced.books.size(), 1);
+    QCOMPARE(announced.books.at(0).at(1).toString(), QString());
+    announced = render(
+        [&](PageRenderer &renderer) { renderer.renderPrescriptionOverlay(b, QString(), QString(), true); });
+    QCOMPARE(announced.overlays.size(), 0);
+    // A page opened now opens (on a disk that is still full once the earlier overlay went).
+    QVERIFY2(readOnly || disk.fill(), qPrintable(disk.error()));
+    announced = render(
+        [&](PageRenderer &renderer) { renderer.renderPrescriptionOverlay(b, QString(), QString(), false); });
+    QCOMPARE(announced.overlays.size(), 1);
+    QCOMPARE(announced.overlays.at(0).at(0).toBool(), false);
+
+    // What the folder holds is the earlier page's ink, whole, or nothing where it could go.
+    QCOMPARE(QFileInfo::exists(overlay), readOnly);
+    for (const QString &image : { overlay, book, server }) {
+        if (image == overlay && !readOnly)
+            continue;
+        const QImage shown = load(image);
+        QVERIFY2(!shown.isNull(), qPrintable(image));
+        QVERIFY2(countInk(shown, around(px(200, 100)), Ink::Black) > 0, qPrintable(image));
+        QCOMPARE(countInk(shown, around(px(200, 600)), Ink::Black), 0);
+    }
+    const QStringList pieces = QDir(data).entryList({ QStringLiteral("*.part") }, QDir::Files | QDir::Hidden);
+    QVERIFY2(pieces.isEmpty(), qPrintable(pieces.join(QLatin1Char(' '))));
 }
 
 QTEST_MAIN(TestInkRender)
