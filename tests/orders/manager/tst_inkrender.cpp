@@ -517,19 +517,21 @@ void TestInkRender::brokenDiskNeverShowsAnotherPagesInk()
     const QString book = data + DataFiles::admissionBookImage(1);
     const QString server = data + QStringLiteral("server.png");
 
-    // The renders asked of one renderer, then its end, which awaits them: what it announced.
+    // The renders asked of one renderer, awaited (at most 30 s), then its end: what it announced.
     struct Announced
     {
         QList<QList<QVariant>> overlays;
         QList<QList<QVariant>> books;
+        bool ended = false;
     };
     const auto render = [&](const std::function<void(PageRenderer &)> &ask) {
         auto renderer = std::make_unique<PageRenderer>(data);
         QSignalSpy overlays(renderer.get(), &PageRenderer::prescriptionRendered);
         QSignalSpy books(renderer.get(), &PageRenderer::admissionRendered);
         ask(*renderer);
+        const bool ended = QThreadPool::globalInstance()->waitForDone(30000);
         renderer.reset();
-        return Announced { overlays, books };
+        return Announced { overlays, books, ended };
     };
     const QString a = data + QStringLiteral("a.vdfw");
     const QString b = data + QStringLiteral("b.vdfw");
@@ -537,6 +539,7 @@ void TestInkRender::brokenDiskNeverShowsAnotherPagesInk()
         renderer.renderPrescriptionOverlay(a, QString(), QString(), true);
         renderer.renderAdmissionPage(QString(), a, 1, true, true);
     });
+    QVERIFY(announced.ended);
     QCOMPARE(announced.overlays.size(), 1);
     QCOMPARE(announced.books.size(), 1);
     QCOMPARE(announced.books.at(0).at(1).toString(), QLatin1Char('/') + DataFiles::admissionBookImage(1));
@@ -546,15 +549,18 @@ void TestInkRender::brokenDiskNeverShowsAnotherPagesInk()
     QVERIFY(!renderOverlayInPlace(server, inkB));
     announced
         = render([&](PageRenderer &renderer) { renderer.renderAdmissionPage(QString(), b, 1, true, true); });
+    QVERIFY(announced.ended);
     QCOMPARE(announced.books.size(), 1);
     QCOMPARE(announced.books.at(0).at(1).toString(), QString());
     announced = render(
         [&](PageRenderer &renderer) { renderer.renderPrescriptionOverlay(b, QString(), QString(), true); });
+    QVERIFY(announced.ended);
     QCOMPARE(announced.overlays.size(), 0);
     // A page opened now opens (on a disk that is still full once the earlier overlay went).
     QVERIFY2(readOnly || disk.fill(), qPrintable(disk.error()));
     announced = render(
         [&](PageRenderer &renderer) { renderer.renderPrescriptionOverlay(b, QString(), QString(), false); });
+    QVERIFY(announced.ended);
     QCOMPARE(announced.overlays.size(), 1);
     QCOMPARE(announced.overlays.at(0).at(0).toBool(), false);
 
